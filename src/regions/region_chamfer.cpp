@@ -22,7 +22,6 @@
 #include "drawing/kernel/view_edits.h"
 #include "drawing/machine_drawing_prim.h"
 #include "drawing/straight.h"
-#include "foundation/thread_store.h"
 #include "geometry/circle_intersect.h"
 #include "geometry/polygon.h"
 
@@ -116,8 +115,11 @@ struct TCornerCut {
   TIntersectPoint2DStruct OnPrevious, OnCurrent;
 };
 
-// The chamfer's working arrays, kept by the thread from one chamfer to the next: an outline of
-// tens of thousands of lines needs megabytes of them, which would come as fresh pages each time.
+// The chamfer's working arrays, made for each chamfer and freed after it. Kept by the thread
+// instead, they cost more than they saved: freeing blocks this large is what raises the heap's
+// threshold for giving memory back to the system, and without it the memory of lines freed
+// later went back to the system, to come again as fresh pages (some 600 page faults for each
+// chamfer of 20,000 corners and the teardown of its view, where there were none).
 struct TChamferStore {
   std::vector<CGraphic*> Members, Chain, Chamfers, Kept, Doomed, Leaving;
   std::vector<T2DPoint> Ends, Corners, Chamfered, Sorted;
@@ -125,18 +127,6 @@ struct TChamferStore {
   std::vector<std::uint64_t> Keys, SortedKeys;
   std::vector<char> Taken, Failed;
   std::vector<TCornerCut> Cuts;
-  bool InUse = false;
-
-  void Released() {
-    for (auto* list : {&Members, &Chain, &Chamfers, &Kept, &Doomed, &Leaving}) list->clear();
-    for (auto* list : {&Ends, &Corners, &Chamfered, &Sorted}) list->clear();
-    for (auto* list : {&Head, &Next, &Counts}) list->clear();
-    Keys.clear();
-    SortedKeys.clear();
-    Taken.clear();
-    Failed.clear();
-    Cuts.clear();
-  }
 };
 
 // Orders the points by x (points of equal x in any order), as std::sort by x would: by the
@@ -437,8 +427,7 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
   CDrawingContainer* view = ViewOf(group);
   if (view == nullptr) return false;
 
-  const TThreadStoreLease<TChamferStore> lease;
-  TChamferStore& store = *lease.operator->();
+  TChamferStore store;
   const CPolygon* polygon = group->GetPolygon();
   const bool open = group->FictPolygon;
   std::vector<CGraphic*>& chain = store.Chain;
