@@ -40,7 +40,15 @@ void CViewItemIndex::Insert(CAbstractDrawingPrim* item, std::int32_t ident) {
 std::pair<CViewItemIndex::TTail::iterator, CViewItemIndex::TTail::iterator> CViewItemIndex::TailRange(
     std::int32_t ident) const {
   const auto below = [](const TTailEntry& e, std::int32_t v) { return e.Ident < v; };
-  const auto first = std::lower_bound(Tail.begin(), Tail.end(), ident, below);
+  // Idents handed out one after the other stand at their distance from the tail's first: the
+  // entry there, when it is the first of the ident, is the answer without a search.
+  auto first = Tail.end();
+  const std::int64_t guess = static_cast<std::int64_t>(ident) - Tail.front().Ident;
+  if (guess >= 0 && guess < static_cast<std::int64_t>(Tail.size())) {
+    const auto at = Tail.begin() + static_cast<std::ptrdiff_t>(guess);
+    if (at->Ident == ident && (at == Tail.begin() || std::prev(at)->Ident < ident)) first = at;
+  }
+  if (first == Tail.end()) first = std::lower_bound(Tail.begin(), Tail.end(), ident, below);
   auto last = first;
   while (last != Tail.end() && last->Ident == ident) ++last;
   return {first, last};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <typeinfo>
@@ -35,7 +36,9 @@ CDrawingContainer* ViewOf(CDrawingPrim* item) {
 // A straight's end read off its fields (the same sums as its key point), other lines' through
 // their key points.
 T2DPoint EndOf(CGraphic* line, int end) {
-  if (ItemCast<CStraight>(line) != nullptr) return StraightEnd(static_cast<CStraight*>(line), end);
+  // A plain straight (nearly every line) is told by its exact class, without the cast.
+  if (typeid(*line) == typeid(CStraight) || ItemCast<CStraight>(line) != nullptr)
+    return StraightEnd(static_cast<CStraight*>(line), end);
   return CGraphic::GetEndPoint(line, end);
 }
 
@@ -106,26 +109,100 @@ bool CornerPoints(const std::vector<CGraphic*>& chain, bool closed, std::vector<
   return !closed || Distance(far, corners[0]) <= kMeet;
 }
 
+// Where a corner is cut: its points on the previous line and on its own line.
+struct TCornerCut {
+  bool Made = false;
+  TIntersectPoint2DStruct OnPrevious, OnCurrent;
+};
+
+// The chamfer's working arrays, made for each chamfer and freed after it. Kept by the thread
+// instead, they cost more than they saved: freeing blocks this large is what raises the heap's
+// threshold for giving memory back to the system, and without it the memory of lines freed
+// later went back to the system, to come again as fresh pages (some 600 page faults for each
+// chamfer of 20,000 corners and the teardown of its view, where there were none).
+struct TChamferStore {
+  std::vector<CGraphic*> Members, Chain, Chamfers, Kept, Doomed, Leaving;
+  std::vector<T2DPoint> Ends, Corners, Chamfered, Sorted;
+  std::vector<std::uint32_t> Head, Next, Counts;
+  std::vector<std::uint64_t> Keys, SortedKeys;
+  std::vector<char> Taken, Failed;
+  std::vector<TCornerCut> Cuts;
+};
+
+// Orders the points by x (points of equal x in any order), as std::sort by x would: by the
+// digits of their x's bits made to order as the numbers do, eleven at a time from the lowest,
+// which costs a few passes over them instead of a comparison sort's many branches. Points of
+// no number in x are left to the comparison sort.
+void SortByX(std::vector<T2DPoint>& points, TChamferStore& store) {
+  const std::size_t n = points.size();
+  const auto byX = [](const T2DPoint& a, const T2DPoint& b) { return a.x < b.x; };
+  bool numbers = true;
+  for (const T2DPoint& p : points) numbers = numbers && !std::isnan(p.x);
+  if (n < 256 || !numbers) {
+    std::sort(points.begin(), points.end(), byX);
+    return;
+  }
+  // The bits of a double, the sign flipped for positive numbers and all of them for negative
+  // ones, order as the numbers (-0 just before +0, which compare equal and may go either way).
+  std::vector<std::uint64_t>& keys = store.Keys;
+  std::vector<std::uint64_t>& sortedKeys = store.SortedKeys;
+  std::vector<T2DPoint>& sorted = store.Sorted;
+  keys.resize(n);
+  sortedKeys.resize(n);
+  sorted.resize(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &points[k].x, sizeof bits);
+    keys[k] = (bits >> 63) != 0 ? ~bits : bits | (1ull << 63);
+  }
+  constexpr int kDigit = 11;
+  constexpr std::size_t kBuckets = std::size_t{1} << kDigit;
+  std::vector<std::uint32_t>& counts = store.Counts;
+  for (int shift = 0; shift < 64; shift += kDigit) {
+    counts.assign(kBuckets, 0);
+    for (std::size_t k = 0; k < n; ++k) ++counts[(keys[k] >> shift) & (kBuckets - 1)];
+    // A digit all the points share orders nothing.
+    if (counts[(keys[0] >> shift) & (kBuckets - 1)] == n) continue;
+    std::uint32_t total = 0;
+    for (std::uint32_t& c : counts) {
+      const std::uint32_t here = c;
+      c = total;
+      total += here;
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+      const std::uint32_t to = counts[(keys[k] >> shift) & (kBuckets - 1)]++;
+      sortedKeys[to] = keys[k];
+      sorted[to] = points[k];
+    }
+    keys.swap(sortedKeys);
+    points.swap(sorted);
+  }
+}
+
 // The lines of a closed region in the order and direction ChainGroupPrimitives(region, nullptr)
 // gives them, walked over a hash of the lines' ends instead of its search structures: each step
 // takes the first line left (in member order) with an end within 0.001 of the walk's point, the
 // last line left closes the chain, and the region's polygon tells the direction. False when the
 // walk meets what only the kernel's routine answers (fewer than three lines, an end far out or no
-// number, a gap wider than 0.001): the caller asks that routine.
-bool ChainClosedRegion(CDrawingPrim* region, std::vector<CGraphic*>& chain) {
-  CPolygon* polygon = region->GetPolygon();
+// number, a gap wider than 0.001): the caller asks that routine. The polygon is the region's, as
+// the caller has just had it made.
+bool ChainClosedRegion(CDrawingPrim* region, const CPolygon* polygon, std::vector<CGraphic*>& chain,
+                       TChamferStore& store) {
   if (region->FictPolygon || polygon == nullptr) return false;
-  std::vector<CGraphic*> members;
+  std::vector<CGraphic*>& members = store.Members;
   auto* group = dynamic_cast<CGroup*>(region);
   if (group != nullptr && group->GetGroupCount() == 0) members.assign(group->GroupObj.begin(), group->GroupObj.end());
   else members = RegionMembers(region);
   const std::size_t n = members.size();
   if (n < 3) return false;
 
-  // Cells twice as wide as the reach and more, hashed by their column and row; a slot lists the
-  // ends of every cell that falls in it, and each end is measured exactly.
-  constexpr double kReach = 0.001, kCell = 0.004, kFarthest = 1e12;
-  std::vector<T2DPoint> ends(2 * n);
+  // Cells sixteen times as wide as the reach, hashed by their column and row: the reach about a
+  // point mostly lies in one cell, which holds few ends of lines of a millimetre or more. A slot
+  // (about one per end) lists the ends of every cell that falls in it, and each is measured
+  // exactly.
+  constexpr double kReach = 0.001, kCell = 0.016, kFarthest = 1e12;
+  std::vector<T2DPoint>& ends = store.Ends;
+  ends.resize(2 * n);
   for (std::size_t i = 0; i < n; ++i) {
     CGraphic* line = members[i];
     for (int e = 0; e < 2; ++e) {
@@ -135,21 +212,31 @@ bool ChainClosedRegion(CDrawingPrim* region, std::vector<CGraphic*>& chain) {
     }
   }
   std::size_t slots = 16;
-  while (slots < 4 * n) slots *= 2;
+  while (slots < 2 * n) slots *= 2;
   const auto slotOf = [slots](std::int64_t column, std::int64_t row) {
     const std::uint64_t h = static_cast<std::uint64_t>(column) * 0x9E3779B97F4A7C15ull ^
                             static_cast<std::uint64_t>(row) * 0xC2B2AE3D27D4EB4Full;
     return static_cast<std::size_t>((h ^ (h >> 29)) & (slots - 1));
   };
-  const auto cellOf = [](double v) { return static_cast<std::int64_t>(std::floor(v / kCell)); };
+  // The ends lie within 1e12 of the origin, the cells within 1e15: the whole part of the
+  // quotient, one less for a negative one with a fraction, is its floor.
+  const auto cellOf = [](double v) {
+    const double q = v / kCell;
+    const auto whole = static_cast<std::int64_t>(q);
+    return static_cast<double>(whole) > q ? whole - 1 : whole;
+  };
   constexpr std::uint32_t kNone = UINT32_MAX;
-  std::vector<std::uint32_t> head(slots, kNone), next(2 * n, kNone);
+  std::vector<std::uint32_t>& head = store.Head;
+  std::vector<std::uint32_t>& next = store.Next;
+  head.assign(slots, kNone);
+  next.assign(2 * n, kNone);
   for (std::size_t id = 2 * n; id-- > 0;) {
     const std::size_t slot = slotOf(cellOf(ends[id].x), cellOf(ends[id].y));
     next[id] = head[slot];
     head[slot] = static_cast<std::uint32_t>(id);
   }
-  std::vector<char> taken(n, 0);
+  std::vector<char>& taken = store.Taken;
+  taken.assign(n, 0);
   const auto nearDistance = [&ends](std::size_t i, const T2DPoint& c, int& nearEnd) {
     return NearerEnd(ends[2 * i], ends[2 * i + 1], c, nearEnd);
   };
@@ -252,6 +339,53 @@ bool CutsOverlap(CGraphic* line, const T2DPoint& corner, const TIntersectPoint2D
   return Within(firstCut, b) && !Within(firstCut, a);
 }
 
+// The smaller and the larger of two numbers as std::fmin and std::fmax give them (a number
+// against no number gives the number), without their calls.
+double Smaller(double a, double b) { return std::isnan(a) ? b : std::isnan(b) ? a : (b < a ? b : a); }
+double Larger(double a, double b) { return std::isnan(a) ? b : std::isnan(b) ? a : (a < b ? b : a); }
+
+// IntersectSegmentWithCircular for a full circle about the corner and the straight from start
+// to end, tangents left out and no primitive in the first place of a record: the same sums in
+// the same order, so the same points, for a line the circle crosses or misses. False, with
+// nothing found, where the circle touches the line (or nearly): that routine answers those.
+bool MeetStraightWithCircle(const T2DPoint& start, const T2DPoint& end, const T2DPoint& corner, double r,
+                            CGraphic* line, TIntersectionList& found) {
+  const double x1 = start.x, y1 = start.y, x2 = end.x, y2 = end.y, cx = corner.x, cy = corner.y;
+  const double length = std::hypot(x2 - x1, y2 - y1);
+  if (length == 0) return true;
+  double dx = x2 - x1, dy = y2 - y1;
+  if (length < 20) {
+    dx = dx * 20 / length;
+    dy = dy * 20 / length;
+  }
+  const double fx = x1 - cx, fy = y1 - cy;
+  const double a = dx * dx + dy * dy;
+  const double b = 2 * (fx * dx + fy * dy);
+  const double cc = fx * fx + fy * fy - r * r;
+  const double disc = b * b - 4 * a * cc;
+  if (disc < -3.001) return true;
+  if (a == 0 && b == 0) return true;
+  if (disc < 0 || a == 0) return false;
+  const double root = std::sqrt(disc);
+  const double t1 = (-b + root) / (2 * a), t2 = (-b - root) / (2 * a);
+  if (std::fabs(t1 - t2) <= 1e-6) return false;
+  const double e = StrictCircleRangeFlag ? 1e-9 : 0.0001;
+  const double minX = Smaller(x1, x2) - e, maxX = Larger(x1, x2) + e;
+  const double minY = Smaller(y1, y2) - e, maxY = Larger(y1, y2) + e;
+  const auto add = [&](double x, double y) {
+    if (!(minX <= x && x <= maxX && minY <= y && y <= maxY)) return;
+    TIntersectPoint2DStruct cut;
+    cut.X = x;
+    cut.Y = y;
+    cut.Primitive2 = line;
+    cut.AtEnd2 = PointsCoincide(x, y, x1, y1) || PointsCoincide(x, y, x2, y2);
+    found.push_back(cut);
+  };
+  add(x1 + dx * t1, y1 + dy * t1);
+  if (std::fabs(t1 - t2) > 0.0001) add(x1 + dx * t2, y1 + dy * t2);
+  return true;
+}
+
 // Where the circle of the radius about the corner meets the line, as IntersectPrimitives finds
 // it for a circle item there (no end-to-end touches kept), with the circle named in no record.
 // A plain straight is met directly, without making the circle.
@@ -265,6 +399,7 @@ void ProbeLine(const T2DPoint& corner, double radius, CGraphic* line, TIntersect
     IntersectionOverlapFlag = false;
     auto* straight = static_cast<CStraight*>(line);
     const T2DPoint start = straight->GetStartPoint(), end = straight->GetEndPoint();
+    if (MeetStraightWithCircle(start, end, corner, radius, line, found)) return;
     // A circle has no ends: no point it meets is an end of both.
     IntersectSegmentWithCircular(start.x, start.y, end.x, end.y, corner.x, corner.y, radius, true, 0.0, 0.0, found,
                                  nullptr, line, false);
@@ -292,10 +427,11 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
   CDrawingContainer* view = ViewOf(group);
   if (view == nullptr) return false;
 
-  group->GetPolygon();
+  TChamferStore store;
+  const CPolygon* polygon = group->GetPolygon();
   const bool open = group->FictPolygon;
-  std::vector<CGraphic*> chain;
-  if (open || !ChainClosedRegion(group, chain)) {
+  std::vector<CGraphic*>& chain = store.Chain;
+  if (open || !ChainClosedRegion(group, polygon, chain, store)) {
     std::unique_ptr<TListT<CGraphic>> chained(open ? ChainOpenGroupPrimitives(group)
                                                    : ChainGroupPrimitives(group, nullptr));
     if (chained == nullptr) return false;
@@ -303,18 +439,16 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
     chain.assign(chained->begin(), chained->end());
   }
   const std::size_t n = chain.size();
-  std::vector<T2DPoint> corners;
+  std::vector<T2DPoint>& corners = store.Corners;
   if (n < 2 || !CornerPoints(chain, !open, corners)) return false;
 
   // Where each corner is cut, found before anything changes: cuts[i] are the points of corner
   // i on the previous line and on line i. The probe never joins the view.
-  struct TCornerCut {
-    bool Made = false;
-    TIntersectPoint2DStruct OnPrevious, OnCurrent;
-  };
-  std::vector<TCornerCut> cuts(n);
-  std::vector<bool> failed(n, false);
-  if (open) failed[0] = true;
+  std::vector<TCornerCut>& cuts = store.Cuts;
+  cuts.assign(n, TCornerCut{});
+  std::vector<char>& failed = store.Failed;
+  failed.assign(n, 0);
+  if (open) failed[0] = 1;
   int failures = 0;
   TIntersectionList onPrevious, onCurrent;
   for (std::size_t i = open ? 1 : 0; i < n; ++i) {
@@ -322,7 +456,7 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
     ProbeLine(corners[i], distance, chain[i], onCurrent);
     // One point on each line; two on one of them would make a chamfer along that line.
     if (onPrevious.size() != 1 || onCurrent.size() != 1) {
-      failed[i] = true;
+      failed[i] = 1;
       ++failures;
       continue;
     }
@@ -357,7 +491,7 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
   view->StartUndoTransaction();
   const JoinOpenTransaction oneStep(view);
 
-  std::vector<CGraphic*> chamfers;
+  std::vector<CGraphic*>& chamfers = store.Chamfers;
   chamfers.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
     if (!cuts[i].Made) continue;
@@ -383,11 +517,11 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
   // The corners that were chamfered, for finding the stubs: a piece with an end there. They
   // are sorted by x and looked up by halving: a search over a sorted list costs less than a
   // tree for the few points each piece asks about, and it is made in one sort.
-  std::vector<T2DPoint> chamfered;
+  std::vector<T2DPoint>& chamfered = store.Chamfered;
   chamfered.reserve(n);
   for (std::size_t k = 0; k < n; ++k)
     if (!failed[k]) chamfered.push_back(corners[k]);
-  std::sort(chamfered.begin(), chamfered.end(), [](const T2DPoint& a, const T2DPoint& b) { return a.x < b.x; });
+  SortByX(chamfered, store);
   // The pieces ask in order along the outline, each near the one before: the search gallops
   // out from where the last one ended before it halves, and stays among entries just read.
   std::size_t lastFound = 0;
@@ -427,7 +561,8 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
   // The old groups measure their boxes once, when all their lines are cut and gone, not again
   // for every line that leaves them.
   for (CGroup* former : formerGroups) former->BeginUpdate();
-  std::vector<CGraphic*> kept, doomed;
+  std::vector<CGraphic*>& kept = store.Kept;
+  std::vector<CGraphic*>& doomed = store.Doomed;
   // A piece with an end at a chamfered corner is a stub. A straight is cut straight into the
   // pieces that stay: its stubs are never made (they take their idents all the same).
   // The line's own chamfered corners are asked first: most stubs end there.
@@ -476,7 +611,7 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
 
   // The lines leave their old groups for the new one; a group left empty is deleted.
   {
-    std::vector<CGraphic*> leaving;
+    std::vector<CGraphic*>& leaving = store.Leaving;
     for (CGraphic* line : kept)
       if (auto* parent = ItemCast<CGroup>(line->GetGroup()); parent != nullptr && !parent->IsSelectionGroup())
         leaving.push_back(line);

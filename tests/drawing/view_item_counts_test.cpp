@@ -126,6 +126,16 @@ TEST_F(ViewItemCountsTest, CountsAndLookupsFollowEveryEdit) {
          for (int i = 0; i < 4; ++i) Draw(200.0 + i);
          view.DeleteGraphics({Line(view.GetGraphObjCount() / 2), Line(0)});
        }},
+      {"lines drawn after gaps in the idents, some deleted one by one and some together",
+       [&] {
+         for (int i = 0; i < 6; ++i) {
+           view.NextObjIdent += i % 2 == 0 ? 3 : 0;
+           Draw(250.0 + i);
+         }
+         const int n = view.GetGraphObjCount();
+         view.DeleteItem(Line(n - 5));
+         view.DeleteGraphics({Line(n - 2), Line(n - 4), Line(n - 6)});
+       }},
       {"a line listed twice", [&] { view.GraphObjList->Add(Line(0)); }},
       {"and taken off once", [&] { view.GraphObjList->Delete(view.GetGraphObjCount() - 1); }},
       {"a line restacked to the back and to the end",

@@ -411,6 +411,95 @@ TEST_F(ChamferTest, ChamfersMeetingAtAMiddleLeaveADiamond) {
   EXPECT_TRUE(HasSegment({5, 0}, {10, 5}, true));
 }
 
+// Outlines of hundreds of corners, where the chamfered corners are many: every corner is cut at
+// the distance along both its lines, and no stub is left with an end at a corner. A wavy star
+// (corners turning both ways), and a comb whose teeth put pairs of corners on one x, so that a
+// chamfered corner is looked for among many of equal x.
+TEST_F(ChamferTest, ManyCornersAreEachCutAtTheDistance) {
+  struct Case {
+    const char* name;
+    std::vector<T2DPoint> points;
+    double distance;
+  };
+  std::vector<T2DPoint> star, comb;
+  for (int i = 0; i < 600; ++i) {
+    const double a = 2 * kPi * i / 600, r = 90 + 10 * std::sin(37 * a);
+    star.push_back({r * std::cos(a), r * std::sin(a)});
+  }
+  comb = {{0, 0}, {100, 0}, {100, 10}};
+  for (int k = 99; k >= 0; --k) {
+    for (const T2DPoint& q : {T2DPoint{k + 0.5, 10}, T2DPoint{k + 0.5, 1}, T2DPoint{k + 0.0, 1}}) comb.push_back(q);
+    if (k > 0) comb.push_back({k + 0.0, 10});
+  }
+  const Case cases[] = {
+      {"wavy star", star, 0.05},
+      {"comb", comb, 0.2},
+  };
+  for (const Case& c : cases) {
+    CMachineDrawingContainer fresh(nullptr);
+    fresh.UndoEnabled = true;
+    const std::vector<T2DPoint>& p = c.points;
+    const std::size_t n = p.size();
+    std::vector<CGraphic*> lines;
+    for (std::size_t i = 0; i < n; ++i)
+      lines.push_back(fresh.AddStraightForMachine(kLaser, true, p[i].x, p[i].y, p[(i + 1) % n].x, p[(i + 1) % n].y));
+    CGroup* region = fresh.NewGroupFromItems(lines.data(), static_cast<int>(lines.size()));
+    int failed = -1;
+    ASSERT_TRUE(ChamferRegionCorners(region, c.distance, &failed)) << c.name;
+    EXPECT_EQ(failed, 0) << c.name;
+    ASSERT_EQ(fresh.GetGraphObjCount(), static_cast<int>(2 * n)) << c.name;
+    std::vector<TSegment> made;
+    for (int i = 0; i < fresh.GetGraphObjCount(); ++i) {
+      CGraphic* line = fresh.GetGraphObj(i);
+      made.push_back({CGraphic::GetEndPoint(line, 0), CGraphic::GetEndPoint(line, 1)});
+    }
+    const auto towards = [&](const T2DPoint& from, const T2DPoint& to) {
+      const double length = std::hypot(to.x - from.x, to.y - from.y);
+      return T2DPoint{from.x + c.distance * (to.x - from.x) / length, from.y + c.distance * (to.y - from.y) / length};
+    };
+    const auto close = [](const T2DPoint& a, const T2DPoint& b) {
+      return std::fabs(a.x - b.x) < 1e-9 && std::fabs(a.y - b.y) < 1e-9;
+    };
+    int missing = 0, stubs = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+      const T2DPoint a = towards(p[k], p[(k + n - 1) % n]), b = towards(p[k], p[(k + 1) % n]);
+      bool found = false;
+      for (const TSegment& s : made) {
+        found = found || (close(s.From, a) && close(s.To, b)) || (close(s.From, b) && close(s.To, a));
+        if (close(s.From, p[k]) || close(s.To, p[k])) ++stubs;
+      }
+      if (!found) ++missing;
+    }
+    EXPECT_EQ(missing, 0) << c.name;
+    EXPECT_EQ(stubs, 0) << c.name;
+  }
+}
+
+// A piece with an end at any chamfered corner goes as a stub, not only at its own line's: here
+// a notch from the top touches the bottom side where the cut from the bottom right corner falls,
+// so the bottom side's middle piece goes too. The top left is a zigzag of hundreds of corners,
+// among which the touching corner is looked for.
+TEST_F(ChamferTest, APieceEndingAtAnotherChamferedCornerGoesAsAStub) {
+  const double d = 0.01;
+  const T2DPoint touch{20 - d, 0};
+  std::vector<T2DPoint> p = {{0, 0}, {20, 0}, {20, 10}, {10, 10}, touch, {9, 10}};
+  for (int k = 1; k < 360; ++k) p.push_back({9 - 0.025 * k, k % 2 == 0 ? 10.0 : 9.95});
+  p.push_back({0, 10});
+  std::vector<CGraphic*> lines;
+  for (std::size_t i = 0; i < p.size(); ++i)
+    lines.push_back(view.AddStraightForMachine(kLaser, true, p[i].x, p[i].y, p[(i + 1) % p.size()].x,
+                                               p[(i + 1) % p.size()].y));
+  CGroup* region = view.NewGroupFromItems(lines.data(), static_cast<int>(lines.size()));
+  int failed = -1;
+  ASSERT_TRUE(ChamferRegionCorners(region, d, &failed));
+  EXPECT_EQ(failed, 0);
+  // Every corner has its chamfer; every side but the bottom keeps its middle piece.
+  EXPECT_EQ(view.GetGraphObjCount(), static_cast<int>(2 * p.size() - 1));
+  EXPECT_FALSE(HasSegment({d, 0}, touch));
+  EXPECT_TRUE(HasSegment({0, d}, {d, 0}));
+  EXPECT_TRUE(HasSegment({20, d}, {20, 10 - d}));
+}
+
 TEST_F(ChamferTest, SelectionsThatDoNotChainLeaveEverythingAsItWas) {
   struct Case {
     const char* name;

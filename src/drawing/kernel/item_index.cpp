@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 TIndexBox ItemBox(CDrawingPrim* item) {
   TIndexBox box;
@@ -40,8 +41,14 @@ namespace {
 // The working arrays of the sweep, kept by the thread: the near pairs of an outline of tens of
 // thousands of lines are asked for at every build of its outline.
 struct TSweepStore {
+  // A box in the sweep: the right side of its grown box, and for a sweep by y too its y range,
+  // read where the sweep compares them rather than from the box's entry.
   struct TActive {
     double MaxX;
+    int Box;
+  };
+  struct TActiveWithY {
+    double MaxX, MinY, MaxY;
     int Box;
   };
   std::vector<TIndexBox> Grown;
@@ -50,6 +57,7 @@ struct TSweepStore {
   std::vector<int> Index, IndexTo;
   std::vector<std::size_t> Count;
   std::vector<TActive> Active;
+  std::vector<TActiveWithY> ActiveWithY;
   std::vector<std::size_t> Start, Next;
   std::vector<std::pair<int, int>> Sorted;
   bool InUse = false;
@@ -155,6 +163,42 @@ bool FiniteBox(double minX, double minY, double maxX, double maxY) {
          minX <= maxX && minY <= maxY;
 }
 
+// The sweep itself over the boxes in store.Order: the pairs whose grown box i meets box j, in
+// the order found; false once it has looked at more than budget pairs. ByY: the sweep's entries
+// carry their grown boxes' y ranges, and pairs whose ranges lie apart are not looked up.
+template <bool ByY>
+bool SweepPairs(TSweepStore& store, const std::vector<TIndexBox>& boxes, std::size_t budget,
+                std::vector<std::pair<int, int>>& pairs) {
+  const std::vector<TIndexBox>& grown = store.Grown;
+  std::size_t work = 0;
+  using TEntry = std::conditional_t<ByY, TSweepStore::TActiveWithY, TSweepStore::TActive>;
+  std::vector<TEntry>& active = [&store]() -> std::vector<TEntry>& {
+    if constexpr (ByY) return store.ActiveWithY;
+    else return store.Active;
+  }();
+  active.clear();
+  for (const auto& [left, k] : store.Order) {
+    std::size_t kept = 0;
+    const TIndexBox& own = grown[static_cast<std::size_t>(k)];
+    [[maybe_unused]] const double minY = own.MinY, maxY = own.MaxY;
+    for (const TEntry& a : active) {
+      if (a.MaxX < left) continue;
+      active[kept++] = a;
+      // Grown boxes span the boxes: a pair whose grown boxes lie apart along y does not meet.
+      if constexpr (ByY)
+        if (a.MinY > maxY || minY > a.MaxY) continue;
+      const int i = std::min(a.Box, k), j = std::max(a.Box, k);
+      if (grown[static_cast<std::size_t>(i)].Meets(boxes[static_cast<std::size_t>(j)])) pairs.emplace_back(i, j);
+    }
+    work += active.size();
+    if (work > budget) return false;
+    active.resize(kept);
+    if constexpr (ByY) active.push_back({own.MaxX, minY, maxY, k});
+    else active.push_back({own.MaxX, k});
+  }
+  return true;
+}
+
 }  // namespace
 
 bool NearPairsBySweep(const std::vector<TIndexBox>& boxes, double reach, std::vector<std::pair<int, int>>& pairs) {
@@ -181,26 +225,15 @@ bool NearPairsBySweep(const std::vector<TIndexBox>& boxes, double reach, std::ve
   // A box leaves the sweep once its right side lies left of the side it has come to: no later
   // box reaches back to it.
   const std::size_t budget = 64 * n + 4096;
-  std::size_t work = 0;
-  std::vector<TSweepStore::TActive>& active = store.Active;
-  active.clear();
   // An outline's boxes meet about two others each.
   pairs.reserve(n);
-  for (const auto& [left, k] : store.Order) {
-    std::size_t kept = 0;
-    for (const TSweepStore::TActive& a : active) {
-      if (a.MaxX < left) continue;
-      active[kept++] = a;
-      const int i = std::min(a.Box, k), j = std::max(a.Box, k);
-      if (grown[static_cast<std::size_t>(i)].Meets(boxes[static_cast<std::size_t>(j)])) pairs.emplace_back(i, j);
-    }
-    work += active.size();
-    if (work > budget) {
-      pairs.clear();
-      return false;
-    }
-    active.resize(kept);
-    active.push_back({grown[static_cast<std::size_t>(k)].MaxX, k});
+  // Many boxes (a long outline) share an x range with many along its steep stretches: those
+  // lying apart along y are passed over on the sweep's own entries. A few boxes mostly meet
+  // whatever they share an x range with, and are tested straight away.
+  const bool swept = n >= 512 ? SweepPairs<true>(store, boxes, budget, pairs) : SweepPairs<false>(store, boxes, budget, pairs);
+  if (!swept) {
+    pairs.clear();
+    return false;
   }
   SortPairs(store, pairs, n);
   return true;

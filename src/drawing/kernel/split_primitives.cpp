@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "drawing/circular.h"
@@ -136,7 +137,13 @@ int WalkStraightPieces(CStraight* s, TIntersectPoint2DStruct* cuts, int count, P
     TIntersectPoint2DStruct& c = cuts[i];
     c.Position1 = length > 0 ? ((c.X - start.x) * s->DeltaX + (c.Y - start.y) * s->DeltaY) / length : 0;
   }
-  if (count > 1) SortIntersectionsByPosition(cuts, 0, count - 1);
+  // Two cuts (a chamfer's or a fillet's) are put in order as the sort would: swapped only when
+  // the second comes strictly first.
+  if (count == 2) {
+    if (cuts[1].Position1 < cuts[0].Position1) std::swap(cuts[0], cuts[1]);
+  } else if (count > 2) {
+    SortIntersectionsByPosition(cuts, 0, count - 1);
+  }
   int made = 0;
   T2DPoint prev = start;
   for (int i = 0; i < count; ++i) {
