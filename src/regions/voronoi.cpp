@@ -162,6 +162,7 @@ CVoronoiDiagramCreator::~CVoronoiDiagramCreator() { Clear(); }
 void CVoronoiDiagramCreator::Clear() {
   if (VoronoiDiagram) VoronoiDiagram->Clear();
   CircleEvents.clear();
+  Events.clear();
   HasPending = false;
   ArcPool.ReturnAll();
   Root = FrontFirst = FrontLast = nullptr;
@@ -231,7 +232,7 @@ void CVoronoiDiagramCreator::Build(const std::vector<const T2DCoordDef*>& _Input
     if (!event && !site) break;
     if (!site && CanStop(event->Position)) break;  // the events left lie outside the box
     if (event && (!site || event->Position >= site->Y - kSweepTolerance)) {
-      const TCircleEvent taken = Pending.Event;
+      const TCircleEvent taken = event->Event;
       HasPending = false;
       HandleCircleEvent(taken);
     } else {
@@ -444,8 +445,20 @@ void CVoronoiDiagramCreator::CheckCircleEvent(TParabolicArc* a, TParabolicArc* b
   if (P > L + kSweepTolerance) return;  // above the sweep line
   queued.Position = P;
   queued.Version = b->Version;
-  CircleEvents.push_back(queued);
+  Events.push_back(queued);
+  PushEvent(TQueueEntry{P, static_cast<std::uint32_t>(Events.size() - 1)});
+}
+
+void CVoronoiDiagramCreator::PushEvent(const TQueueEntry& entry) {
+  CircleEvents.push_back(entry);
   std::push_heap(CircleEvents.begin(), CircleEvents.end(), TQueueOrder{});
+}
+
+CVoronoiDiagramCreator::TQueueEntry CVoronoiDiagramCreator::PopEvent() {
+  std::pop_heap(CircleEvents.begin(), CircleEvents.end(), TQueueOrder{});
+  const TQueueEntry top = CircleEvents.back();
+  CircleEvents.pop_back();
+  return top;
 }
 
 void CVoronoiDiagramCreator::NeighboursChanged(std::initializer_list<TParabolicArc*> arcs, double L) {
@@ -462,35 +475,35 @@ bool CVoronoiDiagramCreator::IsLive(const TQueuedEvent& queued) const {
 }
 
 const CVoronoiDiagramCreator::TQueuedEvent* CVoronoiDiagramCreator::PeekEvent() {
-  auto pop = [this] {
-    std::pop_heap(CircleEvents.begin(), CircleEvents.end(), TQueueOrder{});
-    TQueuedEvent top = CircleEvents.back();
-    CircleEvents.pop_back();
-    return top;
-  };
-  auto push = [this](const TQueuedEvent& queued) {
-    CircleEvents.push_back(queued);
-    std::push_heap(CircleEvents.begin(), CircleEvents.end(), TQueueOrder{});
-  };
+  // A stale event is dropped wherever it waits: its arc's version only grows and a removed arc
+  // never comes back.
+  while (!CircleEvents.empty() && !IsLive(CircleEvents.front())) PopEvent();
   if (HasPending) {
-    push(Pending);
-    HasPending = false;
+    // The event chosen last time (a site came first) is still the one while it stands and
+    // nothing queued since is as high.
+    if (!IsLive(Pending)) {
+      HasPending = false;
+    } else if (CircleEvents.empty() || CircleEvents.front().Position < Pending.Position) {
+      return &Events[Pending.Index];
+    } else {
+      PushEvent(Pending);
+      HasPending = false;
+    }
   }
-  while (!CircleEvents.empty() && !IsLive(CircleEvents.front())) pop();
   if (CircleEvents.empty()) return nullptr;
   // Of the events at the highest position, the leftmost along the front comes first.
-  TQueuedEvent best = pop();
+  TQueueEntry best = PopEvent();
   TiedEvents.clear();
   while (!CircleEvents.empty() && CircleEvents.front().Position == best.Position) {
-    TQueuedEvent tied = pop();
+    TQueueEntry tied = PopEvent();
     if (!IsLive(tied)) continue;
-    if (Precedes(tied.Event.Arcs[1], best.Event.Arcs[1])) std::swap(tied, best);
+    if (Precedes(Events[tied.Index].Event.Arcs[1], Events[best.Index].Event.Arcs[1])) std::swap(tied, best);
     TiedEvents.push_back(tied);
   }
-  for (const TQueuedEvent& queued : TiedEvents) push(queued);
+  for (const TQueueEntry& entry : TiedEvents) PushEvent(entry);
   Pending = best;
   HasPending = true;
-  return &Pending;
+  return &Events[Pending.Index];
 }
 
 bool CVoronoiDiagramCreator::CanStop(double P) {

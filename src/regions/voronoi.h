@@ -208,8 +208,14 @@ private:
     double Position = 0.0;        // the sweep position
     std::uint32_t Version = 0;    // the middle arc's version when queued
   };
+  // The queue orders small entries (the sweep position and where the event is stored), so that
+  // taking the top moves little.
+  struct TQueueEntry {
+    double Position = 0.0;
+    std::uint32_t Index = 0;  // into Events
+  };
   struct TQueueOrder {
-    bool operator()(const TQueuedEvent& a, const TQueuedEvent& b) const { return a.Position < b.Position; }
+    bool operator()(const TQueueEntry& a, const TQueueEntry& b) const { return a.Position < b.Position; }
   };
 
   void HandleSiteEvent(TContourPoint* site);
@@ -229,6 +235,9 @@ private:
   // The next event to handle (held in Pending), null when none is queued.
   const TQueuedEvent* PeekEvent();
   bool IsLive(const TQueuedEvent& queued) const;
+  bool IsLive(const TQueueEntry& entry) const { return IsLive(Events[entry.Index]); }
+  void PushEvent(const TQueueEntry& entry);
+  TQueueEntry PopEvent();
   // A vertex made before at the relative centre (x, y), within 0.0001 in both coordinates, or
   // null.
   TVoronoiVertex* FindCoincidentVertex(double x, double y) const;
@@ -276,10 +285,14 @@ private:
   };
   std::vector<TPlaceEntry> Places;
   std::vector<std::uint32_t> Leaders;
-  std::vector<TQueuedEvent> TiedEvents;
+  std::vector<TQueueEntry> TiedEvents;
 
-  // Pending events, highest sweep position on top; stale entries are dropped when met.
-  std::vector<TQueuedEvent> CircleEvents;
-  TQueuedEvent Pending;
+  // Every event queued in this build, in queuing order.
+  std::vector<TQueuedEvent> Events;
+  // Pending events, highest sweep position on top; stale entries are dropped when met. The
+  // event PeekEvent chose (Pending) is out of the queue until it is handled or a higher one
+  // comes.
+  std::vector<TQueueEntry> CircleEvents;
+  TQueueEntry Pending;
   bool HasPending = false;
 };
