@@ -169,7 +169,7 @@ void CVoronoiDiagramCreator::Clear() {
   VertexCells.clear();
   VertexCellCount = 0;
   VertexCentres.clear();
-  TiedEvents.clear();
+  TopEvents.clear();
   StopWitness = nullptr;
   RandomState = 0x9E3779B9u;
 }
@@ -232,9 +232,7 @@ void CVoronoiDiagramCreator::Build(const std::vector<const T2DCoordDef*>& _Input
     if (!event && !site) break;
     if (!site && CanStop(event->Position)) break;  // the events left lie outside the box
     if (event && (!site || event->Position >= site->Y - kSweepTolerance)) {
-      const TCircleEvent taken = event->Event;
-      HasPending = false;
-      HandleCircleEvent(taken);
+      HandleCircleEvent(TakeChosenEvent());
     } else {
       HandleSiteEvent(site);
       ++next;
@@ -477,33 +475,39 @@ bool CVoronoiDiagramCreator::IsLive(const TQueuedEvent& queued) const {
 const CVoronoiDiagramCreator::TQueuedEvent* CVoronoiDiagramCreator::PeekEvent() {
   // A stale event is dropped wherever it waits: its arc's version only grows and a removed arc
   // never comes back.
+  TopEvents.erase(std::remove_if(TopEvents.begin(), TopEvents.end(),
+                                 [this](const TQueueEntry& entry) { return !IsLive(entry); }),
+                  TopEvents.end());
   while (!CircleEvents.empty() && !IsLive(CircleEvents.front())) PopEvent();
-  if (HasPending) {
-    // The event chosen last time (a site came first) is still the one while it stands and
-    // nothing queued since is as high.
-    if (!IsLive(Pending)) {
-      HasPending = false;
-    } else if (CircleEvents.empty() || CircleEvents.front().Position < Pending.Position) {
-      return &Events[Pending.Index];
-    } else {
-      PushEvent(Pending);
-      HasPending = false;
-    }
+  HasPending = false;
+  // Of the events at the highest position, the leftmost along the front comes first: the
+  // waiting ones stay the highest until a higher one is queued.
+  if (!TopEvents.empty() && !CircleEvents.empty() && CircleEvents.front().Position > TopPosition) {
+    for (const TQueueEntry& entry : TopEvents) PushEvent(entry);
+    TopEvents.clear();
   }
-  if (CircleEvents.empty()) return nullptr;
-  // Of the events at the highest position, the leftmost along the front comes first.
-  TQueueEntry best = PopEvent();
-  TiedEvents.clear();
-  while (!CircleEvents.empty() && CircleEvents.front().Position == best.Position) {
-    TQueueEntry tied = PopEvent();
-    if (!IsLive(tied)) continue;
-    if (Precedes(Events[tied.Index].Event.Arcs[1], Events[best.Index].Event.Arcs[1])) std::swap(tied, best);
-    TiedEvents.push_back(tied);
+  if (TopEvents.empty()) {
+    if (CircleEvents.empty()) return nullptr;
+    TopEvents.push_back(PopEvent());
+    TopPosition = TopEvents.front().Position;
   }
-  for (const TQueueEntry& entry : TiedEvents) PushEvent(entry);
-  Pending = best;
+  while (!CircleEvents.empty() && CircleEvents.front().Position == TopPosition) {
+    const TQueueEntry tied = PopEvent();
+    if (IsLive(tied)) TopEvents.push_back(tied);
+  }
+  Chosen = 0;
+  for (std::size_t i = 1; i < TopEvents.size(); ++i)
+    if (Precedes(Events[TopEvents[i].Index].Event.Arcs[1], Events[TopEvents[Chosen].Index].Event.Arcs[1])) Chosen = i;
   HasPending = true;
-  return &Events[Pending.Index];
+  return &Events[TopEvents[Chosen].Index];
+}
+
+TCircleEvent CVoronoiDiagramCreator::TakeChosenEvent() {
+  ZASSERT_TEXT(HasPending, "HasPending");
+  const TCircleEvent event = Events[TopEvents[Chosen].Index].Event;
+  TopEvents.erase(TopEvents.begin() + static_cast<std::ptrdiff_t>(Chosen));
+  HasPending = false;
+  return event;
 }
 
 bool CVoronoiDiagramCreator::CanStop(double P) {

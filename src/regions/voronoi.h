@@ -232,8 +232,10 @@ private:
   // After the last site: whether no breakpoint is left inside the box's x range and above its
   // bottom at the sweep position P.
   bool CanStop(double P);
-  // The next event to handle (held in Pending), null when none is queued.
+  // The next event to handle (TopEvents[Chosen]), null when none is queued.
   const TQueuedEvent* PeekEvent();
+  // The chosen event, taken out of the waiting ones to be handled.
+  TCircleEvent TakeChosenEvent();
   bool IsLive(const TQueuedEvent& queued) const;
   bool IsLive(const TQueueEntry& entry) const { return IsLive(Events[entry.Index]); }
   void PushEvent(const TQueueEntry& entry);
@@ -285,14 +287,16 @@ private:
   };
   std::vector<TPlaceEntry> Places;
   std::vector<std::uint32_t> Leaders;
-  std::vector<TQueueEntry> TiedEvents;
 
   // Every event queued in this build, in queuing order.
   std::vector<TQueuedEvent> Events;
-  // Pending events, highest sweep position on top; stale entries are dropped when met. The
-  // event PeekEvent chose (Pending) is out of the queue until it is handled or a higher one
-  // comes.
+  // Pending events, highest sweep position on top; stale entries are dropped when met.
   std::vector<TQueueEntry> CircleEvents;
-  TQueueEntry Pending;
+  // The events at the highest position PeekEvent met, taken out of the queue (cocircular points
+  // give many at one position): they wait here until handled or until a higher one comes, so
+  // that each is taken from the queue once. TopEvents[Chosen] is the one PeekEvent chose.
+  std::vector<TQueueEntry> TopEvents;
+  double TopPosition = 0.0;
+  std::size_t Chosen = 0;
   bool HasPending = false;
 };
