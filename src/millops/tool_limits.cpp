@@ -2,8 +2,8 @@
 // the gaps between the region and its neighbours less the slope of their walls, and whether a
 // chosen tool, shaped as it is at depth, clears the islands and the higher walls around it.
 //
-// Every distance converts both regions into the analysis geometry, so the rules never measure
-// what cannot matter: the candidates are visited by the distance of their boxes, nearest first,
+// Every distance works on both regions converted into the analysis geometry (within a planning
+// run, each region once), so the rules never measure what cannot matter: the candidates are visited by the distance of their boxes, nearest first,
 // through a spatial index, and measuring stops once a box lies farther than any value that could
 // still change the answer (a box never lies farther than its outline). The answers and the
 // pending error records are those of a walk over every candidate in list order: the walk is then
