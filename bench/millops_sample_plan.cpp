@@ -5,18 +5,29 @@
 // times its features (complexity lines; goal no worse than n log n). Beside it, the plan's own
 // offset requests (each wall and pocket zone's outline offset by its tool's radius to the side it
 // cuts, round joins) replayed through Clipper's ClipperOffset and GEOS's buffer; the counter
-// "offsets" is their number. Goal: the planning within 3x of the faster replay. The toolpaths
-// built to measure zones are scratch to the view (its region maps stay), the run compares the
-// maps with the lines once, and the tool-limit rules of walls and grooves ask only the regions
-// near them through the view's region index. The view keeps its visible-item counts and its items
-// by ident as they change, so that each build finds its scratch, puts the ident counters back and
-// keeps the modified flag without a walk of the view; the part's outline is found once while the
-// view is steady. Each size's design is planned again and again, as a design is after each edit:
-// a run takes the thicknesses, region distances and corner and contouring diameters the last run
-// measured for the same lines, and a line answers its through question from what it kept while
-// it and the opposite view write the same (the first plan of a size, 100 copies' only iteration,
-// has none of these). The sample and its planning are shared with the
-// test that pins the plan's zones (tests/toolpaths/support/sample_plan.h).
+// "offsets" is their number. Goal: the planning within 3x of the faster replay, warm and cold.
+//
+// What each line measures:
+// - AssignForEightToolChanger, AssignForManualMachine (warm): one design of the size planned again
+//   and again, as a design is after each edit that leaves its lines: a run takes the thicknesses,
+//   region distances and corner and contouring diameters the last run measured for the same
+//   lines, and a line answers its through question from what it kept while it and the opposite
+//   view write the same (the first plan of a size, 100 copies' only iteration, has none of these).
+// - ColdAssignForEightToolChanger, ColdAssignForManualMachine (cold, 1 and 10 copies): the first
+//   plan of a design just opened. Each iteration plans a fresh design, drawn while the clock
+//   stands and dropped after it; odd iterations draw it one plate's width to the right of even
+//   ones, so neither the lines (the last run's stores keep only the last run, of the other place)
+//   nor the items (their kept through answers) are any plan's before. 100 copies' warm line is
+//   already a single cold run.
+// - ClipperReplay, GeosReplay: the anchors, the plan's offset requests of the size.
+//
+// The toolpaths built to measure zones are scratch to the view (its region maps stay), the run
+// compares the maps with the lines once, and the tool-limit rules of walls and grooves ask only
+// the regions near them through the view's region index. The view keeps its visible-item counts
+// and its items by ident as they change, so that each build finds its scratch, puts the ident
+// counters back and keeps the modified flag without a walk of the view; the part's outline is
+// found once while the view is steady. The sample and its planning are shared with the test that
+// pins the plan's zones (tests/toolpaths/support/sample_plan.h).
 #include <benchmark/benchmark.h>
 
 #include <clipper.hpp>
@@ -126,6 +137,69 @@ BENCHMARK(AssignForEightToolChanger)->ArgName("copies")->Arg(1)->Arg(10)->Arg(10
     ->Complexity(benchmark::oNLogN);
 BENCHMARK(AssignForManualMachine)->ArgName("copies")->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oNLogN);
+
+// A fresh design of the size, the sample's plate and features moved right by dx (whole
+// millimetres: the moved lines are as exact as the sample's own), planned with the size's
+// catalogue and price file.
+class TFreshDesign {
+public:
+  TFreshDesign(int copies, double dx) {
+    using namespace sample_design;
+    for (int i = 0; i < 6; ++i) Design.AddContainer();
+    auto& top = *dynamic_cast<CMachineDrawingContainer*>(Design.GetContainer(0));
+    int columns = 1;
+    while (columns * columns < copies) ++columns;
+    const int rows = (copies + columns - 1) / columns;
+    detail::Rect(top, dx, 0, dx + kTileWidth * columns, kTileLength * rows, kPlateHeight);
+    for (int k = 0; k < copies; ++k)
+      detail::DrawFeatures(top, dx + kTileWidth * (k % columns), kTileLength * (k / columns), sample_plan::TapParams);
+  }
+  ~TFreshDesign() { Design.Clear(); }
+  TFreshDesign(const TFreshDesign&) = delete;
+  TFreshDesign& operator=(const TFreshDesign&) = delete;
+
+  static double PlateWidth(int copies) {
+    int columns = 1;
+    while (columns * columns < copies) ++columns;
+    return sample_design::kTileWidth * columns;
+  }
+
+  CMachineCollectionDrawingContainer Design;
+};
+
+void ColdAssignOperations(benchmark::State& state, bool manual) {
+  const int copies = static_cast<int>(state.range(0));
+  TSample& sample = Sample(copies);
+  const double shift = TFreshDesign::PlateWidth(copies);
+  std::unique_ptr<TFreshDesign> fresh;
+  long long plans = 0;
+  int zones = 0;
+  bool error = false;
+  for (auto _ : state) {
+    state.PauseTiming();
+    fresh.reset();
+    fresh = std::make_unique<TFreshDesign>(copies, (plans++ % 2) * shift);
+    state.ResumeTiming();
+    sample_plan::CSampleAssigner assigner(*sample.Library, sample.Store, fresh->Design, manual);
+    assigner.Assign(0);
+    error = error || assigner.FErrorReported;
+  }
+  if (fresh) {
+    CMachineDrawingContainer* top = GetMachineView(fresh->Design, 0);
+    for (int i = 0; i < top->GetRegionCount(0); ++i)
+      if (CMillOperationParams* ops = CMillOperationAssigner::OperationsOf(top->GetRegion(0, i)))
+        zones += ops->GetZoneCount();
+  }
+  fresh.reset();
+  state.counters["zones"] = zones;
+  state.counters["features"] = sample.Features;
+  if (error) state.SkipWithError("a fresh design's plan reported an error");
+  state.SetComplexityN(sample.Features);
+}
+void ColdAssignForEightToolChanger(benchmark::State& state) { ColdAssignOperations(state, false); }
+void ColdAssignForManualMachine(benchmark::State& state) { ColdAssignOperations(state, true); }
+BENCHMARK(ColdAssignForEightToolChanger)->ArgName("copies")->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(ColdAssignForManualMachine)->ArgName("copies")->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 
 // The plan's offset requests of the size, planned once for the 8-tool changer.
 const std::vector<TOffsetRequest>& Requests(int copies) {

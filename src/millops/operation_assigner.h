@@ -407,7 +407,8 @@ private:
   void KeepThicknessesOfRun();
   // While the answer lives, on this thread, the tool limits measure the distance between two
   // regions once for their lines (compared exactly): the clearance checks of a run ask the same
-  // pairs again. So are the smallest corner diameters of outlines measured (SmallestCornerDiameter).
+  // pairs again; and a region measured against several others is converted for it once. So are
+  // the smallest corner diameters of outlines measured (SmallestCornerDiameter).
   // What a run measured is taken again by the next run for the same lines.
   static std::shared_ptr<void> KeepRegionDistances();
   // SmallestCornerDiameter of the outline on the side, measured once for its lines as above.

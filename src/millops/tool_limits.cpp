@@ -2,8 +2,8 @@
 // the gaps between the region and its neighbours less the slope of their walls, and whether a
 // chosen tool, shaped as it is at depth, clears the islands and the higher walls around it.
 //
-// Every distance converts both regions into the analysis geometry, so the rules never measure
-// what cannot matter: the candidates are visited by the distance of their boxes, nearest first,
+// Every distance works on both regions converted into the analysis geometry (within a planning
+// run, each region once), so the rules never measure what cannot matter: the candidates are visited by the distance of their boxes, nearest first,
 // through a spatial index, and measuring stops once a box lies farther than any value that could
 // still change the answer (a box never lies farther than its outline). The answers and the
 // pending error records are those of a walk over every candidate in list order: the walk is then
@@ -54,13 +54,33 @@ TLastRunAnswers<TRegionDistances>& LastRunDistances() {
   return *last;
 }
 
+// The regions the run converted for its distances, by their lines: a region is measured against
+// several neighbours, and its conversion, which depends on its lines alone as the distances do,
+// is made once (null: no run keeps them).
+using TConvertedRegions = std::unordered_map<std::string, std::unique_ptr<CERegion>>;
+thread_local TConvertedRegions* runConverted = nullptr;
+
+CERegion* ConvertedInRun(CDrawingPrim* region, std::string key) {
+  std::unique_ptr<CERegion>& converted = (*runConverted)[std::move(key)];
+  if (converted == nullptr) converted = C2DAnalyzer::ConvertForDistance(region);
+  return converted.get();
+}
+
 double DistanceBetween(CDrawingPrim* a, CDrawingPrim* b) {
-  std::string key;
+  std::string ofA, ofB;
   TRegionDistances* kept = runDistances;
-  if (kept != nullptr && (!AppendExactLines(key, a) || !AppendExactLines(key, b))) kept = nullptr;
-  return AnswerOnceForRun(kept, LastRunDistances(), std::move(key), [a, b] {
-    C2DAnalyzer analyzer;
-    return std::fabs(static_cast<double>(analyzer.GetMinDistanceBetweenRegions(a, b, nullptr)));
+  if (kept != nullptr && (!AppendExactLines(ofA, a) || !AppendExactLines(ofB, b))) kept = nullptr;
+  // The pair's key: both regions' lines, the first's first.
+  std::string key = kept != nullptr ? ofA + ofB : std::string();
+  return AnswerOnceForRun(kept, LastRunDistances(), std::move(key), [&] {
+    if (kept == nullptr || runConverted == nullptr || a == nullptr || b == nullptr) {
+      C2DAnalyzer analyzer;
+      return std::fabs(static_cast<double>(analyzer.GetMinDistanceBetweenRegions(a, b, nullptr)));
+    }
+    // As GetMinDistanceBetweenRegions measures, on the run's conversions.
+    CERegion* first = ConvertedInRun(a, std::move(ofA));
+    CERegion* second = ConvertedInRun(b, std::move(ofB));
+    return std::fabs(static_cast<double>(static_cast<float>(CalcMinDistanceBetweenCERegions(first, second, nullptr))));
   });
 }
 
@@ -710,10 +730,10 @@ bool CMillOperationAssigner::CheckToolClearance(CDrawingPrim* region, const ctCu
 
 std::shared_ptr<void> CMillOperationAssigner::KeepRegionDistances() {
   struct TKept {
-    std::shared_ptr<void> Distances, Corners;
+    std::shared_ptr<void> Distances, Corners, Converted;
   };
   return std::make_shared<TKept>(TKept{KeepForRunAndNext(runDistances, LastRunDistances()),
-                                       KeepForRunAndNext(runCorners, LastRunCorners())});
+                                       KeepForRunAndNext(runCorners, LastRunCorners()), KeepForRun(runConverted)});
 }
 
 double CMillOperationAssigner::MinContouringDiameterOf(CDrawingPrim* region) {

@@ -241,10 +241,14 @@ int C2DAnalyzer::CountSharpCorners(CMachineDrawingContainer* container, std::uin
 
 float C2DAnalyzer::GetMinDistanceBetweenRegions(CDrawingPrim* a, CDrawingPrim* b, TPointPair* pair) {
   if (a == nullptr || b == nullptr) return static_cast<float>(kNoDistance);
-  // Whether a region is its machine's outer one plays no part in a distance: not looked up.
-  const std::unique_ptr<CERegion> first = Convert(a, nullptr, kExactMode, true);
-  const std::unique_ptr<CERegion> second = Convert(b, nullptr, kExactMode, true);
+  const std::unique_ptr<CERegion> first = ConvertForDistance(a);
+  const std::unique_ptr<CERegion> second = ConvertForDistance(b);
   return static_cast<float>(CalcMinDistanceBetweenCERegions(first.get(), second.get(), pair));
+}
+
+std::unique_ptr<CERegion> C2DAnalyzer::ConvertForDistance(CDrawingPrim* item) {
+  // Whether a region is its machine's outer one plays no part in a distance: not looked up.
+  return Convert(item, nullptr, kExactMode, true);
 }
 
 float C2DAnalyzer::GetMinDistanceLineToRegion(CDrawingPrim* group, double x1, double y1, double x2, double y2,

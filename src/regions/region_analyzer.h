@@ -75,6 +75,9 @@ public:
   // view with its own machine), 0 when they cross or touch; the pair (may be null) gets the
   // closest points.
   float GetMinDistanceBetweenRegions(CDrawingPrim* a, CDrawingPrim* b, TPointPair* pair);
+  // A region item converted as GetMinDistanceBetweenRegions converts each of its two, for a
+  // caller that measures one region against several others (CalcMinDistanceBetweenCERegions).
+  static std::unique_ptr<CERegion> ConvertForDistance(CDrawingPrim* item);
   // The smallest distance from the segment to the item's outline polygon; FLT_MAX when the
   // polygon has no vertex. nearest (may be null) gets the closest points, First on the segment
   // and Second on the outline.

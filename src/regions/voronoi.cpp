@@ -162,13 +162,14 @@ CVoronoiDiagramCreator::~CVoronoiDiagramCreator() { Clear(); }
 void CVoronoiDiagramCreator::Clear() {
   if (VoronoiDiagram) VoronoiDiagram->Clear();
   CircleEvents.clear();
+  Events.clear();
   HasPending = false;
   ArcPool.ReturnAll();
   Root = FrontFirst = FrontLast = nullptr;
   VertexCells.clear();
   VertexCellCount = 0;
   VertexCentres.clear();
-  TiedEvents.clear();
+  TopEvents.clear();
   StopWitness = nullptr;
   RandomState = 0x9E3779B9u;
 }
@@ -231,9 +232,7 @@ void CVoronoiDiagramCreator::Build(const std::vector<const T2DCoordDef*>& _Input
     if (!event && !site) break;
     if (!site && CanStop(event->Position)) break;  // the events left lie outside the box
     if (event && (!site || event->Position >= site->Y - kSweepTolerance)) {
-      const TCircleEvent taken = Pending.Event;
-      HasPending = false;
-      HandleCircleEvent(taken);
+      HandleCircleEvent(TakeChosenEvent());
     } else {
       HandleSiteEvent(site);
       ++next;
@@ -444,8 +443,20 @@ void CVoronoiDiagramCreator::CheckCircleEvent(TParabolicArc* a, TParabolicArc* b
   if (P > L + kSweepTolerance) return;  // above the sweep line
   queued.Position = P;
   queued.Version = b->Version;
-  CircleEvents.push_back(queued);
+  Events.push_back(queued);
+  PushEvent(TQueueEntry{P, static_cast<std::uint32_t>(Events.size() - 1)});
+}
+
+void CVoronoiDiagramCreator::PushEvent(const TQueueEntry& entry) {
+  CircleEvents.push_back(entry);
   std::push_heap(CircleEvents.begin(), CircleEvents.end(), TQueueOrder{});
+}
+
+CVoronoiDiagramCreator::TQueueEntry CVoronoiDiagramCreator::PopEvent() {
+  std::pop_heap(CircleEvents.begin(), CircleEvents.end(), TQueueOrder{});
+  const TQueueEntry top = CircleEvents.back();
+  CircleEvents.pop_back();
+  return top;
 }
 
 void CVoronoiDiagramCreator::NeighboursChanged(std::initializer_list<TParabolicArc*> arcs, double L) {
@@ -462,35 +473,41 @@ bool CVoronoiDiagramCreator::IsLive(const TQueuedEvent& queued) const {
 }
 
 const CVoronoiDiagramCreator::TQueuedEvent* CVoronoiDiagramCreator::PeekEvent() {
-  auto pop = [this] {
-    std::pop_heap(CircleEvents.begin(), CircleEvents.end(), TQueueOrder{});
-    TQueuedEvent top = CircleEvents.back();
-    CircleEvents.pop_back();
-    return top;
-  };
-  auto push = [this](const TQueuedEvent& queued) {
-    CircleEvents.push_back(queued);
-    std::push_heap(CircleEvents.begin(), CircleEvents.end(), TQueueOrder{});
-  };
-  if (HasPending) {
-    push(Pending);
-    HasPending = false;
+  // A stale event is dropped wherever it waits: its arc's version only grows and a removed arc
+  // never comes back.
+  TopEvents.erase(std::remove_if(TopEvents.begin(), TopEvents.end(),
+                                 [this](const TQueueEntry& entry) { return !IsLive(entry); }),
+                  TopEvents.end());
+  while (!CircleEvents.empty() && !IsLive(CircleEvents.front())) PopEvent();
+  HasPending = false;
+  // Of the events at the highest position, the leftmost along the front comes first: the
+  // waiting ones stay the highest until a higher one is queued.
+  if (!TopEvents.empty() && !CircleEvents.empty() && CircleEvents.front().Position > TopPosition) {
+    for (const TQueueEntry& entry : TopEvents) PushEvent(entry);
+    TopEvents.clear();
   }
-  while (!CircleEvents.empty() && !IsLive(CircleEvents.front())) pop();
-  if (CircleEvents.empty()) return nullptr;
-  // Of the events at the highest position, the leftmost along the front comes first.
-  TQueuedEvent best = pop();
-  TiedEvents.clear();
-  while (!CircleEvents.empty() && CircleEvents.front().Position == best.Position) {
-    TQueuedEvent tied = pop();
-    if (!IsLive(tied)) continue;
-    if (Precedes(tied.Event.Arcs[1], best.Event.Arcs[1])) std::swap(tied, best);
-    TiedEvents.push_back(tied);
+  if (TopEvents.empty()) {
+    if (CircleEvents.empty()) return nullptr;
+    TopEvents.push_back(PopEvent());
+    TopPosition = TopEvents.front().Position;
   }
-  for (const TQueuedEvent& queued : TiedEvents) push(queued);
-  Pending = best;
+  while (!CircleEvents.empty() && CircleEvents.front().Position == TopPosition) {
+    const TQueueEntry tied = PopEvent();
+    if (IsLive(tied)) TopEvents.push_back(tied);
+  }
+  Chosen = 0;
+  for (std::size_t i = 1; i < TopEvents.size(); ++i)
+    if (Precedes(Events[TopEvents[i].Index].Event.Arcs[1], Events[TopEvents[Chosen].Index].Event.Arcs[1])) Chosen = i;
   HasPending = true;
-  return &Pending;
+  return &Events[TopEvents[Chosen].Index];
+}
+
+TCircleEvent CVoronoiDiagramCreator::TakeChosenEvent() {
+  ZASSERT_TEXT(HasPending, "HasPending");
+  const TCircleEvent event = Events[TopEvents[Chosen].Index].Event;
+  TopEvents.erase(TopEvents.begin() + static_cast<std::ptrdiff_t>(Chosen));
+  HasPending = false;
+  return event;
 }
 
 bool CVoronoiDiagramCreator::CanStop(double P) {

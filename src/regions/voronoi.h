@@ -208,8 +208,14 @@ private:
     double Position = 0.0;        // the sweep position
     std::uint32_t Version = 0;    // the middle arc's version when queued
   };
+  // The queue orders small entries (the sweep position and where the event is stored), so that
+  // taking the top moves little.
+  struct TQueueEntry {
+    double Position = 0.0;
+    std::uint32_t Index = 0;  // into Events
+  };
   struct TQueueOrder {
-    bool operator()(const TQueuedEvent& a, const TQueuedEvent& b) const { return a.Position < b.Position; }
+    bool operator()(const TQueueEntry& a, const TQueueEntry& b) const { return a.Position < b.Position; }
   };
 
   void HandleSiteEvent(TContourPoint* site);
@@ -226,9 +232,14 @@ private:
   // After the last site: whether no breakpoint is left inside the box's x range and above its
   // bottom at the sweep position P.
   bool CanStop(double P);
-  // The next event to handle (held in Pending), null when none is queued.
+  // The next event to handle (TopEvents[Chosen]), null when none is queued.
   const TQueuedEvent* PeekEvent();
+  // The chosen event, taken out of the waiting ones to be handled.
+  TCircleEvent TakeChosenEvent();
   bool IsLive(const TQueuedEvent& queued) const;
+  bool IsLive(const TQueueEntry& entry) const { return IsLive(Events[entry.Index]); }
+  void PushEvent(const TQueueEntry& entry);
+  TQueueEntry PopEvent();
   // A vertex made before at the relative centre (x, y), within 0.0001 in both coordinates, or
   // null.
   TVoronoiVertex* FindCoincidentVertex(double x, double y) const;
@@ -276,10 +287,16 @@ private:
   };
   std::vector<TPlaceEntry> Places;
   std::vector<std::uint32_t> Leaders;
-  std::vector<TQueuedEvent> TiedEvents;
 
+  // Every event queued in this build, in queuing order.
+  std::vector<TQueuedEvent> Events;
   // Pending events, highest sweep position on top; stale entries are dropped when met.
-  std::vector<TQueuedEvent> CircleEvents;
-  TQueuedEvent Pending;
+  std::vector<TQueueEntry> CircleEvents;
+  // The events at the highest position PeekEvent met, taken out of the queue (cocircular points
+  // give many at one position): they wait here until handled or until a higher one comes, so
+  // that each is taken from the queue once. TopEvents[Chosen] is the one PeekEvent chose.
+  std::vector<TQueueEntry> TopEvents;
+  double TopPosition = 0.0;
+  std::size_t Chosen = 0;
   bool HasPending = false;
 };

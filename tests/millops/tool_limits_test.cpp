@@ -266,6 +266,54 @@ TEST_F(ToolLimitsTest, TheIndexedLimitsAnswerAsThePlainScans) {
     }
 }
 
+// Within a planning run a region is converted once for all its distances: every rule, asked of
+// one region after another in one run (so that each conversion serves pairs of several
+// regions), answers and records what it does with every distance measured afresh.
+TEST_F(ToolLimitsTest, ARunsKeptConversionsMeasureAsFreshOnes) {
+  TestAssigner& a = Load({Tool(1, 6)});
+  Plate();
+  CGroup* pocket = Block(5, 5, 195, 195, 10);
+  std::mt19937 random(11);
+  std::uniform_real_distribution<double> place(8, 180), size(2, 8);
+  TRegionList blocks;
+  for (int i = 0; i < 30; ++i) {
+    const double x = place(random), y = place(random);
+    blocks.push_back(Block(x, y, x + size(random), y + size(random), 12 + i % 3));
+  }
+  const std::vector<CDrawingPrim*> asked = {pocket, blocks[0], blocks[3], blocks[17], blocks[29]};
+  const auto answers = [&] {
+    std::vector<std::tuple<double, std::uint8_t, CDrawingPrim*, CDrawingPrim*, double>> all;
+    for (int rule = 0; rule < 4; ++rule)
+      for (CDrawingPrim* region : asked) {
+        Assigner->FOperationError.Reset();
+        double value = 0;
+        if (rule == 0) value = a.GetRegionToolLimit(blocks, region, nullptr, nullptr, 50, true, true);
+        if (rule == 1) value = a.GetNeighbourToolLimit(region, blocks);
+        if (rule == 2) value = a.GetGroupToolLimit(blocks, region, pocket);
+        if (rule == 3) {
+          value = 30;
+          a.CheckToolClearance(region, EndMill(6), 0, value, 10);
+        }
+        const TOperationErrorInfo& e = Assigner->FOperationError;
+        all.emplace_back(value, e.Kind, e.Region, e.SecondRegion, e.ActualValue);
+      }
+    return all;
+  };
+  const auto fresh = answers();
+  decltype(answers()) inRun;
+  a.AddMachine(9, 1, 8);
+  a.PlanSteps.BuildContourZones = [&](CMillOperationAssigner&) {
+    inRun = answers();
+    return true;
+  };
+  a.Assign(1);
+  ASSERT_EQ(inRun.size(), fresh.size());
+  for (std::size_t i = 0; i < fresh.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(inRun[i], fresh[i]);
+  }
+}
+
 // The collectors walk the view's nesting and the clearance check asks only the rising regions
 // near a region: over every region of a plate of pockets, with bosses at random heights and
 // recesses in the bosses (one hidden), they answer, and record, what the plain scans over the
