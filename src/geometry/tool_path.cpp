@@ -1031,11 +1031,17 @@ void CToolPathWalker::PrepareStretch(int j, double from, double to) {
     }
     if (!p.IsArc) {
       // CircleMeetsPiece meets a straight only where the tool's centre lies within
-      // r + 2 kTouchTolerance of it (the touch tolerance across, its slack along), but for
-      // rounding: the whole stadium about the straight, widened by far more than that.
+      // r + kTouchTolerance of the straight lengthened by its slack of kTouchTolerance at
+      // either end (the computed distance to its line within the tolerance, the meeting within
+      // the slack), but for rounding: within r + kTouchTolerance across, over the straight's
+      // own length, and within r + 2 kTouchTolerance of either end (which holds the slack's
+      // stretch beyond it), widened by far more than the rounding. The band across is the
+      // tighter: a tool that comes up to a straight from the side is tested only once within
+      // the tolerance of touching it.
       const double ex = p.X1 - p.X0, ey = p.Y1 - p.Y0, length = std::hypot(ex, ey);
       const double scale = base + std::fabs(p.X0) + std::fabs(p.Y0) + std::fabs(p.X1) + std::fabs(p.Y1) + length;
       const double reach = r_ + bend + 2.0 * kTouchTolerance + 1e-14 * scale;
+      const double band = r_ + bend + kTouchTolerance + 1e-14 * scale;
       if (!std::isfinite(scale)) {
         keep(stretch);
         continue;
@@ -1045,7 +1051,7 @@ void CToolPathWalker::PrepareStretch(int j, double from, double to) {
       if (length > 0.0) {
         const double tx = ex / length, ty = ey / length;
         const double slack = 1e-14 * scale;
-        const TSpan across = LinearSpan(-ty * wx + tx * wy, -ty * dx + tx * dy, -reach, reach);
+        const TSpan across = LinearSpan(-ty * wx + tx * wy, -ty * dx + tx * dy, -band, band);
         const TSpan along = LinearSpan(tx * wx + ty * wy, tx * dx + ty * dy, -slack, length + slack);
         span = Hull(span, Meet(across, along));
       }
