@@ -671,13 +671,15 @@ bool CToolPathWalker::ToolCollides(int j, bool keepEnds, const std::vector<int>*
                                    ends_[static_cast<std::size_t>(pieceIndex)], meets);
     for (int k = 0; k < n; ++k) {
       const TMeet& m = meets[k];
-      if (touchesOwn() && nearOwn(m)) continue;
+      // A meeting that any of these passes over is no contact; they ask nothing else, so the
+      // cheap ones go first (the touch of the tool's own piece is worked out only when needed).
+      if (!keepEnds && m.AtEnd) continue;
+      if (rolling_ && PointsCoincideAt(m.X, m.Y, rollVertexX_, rollVertexY_)) continue;
       if (std::isfinite(m.X) && std::isfinite(m.Y) && std::isfinite(lineStartX_) && std::isfinite(lineStartY_)
               ? CloserThan(m.X, m.Y, lineStartX_, lineStartY_, 0.01)
               : Distance(m.X, m.Y, lineStartX_, lineStartY_) < 0.01)
         continue;
-      if (!keepEnds && m.AtEnd) continue;
-      if (rolling_ && PointsCoincideAt(m.X, m.Y, rollVertexX_, rollVertexY_)) continue;
+      if (touchesOwn() && nearOwn(m)) continue;
       // The contact store is fixed; contacts beyond it are not needed to choose the next piece.
       if (contactCount_ < kMaxContacts) contacts_[static_cast<std::size_t>(contactCount_++)] = {m.X, m.Y, pieceIndex};
     }
