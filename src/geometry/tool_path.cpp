@@ -1112,11 +1112,34 @@ bool CToolPathWalker::CollidesOnCursor(int j, bool keepEnds, bool place) {
   return ToolCollides(j, keepEnds);
 }
 
+void CToolPathWalker::SkipFreeSteps(double normalStep, int& freeAdvances) {
+  const TStretch* const spans = reachable_.data();
+  const TStretch* const spansEnd = spans + reachable_.size();
+  while (true) {
+    // The next position as AdvanceCursor makes it; short of the end, within the stretch, in no
+    // item's span, and no reset of the refined step due there.
+    const double next = lineParam_ + step_;
+    if (!(next < lineEndParam_) || !(next >= stretchLo_ && next <= stretchHi_)) return;
+    for (const TStretch* s = spans; s != spansEnd; ++s)
+      if (next >= s->Lo && next <= s->Hi) return;
+    const bool refined = step_ < normalStep;
+    if (refined && freeAdvances >= kRefinedFreeAdvances) return;
+    // The step as AdvanceCursor takes it (without placing the tool), and its answer: free.
+    ++advanceCount_;
+    endReached_ = false;
+    savedParam_ = lineParam_;
+    lineParam_ = next;
+    contactCount_ = 0;
+    if (refined) ++freeAdvances;
+  }
+}
+
 void CToolPathWalker::WalkToContactOrEnd(int j, bool keepEnds) {
   int freeAdvances = 0;
   const double normalStep = step_;
   stretchValid_ = false;
   while (true) {
+    if (stretchValid_ && !cursorOnArc_ && stretchItem_ == j) SkipFreeSteps(normalStep, freeAdvances);
     // The tool is placed only where it is tested (or where the walk ends).
     AdvanceCursor(true, !stretchValid_);
     const bool collides = stretchValid_ ? CollidesOnCursor(j, keepEnds, endReached_) : ToolCollides(j, keepEnds);

@@ -184,6 +184,12 @@ private:
   // where the stretch holds the position (where it shows none, the tool is placed only if place
   // is set).
   bool CollidesOnCursor(int j, bool keepEnds, bool place);
+  // On a straight with the stretch made for the walk's item: takes the steps ahead that the
+  // stretch shows free, short of the straight's end, as the walk would take them one by one
+  // (AdvanceCursor without placing the tool, the answer free, the refined free advances
+  // counted), without asking CollidesOnCursor each time. Stops before a step that the stretch
+  // does not show free or after which the refined step would be reset.
+  void SkipFreeSteps(double normalStep, int& freeAdvances);
 
   // The sequence items near the tool, ascending: those whose boxes meet the box about
   // (cacheX_, cacheY_) that reaches cacheSlack_ beyond the tool's own test box. Good while the
