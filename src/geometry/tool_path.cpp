@@ -620,6 +620,22 @@ void CToolPathWalker::PlaceTool(double x, double y) {
 
 // ---------------------------------------------------------------- contacts
 
+bool CToolPathWalker::TouchesOnlyAtEnd(const TQuickLook& look) const {
+  if (!look.Straight) return false;
+  // CircleMeetsPiece meets the straight only on its line, within w = sqrt(r^2 - h^2) of the
+  // foot of the tool's centre (h its distance from the line), the foot at `along` from the
+  // straight's start. With r^2 - across^2 within 1e-10 and both worked out to within `error`, w
+  // stays below 1.5e-5; with the foot within 5e-5 of an end, every meeting lies within 6.5e-5
+  // of that end along the line, and so within 0.0001 of it on either axis: an end.
+  constexpr double kFootNearEnd = 5e-5;
+  const double across = look.A * toolX_ + look.B * toolY_ - look.C;
+  const double along = look.B * toolX_ - look.A * toolY_ - look.E;
+  const double error = 1e-14 * (std::fabs(toolX_) + std::fabs(toolY_) + look.D + r_);
+  if (!(error <= 1e-6 && 2.0 * r_ * error <= 1e-10 && r_ * r_ - across * across <= 1e-10)) return false;
+  return (along >= -kFootNearEnd && along <= kFootNearEnd) ||
+         (along >= look.L - kFootNearEnd && along <= look.L + kFootNearEnd);
+}
+
 bool CToolPathWalker::ToolCollides(int j, bool keepEnds, const std::vector<int>* items) {
   contactCount_ = 0;
   const int ownPiece = seq_[static_cast<std::size_t>(j)].Piece;
@@ -651,6 +667,14 @@ bool CToolPathWalker::ToolCollides(int j, bool keepEnds, const std::vector<int>*
     return CloserThan(m.X, m.Y, qx, qy, 0.005) || CloserThan(m.X, m.Y, e0x, e0y, 0.005) ||
            CloserThan(m.X, m.Y, e1x, e1y, 0.005);
   };
+  // Whether the meeting lies clearly farther than 0.005 from the line of the tool's own
+  // straight: from every point on it, its touch and its ends as well (nearOwn false).
+  const TQuickLook& ownLook = quick_[static_cast<std::size_t>(ownPiece)];
+  auto clearOfOwn = [&](const TMeet& m) {
+    if (!ownLook.Straight) return false;
+    const double across = ownLook.A * m.X + ownLook.B * m.Y - ownLook.C;
+    return std::fabs(across) > 0.005 + 1e-7 + 1e-12 * (std::fabs(m.X) + std::fabs(m.Y) + ownLook.D);
+  };
   const bool fine = step_ > kFinestStep;
   const double margin = r_ + 0.001;
   const bool indexed = SpatialIndexingEnabled();
@@ -667,6 +691,9 @@ bool CToolPathWalker::ToolCollides(int j, bool keepEnds, const std::vector<int>*
           toolY_ - margin > box.MaxY)
         return true;
     }
+    // A straight whose line the tool touches (or all but touches) beside one of its ends: every
+    // meeting lies within the end test's 0.0001 of that end, and ends are passed over.
+    if (!keepEnds && TouchesOnlyAtEnd(quick_[static_cast<std::size_t>(pieceIndex)])) return true;
     const int n = CircleMeetsPiece(toolX_, toolY_, r_, pieces_[static_cast<std::size_t>(pieceIndex)],
                                    ends_[static_cast<std::size_t>(pieceIndex)], meets);
     for (int k = 0; k < n; ++k) {
@@ -679,7 +706,7 @@ bool CToolPathWalker::ToolCollides(int j, bool keepEnds, const std::vector<int>*
               ? CloserThan(m.X, m.Y, lineStartX_, lineStartY_, 0.01)
               : Distance(m.X, m.Y, lineStartX_, lineStartY_) < 0.01)
         continue;
-      if (touchesOwn() && nearOwn(m)) continue;
+      if (!clearOfOwn(m) && touchesOwn() && nearOwn(m)) continue;
       // The contact store is fixed; contacts beyond it are not needed to choose the next piece.
       if (contactCount_ < kMaxContacts) contacts_[static_cast<std::size_t>(contactCount_++)] = {m.X, m.Y, pieceIndex};
     }

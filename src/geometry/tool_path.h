@@ -152,6 +152,10 @@ private:
   // short of the finest step). With items given, those alone (ascending) are looked at: every
   // other item near the tool must be one it cannot meet.
   bool ToolCollides(int j, bool keepEnds, const std::vector<int>* items = nullptr);
+  // Whether every place where the tool at (toolX_, toolY_) meets the straight of the quick look
+  // (false for an arc) is one of its ends as CircleMeetsPiece tells them: the tool touches or
+  // all but touches the straight's line with the foot of its centre next to an end.
+  bool TouchesOnlyAtEnd(const TQuickLook& look) const;
   // Walks the cursor until the end of its piece or a contact refined to the finest step.
   void WalkToContactOrEnd(int j, bool keepEnds);
   int NextStartIndex();
