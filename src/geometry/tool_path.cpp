@@ -785,7 +785,20 @@ const std::vector<CToolPathWalker::TCandidate>& CToolPathWalker::CandidatesNearT
   // a few steps ahead, or twice the tool's size (fewer queries for a few more candidates).
   if (!candidatesValid_ || std::fabs(toolX_ - cacheX_) > cacheSlack_ || std::fabs(toolY_ - cacheY_) > cacheSlack_ ||
       !std::isfinite(toolX_) || !std::isfinite(toolY_)) {
-    FillCandidates(toolX_, toolY_, std::max(4.0 * step_, 2.0 * r_));
+    const double slack = std::max(4.0 * step_, 2.0 * r_);
+    // Along a straight the box is made ahead of the tool, by most of the slack: the tool walks
+    // through nearly the whole box before the next query instead of through half of it. Any
+    // centre within the slack of the tool serves the test alike.
+    double x = toolX_, y = toolY_;
+    if (!cursorOnArc_) {
+      const double aheadX = x + 0.75 * slack * lineDirX_, aheadY = y + 0.75 * slack * lineDirY_;
+      if (std::isfinite(aheadX) && std::isfinite(aheadY) && std::fabs(aheadX - x) <= slack &&
+          std::fabs(aheadY - y) <= slack) {
+        x = aheadX;
+        y = aheadY;
+      }
+    }
+    FillCandidates(x, y, slack);
   }
   return candidates_;
 }
