@@ -242,12 +242,7 @@ double TToolPathPiece::Length() const {
   return IsArc ? R * Sweep : std::hypot(X1 - X0, Y1 - Y0);
 }
 
-void TToolPathPiece::EndPoint(int end, double& x, double& y) const {
-  if (!IsArc) {
-    x = end == 0 ? X0 : X1;
-    y = end == 0 ? Y0 : Y1;
-    return;
-  }
+void TToolPathPiece::ArcEndPoint(int end, double& x, double& y) const {
   const double a = end == 0 ? Start : Start + Sweep;
   x = Cx + R * std::cos(a);
   y = Cy + R * std::sin(a);

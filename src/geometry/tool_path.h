@@ -23,7 +23,18 @@ struct TToolPathPiece {
   static TToolPathPiece Straight(double x0, double y0, double x1, double y1);
   static TToolPathPiece Arc(double cx, double cy, double r, double start, double sweep);
   double Length() const;
-  void EndPoint(int end, double& x, double& y) const;
+  // A straight's ends are its fields, read in place; an arc's are worked out.
+  void EndPoint(int end, double& x, double& y) const {
+    if (IsArc) {
+      ArcEndPoint(end, x, y);
+      return;
+    }
+    x = end == 0 ? X0 : X1;
+    y = end == 0 ? Y0 : Y1;
+  }
+
+private:
+  void ArcEndPoint(int end, double& x, double& y) const;
 };
 
 // One piece of the tool-centre path. Source is the index of the contour piece along which it
