@@ -1217,7 +1217,12 @@ bool CToolPathWalker::IsSmoothJoint(int j) const {
                  false, ax, ay);
   WalkingTangent(pieces_[static_cast<std::size_t>(b.Piece)], lengths_[static_cast<std::size_t>(b.Piece)], b.Reversed,
                  true, bx, by);
-  const double turn = std::atan2(ax * by - ay * bx, ax * bx + ay * by);
+  const double cross = ax * by - ay * bx, dot = ax * bx + ay * by;
+  // Most joints turn clearly less or clearly more than 0.02 rad (the tangent of the turn within
+  // 0.5% of 0.02, far beyond the rounding of the arc tangent): told without it.
+  if (dot > 0.0 && std::fabs(cross) <= 0.0199 * dot) return true;
+  if (std::fabs(cross) >= 0.0201 * std::fabs(dot) && cross != 0.0) return false;
+  const double turn = std::atan2(cross, dot);
   return std::fabs(turn) < 0.02;
 }
 
