@@ -532,7 +532,7 @@ void CToolPathWalker::SetCursorOnItem(int j) {
   SetCursor(pieces_[static_cast<std::size_t>(item.Piece)], item.Reversed, &lengths_[static_cast<std::size_t>(item.Piece)]);
 }
 
-void CToolPathWalker::AdvanceCursor(bool move, bool place) {
+inline void CToolPathWalker::AdvanceCursor(bool move, bool place) {
   ++advanceCount_;
   endReached_ = false;
   if (!cursorOnArc_) {
@@ -558,7 +558,7 @@ void CToolPathWalker::AdvanceCursor(bool move, bool place) {
   if (place) PlaceOnCursor();
 }
 
-void CToolPathWalker::PlaceOnCursor() {
+inline void CToolPathWalker::PlaceOnCursor() {
   if (!cursorOnArc_) {
     const double side = side_ ? 1.0 : -1.0;
     toolX_ = lineStartX_ + lineParam_ * lineDirX_ - side * r_ * lineDirY_;
