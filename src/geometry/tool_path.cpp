@@ -1075,7 +1075,8 @@ void CToolPathWalker::PrepareStretch(int j, double from, double to) {
       // stretch beyond it), widened by far more than the rounding. The band across is the
       // tighter: a tool that comes up to a straight from the side is tested only once within
       // the tolerance of touching it.
-      const double ex = p.X1 - p.X0, ey = p.Y1 - p.Y0, length = std::hypot(ex, ey);
+      // The straight's length as worked out once (the hypot of these very differences).
+      const double ex = p.X1 - p.X0, ey = p.Y1 - p.Y0, length = lengths_[static_cast<std::size_t>(pieceIndex)];
       const double scale = base + std::fabs(p.X0) + std::fabs(p.Y0) + std::fabs(p.X1) + std::fabs(p.Y1) + length;
       const double reach = r_ + bend + 2.0 * kTouchTolerance + 1e-14 * scale;
       const double band = r_ + bend + kTouchTolerance + 1e-14 * scale;
@@ -1294,7 +1295,12 @@ int CToolPathWalker::NextStartIndex() {
 // ---------------------------------------------------------------- output
 
 void CToolPathWalker::Emit(const TToolPathPiece& piece, int source) {
-  if (piece.Length() <= kShortestPiece) return;
+  // A straight clearly longer than the shortest piece along either axis is longer than it (the
+  // hypot is never below either difference, but for rounding): its length is not needed.
+  const double clear = kShortestPiece * (1.0 + 1e-9);
+  const bool clearlyLong =
+      !piece.IsArc && (std::fabs(piece.X1 - piece.X0) > clear || std::fabs(piece.Y1 - piece.Y0) > clear);
+  if (!clearlyLong && piece.Length() <= kShortestPiece) return;
   run_->push_back({piece, source});
 }
 
