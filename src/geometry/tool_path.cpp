@@ -245,12 +245,7 @@ double TToolPathPiece::Length() const {
   return IsArc ? R * Sweep : std::hypot(X1 - X0, Y1 - Y0);
 }
 
-void TToolPathPiece::EndPoint(int end, double& x, double& y) const {
-  if (!IsArc) {
-    x = end == 0 ? X0 : X1;
-    y = end == 0 ? Y0 : Y1;
-    return;
-  }
+void TToolPathPiece::ArcEndPoint(int end, double& x, double& y) const {
   const double a = end == 0 ? Start : Start + Sweep;
   x = Cx + R * std::cos(a);
   y = Cy + R * std::sin(a);
@@ -540,7 +535,7 @@ void CToolPathWalker::SetCursorOnItem(int j) {
   SetCursor(pieces_[static_cast<std::size_t>(item.Piece)], item.Reversed, &lengths_[static_cast<std::size_t>(item.Piece)]);
 }
 
-void CToolPathWalker::AdvanceCursor(bool move, bool place) {
+inline void CToolPathWalker::AdvanceCursor(bool move, bool place) {
   ++advanceCount_;
   endReached_ = false;
   if (!cursorOnArc_) {
@@ -566,7 +561,7 @@ void CToolPathWalker::AdvanceCursor(bool move, bool place) {
   if (place) PlaceOnCursor();
 }
 
-void CToolPathWalker::PlaceOnCursor() {
+inline void CToolPathWalker::PlaceOnCursor() {
   if (!cursorOnArc_) {
     const double side = side_ ? 1.0 : -1.0;
     toolX_ = lineStartX_ + lineParam_ * lineDirX_ - side * r_ * lineDirY_;
@@ -623,6 +618,22 @@ void CToolPathWalker::PlaceTool(double x, double y) {
 
 // ---------------------------------------------------------------- contacts
 
+bool CToolPathWalker::TouchesOnlyAtEnd(const TQuickLook& look) const {
+  if (!look.Straight) return false;
+  // CircleMeetsPiece meets the straight only on its line, within w = sqrt(r^2 - h^2) of the
+  // foot of the tool's centre (h its distance from the line), the foot at `along` from the
+  // straight's start. With r^2 - across^2 within 1e-10 and both worked out to within `error`, w
+  // stays below 1.5e-5; with the foot within 5e-5 of an end, every meeting lies within 6.5e-5
+  // of that end along the line, and so within 0.0001 of it on either axis: an end.
+  constexpr double kFootNearEnd = 5e-5;
+  const double across = look.A * toolX_ + look.B * toolY_ - look.C;
+  const double along = look.B * toolX_ - look.A * toolY_ - look.E;
+  const double error = 1e-14 * (std::fabs(toolX_) + std::fabs(toolY_) + look.D + r_);
+  if (!(error <= 1e-6 && 2.0 * r_ * error <= 1e-10 && r_ * r_ - across * across <= 1e-10)) return false;
+  return (along >= -kFootNearEnd && along <= kFootNearEnd) ||
+         (along >= look.L - kFootNearEnd && along <= look.L + kFootNearEnd);
+}
+
 bool CToolPathWalker::ToolCollides(int j, bool keepEnds, const std::vector<int>* items) {
   contactCount_ = 0;
   const int ownPiece = seq_[static_cast<std::size_t>(j)].Piece;
@@ -654,6 +665,14 @@ bool CToolPathWalker::ToolCollides(int j, bool keepEnds, const std::vector<int>*
     return CloserThan(m.X, m.Y, qx, qy, 0.005) || CloserThan(m.X, m.Y, e0x, e0y, 0.005) ||
            CloserThan(m.X, m.Y, e1x, e1y, 0.005);
   };
+  // Whether the meeting lies clearly farther than 0.005 from the line of the tool's own
+  // straight: from every point on it, its touch and its ends as well (nearOwn false).
+  const TQuickLook& ownLook = quick_[static_cast<std::size_t>(ownPiece)];
+  auto clearOfOwn = [&](const TMeet& m) {
+    if (!ownLook.Straight) return false;
+    const double across = ownLook.A * m.X + ownLook.B * m.Y - ownLook.C;
+    return std::fabs(across) > 0.005 + 1e-7 + 1e-12 * (std::fabs(m.X) + std::fabs(m.Y) + ownLook.D);
+  };
   const bool fine = step_ > kFinestStep;
   const double margin = r_ + 0.001;
   const bool indexed = SpatialIndexingEnabled();
@@ -670,17 +689,22 @@ bool CToolPathWalker::ToolCollides(int j, bool keepEnds, const std::vector<int>*
           toolY_ - margin > box.MaxY)
         return true;
     }
+    // A straight whose line the tool touches (or all but touches) beside one of its ends: every
+    // meeting lies within the end test's 0.0001 of that end, and ends are passed over.
+    if (!keepEnds && TouchesOnlyAtEnd(quick_[static_cast<std::size_t>(pieceIndex)])) return true;
     const int n = CircleMeetsPiece(toolX_, toolY_, r_, pieces_[static_cast<std::size_t>(pieceIndex)],
                                    ends_[static_cast<std::size_t>(pieceIndex)], meets);
     for (int k = 0; k < n; ++k) {
       const TMeet& m = meets[k];
-      if (touchesOwn() && nearOwn(m)) continue;
+      // A meeting that any of these passes over is no contact; they ask nothing else, so the
+      // cheap ones go first (the touch of the tool's own piece is worked out only when needed).
+      if (!keepEnds && m.AtEnd) continue;
+      if (rolling_ && PointsCoincideAt(m.X, m.Y, rollVertexX_, rollVertexY_)) continue;
       if (std::isfinite(m.X) && std::isfinite(m.Y) && std::isfinite(lineStartX_) && std::isfinite(lineStartY_)
               ? CloserThan(m.X, m.Y, lineStartX_, lineStartY_, 0.01)
               : Distance(m.X, m.Y, lineStartX_, lineStartY_) < 0.01)
         continue;
-      if (!keepEnds && m.AtEnd) continue;
-      if (rolling_ && PointsCoincideAt(m.X, m.Y, rollVertexX_, rollVertexY_)) continue;
+      if (!clearOfOwn(m) && touchesOwn() && nearOwn(m)) continue;
       // The contact store is fixed; contacts beyond it are not needed to choose the next piece.
       if (contactCount_ < kMaxContacts) contacts_[static_cast<std::size_t>(contactCount_++)] = {m.X, m.Y, pieceIndex};
     }
@@ -759,7 +783,20 @@ const std::vector<CToolPathWalker::TCandidate>& CToolPathWalker::CandidatesNearT
   // a few steps ahead, or twice the tool's size (fewer queries for a few more candidates).
   if (!candidatesValid_ || std::fabs(toolX_ - cacheX_) > cacheSlack_ || std::fabs(toolY_ - cacheY_) > cacheSlack_ ||
       !std::isfinite(toolX_) || !std::isfinite(toolY_)) {
-    FillCandidates(toolX_, toolY_, std::max(4.0 * step_, 2.0 * r_));
+    const double slack = std::max(4.0 * step_, 2.0 * r_);
+    // Along a straight the box is made ahead of the tool, by most of the slack: the tool walks
+    // through nearly the whole box before the next query instead of through half of it. Any
+    // centre within the slack of the tool serves the test alike.
+    double x = toolX_, y = toolY_;
+    if (!cursorOnArc_) {
+      const double aheadX = x + 0.75 * slack * lineDirX_, aheadY = y + 0.75 * slack * lineDirY_;
+      if (std::isfinite(aheadX) && std::isfinite(aheadY) && std::fabs(aheadX - x) <= slack &&
+          std::fabs(aheadY - y) <= slack) {
+        x = aheadX;
+        y = aheadY;
+      }
+    }
+    FillCandidates(x, y, slack);
   }
   return candidates_;
 }
@@ -1034,11 +1071,18 @@ void CToolPathWalker::PrepareStretch(int j, double from, double to) {
     }
     if (!p.IsArc) {
       // CircleMeetsPiece meets a straight only where the tool's centre lies within
-      // r + 2 kTouchTolerance of it (the touch tolerance across, its slack along), but for
-      // rounding: the whole stadium about the straight, widened by far more than that.
-      const double ex = p.X1 - p.X0, ey = p.Y1 - p.Y0, length = std::hypot(ex, ey);
+      // r + kTouchTolerance of the straight lengthened by its slack of kTouchTolerance at
+      // either end (the computed distance to its line within the tolerance, the meeting within
+      // the slack), but for rounding: within r + kTouchTolerance across, over the straight's
+      // own length, and within r + 2 kTouchTolerance of either end (which holds the slack's
+      // stretch beyond it), widened by far more than the rounding. The band across is the
+      // tighter: a tool that comes up to a straight from the side is tested only once within
+      // the tolerance of touching it.
+      // The straight's length as worked out once (the hypot of these very differences).
+      const double ex = p.X1 - p.X0, ey = p.Y1 - p.Y0, length = lengths_[static_cast<std::size_t>(pieceIndex)];
       const double scale = base + std::fabs(p.X0) + std::fabs(p.Y0) + std::fabs(p.X1) + std::fabs(p.Y1) + length;
       const double reach = r_ + bend + 2.0 * kTouchTolerance + 1e-14 * scale;
+      const double band = r_ + bend + kTouchTolerance + 1e-14 * scale;
       if (!std::isfinite(scale)) {
         keep(stretch);
         continue;
@@ -1048,7 +1092,7 @@ void CToolPathWalker::PrepareStretch(int j, double from, double to) {
       if (length > 0.0) {
         const double tx = ex / length, ty = ey / length;
         const double slack = 1e-14 * scale;
-        const TSpan across = LinearSpan(-ty * wx + tx * wy, -ty * dx + tx * dy, -reach, reach);
+        const TSpan across = LinearSpan(-ty * wx + tx * wy, -ty * dx + tx * dy, -band, band);
         const TSpan along = LinearSpan(tx * wx + ty * wy, tx * dx + ty * dy, -slack, length + slack);
         span = Hull(span, Meet(across, along));
       }
@@ -1107,11 +1151,34 @@ bool CToolPathWalker::CollidesOnCursor(int j, bool keepEnds, bool place) {
   return ToolCollides(j, keepEnds);
 }
 
+void CToolPathWalker::SkipFreeSteps(double normalStep, int& freeAdvances) {
+  const TStretch* const spans = reachable_.data();
+  const TStretch* const spansEnd = spans + reachable_.size();
+  while (true) {
+    // The next position as AdvanceCursor makes it; short of the end, within the stretch, in no
+    // item's span, and no reset of the refined step due there.
+    const double next = lineParam_ + step_;
+    if (!(next < lineEndParam_) || !(next >= stretchLo_ && next <= stretchHi_)) return;
+    for (const TStretch* s = spans; s != spansEnd; ++s)
+      if (next >= s->Lo && next <= s->Hi) return;
+    const bool refined = step_ < normalStep;
+    if (refined && freeAdvances >= kRefinedFreeAdvances) return;
+    // The step as AdvanceCursor takes it (without placing the tool), and its answer: free.
+    ++advanceCount_;
+    endReached_ = false;
+    savedParam_ = lineParam_;
+    lineParam_ = next;
+    contactCount_ = 0;
+    if (refined) ++freeAdvances;
+  }
+}
+
 void CToolPathWalker::WalkToContactOrEnd(int j, bool keepEnds) {
   int freeAdvances = 0;
   const double normalStep = step_;
   stretchValid_ = false;
   while (true) {
+    if (stretchValid_ && !cursorOnArc_ && stretchItem_ == j) SkipFreeSteps(normalStep, freeAdvances);
     // The tool is placed only where it is tested (or where the walk ends).
     AdvanceCursor(true, !stretchValid_);
     const bool collides = stretchValid_ ? CollidesOnCursor(j, keepEnds, endReached_) : ToolCollides(j, keepEnds);
@@ -1154,7 +1221,12 @@ bool CToolPathWalker::IsSmoothJoint(int j) const {
                  false, ax, ay);
   WalkingTangent(pieces_[static_cast<std::size_t>(b.Piece)], lengths_[static_cast<std::size_t>(b.Piece)], b.Reversed,
                  true, bx, by);
-  const double turn = std::atan2(ax * by - ay * bx, ax * bx + ay * by);
+  const double cross = ax * by - ay * bx, dot = ax * bx + ay * by;
+  // Most joints turn clearly less or clearly more than 0.02 rad (the tangent of the turn within
+  // 0.5% of 0.02, far beyond the rounding of the arc tangent): told without it.
+  if (dot > 0.0 && std::fabs(cross) <= 0.0199 * dot) return true;
+  if (std::fabs(cross) >= 0.0201 * std::fabs(dot) && cross != 0.0) return false;
+  const double turn = std::atan2(cross, dot);
   return std::fabs(turn) < 0.02;
 }
 
@@ -1226,7 +1298,12 @@ int CToolPathWalker::NextStartIndex() {
 // ---------------------------------------------------------------- output
 
 void CToolPathWalker::Emit(const TToolPathPiece& piece, int source) {
-  if (piece.Length() <= kShortestPiece) return;
+  // A straight clearly longer than the shortest piece along either axis is longer than it (the
+  // hypot is never below either difference, but for rounding): its length is not needed.
+  const double clear = kShortestPiece * (1.0 + 1e-9);
+  const bool clearlyLong =
+      !piece.IsArc && (std::fabs(piece.X1 - piece.X0) > clear || std::fabs(piece.Y1 - piece.Y0) > clear);
+  if (!clearlyLong && piece.Length() <= kShortestPiece) return;
   run_->push_back({piece, source});
 }
 

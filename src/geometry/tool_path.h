@@ -23,7 +23,18 @@ struct TToolPathPiece {
   static TToolPathPiece Straight(double x0, double y0, double x1, double y1);
   static TToolPathPiece Arc(double cx, double cy, double r, double start, double sweep);
   double Length() const;
-  void EndPoint(int end, double& x, double& y) const;
+  // A straight's ends are its fields, read in place; an arc's are worked out.
+  void EndPoint(int end, double& x, double& y) const {
+    if (IsArc) {
+      ArcEndPoint(end, x, y);
+      return;
+    }
+    x = end == 0 ? X0 : X1;
+    y = end == 0 ? Y0 : Y1;
+  }
+
+private:
+  void ArcEndPoint(int end, double& x, double& y) const;
 };
 
 // One piece of the tool-centre path. Source is the index of the contour piece along which it
@@ -152,6 +163,10 @@ private:
   // short of the finest step). With items given, those alone (ascending) are looked at: every
   // other item near the tool must be one it cannot meet.
   bool ToolCollides(int j, bool keepEnds, const std::vector<int>* items = nullptr);
+  // Whether every place where the tool at (toolX_, toolY_) meets the straight of the quick look
+  // (false for an arc) is one of its ends as CircleMeetsPiece tells them: the tool touches or
+  // all but touches the straight's line with the foot of its centre next to an end.
+  bool TouchesOnlyAtEnd(const TQuickLook& look) const;
   // Walks the cursor until the end of its piece or a contact refined to the finest step.
   void WalkToContactOrEnd(int j, bool keepEnds);
   int NextStartIndex();
@@ -184,6 +199,12 @@ private:
   // where the stretch holds the position (where it shows none, the tool is placed only if place
   // is set).
   bool CollidesOnCursor(int j, bool keepEnds, bool place);
+  // On a straight with the stretch made for the walk's item: takes the steps ahead that the
+  // stretch shows free, short of the straight's end, as the walk would take them one by one
+  // (AdvanceCursor without placing the tool, the answer free, the refined free advances
+  // counted), without asking CollidesOnCursor each time. Stops before a step that the stretch
+  // does not show free or after which the refined step would be reset.
+  void SkipFreeSteps(double normalStep, int& freeAdvances);
 
   // The sequence items near the tool, ascending: those whose boxes meet the box about
   // (cacheX_, cacheY_) that reaches cacheSlack_ beyond the tool's own test box. Good while the

@@ -401,6 +401,117 @@ TEST(ToolPath, PathsMatchShapelyOffsets) {
   rmdir(dir.c_str());
 }
 
+// A gear of `teeth` straight-flanked teeth round a root circle of radius `root`, each of its four
+// sides cut into `cuts` straights in line, counter-clockwise.
+Pieces CutGear(int teeth, double root, double height, int cuts) {
+  std::vector<double> corners;
+  for (int i = 0; i < teeth; ++i) {
+    const double a = kTwoPi * i / teeth, pitch = kTwoPi / teeth;
+    const double radius[4] = {root, root + height, root + height, root};
+    const double angle[4] = {a, a + 0.2 * pitch, a + 0.5 * pitch, a + 0.7 * pitch};
+    for (int k = 0; k < 4; ++k) {
+      corners.push_back(radius[k] * std::cos(angle[k]));
+      corners.push_back(radius[k] * std::sin(angle[k]));
+    }
+  }
+  Pieces out;
+  const std::size_t n = corners.size() / 2;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t k = (i + 1) % n;
+    const double ax = corners[2 * i], ay = corners[2 * i + 1], bx = corners[2 * k], by = corners[2 * k + 1];
+    for (int c = 0; c < cuts; ++c)
+      out.push_back(TToolPathPiece::Straight(ax + (bx - ax) * c / cuts, ay + (by - ay) * c / cuts,
+                                             ax + (bx - ax) * (c + 1) / cuts, ay + (by - ay) * (c + 1) / cuts));
+  }
+  return out;
+}
+
+TEST(ToolPath, TheIndexedWalkIsThePlainScansWalk) {
+  // The indexed walk answers most refined steps from the stretch of positions no piece can reach
+  // (a straight only within the touch tolerance across it), takes the free ones in a row, and
+  // passes over end touches and meetings off its own straight from their quick looks. Tools
+  // that come up to flanks at shallow and steep angles, gaps narrower and wider than the tool,
+  // straights cut in line: every run must be the plain scans' to the last bit.
+  struct TCase {
+    const char* Name;
+    Pieces Contour;
+    double Radius;
+    bool Inside;
+  };
+  const TCase cases[] = {
+      {"gear outside, gaps narrower than the tool", CutGear(12, 12.0, 3.0, 5), 1.0, false},
+      {"gear outside, wide gaps", CutGear(12, 12.0, 3.0, 5), 0.3, false},
+      {"gear inside", CutGear(12, 12.0, 3.0, 3), 0.7, true},
+      {"shallow teeth outside", CutGear(30, 20.0, 0.4, 4), 2.5, false},
+      {"shallow teeth inside", CutGear(30, 20.0, 0.4, 4), 1.2, true},
+      {"bend 0.015 outside", BentRectangle(0.015), 1.0, false},
+      {"notch outside", NotchedRectangle(1.1), 1.0, false},
+  };
+  auto same = [](const TToolPathPiece& a, const TToolPathPiece& b) {
+    return a.IsArc == b.IsArc && a.X0 == b.X0 && a.Y0 == b.Y0 && a.X1 == b.X1 && a.Y1 == b.Y1 && a.Cx == b.Cx &&
+           a.Cy == b.Cy && a.R == b.R && a.Start == b.Start && a.Sweep == b.Sweep;
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const auto indexed = Walk(c.Contour, c.Radius, c.Inside);
+    std::vector<TToolPathRun> plain;
+    {
+      CPlainScans scans;
+      plain = Walk(c.Contour, c.Radius, c.Inside);
+    }
+    ASSERT_FALSE(indexed.empty());
+    ASSERT_EQ(indexed.size(), plain.size());
+    for (std::size_t r = 0; r < indexed.size(); ++r) {
+      ASSERT_EQ(indexed[r].size(), plain[r].size()) << "run " << r;
+      for (std::size_t k = 0; k < indexed[r].size(); ++k) {
+        EXPECT_TRUE(same(indexed[r][k].Piece, plain[r][k].Piece)) << "run " << r << " piece " << k;
+        EXPECT_EQ(indexed[r][k].Source, plain[r][k].Source) << "run " << r << " piece " << k;
+      }
+    }
+  }
+}
+
+TEST(ToolPath, TouchesBesideAStraightsEndAndBesideTheOwnStraight) {
+  // A 40 x 10 box walked from its bottom (item 0; then the right side, the top, the left side).
+  // A tool of radius 1 below the bottom, its centre at (40 - foot, -(1 - gap)): it touches the
+  // bottom's line at the foot, or crosses it at two points sqrt(2 gap) either side. A meeting
+  // within 0.0001 of the bottom's end (40, 0) on both axes is an end, passed over unless ends
+  // are kept; one within 0.005 of the tool's own straight, where the tool meets that, is passed
+  // over too. The right side meets the tool, if at all, at its end (40, 0).
+  const Pieces box = Polyline({0, 0, 40, 0, 40, 10, 0, 10});
+  CToolPathWalker walker(box, 1.0, false);
+  walker.BuildSequence();
+  const int bottom = 0, right = 1, top = 2;
+  ASSERT_EQ(walker.CountContactsAt(20.0, -1.0, top, false), 1);
+  ASSERT_EQ(walker.CountContactsAt(20.0, -1.0, bottom, false), 0);
+  struct TTouch {
+    double Foot, Gap;
+    int Own, Contacts;  // the tool's own item, and its contacts with ends passed over
+  };
+  const TTouch touches[] = {
+      {2e-5, 0.0, top, 0},       // a touch at an end
+      {4e-5, 0.0, top, 0},       // the same, the foot 4e-5 from the end
+      {6e-5, 0.0, top, 0},       // still an end, 6e-5 from it
+      {9e-5, 1e-12, top, 0},     // within a hair of touching: one touch at the foot, an end
+      {2e-5, 2e-11, top, 0},     // the same
+      {2e-5, 5e-9, top, 1},      // crossing 1e-4 either side: 1.2e-4 from the end, no end
+      {1.2e-4, 0.0, top, 1},     // a touch 1.2e-4 from the end: no end
+      {1e-3, 0.0, top, 1},       //
+      {-2e-4, 0.0, top, 0},      // the foot beyond the end: no meeting
+      {2e-5, -2e-9, top, 0},     // clear of the line by more than the touch tolerance
+      {1e-3, 1e-6, top, 1},      // crossing 1.4e-3 from the foot, 2.4e-3 from the end
+      {1e-3, 1e-6, right, 0},    // the same crossing, within 0.005 of the own straight's end
+      {1e-3, 0.0, right, 1},     // a touch 1e-3 from the end, the own straight not met
+  };
+  for (const TTouch& t : touches) {
+    SCOPED_TRACE(testing::Message() << "foot " << t.Foot << " gap " << t.Gap << " own " << t.Own);
+    const double x = 40.0 - t.Foot, y = -(1.0 - t.Gap);
+    EXPECT_EQ(walker.CountContactsAt(x, y, t.Own, false), t.Contacts);
+  }
+  // With ends kept the touch at the end counts.
+  EXPECT_GE(walker.CountContactsAt(40.0 - 2e-5, -1.0, top, true), 1);
+}
+
 TEST(ToolPath, TheWalkersCoarseGridAnswersAsTheIndex) {
   // The walker files its pieces' reach in cells as wide as its widest queries: cells far wider
   // than the boxes (up to one cell for all), a width that is no number, and queries from a
