@@ -445,6 +445,9 @@ void FindLeftovers(TClearing& c, CDrawingPrim* ring, const std::vector<CDrawingP
 // that provably leaves nothing skips it).
 void FindMoreLeftovers(TClearing& c, CDrawingPrim* ring, const std::vector<CDrawingPrim*>& next,
                        CDrawingPrim* across, CTrajectoryWorkingCopy* ringCopy = nullptr) {
+  // A band that provably holds no spot both tools miss is not searched (the search would find
+  // nothing and leave the view as it was).
+  if (across == nullptr && !next.empty() && BandLeavesNothing(ring, next, c.D)) return;
   const std::size_t before = c.Leftovers.size();
   const CKeepIdentCounters idents(c.View);
   CDrawingPrim* found = nullptr;
@@ -1026,6 +1029,292 @@ bool RingLeavesNothing(CDrawingPrim* ring, CDrawingPrim* next, double d) {
       return PointSegmentDistance(p, at(inner, k), at(inner, (k + 1) % m)) < reach;
     };
     if (std::none_of(ids.begin(), ids.end(), near)) return false;
+  }
+  return true;
+}
+
+namespace {
+
+// The lines of a ring and its next loops for BandLeavesNothing: each loop's moves in chords
+// (arcs and circles straying from them by at most kBandChordSag), all filed in one box grid for
+// the distance from a point, and by rows of height for telling whether a point lies inside.
+constexpr double kBandChordSag = 0.002;
+// The loops' points in line to within this are taken as one straight, at most this many at once.
+constexpr double kBandStray = 0.005;
+constexpr std::size_t kBandLongestRun = 64;
+
+struct TBandLines {
+  struct TSegment {
+    T2DPoint A, B;
+    bool Ring;  // of the ring, else of a next loop
+  };
+  std::vector<TSegment> Segments;
+  // The largest radius of an arc or circle among the lines.
+  double LargestRadius = 0.0;
+  double MinX = DBL_MAX, MinY = DBL_MAX, MaxX = -DBL_MAX, MaxY = -DBL_MAX;
+
+  // The loop's moves as chords, false when they are not plain straights, arcs and circles
+  // (untransformed) running round one closed loop, each from where the one before ended (either
+  // way round: the trajectory builder's loops come with their moves as they were made). Each
+  // move's chords start exactly where the last ended, and the last ends where the first began,
+  // so that a ray crosses the loop an odd number of times from inside.
+  bool Add(CDrawingPrim* loop, bool ring) {
+    const std::vector<CGraphic*> moves = MovesOf(loop);
+    if (moves.empty() || (dynamic_cast<CGraphic*>(loop) == nullptr && static_cast<int>(moves.size()) != loop->GetItemsCount()))
+      return false;
+    constexpr double kJoin = 1e-6;
+    std::vector<T2DPoint> chain;
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+      CGraphic* move = moves[i];
+      const bool straight = IsExactly(move, typeid(CStraight));
+      const bool arc = IsExactly(move, typeid(CArc));
+      const bool circle = IsExactly(move, typeid(CCircle));
+      if (!straight && !arc && !circle) return false;
+      if (move->Angle != 0.0 || move->ScaleX != 1.0 || move->ScaleY != 1.0) return false;
+      if (circle && moves.size() != 1) return false;
+      std::vector<T2DPoint> points;
+      if (straight) {
+        points = {PointOf(move, 0), PointOf(move, 1)};
+      } else {
+        const auto* circular = static_cast<CCircular*>(move);
+        const double r = circular->Radius;
+        const double start = arc ? static_cast<CArc*>(move)->StartAngle : 0.0;
+        const double sweep = arc ? static_cast<CArc*>(move)->DeltaAngle : kTwoPi;
+        if (!(r > 0.0) || !std::isfinite(r) || !std::isfinite(start) || !std::isfinite(sweep)) return false;
+        LargestRadius = std::max(LargestRadius, r);
+        const double step = r > kBandChordSag ? 2 * std::acos(1 - kBandChordSag / r) : kPi;
+        const int n = std::max(1, static_cast<int>(std::ceil(std::fabs(sweep) / step)));
+        if (n > 100000) return false;
+        for (int k = 0; k <= n; ++k) {
+          const double t = start + sweep * k / n;
+          points.push_back({circular->PositionX + r * std::cos(t), circular->PositionY + r * std::sin(t)});
+        }
+        // The chords end where the move does.
+        if (arc) {
+          points.front() = PointOf(move, 0);
+          points.back() = PointOf(move, 1);
+        } else {
+          points.back() = points.front();
+        }
+      }
+      for (const T2DPoint& p : points)
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
+      if (chain.empty()) {
+        // The first move runs either way: towards the end it shares with the second.
+        if (moves.size() > 1) {
+          const T2DPoint a = PointOf(moves[1], 0), b = PointOf(moves[1], 1);
+          if (Distance(points.front(), a) <= kJoin || Distance(points.front(), b) <= kJoin)
+            std::reverse(points.begin(), points.end());
+        }
+        chain = points;
+        continue;
+      }
+      if (Distance(points.back(), chain.back()) <= kJoin && Distance(points.front(), chain.back()) > kJoin)
+        std::reverse(points.begin(), points.end());
+      if (Distance(points.front(), chain.back()) > kJoin) return false;
+      chain.insert(chain.end(), points.begin() + 1, points.end());
+    }
+    if (chain.size() < 3 || Distance(chain.back(), chain.front()) > kJoin) return false;
+    chain.back() = chain.front();
+    // Runs of points that stray at most kBandStray from the straight across them become that
+    // straight (an outline drawn in many short straights in line gives rings of as many): what
+    // lies between the loop and the straights lies within kBandStray of them.
+    std::vector<T2DPoint> kept{chain.front()};
+    for (std::size_t from = 0; from + 1 < chain.size();) {
+      std::size_t to = from + 1;
+      while (to + 1 < chain.size() && to + 1 - from <= kBandLongestRun) {
+        const T2DPoint a = chain[from], b = chain[to + 1];
+        bool straight = true;
+        for (std::size_t k = from + 1; k <= to && straight; ++k)
+          straight = PointSegmentDistance(chain[k], a, b) <= kBandStray;
+        if (!straight) break;
+        ++to;
+      }
+      kept.push_back(chain[to]);
+      from = to;
+    }
+    for (std::size_t k = 1; k < kept.size(); ++k) {
+      const T2DPoint a = kept[k - 1], b = kept[k];
+      Segments.push_back({a, b, ring});
+      MinX = std::min({MinX, a.x, b.x}), MaxX = std::max({MaxX, a.x, b.x});
+      MinY = std::min({MinY, a.y, b.y}), MaxY = std::max({MaxY, a.y, b.y});
+    }
+    return true;
+  }
+};
+
+// The square of the distance from the point to the segment.
+inline double SquaredDistance(const T2DPoint& p, const TBandLines::TSegment& s) {
+  const double dx = s.B.x - s.A.x, dy = s.B.y - s.A.y;
+  const double length = dx * dx + dy * dy;
+  const double t = length > 0.0 ? std::clamp(((p.x - s.A.x) * dx + (p.y - s.A.y) * dy) / length, 0.0, 1.0) : 0.0;
+  const double ex = s.A.x + dx * t - p.x, ey = s.A.y + dy * t - p.y;
+  return ex * ex + ey * ey;
+}
+
+// Whether a point lies inside the ring and outside every next loop, told by the crossings of a
+// ray towards +x with the segments of its row (odd: inside).
+class CBandRows {
+public:
+  CBandRows(const TBandLines& lines, double height) : lines_(lines) {
+    origin_ = lines.MinY;
+    height_ = height;
+    rows_ = static_cast<std::size_t>((lines.MaxY - lines.MinY) / height) + 1;
+    starts_.assign(rows_ + 1, 0);
+    const auto rowsOf = [&](const TBandLines::TSegment& s, std::size_t& first, std::size_t& last) {
+      first = Row(std::min(s.A.y, s.B.y));
+      last = Row(std::max(s.A.y, s.B.y));
+    };
+    for (const TBandLines::TSegment& s : lines.Segments) {
+      std::size_t first = 0, last = 0;
+      rowsOf(s, first, last);
+      for (std::size_t r = first; r <= last; ++r) ++starts_[r + 1];
+    }
+    for (std::size_t r = 1; r <= rows_; ++r) starts_[r] += starts_[r - 1];
+    ids_.resize(starts_[rows_]);
+    std::vector<std::size_t> fill(starts_.begin(), starts_.end() - 1);
+    for (std::size_t i = 0; i < lines.Segments.size(); ++i) {
+      std::size_t first = 0, last = 0;
+      rowsOf(lines.Segments[i], first, last);
+      for (std::size_t r = first; r <= last; ++r) ids_[fill[r]++] = static_cast<std::int32_t>(i);
+    }
+  }
+  bool InBand(const T2DPoint& p) const {
+    if (p.y < lines_.MinY || p.y > lines_.MaxY) return false;
+    const std::size_t row = Row(p.y);
+    bool ring = false, next = false;
+    for (std::size_t k = starts_[row]; k < starts_[row + 1]; ++k) {
+      const TBandLines::TSegment& s = lines_.Segments[static_cast<std::size_t>(ids_[k])];
+      if ((s.A.y > p.y) == (s.B.y > p.y)) continue;
+      const double x = s.A.x + (p.y - s.A.y) * (s.B.x - s.A.x) / (s.B.y - s.A.y);
+      if (x <= p.x) continue;
+      if (s.Ring) ring = !ring;
+      else next = !next;
+    }
+    return ring && !next;
+  }
+
+private:
+  std::size_t Row(double y) const {
+    const double r = std::floor((y - origin_) / height_);
+    return static_cast<std::size_t>(std::clamp(r, 0.0, static_cast<double>(rows_ - 1)));
+  }
+  const TBandLines& lines_;
+  double origin_ = 0.0, height_ = 1.0;
+  std::size_t rows_ = 1;
+  std::vector<std::size_t> starts_;
+  std::vector<std::int32_t> ids_;
+};
+
+}  // namespace
+
+// The search finds what lies inside the ring and outside the next loops, more than D/2 from both,
+// through polygons of the trajectory builder's offsets, whose chords stray from the true
+// offsets; so the band is held to a reach of D/2 less a margin that covers those chords (arcs
+// of D/2 and of the lines' own radii grown by D/2, in at least 48 chords to a turn, in chords of
+// about a millimetre) with room to spare, and less what the lines' own chords and straights
+// stray. The band is covered by square cells, each split in four until it is settled: a cell
+// whose corners all lie within the reach of one line, or whose centre lies within the reach
+// less its half diagonal of a line, is reached whole; a cell that no line enters lies wholly
+// inside or outside the band, and outside it nothing is wanted. Each cell looks only at the
+// lines that can reach into it, which its parent passes on. A cell of the band that lies wholly
+// beyond the reach, or is still not settled when its side has come down to a hundredth of D,
+// says "search".
+bool BandLeavesNothing(CDrawingPrim* ring, const std::vector<CDrawingPrim*>& next, double d) {
+  if (ring == nullptr || next.empty() || !(d > 0.0)) return false;
+  TBandLines lines;
+  {
+    std::lock_guard<std::recursive_mutex> guard(ItemOutlineLock());
+    if (IsBrokenLoop(ring)) return false;
+    for (CDrawingPrim* loop : next)
+      if (loop == nullptr || IsBrokenLoop(loop)) return false;
+  }
+  if (!lines.Add(ring, true)) return false;
+  for (CDrawingPrim* loop : next)
+    if (!lines.Add(loop, false)) return false;
+  const double margin = 0.05 * d + std::min(d * 0.5, 0.25 / d) +
+                        (lines.LargestRadius + d * 0.5) * (1 - std::cos(kPi / 48)) + 0.01;
+  const double reach = d * 0.5 - margin - kBandChordSag - 2 * kBandStray;
+  // A cell that no line comes within this much of lies wholly on one side of each line.
+  const double clear = 1e-3;
+  const double smallest = 0.005 * d;
+  if (!(reach > 0.0) || !std::isfinite(lines.MaxX - lines.MinX) || !std::isfinite(lines.MaxY - lines.MinY)) return false;
+  const CBandRows rows(lines, d * 0.25);
+
+  // Square cells of about 2 D over the lines' box to start from, each with the lines that can
+  // reach into it.
+  const double side = 2 * d;
+  const int across = static_cast<int>(std::ceil((lines.MaxX - lines.MinX) / side)) + 1;
+  const int up = static_cast<int>(std::ceil((lines.MaxY - lines.MinY) / side)) + 1;
+  if (static_cast<double>(across) * up > 4e6) return false;
+  struct TCell {
+    double X, Y, Half;  // centre and half the side
+    std::size_t From, Count;  // its lines in `listed`
+  };
+  std::vector<TCell> cells;
+  std::vector<std::int32_t> listed;
+  {
+    const double rootReach = reach + side * 0.5 * std::sqrt(2.0);
+    std::vector<TIndexBox> boxes;
+    boxes.reserve(lines.Segments.size());
+    for (const TBandLines::TSegment& s : lines.Segments)
+      boxes.push_back({std::min(s.A.x, s.B.x), std::min(s.A.y, s.B.y), std::max(s.A.x, s.B.x), std::max(s.A.y, s.B.y)});
+    const CBoxGrid grid(boxes, d);
+    std::vector<int> ids;
+    for (int i = 0; i < across; ++i)
+      for (int j = 0; j < up; ++j) {
+        const T2DPoint centre{lines.MinX + side * i, lines.MinY + side * j};
+        grid.QuerySorted(TIndexBox::Around(centre.x, centre.y, rootReach), ids);
+        const std::size_t from = listed.size();
+        for (int id : ids)
+          if (SquaredDistance(centre, lines.Segments[static_cast<std::size_t>(id)]) <= rootReach * rootReach)
+            listed.push_back(id);
+        cells.push_back({centre.x, centre.y, side * 0.5, from, listed.size() - from});
+      }
+  }
+  // Squared distances against squared bounds (a bound below zero is met by none).
+  const auto within = [](double squared, double bound) { return bound >= 0.0 && squared <= bound * bound; };
+  std::vector<double> distances;
+  while (!cells.empty()) {
+    const TCell cell = cells.back();
+    cells.pop_back();
+    // The lists of the cells already settled after this one's go.
+    listed.resize(cell.From + cell.Count);
+    const T2DPoint centre{cell.X, cell.Y};
+    const double diagonal = cell.Half * std::sqrt(2.0);
+    double nearest = DBL_MAX;
+    std::size_t nearestAt = 0;
+    if (distances.size() < cell.Count) distances.resize(cell.Count);
+    for (std::size_t k = 0; k < cell.Count; ++k) {
+      distances[k] = SquaredDistance(centre, lines.Segments[static_cast<std::size_t>(listed[cell.From + k])]);
+      if (distances[k] < nearest) nearest = distances[k], nearestAt = k;
+    }
+    // Reached whole: from the nearest line, its reach being convex, when it reaches each corner.
+    if (within(nearest, reach - diagonal)) continue;
+    if (within(nearest, reach)) {
+      const TBandLines::TSegment& s = lines.Segments[static_cast<std::size_t>(listed[cell.From + nearestAt])];
+      bool corners = true;
+      for (const double dx : {-cell.Half, cell.Half})
+        for (const double dy : {-cell.Half, cell.Half})
+          corners = corners && within(SquaredDistance(T2DPoint{cell.X + dx, cell.Y + dy}, s), reach);
+      if (corners) continue;
+    }
+    // No line enters the cell: it lies wholly inside the band or wholly outside. Lines not
+    // listed lie farther than the reach and the half diagonal from the centre.
+    if (!within(nearest, diagonal + clear)) {
+      if (!rows.InBand(centre)) continue;
+      if (!within(nearest, reach + diagonal)) return false;
+    }
+    if (cell.Half <= smallest) return false;
+    // The children's lines: those that can reach into this cell.
+    const std::size_t from = listed.size();
+    for (std::size_t k = 0; k < cell.Count; ++k)
+      if (within(distances[k], reach + diagonal)) listed.push_back(listed[cell.From + k]);
+    const std::size_t count = listed.size() - from;
+    const double q = cell.Half * 0.5;
+    // The four share the list: each drops only what came after it.
+    for (int child = 0; child < 4; ++child)
+      cells.push_back({cell.X + (child & 1 ? q : -q), cell.Y + (child & 2 ? q : -q), q, from, count});
   }
   return true;
 }
