@@ -1,6 +1,7 @@
 #include "toolpaths/volume_toolpath.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <cfloat>
@@ -1036,8 +1037,8 @@ bool RingLeavesNothing(CDrawingPrim* ring, CDrawingPrim* next, double d) {
 namespace {
 
 // The lines of a ring and its next loops for BandLeavesNothing: each loop's moves in chords
-// (arcs and circles straying from them by at most kBandChordSag), all filed in one box grid for
-// the distance from a point, and by rows of height for telling whether a point lies inside.
+// (arcs and circles straying from them by at most kBandChordSag), runs of them in line taken as
+// one straight.
 constexpr double kBandChordSag = 0.002;
 // The loops' points in line to within this are taken as one straight, at most this many at once.
 constexpr double kBandStray = 0.005;
@@ -1057,13 +1058,18 @@ struct TBandLines {
   // (untransformed) running round one closed loop, each from where the one before ended (either
   // way round: the trajectory builder's loops come with their moves as they were made). Each
   // move's chords start exactly where the last ended, and the last ends where the first began,
-  // so that a ray crosses the loop an odd number of times from inside.
+  // so that a ray crosses the loop an odd number of times from inside: the builder leaves gaps of
+  // a few ten-thousandths between some moves (kJoin, well within the margin).
   bool Add(CDrawingPrim* loop, bool ring) {
     const std::vector<CGraphic*> moves = MovesOf(loop);
     if (moves.empty() || (dynamic_cast<CGraphic*>(loop) == nullptr && static_cast<int>(moves.size()) != loop->GetItemsCount()))
       return false;
-    constexpr double kJoin = 1e-6;
+    constexpr double kJoin = 1e-3;
+    const auto joins = [](const T2DPoint& a, const T2DPoint& b) {
+      return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) <= kJoin * kJoin;
+    };
     std::vector<T2DPoint> chain;
+    std::vector<T2DPoint> points;
     for (std::size_t i = 0; i < moves.size(); ++i) {
       CGraphic* move = moves[i];
       const bool straight = IsExactly(move, typeid(CStraight));
@@ -1072,9 +1078,11 @@ struct TBandLines {
       if (!straight && !arc && !circle) return false;
       if (move->Angle != 0.0 || move->ScaleX != 1.0 || move->ScaleY != 1.0) return false;
       if (circle && moves.size() != 1) return false;
-      std::vector<T2DPoint> points;
+      points.clear();
       if (straight) {
-        points = {PointOf(move, 0), PointOf(move, 1)};
+        const auto* line = static_cast<CStraight*>(move);
+        points.push_back(line->GetStartPoint());
+        points.push_back(line->GetEndPoint());
       } else {
         const auto* circular = static_cast<CCircular*>(move);
         const double r = circular->Radius;
@@ -1103,32 +1111,52 @@ struct TBandLines {
         // The first move runs either way: towards the end it shares with the second.
         if (moves.size() > 1) {
           const T2DPoint a = PointOf(moves[1], 0), b = PointOf(moves[1], 1);
-          if (Distance(points.front(), a) <= kJoin || Distance(points.front(), b) <= kJoin)
-            std::reverse(points.begin(), points.end());
+          if (joins(points.front(), a) || joins(points.front(), b)) std::reverse(points.begin(), points.end());
         }
         chain = points;
         continue;
       }
-      if (Distance(points.back(), chain.back()) <= kJoin && Distance(points.front(), chain.back()) > kJoin)
+      if (joins(points.back(), chain.back()) && !joins(points.front(), chain.back()))
         std::reverse(points.begin(), points.end());
-      if (Distance(points.front(), chain.back()) > kJoin) return false;
+      if (!joins(points.front(), chain.back())) return false;
       chain.insert(chain.end(), points.begin() + 1, points.end());
     }
-    if (chain.size() < 3 || Distance(chain.back(), chain.front()) > kJoin) return false;
+    if (chain.size() < 3 || !joins(chain.back(), chain.front())) return false;
     chain.back() = chain.front();
     // Runs of points that stray at most kBandStray from the straight across them become that
     // straight (an outline drawn in many short straights in line gives rings of as many): what
-    // lies between the loop and the straights lies within kBandStray of them.
+    // lies between the loop and the straights lies within kBandStray of them. A run from a
+    // grows while its next point lies within the wedge of ways from a that pass within
+    // kBandStray of every point so far, and no nearer a than any of them (each then lies
+    // beside the straight, not beyond its end).
     std::vector<T2DPoint> kept{chain.front()};
+    const auto cross = [](double ax, double ay, double bx, double by) { return ax * by - ay * bx; };
     for (std::size_t from = 0; from + 1 < chain.size();) {
+      const T2DPoint a = chain[from];
       std::size_t to = from + 1;
-      while (to + 1 < chain.size() && to + 1 - from <= kBandLongestRun) {
-        const T2DPoint a = chain[from], b = chain[to + 1];
-        bool straight = true;
-        for (std::size_t k = from + 1; k <= to && straight; ++k)
-          straight = PointSegmentDistance(chain[k], a, b) <= kBandStray;
-        if (!straight) break;
-        ++to;
+      double loX = 0, loY = 0, hiX = 0, hiY = 0, farthest = 0;
+      bool wedge = false;
+      for (std::size_t j = from + 1; j < chain.size() && j - from <= kBandLongestRun; ++j) {
+        const double vx = chain[j].x - a.x, vy = chain[j].y - a.y;
+        const double rho = std::sqrt(vx * vx + vy * vy);
+        if (j > from + 1) {
+          if (rho < farthest) break;
+          if (wedge && (cross(loX, loY, vx, vy) < 0 || cross(vx, vy, hiX, hiY) < 0)) break;
+        }
+        to = j;
+        farthest = std::max(farthest, rho);
+        // A point this near a lies within kBandStray of any straight from a.
+        if (rho <= kBandStray) continue;
+        const double sn = kBandStray / rho, cs = std::sqrt(1 - sn * sn);
+        const double lowX = vx * cs + vy * sn, lowY = -vx * sn + vy * cs;
+        const double highX = vx * cs - vy * sn, highY = vx * sn + vy * cs;
+        if (!wedge) {
+          loX = lowX, loY = lowY, hiX = highX, hiY = highY, wedge = true;
+        } else {
+          if (cross(loX, loY, lowX, lowY) > 0) loX = lowX, loY = lowY;
+          if (cross(highX, highY, hiX, hiY) > 0) hiX = highX, hiY = highY;
+          if (cross(loX, loY, hiX, hiY) < 0) break;
+        }
       }
       kept.push_back(chain[to]);
       from = to;
@@ -1143,68 +1171,39 @@ struct TBandLines {
   }
 };
 
-// The square of the distance from the point to the segment.
-inline double SquaredDistance(const T2DPoint& p, const TBandLines::TSegment& s) {
-  const double dx = s.B.x - s.A.x, dy = s.B.y - s.A.y;
-  const double length = dx * dx + dy * dy;
-  const double t = length > 0.0 ? std::clamp(((p.x - s.A.x) * dx + (p.y - s.A.y) * dy) / length, 0.0, 1.0) : 0.0;
-  const double ex = s.A.x + dx * t - p.x, ey = s.A.y + dy * t - p.y;
-  return ex * ex + ey * ey;
-}
-
-// Whether a point lies inside the ring and outside every next loop, told by the crossings of a
-// ray towards +x with the segments of its row (odd: inside).
-class CBandRows {
-public:
-  CBandRows(const TBandLines& lines, double height) : lines_(lines) {
-    origin_ = lines.MinY;
-    height_ = height;
-    rows_ = static_cast<std::size_t>((lines.MaxY - lines.MinY) / height) + 1;
-    starts_.assign(rows_ + 1, 0);
-    const auto rowsOf = [&](const TBandLines::TSegment& s, std::size_t& first, std::size_t& last) {
-      first = Row(std::min(s.A.y, s.B.y));
-      last = Row(std::max(s.A.y, s.B.y));
+// Where the points within reach of the segment meet the height y: false when they do not.
+bool ReachAlongRow(const TBandLines::TSegment& s, double y, double reach, double& from, double& to) {
+  from = DBL_MAX, to = -DBL_MAX;
+  // The discs about the ends.
+  for (const T2DPoint& end : {s.A, s.B}) {
+    const double dy = y - end.y;
+    if (std::fabs(dy) > reach) continue;
+    const double half = std::sqrt(reach * reach - dy * dy);
+    from = std::min(from, end.x - half), to = std::max(to, end.x + half);
+  }
+  // The points beside the segment: their foot on it lies between its ends (0 <= t <= 1, t
+  // growing with x at dx / L^2) and they lie within reach of its line (the signed distance
+  // growing with x at -dy / L).
+  const double dx = s.B.x - s.A.x, dy = s.B.y - s.A.y, length2 = dx * dx + dy * dy;
+  if (length2 > 0.0) {
+    const double length = std::sqrt(length2);
+    double lo = -DBL_MAX, hi = DBL_MAX;
+    const auto limit = [&](double slope, double at, double low, double high) {
+      // low <= slope * x + at <= high
+      if (slope == 0.0) {
+        if (at < low || at > high) lo = DBL_MAX, hi = -DBL_MAX;
+        return;
+      }
+      double x0 = (low - at) / slope, x1 = (high - at) / slope;
+      if (x0 > x1) std::swap(x0, x1);
+      lo = std::max(lo, x0), hi = std::min(hi, x1);
     };
-    for (const TBandLines::TSegment& s : lines.Segments) {
-      std::size_t first = 0, last = 0;
-      rowsOf(s, first, last);
-      for (std::size_t r = first; r <= last; ++r) ++starts_[r + 1];
-    }
-    for (std::size_t r = 1; r <= rows_; ++r) starts_[r] += starts_[r - 1];
-    ids_.resize(starts_[rows_]);
-    std::vector<std::size_t> fill(starts_.begin(), starts_.end() - 1);
-    for (std::size_t i = 0; i < lines.Segments.size(); ++i) {
-      std::size_t first = 0, last = 0;
-      rowsOf(lines.Segments[i], first, last);
-      for (std::size_t r = first; r <= last; ++r) ids_[fill[r]++] = static_cast<std::int32_t>(i);
-    }
+    limit(dx / length2, ((-s.A.x) * dx + (y - s.A.y) * dy) / length2, 0.0, 1.0);
+    limit(-dy / length, (dx * (y - s.A.y) + dy * s.A.x) / length, -reach, reach);
+    if (lo <= hi) from = std::min(from, lo), to = std::max(to, hi);
   }
-  bool InBand(const T2DPoint& p) const {
-    if (p.y < lines_.MinY || p.y > lines_.MaxY) return false;
-    const std::size_t row = Row(p.y);
-    bool ring = false, next = false;
-    for (std::size_t k = starts_[row]; k < starts_[row + 1]; ++k) {
-      const TBandLines::TSegment& s = lines_.Segments[static_cast<std::size_t>(ids_[k])];
-      if ((s.A.y > p.y) == (s.B.y > p.y)) continue;
-      const double x = s.A.x + (p.y - s.A.y) * (s.B.x - s.A.x) / (s.B.y - s.A.y);
-      if (x <= p.x) continue;
-      if (s.Ring) ring = !ring;
-      else next = !next;
-    }
-    return ring && !next;
-  }
-
-private:
-  std::size_t Row(double y) const {
-    const double r = std::floor((y - origin_) / height_);
-    return static_cast<std::size_t>(std::clamp(r, 0.0, static_cast<double>(rows_ - 1)));
-  }
-  const TBandLines& lines_;
-  double origin_ = 0.0, height_ = 1.0;
-  std::size_t rows_ = 1;
-  std::vector<std::size_t> starts_;
-  std::vector<std::int32_t> ids_;
-};
+  return from <= to;
+}
 
 }  // namespace
 
@@ -1213,19 +1212,19 @@ private:
 // offsets; so the band is held to a reach of D/2 less a margin that covers those chords (arcs
 // of D/2 and of the lines' own radii grown by D/2, in at least 48 chords to a turn, in chords of
 // about a millimetre) with room to spare, and less what the lines' own chords and straights
-// stray. The band is covered by square cells, each split in four until it is settled: a cell
-// whose corners all lie within the reach of one line, or whose centre lies within the reach
-// less its half diagonal of a line, is reached whole; a cell that no line enters lies wholly
-// inside or outside the band, and outside it nothing is wanted. Each cell looks only at the
-// lines that can reach into it, which its parent passes on. A cell of the band that lies wholly
-// beyond the reach, or is still not settled when its side has come down to a hundredth of D,
-// says "search".
+// stray. The band is looked at along rows kRowShare D apart: along each, where the lines cross
+// it tells the stretches inside the band, each of which must lie within the reach less half a
+// row's spacing of some line. A point between rows then lies within the reach too: the row
+// point beneath or above it, half a spacing off at most, lies in the band within that reach of
+// a line, or else a line passes between the two. A row that falls short is looked at again as
+// two rows half as far apart. The islands play no part: the search does not look at them
+// (the rings are trimmed at them afterwards).
 bool BandLeavesNothing(CDrawingPrim* ring, const std::vector<CDrawingPrim*>& next, double d) {
+  constexpr double kRowShare = 0.1;
   if (ring == nullptr || next.empty() || !(d > 0.0)) return false;
   TBandLines lines;
   {
     std::lock_guard<std::recursive_mutex> guard(ItemOutlineLock());
-    if (IsBrokenLoop(ring)) return false;
     for (CDrawingPrim* loop : next)
       if (loop == nullptr || IsBrokenLoop(loop)) return false;
   }
@@ -1234,88 +1233,83 @@ bool BandLeavesNothing(CDrawingPrim* ring, const std::vector<CDrawingPrim*>& nex
     if (!lines.Add(loop, false)) return false;
   const double margin = 0.05 * d + std::min(d * 0.5, 0.25 / d) +
                         (lines.LargestRadius + d * 0.5) * (1 - std::cos(kPi / 48)) + 0.01;
+  const double spacing = kRowShare * d;
   const double reach = d * 0.5 - margin - kBandChordSag - 2 * kBandStray;
-  // A cell that no line comes within this much of lies wholly on one side of each line.
-  const double clear = 1e-3;
-  const double smallest = 0.005 * d;
   if (!(reach > 0.0) || !std::isfinite(lines.MaxX - lines.MinX) || !std::isfinite(lines.MaxY - lines.MinY)) return false;
-  const CBandRows rows(lines, d * 0.25);
-
-  // Square cells of about 2 D over the lines' box to start from, each with the lines that can
-  // reach into it.
-  const double side = 2 * d;
-  const int across = static_cast<int>(std::ceil((lines.MaxX - lines.MinX) / side)) + 1;
-  const int up = static_cast<int>(std::ceil((lines.MaxY - lines.MinY) / side)) + 1;
-  if (static_cast<double>(across) * up > 4e6) return false;
-  struct TCell {
-    double X, Y, Half;  // centre and half the side
-    std::size_t From, Count;  // its lines in `listed`
+  const double rowCount = std::ceil((lines.MaxY - lines.MinY) / spacing) + 1;
+  if (rowCount > 1e6) return false;
+  const auto rows = static_cast<std::size_t>(rowCount);
+  const double firstRow = lines.MinY + spacing * 0.5;
+  // Each row's segments: those within reach of it, counted, then filed.
+  std::vector<std::size_t> starts(rows + 1, 0);
+  std::vector<std::int32_t> filed;
+  // The rows from first to before last.
+  const auto rowsOf = [&](const TBandLines::TSegment& s, std::size_t& first, std::size_t& last) {
+    const double low = std::max(0.0, std::ceil((std::min(s.A.y, s.B.y) - reach - firstRow) / spacing));
+    const double high = std::min(rowCount - 1, std::floor((std::max(s.A.y, s.B.y) + reach - firstRow) / spacing));
+    if (!(low <= high)) return false;
+    first = static_cast<std::size_t>(low);
+    last = static_cast<std::size_t>(high) + 1;
+    return true;
   };
-  std::vector<TCell> cells;
-  std::vector<std::int32_t> listed;
+  for (const TBandLines::TSegment& s : lines.Segments) {
+    std::size_t first = 0, last = 0;
+    if (!rowsOf(s, first, last)) continue;
+    for (std::size_t r = first; r < last; ++r) ++starts[r + 1];
+  }
+  for (std::size_t r = 1; r <= rows; ++r) starts[r] += starts[r - 1];
+  filed.resize(starts[rows]);
   {
-    const double rootReach = reach + side * 0.5 * std::sqrt(2.0);
-    std::vector<TIndexBox> boxes;
-    boxes.reserve(lines.Segments.size());
-    for (const TBandLines::TSegment& s : lines.Segments)
-      boxes.push_back({std::min(s.A.x, s.B.x), std::min(s.A.y, s.B.y), std::max(s.A.x, s.B.x), std::max(s.A.y, s.B.y)});
-    const CBoxGrid grid(boxes, d);
-    std::vector<int> ids;
-    for (int i = 0; i < across; ++i)
-      for (int j = 0; j < up; ++j) {
-        const T2DPoint centre{lines.MinX + side * i, lines.MinY + side * j};
-        grid.QuerySorted(TIndexBox::Around(centre.x, centre.y, rootReach), ids);
-        const std::size_t from = listed.size();
-        for (int id : ids)
-          if (SquaredDistance(centre, lines.Segments[static_cast<std::size_t>(id)]) <= rootReach * rootReach)
-            listed.push_back(id);
-        cells.push_back({centre.x, centre.y, side * 0.5, from, listed.size() - from});
+    std::vector<std::size_t> fill(starts.begin(), starts.end() - 1);
+    for (std::size_t i = 0; i < lines.Segments.size(); ++i) {
+      std::size_t first = 0, last = 0;
+      if (!rowsOf(lines.Segments[i], first, last)) continue;
+      for (std::size_t r = first; r < last; ++r) filed[fill[r]++] = static_cast<std::int32_t>(i);
+    }
+  }
+  struct TCrossing {
+    double X;
+    bool Ring;
+  };
+  std::vector<TCrossing> crossings;
+  std::vector<std::pair<double, double>> reached;
+  // Whether every point of the band along the height y lies within the reach less half of
+  // `spread` of a line (the rows' own lines, filed for the reach: those within spread / 2 of
+  // their row serve a height that far off). A row whose band is not reached so is looked at
+  // again as two rows a quarter of its spread above and below it, down to an eighth of it.
+  const std::function<bool(std::size_t, double, double)> rowReached = [&](std::size_t r, double y, double spread) {
+    crossings.clear();
+    reached.clear();
+    const double within = reach - spread * 0.5;
+    for (std::size_t k = starts[r]; k < starts[r + 1]; ++k) {
+      const TBandLines::TSegment& s = lines.Segments[static_cast<std::size_t>(filed[k])];
+      if ((s.A.y > y) != (s.B.y > y)) crossings.push_back({s.A.x + (y - s.A.y) * (s.B.x - s.A.x) / (s.B.y - s.A.y), s.Ring});
+      double from = 0, to = 0;
+      if (ReachAlongRow(s, y, within, from, to)) reached.emplace_back(from, to);
+    }
+    if (crossings.empty()) return true;
+    std::sort(crossings.begin(), crossings.end(), [](const TCrossing& p, const TCrossing& q) { return p.X < q.X; });
+    std::sort(reached.begin(), reached.end());
+    // The band's stretches, from the left: inside the ring (an odd count of its crossings so
+    // far) and outside every next loop (an even count of theirs).
+    bool inRing = false, inNext = false, all = true;
+    std::size_t at = 0;
+    double covered = -DBL_MAX;
+    for (std::size_t k = 0; k + 1 < crossings.size() && all; ++k) {
+      (crossings[k].Ring ? inRing : inNext) = !(crossings[k].Ring ? inRing : inNext);
+      if (!inRing || inNext) continue;
+      // The stretch must lie within the reached stretches, which are sorted by their starts.
+      for (double x = crossings[k].X; x < crossings[k + 1].X && all; x = covered) {
+        while (at < reached.size() && reached[at].first <= x) covered = std::max(covered, reached[at++].second);
+        all = covered > x;
       }
-  }
-  // Squared distances against squared bounds (a bound below zero is met by none).
-  const auto within = [](double squared, double bound) { return bound >= 0.0 && squared <= bound * bound; };
-  std::vector<double> distances;
-  while (!cells.empty()) {
-    const TCell cell = cells.back();
-    cells.pop_back();
-    // The lists of the cells already settled after this one's go.
-    listed.resize(cell.From + cell.Count);
-    const T2DPoint centre{cell.X, cell.Y};
-    const double diagonal = cell.Half * std::sqrt(2.0);
-    double nearest = DBL_MAX;
-    std::size_t nearestAt = 0;
-    if (distances.size() < cell.Count) distances.resize(cell.Count);
-    for (std::size_t k = 0; k < cell.Count; ++k) {
-      distances[k] = SquaredDistance(centre, lines.Segments[static_cast<std::size_t>(listed[cell.From + k])]);
-      if (distances[k] < nearest) nearest = distances[k], nearestAt = k;
     }
-    // Reached whole: from the nearest line, its reach being convex, when it reaches each corner.
-    if (within(nearest, reach - diagonal)) continue;
-    if (within(nearest, reach)) {
-      const TBandLines::TSegment& s = lines.Segments[static_cast<std::size_t>(listed[cell.From + nearestAt])];
-      bool corners = true;
-      for (const double dx : {-cell.Half, cell.Half})
-        for (const double dy : {-cell.Half, cell.Half})
-          corners = corners && within(SquaredDistance(T2DPoint{cell.X + dx, cell.Y + dy}, s), reach);
-      if (corners) continue;
-    }
-    // No line enters the cell: it lies wholly inside the band or wholly outside. Lines not
-    // listed lie farther than the reach and the half diagonal from the centre.
-    if (!within(nearest, diagonal + clear)) {
-      if (!rows.InBand(centre)) continue;
-      if (!within(nearest, reach + diagonal)) return false;
-    }
-    if (cell.Half <= smallest) return false;
-    // The children's lines: those that can reach into this cell.
-    const std::size_t from = listed.size();
-    for (std::size_t k = 0; k < cell.Count; ++k)
-      if (within(distances[k], reach + diagonal)) listed.push_back(listed[cell.From + k]);
-    const std::size_t count = listed.size() - from;
-    const double q = cell.Half * 0.5;
-    // The four share the list: each drops only what came after it.
-    for (int child = 0; child < 4; ++child)
-      cells.push_back({cell.X + (child & 1 ? q : -q), cell.Y + (child & 2 ? q : -q), q, from, count});
-  }
+    if (all) return true;
+    if (spread <= spacing / 8) return false;
+    return rowReached(r, y - spread * 0.25, spread * 0.5) && rowReached(r, y + spread * 0.25, spread * 0.5);
+  };
+  for (std::size_t r = 0; r < rows; ++r)
+    if (!rowReached(r, firstRow + spacing * static_cast<double>(r), spacing)) return false;
   return true;
 }
 
