@@ -1062,7 +1062,8 @@ struct TBandLines {
   // a few ten-thousandths between some moves (kJoin, well within the margin).
   bool Add(CDrawingPrim* loop, bool ring) {
     const std::vector<CGraphic*> moves = MovesOf(loop);
-    if (moves.empty() || (dynamic_cast<CGraphic*>(loop) == nullptr && static_cast<int>(moves.size()) != loop->GetItemsCount()))
+    if (moves.empty() ||
+        (dynamic_cast<CGraphic*>(loop) == nullptr && static_cast<int>(moves.size()) != loop->GetItemsCount()))
       return false;
     constexpr double kJoin = 1e-3;
     const auto joins = [](const T2DPoint& a, const T2DPoint& b) {
@@ -1209,16 +1210,17 @@ bool ReachAlongRow(const TBandLines::TSegment& s, double y, double reach, double
 
 // The search finds what lies inside the ring and outside the next loops, more than D/2 from both,
 // through polygons of the trajectory builder's offsets, whose chords stray from the true
-// offsets; so the band is held to a reach of D/2 less a margin that covers those chords (arcs
-// of D/2 and of the lines' own radii grown by D/2, in at least 48 chords to a turn, in chords of
-// about a millimetre) with room to spare, and less what the lines' own chords and straights
-// stray. The band is looked at along rows kRowShare D apart: along each, where the lines cross
-// it tells the stretches inside the band, each of which must lie within the reach less half a
-// row's spacing of some line. A point between rows then lies within the reach too: the row
-// point beneath or above it, half a spacing off at most, lies in the band within that reach of
-// a line, or else a line passes between the two. A row that falls short is looked at again as
-// two rows half as far apart. The islands play no part: the search does not look at them
-// (the rings are trimmed at them afterwards).
+// offsets; so the band is held to a reach of D/2 less a margin that covers those chords with
+// room to spare (2% of D), and less what the lines' own chords and straights stray. Chords that
+// widen what the search finds lie on arcs of D/2 or more (an inset's concave arcs, a reach's
+// convex ones), about a millimetre long, and at least 48 to an arc.
+// The band is looked at along rows kRowShare D apart: along each, where the lines cross it tells
+// the stretches inside the band, each of which must lie within the reach less half a row's
+// spacing of some line. A point between rows then lies within the reach too: the row point
+// beneath or above it, half a spacing off at most, lies in the band within that reach of a line,
+// or else a line passes between the two. A row that falls short is looked at again as two rows
+// half as far apart. The islands play no part: the search does not look at them (the rings are
+// trimmed at them afterwards).
 bool BandLeavesNothing(CDrawingPrim* ring, const std::vector<CDrawingPrim*>& next, double d) {
   constexpr double kRowShare = 0.1;
   if (ring == nullptr || next.empty() || !(d > 0.0)) return false;
@@ -1231,11 +1233,12 @@ bool BandLeavesNothing(CDrawingPrim* ring, const std::vector<CDrawingPrim*>& nex
   if (!lines.Add(ring, true)) return false;
   for (CDrawingPrim* loop : next)
     if (!lines.Add(loop, false)) return false;
-  const double margin = 0.05 * d + std::min(d * 0.5, 0.25 / d) +
+  const double margin = 0.02 * d + std::min(d * 0.5, 0.25 / d) +
                         (lines.LargestRadius + d * 0.5) * (1 - std::cos(kPi / 48)) + 0.01;
   const double spacing = kRowShare * d;
   const double reach = d * 0.5 - margin - kBandChordSag - 2 * kBandStray;
-  if (!(reach > 0.0) || !std::isfinite(lines.MaxX - lines.MinX) || !std::isfinite(lines.MaxY - lines.MinY)) return false;
+  if (!(reach > 0.0) || !std::isfinite(lines.MaxX - lines.MinX) || !std::isfinite(lines.MaxY - lines.MinY))
+    return false;
   const double rowCount = std::ceil((lines.MaxY - lines.MinY) / spacing) + 1;
   if (rowCount > 1e6) return false;
   const auto rows = static_cast<std::size_t>(rowCount);
@@ -1283,7 +1286,8 @@ bool BandLeavesNothing(CDrawingPrim* ring, const std::vector<CDrawingPrim*>& nex
     const double within = reach - spread * 0.5;
     for (std::size_t k = starts[r]; k < starts[r + 1]; ++k) {
       const TBandLines::TSegment& s = lines.Segments[static_cast<std::size_t>(filed[k])];
-      if ((s.A.y > y) != (s.B.y > y)) crossings.push_back({s.A.x + (y - s.A.y) * (s.B.x - s.A.x) / (s.B.y - s.A.y), s.Ring});
+      if ((s.A.y > y) != (s.B.y > y))
+        crossings.push_back({s.A.x + (y - s.A.y) * (s.B.x - s.A.x) / (s.B.y - s.A.y), s.Ring});
       double from = 0, to = 0;
       if (ReachAlongRow(s, y, within, from, to)) reached.emplace_back(from, to);
     }
