@@ -650,6 +650,8 @@ TEST_F(VolumeToolpath, ABandLeavesNothingOnlyWhereTheToolsReachEverySpotOfIt) {
   const std::vector<Case> cases{
       {"a convex next loop a step of 0.75 D inside", round(20), {round(17)}, true},
       {"a gear's next loop, not convex, a step of 0.75 D inside", round(20, 1.5, 12), {round(17, 1.5, 12)}, true},
+      {"a square ring about the next square 0.75 D inside, their corners 1.06 D apart", box(0, 0, 20, 20),
+       {box(3, 3, 17, 17)}, true},
       {"a next loop a tool's width inside: the middle of the band lies D/2 from both", round(20), {round(16)},
        false},
       {"a notch of the next loop leaves a narrow wedge beyond both tools", round(20), {round(17, 0, 0, T2DPoint{0, 8})},
