@@ -1039,7 +1039,7 @@ namespace {
 // The lines of a ring and its next loops for BandLeavesNothing: each loop's moves in chords
 // (arcs and circles straying from them by at most kBandChordSag), runs of them in line taken as
 // one straight.
-constexpr double kBandChordSag = 0.002;
+constexpr double kBandChordSag = 0.004;
 // The loops' points in line to within this are taken as one straight, at most this many at once.
 constexpr double kBandStray = 0.005;
 constexpr std::size_t kBandLongestRun = 64;
@@ -1094,9 +1094,14 @@ struct TBandLines {
         const double step = r > kBandChordSag ? 2 * std::acos(1 - kBandChordSag / r) : kPi;
         const int n = std::max(1, static_cast<int>(std::ceil(std::fabs(sweep) / step)));
         if (n > 100000) return false;
+        // Each chord's end turned from the last one's by the chord's angle.
+        const double turnCos = std::cos(sweep / n), turnSin = std::sin(sweep / n);
+        double ux = std::cos(start), uy = std::sin(start);
         for (int k = 0; k <= n; ++k) {
-          const double t = start + sweep * k / n;
-          points.push_back({circular->PositionX + r * std::cos(t), circular->PositionY + r * std::sin(t)});
+          points.push_back({circular->PositionX + r * ux, circular->PositionY + r * uy});
+          const double turned = ux * turnCos - uy * turnSin;
+          uy = ux * turnSin + uy * turnCos;
+          ux = turned;
         }
         // The chords end where the move does.
         if (arc) {
