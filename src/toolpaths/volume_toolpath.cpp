@@ -1,6 +1,7 @@
 #include "toolpaths/volume_toolpath.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <cfloat>
@@ -445,6 +446,9 @@ void FindLeftovers(TClearing& c, CDrawingPrim* ring, const std::vector<CDrawingP
 // that provably leaves nothing skips it).
 void FindMoreLeftovers(TClearing& c, CDrawingPrim* ring, const std::vector<CDrawingPrim*>& next,
                        CDrawingPrim* across, CTrajectoryWorkingCopy* ringCopy = nullptr) {
+  // A band that provably holds no spot both tools miss is not searched (the search would find
+  // nothing and leave the view as it was).
+  if (across == nullptr && !next.empty() && BandLeavesNothing(ring, next, c.D)) return;
   const std::size_t before = c.Leftovers.size();
   const CKeepIdentCounters idents(c.View);
   CDrawingPrim* found = nullptr;
@@ -1027,6 +1031,294 @@ bool RingLeavesNothing(CDrawingPrim* ring, CDrawingPrim* next, double d) {
     };
     if (std::none_of(ids.begin(), ids.end(), near)) return false;
   }
+  return true;
+}
+
+namespace {
+
+// The lines of a ring and its next loops for BandLeavesNothing: each loop's moves in chords
+// (arcs and circles straying from them by at most kBandChordSag), runs of them in line taken as
+// one straight.
+constexpr double kBandChordSag = 0.004;
+// The loops' points in line to within this are taken as one straight, at most this many at once.
+constexpr double kBandStray = 0.005;
+constexpr std::size_t kBandLongestRun = 64;
+
+struct TBandLines {
+  struct TSegment {
+    T2DPoint A, B;
+    bool Ring;  // of the ring, else of a next loop
+  };
+  std::vector<TSegment> Segments;
+  // The largest radius of an arc or circle among the lines.
+  double LargestRadius = 0.0;
+  double MinX = DBL_MAX, MinY = DBL_MAX, MaxX = -DBL_MAX, MaxY = -DBL_MAX;
+
+  // The loop's moves as chords, false when they are not plain straights, arcs and circles
+  // (untransformed) running round one closed loop, each from where the one before ended (either
+  // way round: the trajectory builder's loops come with their moves as they were made). Each
+  // move's chords start exactly where the last ended, and the last ends where the first began,
+  // so that a ray crosses the loop an odd number of times from inside: the builder leaves gaps of
+  // a few ten-thousandths between some moves (kJoin, well within the margin).
+  bool Add(CDrawingPrim* loop, bool ring) {
+    const std::vector<CGraphic*> moves = MovesOf(loop);
+    if (moves.empty() ||
+        (dynamic_cast<CGraphic*>(loop) == nullptr && static_cast<int>(moves.size()) != loop->GetItemsCount()))
+      return false;
+    constexpr double kJoin = 1e-3;
+    const auto joins = [](const T2DPoint& a, const T2DPoint& b) {
+      return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) <= kJoin * kJoin;
+    };
+    std::vector<T2DPoint> chain;
+    std::vector<T2DPoint> points;
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+      CGraphic* move = moves[i];
+      const bool straight = IsExactly(move, typeid(CStraight));
+      const bool arc = IsExactly(move, typeid(CArc));
+      const bool circle = IsExactly(move, typeid(CCircle));
+      if (!straight && !arc && !circle) return false;
+      if (move->Angle != 0.0 || move->ScaleX != 1.0 || move->ScaleY != 1.0) return false;
+      if (circle && moves.size() != 1) return false;
+      points.clear();
+      if (straight) {
+        const auto* line = static_cast<CStraight*>(move);
+        points.push_back(line->GetStartPoint());
+        points.push_back(line->GetEndPoint());
+      } else {
+        const auto* circular = static_cast<CCircular*>(move);
+        const double r = circular->Radius;
+        const double start = arc ? static_cast<CArc*>(move)->StartAngle : 0.0;
+        const double sweep = arc ? static_cast<CArc*>(move)->DeltaAngle : kTwoPi;
+        if (!(r > 0.0) || !std::isfinite(r) || !std::isfinite(start) || !std::isfinite(sweep)) return false;
+        LargestRadius = std::max(LargestRadius, r);
+        const double step = r > kBandChordSag ? 2 * std::acos(1 - kBandChordSag / r) : kPi;
+        const int n = std::max(1, static_cast<int>(std::ceil(std::fabs(sweep) / step)));
+        if (n > 100000) return false;
+        // Each chord's end turned from the last one's by the chord's angle.
+        const double turnCos = std::cos(sweep / n), turnSin = std::sin(sweep / n);
+        double ux = std::cos(start), uy = std::sin(start);
+        for (int k = 0; k <= n; ++k) {
+          points.push_back({circular->PositionX + r * ux, circular->PositionY + r * uy});
+          const double turned = ux * turnCos - uy * turnSin;
+          uy = ux * turnSin + uy * turnCos;
+          ux = turned;
+        }
+        // The chords end where the move does.
+        if (arc) {
+          points.front() = PointOf(move, 0);
+          points.back() = PointOf(move, 1);
+        } else {
+          points.back() = points.front();
+        }
+      }
+      for (const T2DPoint& p : points)
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
+      if (chain.empty()) {
+        // The first move runs either way: towards the end it shares with the second.
+        if (moves.size() > 1) {
+          const T2DPoint a = PointOf(moves[1], 0), b = PointOf(moves[1], 1);
+          if (joins(points.front(), a) || joins(points.front(), b)) std::reverse(points.begin(), points.end());
+        }
+        chain = points;
+        continue;
+      }
+      if (joins(points.back(), chain.back()) && !joins(points.front(), chain.back()))
+        std::reverse(points.begin(), points.end());
+      if (!joins(points.front(), chain.back())) return false;
+      chain.insert(chain.end(), points.begin() + 1, points.end());
+    }
+    if (chain.size() < 3 || !joins(chain.back(), chain.front())) return false;
+    chain.back() = chain.front();
+    // Runs of points that stray at most kBandStray from the straight across them become that
+    // straight (an outline drawn in many short straights in line gives rings of as many): what
+    // lies between the loop and the straights lies within kBandStray of them. A run from a
+    // grows while its next point lies within the wedge of ways from a that pass within
+    // kBandStray of every point so far, and no nearer a than any of them (each then lies
+    // beside the straight, not beyond its end).
+    std::vector<T2DPoint> kept{chain.front()};
+    const auto cross = [](double ax, double ay, double bx, double by) { return ax * by - ay * bx; };
+    for (std::size_t from = 0; from + 1 < chain.size();) {
+      const T2DPoint a = chain[from];
+      std::size_t to = from + 1;
+      double loX = 0, loY = 0, hiX = 0, hiY = 0, farthest = 0;
+      bool wedge = false;
+      for (std::size_t j = from + 1; j < chain.size() && j - from <= kBandLongestRun; ++j) {
+        const double vx = chain[j].x - a.x, vy = chain[j].y - a.y;
+        const double rho = std::sqrt(vx * vx + vy * vy);
+        if (j > from + 1) {
+          if (rho < farthest) break;
+          if (wedge && (cross(loX, loY, vx, vy) < 0 || cross(vx, vy, hiX, hiY) < 0)) break;
+        }
+        to = j;
+        farthest = std::max(farthest, rho);
+        // A point this near a lies within kBandStray of any straight from a.
+        if (rho <= kBandStray) continue;
+        const double sn = kBandStray / rho, cs = std::sqrt(1 - sn * sn);
+        const double lowX = vx * cs + vy * sn, lowY = -vx * sn + vy * cs;
+        const double highX = vx * cs - vy * sn, highY = vx * sn + vy * cs;
+        if (!wedge) {
+          loX = lowX, loY = lowY, hiX = highX, hiY = highY, wedge = true;
+        } else {
+          if (cross(loX, loY, lowX, lowY) > 0) loX = lowX, loY = lowY;
+          if (cross(highX, highY, hiX, hiY) > 0) hiX = highX, hiY = highY;
+          if (cross(loX, loY, hiX, hiY) < 0) break;
+        }
+      }
+      kept.push_back(chain[to]);
+      from = to;
+    }
+    for (std::size_t k = 1; k < kept.size(); ++k) {
+      const T2DPoint a = kept[k - 1], b = kept[k];
+      Segments.push_back({a, b, ring});
+      MinX = std::min({MinX, a.x, b.x}), MaxX = std::max({MaxX, a.x, b.x});
+      MinY = std::min({MinY, a.y, b.y}), MaxY = std::max({MaxY, a.y, b.y});
+    }
+    return true;
+  }
+};
+
+// Where the points within reach of the segment meet the height y: false when they do not.
+bool ReachAlongRow(const TBandLines::TSegment& s, double y, double reach, double& from, double& to) {
+  from = DBL_MAX, to = -DBL_MAX;
+  // The discs about the ends.
+  for (const T2DPoint& end : {s.A, s.B}) {
+    const double dy = y - end.y;
+    if (std::fabs(dy) > reach) continue;
+    const double half = std::sqrt(reach * reach - dy * dy);
+    from = std::min(from, end.x - half), to = std::max(to, end.x + half);
+  }
+  // The points beside the segment: their foot on it lies between its ends (0 <= t <= 1, t
+  // growing with x at dx / L^2) and they lie within reach of its line (the signed distance
+  // growing with x at -dy / L).
+  const double dx = s.B.x - s.A.x, dy = s.B.y - s.A.y, length2 = dx * dx + dy * dy;
+  if (length2 > 0.0) {
+    const double length = std::sqrt(length2);
+    double lo = -DBL_MAX, hi = DBL_MAX;
+    const auto limit = [&](double slope, double at, double low, double high) {
+      // low <= slope * x + at <= high
+      if (slope == 0.0) {
+        if (at < low || at > high) lo = DBL_MAX, hi = -DBL_MAX;
+        return;
+      }
+      double x0 = (low - at) / slope, x1 = (high - at) / slope;
+      if (x0 > x1) std::swap(x0, x1);
+      lo = std::max(lo, x0), hi = std::min(hi, x1);
+    };
+    limit(dx / length2, ((-s.A.x) * dx + (y - s.A.y) * dy) / length2, 0.0, 1.0);
+    limit(-dy / length, (dx * (y - s.A.y) + dy * s.A.x) / length, -reach, reach);
+    if (lo <= hi) from = std::min(from, lo), to = std::max(to, hi);
+  }
+  return from <= to;
+}
+
+}  // namespace
+
+// The search finds what lies inside the ring and outside the next loops, more than D/2 from both,
+// through polygons of the trajectory builder's offsets, whose chords stray from the true
+// offsets; so the band is held to a reach of D/2 less a margin that covers those chords with
+// room to spare (2% of D), and less what the lines' own chords and straights stray. Chords that
+// widen what the search finds lie on arcs of D/2 or more (an inset's concave arcs, a reach's
+// convex ones), about a millimetre long, and at least 48 to an arc.
+// The band is looked at along rows kRowShare D apart: along each, where the lines cross it tells
+// the stretches inside the band, each of which must lie within the reach less half a row's
+// spacing of some line. A point between rows then lies within the reach too: the row point
+// beneath or above it, half a spacing off at most, lies in the band within that reach of a line,
+// or else a line passes between the two. A row that falls short is looked at again as two rows
+// half as far apart. The islands play no part: the search does not look at them (the rings are
+// trimmed at them afterwards).
+bool BandLeavesNothing(CDrawingPrim* ring, const std::vector<CDrawingPrim*>& next, double d) {
+  constexpr double kRowShare = 0.1;
+  if (ring == nullptr || next.empty() || !(d > 0.0)) return false;
+  TBandLines lines;
+  {
+    std::lock_guard<std::recursive_mutex> guard(ItemOutlineLock());
+    for (CDrawingPrim* loop : next)
+      if (loop == nullptr || IsBrokenLoop(loop)) return false;
+  }
+  if (!lines.Add(ring, true)) return false;
+  for (CDrawingPrim* loop : next)
+    if (!lines.Add(loop, false)) return false;
+  const double margin = 0.02 * d + std::min(d * 0.5, 0.25 / d) +
+                        (lines.LargestRadius + d * 0.5) * (1 - std::cos(kPi / 48)) + 0.01;
+  const double spacing = kRowShare * d;
+  const double reach = d * 0.5 - margin - kBandChordSag - 2 * kBandStray;
+  if (!(reach > 0.0) || !std::isfinite(lines.MaxX - lines.MinX) || !std::isfinite(lines.MaxY - lines.MinY))
+    return false;
+  const double rowCount = std::ceil((lines.MaxY - lines.MinY) / spacing) + 1;
+  if (rowCount > 1e6) return false;
+  const auto rows = static_cast<std::size_t>(rowCount);
+  const double firstRow = lines.MinY + spacing * 0.5;
+  // Each row's segments: those within reach of it, counted, then filed.
+  std::vector<std::size_t> starts(rows + 1, 0);
+  std::vector<std::int32_t> filed;
+  // The rows from first to before last.
+  const auto rowsOf = [&](const TBandLines::TSegment& s, std::size_t& first, std::size_t& last) {
+    const double low = std::max(0.0, std::ceil((std::min(s.A.y, s.B.y) - reach - firstRow) / spacing));
+    const double high = std::min(rowCount - 1, std::floor((std::max(s.A.y, s.B.y) + reach - firstRow) / spacing));
+    if (!(low <= high)) return false;
+    first = static_cast<std::size_t>(low);
+    last = static_cast<std::size_t>(high) + 1;
+    return true;
+  };
+  for (const TBandLines::TSegment& s : lines.Segments) {
+    std::size_t first = 0, last = 0;
+    if (!rowsOf(s, first, last)) continue;
+    for (std::size_t r = first; r < last; ++r) ++starts[r + 1];
+  }
+  for (std::size_t r = 1; r <= rows; ++r) starts[r] += starts[r - 1];
+  filed.resize(starts[rows]);
+  {
+    std::vector<std::size_t> fill(starts.begin(), starts.end() - 1);
+    for (std::size_t i = 0; i < lines.Segments.size(); ++i) {
+      std::size_t first = 0, last = 0;
+      if (!rowsOf(lines.Segments[i], first, last)) continue;
+      for (std::size_t r = first; r < last; ++r) filed[fill[r]++] = static_cast<std::int32_t>(i);
+    }
+  }
+  struct TCrossing {
+    double X;
+    bool Ring;
+  };
+  std::vector<TCrossing> crossings;
+  std::vector<std::pair<double, double>> reached;
+  // Whether every point of the band along the height y lies within the reach less half of
+  // `spread` of a line (the rows' own lines, filed for the reach: those within spread / 2 of
+  // their row serve a height that far off). A row whose band is not reached so is looked at
+  // again as two rows a quarter of its spread above and below it, down to an eighth of it.
+  const std::function<bool(std::size_t, double, double)> rowReached = [&](std::size_t r, double y, double spread) {
+    crossings.clear();
+    reached.clear();
+    const double within = reach - spread * 0.5;
+    for (std::size_t k = starts[r]; k < starts[r + 1]; ++k) {
+      const TBandLines::TSegment& s = lines.Segments[static_cast<std::size_t>(filed[k])];
+      if ((s.A.y > y) != (s.B.y > y))
+        crossings.push_back({s.A.x + (y - s.A.y) * (s.B.x - s.A.x) / (s.B.y - s.A.y), s.Ring});
+      double from = 0, to = 0;
+      if (ReachAlongRow(s, y, within, from, to)) reached.emplace_back(from, to);
+    }
+    if (crossings.empty()) return true;
+    std::sort(crossings.begin(), crossings.end(), [](const TCrossing& p, const TCrossing& q) { return p.X < q.X; });
+    std::sort(reached.begin(), reached.end());
+    // The band's stretches, from the left: inside the ring (an odd count of its crossings so
+    // far) and outside every next loop (an even count of theirs).
+    bool inRing = false, inNext = false, all = true;
+    std::size_t at = 0;
+    double covered = -DBL_MAX;
+    for (std::size_t k = 0; k + 1 < crossings.size() && all; ++k) {
+      (crossings[k].Ring ? inRing : inNext) = !(crossings[k].Ring ? inRing : inNext);
+      if (!inRing || inNext) continue;
+      // The stretch must lie within the reached stretches, which are sorted by their starts.
+      for (double x = crossings[k].X; x < crossings[k + 1].X && all; x = covered) {
+        while (at < reached.size() && reached[at].first <= x) covered = std::max(covered, reached[at++].second);
+        all = covered > x;
+      }
+    }
+    if (all) return true;
+    if (spread <= spacing / 8) return false;
+    return rowReached(r, y - spread * 0.25, spread * 0.5) && rowReached(r, y + spread * 0.25, spread * 0.5);
+  };
+  for (std::size_t r = 0; r < rows; ++r)
+    if (!rowReached(r, firstRow + spacing * static_cast<double>(r), spacing)) return false;
   return true;
 }
 

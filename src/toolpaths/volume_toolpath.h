@@ -41,6 +41,13 @@ CDrawingPrim* BuildVolumeToolpath(CMachineDrawingContainer* view, CDrawingPrim* 
 // False whenever that cannot be told (a broken or non-convex loop, a point farther out).
 bool RingLeavesNothing(CDrawingPrim* ring, CDrawingPrim* next, double d);
 
+// Whether the band between a ring and its next loops (inside the ring, outside every loop)
+// provably holds no spot farther than d/2 from both, less a margin for the search's chords: every
+// point of it lies within reach of a line. Told from the loops' lines (straights, arcs and circles
+// running round each loop); false whenever that cannot be told (a broken loop, lines of another
+// kind or out of order, a spot farther out).
+bool BandLeavesNothing(CDrawingPrim* ring, const std::vector<CDrawingPrim*>& next, double d);
+
 // The rings that clear the outline (a closed region or tool-centre contour), the first one at
 // half the diameter plus the allowance from it (a negative allowance: at kRingStep of the
 // diameter), trimmed at the island contours, then one pass round each island within the first

@@ -603,3 +603,80 @@ TEST_F(VolumeToolpath, ARingLeavesNothingOnlyCloseRoundAConvexNextLoop) {
   };
   for (const Case& c : cases) EXPECT_EQ(RingLeavesNothing(loop(c.ring), loop(c.next), kD), c.nothing) << c.what;
 }
+
+// The proof that lets any ring skip the leftover search (its next loops convex or not, one or
+// several) must say "search" wherever a spot of the band lies more than D/2 from the ring and
+// from every next loop, and whenever the lines cannot be read as closed loops; and it must say
+// "nothing" on the usual bands, or the search runs for nothing.
+TEST_F(VolumeToolpath, ABandLeavesNothingOnlyWhereTheToolsReachEverySpotOfIt) {
+  constexpr double kD = 4;
+  // How a loop's lines are drawn: round it in order, with its last line left out (no closed
+  // loop), or in order but for two lines swapped (not running round it).
+  enum TDrawn { kClosed, kOpen, kSwapped };
+  const auto loop = [&](std::vector<T2DPoint> points, TDrawn drawn = kClosed) {
+    std::vector<CGraphic*> lines;
+    for (std::size_t i = 0; i < points.size(); ++i)
+      lines.push_back(view.AddStraight(true, points[i], points[(i + 1) % points.size()]));
+    if (drawn == kOpen) view.DeleteItem(lines.back()), lines.pop_back();
+    if (drawn == kSwapped) std::swap(lines[3], lines[9]);
+    return static_cast<CDrawingPrim*>(Region(lines, 0));
+  };
+  // A loop of 64 corners round the origin, its radius waving `wave` up and down `teeth` times
+  // round (a gear's ring); given a notch, the corner at the top moves there and its two
+  // neighbours go.
+  const auto round = [](double radius, double wave = 0, int teeth = 0, std::optional<T2DPoint> notch = {}) {
+    std::vector<T2DPoint> points;
+    for (int k = 0; k < 64; ++k) {
+      const double a = k * M_PI / 32, r = radius + wave * std::sin(teeth * a);
+      points.push_back({r * std::cos(a), r * std::sin(a)});
+    }
+    if (notch) {
+      points[16] = *notch;
+      points.erase(points.begin() + 17);
+      points.erase(points.begin() + 15);
+    }
+    return points;
+  };
+  const auto box = [](double x0, double y0, double x1, double y1) {
+    return std::vector<T2DPoint>{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+  };
+  struct Case {
+    const char* what;
+    std::vector<T2DPoint> ring;
+    std::vector<std::vector<T2DPoint>> next;
+    bool nothing;
+    TDrawn drawn = kClosed;  // the next loops'
+  };
+  const std::vector<Case> cases{
+      {"a convex next loop a step of 0.75 D inside", round(20), {round(17)}, true},
+      {"a gear's next loop, not convex, a step of 0.75 D inside", round(20, 1.5, 12), {round(17, 1.5, 12)}, true},
+      {"a square ring about the next square 0.75 D inside, their corners 1.06 D apart", box(0, 0, 20, 20),
+       {box(3, 3, 17, 17)}, true},
+      {"a next loop a tool's width inside: the middle of the band lies D/2 from both", round(20), {round(16)},
+       false},
+      {"a notch of the next loop leaves a narrow wedge beyond both tools", round(20), {round(17, 0, 0, T2DPoint{0, 8})},
+       false},
+      {"a ring split in two loops close to it and to each other", box(0, 0, 40, 12),
+       {box(2.5, 2.5, 19, 9.5), box(21, 2.5, 37.5, 9.5)}, true},
+      {"a ring split in two loops with a spot between them beyond both", box(0, 0, 40, 12),
+       {box(2.5, 2.5, 16.5, 9.5), box(23.5, 2.5, 37.5, 9.5)}, false},
+      {"a next loop with a line missing", round(20), {round(17)}, false, kOpen},
+      {"a next loop whose lines do not run round it", round(20), {round(17)}, false, kSwapped},
+  };
+  for (const Case& c : cases) {
+    std::vector<CDrawingPrim*> next;
+    for (const std::vector<T2DPoint>& points : c.next) next.push_back(loop(points, c.drawn));
+    EXPECT_EQ(BandLeavesNothing(loop(c.ring), next, kD), c.nothing) << c.what;
+  }
+
+  // Arcs and circles are measured as the curves they are: a ring of four quarter arcs about a
+  // circle 0.75 D inside it leaves nothing; about one D inside, the middle of the band is missed.
+  const auto arcs = [&](double r) {
+    std::vector<CGraphic*> quarters;
+    for (int k = 0; k < 4; ++k) quarters.push_back(view.AddArc(true, T2DPoint{100, 0}, r, k * M_PI / 2, M_PI / 2));
+    return static_cast<CDrawingPrim*>(Region(quarters, 0));
+  };
+  EXPECT_TRUE(BandLeavesNothing(arcs(20), {Circle(100, 0, 17, 0)}, kD));
+  EXPECT_FALSE(BandLeavesNothing(arcs(20), {Circle(100, 0, 16, 0)}, kD));
+  EXPECT_FALSE(BandLeavesNothing(arcs(20), {}, kD));
+}
