@@ -4,6 +4,11 @@
 
 #include "foundation/angles.h"
 
+using circle_sums::Larger;
+using circle_sums::SegmentCircleRoots;
+using circle_sums::SegmentDirection;
+using circle_sums::Smaller;
+
 namespace {
 
 struct TPt {
@@ -22,8 +27,8 @@ void Append(TIntersectionList& results, const TPt& p, CDrawingPrim* prim1, CDraw
 }
 
 bool InSegmentBox(const TPt& q, double x1, double y1, double x2, double y2, double e) {
-  return std::fmin(x1, x2) - e <= q.X && q.X <= std::fmax(x1, x2) + e &&
-         std::fmin(y1, y2) - e <= q.Y && q.Y <= std::fmax(y1, y2) + e;
+  return Smaller(x1, x2) - e <= q.X && q.X <= Larger(x1, x2) + e && Smaller(y1, y2) - e <= q.Y &&
+         q.Y <= Larger(y1, y2) + e;
 }
 
 // Difference of two folded angles, the short way round the circle, so that angles just above
@@ -89,14 +94,11 @@ int IntersectSegmentWithCircular(double x1, double y1, double x2, double y2, dou
                                  CDrawingPrim* prim2, bool tangents) {
   const std::size_t first = results.size();
   auto count = [&] { return static_cast<int>(results.size() - first); };
+  // A full circle the segment crosses or misses needs no tangent test.
+  if (isCircle && CrossSegmentWithCircle(x1, y1, x2, y2, cx, cy, r, results, prim1, prim2)) return count();
   const TPt p1{x1, y1}, p2{x2, y2};
-  const double length = std::hypot(x2 - x1, y2 - y1);
-  if (length == 0) return 0;
-  double dx = x2 - x1, dy = y2 - y1;
-  if (length < 20) {
-    dx = dx * 20 / length;
-    dy = dy * 20 / length;
-  }
+  double dx = 0, dy = 0;
+  if (!SegmentDirection(x1, y1, x2, y2, dx, dy)) return 0;
   auto onSegmentEnd = [&](const TPt& q) { return Coincide(q, p1) || Coincide(q, p2); };
 
   // The segment ending on an arc's end: reported without solving.
@@ -115,23 +117,8 @@ int IntersectSegmentWithCircular(double x1, double y1, double x2, double y2, dou
   }
 
   IntersectionOverlapFlag = false;
-  const double fx = x1 - cx, fy = y1 - cy;
-  const double a = dx * dx + dy * dy;
-  const double b = 2 * (fx * dx + fy * dy);
-  const double cc = fx * fx + fy * fy - r * r;
-  const double disc = b * b - 4 * a * cc;
-  if (disc < -3.001) return count();
-  if (a == 0 && b == 0) return count();
-  double t1, t2;
-  if (disc < 0) {
-    t1 = t2 = 0;
-  } else if (a == 0) {
-    t1 = t2 = -cc / b;
-  } else {
-    const double root = std::sqrt(disc);
-    t1 = (-b + root) / (2 * a);  // farther along the segment's direction
-    t2 = (-b - root) / (2 * a);
-  }
+  double disc = 0, t1 = 0, t2 = 0;
+  if (!SegmentCircleRoots(x1, y1, dx, dy, cx, cy, r, disc, t1, t2)) return count();
   if (endTouch && std::fabs(t1 - t2) <= 0.0005) return count();
 
   TPt q1, q2;
@@ -153,10 +140,7 @@ int IntersectSegmentWithCircular(double x1, double y1, double x2, double y2, dou
   }
 
   if (isCircle) {
-    const double e = StrictCircleRangeFlag ? 1e-9 : 0.0001;
-    if (InSegmentBox(q1, x1, y1, x2, y2, e)) Append(results, q1, prim1, prim2, false, onSegmentEnd(q1));
-    if (std::fabs(t1 - t2) > 0.0001 && InSegmentBox(q2, x1, y1, x2, y2, e))
-      Append(results, q2, prim1, prim2, false, onSegmentEnd(q2));
+    circle_sums::AppendOnSegment(q1.X, q1.Y, q2.X, q2.Y, t1, t2, x1, y1, x2, y2, results, prim1, prim2);
     return count();
   }
 

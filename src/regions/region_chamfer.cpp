@@ -339,53 +339,6 @@ bool CutsOverlap(CGraphic* line, const T2DPoint& corner, const TIntersectPoint2D
   return Within(firstCut, b) && !Within(firstCut, a);
 }
 
-// The smaller and the larger of two numbers as std::fmin and std::fmax give them (a number
-// against no number gives the number), without their calls.
-double Smaller(double a, double b) { return std::isnan(a) ? b : std::isnan(b) ? a : (b < a ? b : a); }
-double Larger(double a, double b) { return std::isnan(a) ? b : std::isnan(b) ? a : (a < b ? b : a); }
-
-// IntersectSegmentWithCircular for a full circle about the corner and the straight from start
-// to end, tangents left out and no primitive in the first place of a record: the same sums in
-// the same order, so the same points, for a line the circle crosses or misses. False, with
-// nothing found, where the circle touches the line (or nearly): that routine answers those.
-bool MeetStraightWithCircle(const T2DPoint& start, const T2DPoint& end, const T2DPoint& corner, double r,
-                            CGraphic* line, TIntersectionList& found) {
-  const double x1 = start.x, y1 = start.y, x2 = end.x, y2 = end.y, cx = corner.x, cy = corner.y;
-  const double length = std::hypot(x2 - x1, y2 - y1);
-  if (length == 0) return true;
-  double dx = x2 - x1, dy = y2 - y1;
-  if (length < 20) {
-    dx = dx * 20 / length;
-    dy = dy * 20 / length;
-  }
-  const double fx = x1 - cx, fy = y1 - cy;
-  const double a = dx * dx + dy * dy;
-  const double b = 2 * (fx * dx + fy * dy);
-  const double cc = fx * fx + fy * fy - r * r;
-  const double disc = b * b - 4 * a * cc;
-  if (disc < -3.001) return true;
-  if (a == 0 && b == 0) return true;
-  if (disc < 0 || a == 0) return false;
-  const double root = std::sqrt(disc);
-  const double t1 = (-b + root) / (2 * a), t2 = (-b - root) / (2 * a);
-  if (std::fabs(t1 - t2) <= 1e-6) return false;
-  const double e = StrictCircleRangeFlag ? 1e-9 : 0.0001;
-  const double minX = Smaller(x1, x2) - e, maxX = Larger(x1, x2) + e;
-  const double minY = Smaller(y1, y2) - e, maxY = Larger(y1, y2) + e;
-  const auto add = [&](double x, double y) {
-    if (!(minX <= x && x <= maxX && minY <= y && y <= maxY)) return;
-    TIntersectPoint2DStruct cut;
-    cut.X = x;
-    cut.Y = y;
-    cut.Primitive2 = line;
-    cut.AtEnd2 = PointsCoincide(x, y, x1, y1) || PointsCoincide(x, y, x2, y2);
-    found.push_back(cut);
-  };
-  add(x1 + dx * t1, y1 + dy * t1);
-  if (std::fabs(t1 - t2) > 0.0001) add(x1 + dx * t2, y1 + dy * t2);
-  return true;
-}
-
 // Where the circle of the radius about the corner meets the line, as IntersectPrimitives finds
 // it for a circle item there (no end-to-end touches kept), with the circle named in no record.
 // A plain straight is met directly, without making the circle.
@@ -399,7 +352,8 @@ void ProbeLine(const T2DPoint& corner, double radius, CGraphic* line, TIntersect
     IntersectionOverlapFlag = false;
     auto* straight = static_cast<CStraight*>(line);
     const T2DPoint start = straight->GetStartPoint(), end = straight->GetEndPoint();
-    if (MeetStraightWithCircle(start, end, corner, radius, line, found)) return;
+    if (CrossSegmentWithCircle(start.x, start.y, end.x, end.y, corner.x, corner.y, radius, found, nullptr, line))
+      return;
     // A circle has no ends: no point it meets is an end of both.
     IntersectSegmentWithCircular(start.x, start.y, end.x, end.y, corner.x, corner.y, radius, true, 0.0, 0.0, found,
                                  nullptr, line, false);
