@@ -109,6 +109,14 @@ CRegionCorners::CRegionCorners(CDrawingPrim* region, const TListT<CGraphic>* cha
   closed_ = IsRegionClosed(region);
   if (!closed_) return;
   members_ = RegionMembers(region);
+  ends_.resize(members_.size());
+  for (std::size_t i = 0; i < members_.size(); ++i) {
+    TEnds& ends = ends_[i];
+    for (int e = 0; e < 2; ++e) {
+      ends.X[e] = ends.Y[e] = 0;
+      ends.Has[e] = CGraphic::GetEndPointXY(members_[i], e, ends.X[e], ends.Y[e]);
+    }
+  }
   if (members_.size() < 3) return;
   if (chain == nullptr) {
     madeChain_.reset(ChainGroupPrimitives(region, nullptr));
@@ -129,12 +137,12 @@ double CRegionCorners::AngleAt(double x, double y, CGraphic*& first, CGraphic*& 
   CGraphic* taken[2] = {nullptr, nullptr};
   int ends[2] = {0, 0};
   int found = 0;
-  for (CGraphic* member : members_) {
+  for (std::size_t i = 0; i < members_.size(); ++i) {
+    const TEnds& memberEnds = ends_[i];
     for (int e = 0; e < 2; ++e) {
-      double ex = 0, ey = 0;
-      if (!CGraphic::GetEndPointXY(member, e, ex, ey)) continue;
-      if (std::hypot(ex - x, ey - y) <= kVertexTolerance) {
-        taken[found] = member;
+      if (!memberEnds.Has[e]) continue;
+      if (std::hypot(memberEnds.X[e] - x, memberEnds.Y[e] - y) <= kVertexTolerance) {
+        taken[found] = members_[i];
         ends[found] = e;
         ++found;
         break;

@@ -43,6 +43,12 @@ private:
   CDrawingPrim* region_;
   bool closed_ = false;
   std::vector<CGraphic*> members_;
+  // Each member's end points as GetEndPointXY gives them (has: whether it gave one).
+  struct TEnds {
+    bool Has[2];
+    double X[2], Y[2];
+  };
+  std::vector<TEnds> ends_;
   std::unique_ptr<TListT<CGraphic>> madeChain_;
   // Where each line first stands in the chain (regions of three members or more).
   std::unordered_map<const CGraphic*, int> firstPlace_;
