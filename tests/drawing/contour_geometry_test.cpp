@@ -7,7 +7,9 @@
 #include <cfloat>
 #include <cmath>
 #include <memory>
+#include <vector>
 
+#include "drawing/kernel/group_assistant.h"
 #include "drawing/kernel/region_chain.h"
 #include "foundation/assertion.h"
 #include "region_fixture.h"
@@ -132,6 +134,62 @@ TEST_F(ContourGeometry, VertexWithoutCornerAngleDoesNotStopTheTool) {
   ASSERT_TRUE(IsRegionClosed(drop));
   EXPECT_EQ(SmallestCornerDiameter(drop, 0), DBL_MAX);
   EXPECT_EQ(SmallestCornerDiameter(drop, 1), DBL_MAX);
+}
+
+TEST_F(ContourGeometry, RegionCornersAnswerEveryJointOfTheRegionAsked) {
+  // An L drawn with its members out of chain order: the order at each vertex comes from the
+  // chain, not from the member list.
+  CGroup* l = f.Group({f.Straight(10, 10, 10, 20), f.Straight(0, 0, 20, 0), f.Straight(0, 20, 0, 0),
+                       f.Straight(20, 10, 10, 10), f.Straight(10, 20, 0, 20), f.Straight(20, 0, 20, 10)});
+  const T2DPoint up = LensPoint(1), down = LensPoint(-1);
+  CGroup* lens = f.Group({f.Arc(0, 0, 5, AngleFrom(0, 0, down), NormalizeAngle(AngleFrom(0, 0, up) - AngleFrom(0, 0, down))),
+                          f.Arc(6, 0, 3, AngleFrom(6, 0, up), NormalizeAngle(AngleFrom(6, 0, down) - AngleFrom(6, 0, up)))});
+  CGroup* open = f.Group({f.Straight(0, 0, 10, 0), f.Straight(10, 0, 10, 10), f.Straight(10, 10, 0, 20)});
+  struct Case {
+    const char* name;
+    CGroup* region;
+    double angleSum;  // of the interior angles at the joints; -1 when the region has none
+    bool drawnCounterClockwise;
+  } cases[] = {{"L", l, 4 * kPi, true}, {"rounded square", RoundedSquare(), 8 * kPi, true},
+               {"clockwise square", f.Polygon({{0, 0}, {0, 10}, {10, 10}, {10, 0}}), 2 * kPi, false},
+               {"lens", lens, -1, false}, {"open", open, -1, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TShareObjectsStructList joints(true, true);
+    const std::unique_ptr<TListT<CGraphic>> chain(ChainGroupPrimitives(c.region, &joints));
+    // The chain made with the joints serves as well as the one the corners make themselves.
+    const CRegionCorners given(c.region, chain.get());
+    const CRegionCorners own(c.region);
+    double sum = 0;
+    std::vector<T2DPoint> points{{-100, -100}};
+    for (const TShareObjectsStruct* joint : joints) points.push_back(joint->Point);
+    for (const T2DPoint& p : points) {
+      CGraphic* first[3] = {};
+      CGraphic* second[3] = {};
+      const double angle = given.AngleAt(p.x, p.y, first[0], second[0]);
+      EXPECT_EQ(own.AngleAt(p.x, p.y, first[1], second[1]), angle);
+      EXPECT_EQ(CornerAngleAtPoint(c.region, p.x, p.y, first[2], second[2]), angle);
+      for (int i = 1; i < 3; ++i) {
+        EXPECT_EQ(first[i], first[0]);
+        EXPECT_EQ(second[i], second[0]);
+      }
+      if (angle == DBL_MAX) continue;
+      sum += angle;
+      if (c.drawnCounterClockwise) {
+        // The first line arrives at the vertex.
+        const T2DPoint arrival = CGraphic::GetEndPoint(first[0], 1);
+        EXPECT_NEAR(arrival.x, p.x, 1e-9);
+        EXPECT_NEAR(arrival.y, p.y, 1e-9);
+      }
+    }
+    if (c.angleSum >= 0) {
+      EXPECT_NEAR(sum, c.angleSum, 1e-9);
+    }
+  }
+  CGraphic* first = nullptr;
+  CGraphic* second = nullptr;
+  EXPECT_NEAR(CRegionCorners(l).AngleAt(10, 10, first, second), 3 * kHalfPi, 1e-12);
+  EXPECT_EQ(CRegionCorners(open).AngleAt(10, 0, first, second), DBL_MAX);
 }
 
 TEST_F(ContourGeometry, ArcsOfTwoMemberRegions) {

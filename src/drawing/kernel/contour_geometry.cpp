@@ -105,21 +105,44 @@ double DirectionIntoLine(CGraphic* line, int end) {
   return 0.0;
 }
 
-double CornerAngleAtPoint(CDrawingPrim* region, double x, double y, CGraphic*& first,
-                          CGraphic*& second) {
-  first = second = nullptr;
-  if (!IsRegionClosed(region)) return DBL_MAX;
+CRegionCorners::CRegionCorners(CDrawingPrim* region, const TListT<CGraphic>* chain) : region_(region) {
+  closed_ = IsRegionClosed(region);
+  if (!closed_) return;
+  members_ = RegionMembers(region);
+  ends_.resize(members_.size());
+  for (std::size_t i = 0; i < members_.size(); ++i) {
+    TEnds& ends = ends_[i];
+    for (int e = 0; e < 2; ++e) {
+      ends.X[e] = ends.Y[e] = 0;
+      ends.Has[e] = CGraphic::GetEndPointXY(members_[i], e, ends.X[e], ends.Y[e]);
+    }
+  }
+  if (members_.size() < 3) return;
+  if (chain == nullptr) {
+    madeChain_.reset(ChainGroupPrimitives(region, nullptr));
+    chain = madeChain_.get();
+  }
+  chain_ = chain;
+  chainCount_ = chain != nullptr ? chain->GetCount() : 0;
+  firstPlace_.reserve(static_cast<std::size_t>(chainCount_));
+  for (int i = 0; i < chainCount_; ++i) firstPlace_.emplace((*chain)[i], i);
+}
 
-  const std::vector<CGraphic*> members = RegionMembers(region);
+CRegionCorners::~CRegionCorners() = default;
+
+double CRegionCorners::AngleAt(double x, double y, CGraphic*& first, CGraphic*& second) const {
+  first = second = nullptr;
+  if (!closed_) return DBL_MAX;
+
   CGraphic* taken[2] = {nullptr, nullptr};
   int ends[2] = {0, 0};
   int found = 0;
-  for (CGraphic* member : members) {
+  for (std::size_t i = 0; i < members_.size(); ++i) {
+    const TEnds& memberEnds = ends_[i];
     for (int e = 0; e < 2; ++e) {
-      double ex = 0, ey = 0;
-      if (!CGraphic::GetEndPointXY(member, e, ex, ey)) continue;
-      if (std::hypot(ex - x, ey - y) <= kVertexTolerance) {
-        taken[found] = member;
+      if (!memberEnds.Has[e]) continue;
+      if (std::hypot(memberEnds.X[e] - x, memberEnds.Y[e] - y) <= kVertexTolerance) {
+        taken[found] = members_[i];
         ends[found] = e;
         ++found;
         break;
@@ -133,16 +156,13 @@ double CornerAngleAtPoint(CDrawingPrim* region, double x, double y, CGraphic*& f
 
   CGraphic* a = taken[0];
   CGraphic* b = taken[1];
-  if (members.size() < 3) {
-    if (!OrderByPolygon(region, T2DPoint{x, y}, a, b)) return DBL_MAX;
+  if (members_.size() < 3) {
+    if (!OrderByPolygon(region_, T2DPoint{x, y}, a, b)) return DBL_MAX;
   } else {
-    const std::unique_ptr<TListT<CGraphic>> chain(ChainGroupPrimitives(region, nullptr));
-    const int n = chain != nullptr ? chain->GetCount() : 0;
-    for (int i = 0; i < n; ++i) {
-      if ((*chain)[i] != a) continue;
-      if ((*chain)[(i + n - 1) % n] == b) std::swap(a, b);
-      break;
-    }
+    // The line before a's first place in the chain arrives at the vertex: b comes first.
+    const auto place = firstPlace_.find(a);
+    if (place != firstPlace_.end() && (*chain_)[(place->second + chainCount_ - 1) % chainCount_] == b)
+      std::swap(a, b);
   }
   const int endA = a == taken[0] ? ends[0] : ends[1];
   const int endB = b == taken[0] ? ends[0] : ends[1];
@@ -151,6 +171,11 @@ double CornerAngleAtPoint(CDrawingPrim* region, double x, double y, CGraphic*& f
   first = a;
   second = b;
   return angle;
+}
+
+double CornerAngleAtPoint(CDrawingPrim* region, double x, double y, CGraphic*& first,
+                          CGraphic*& second) {
+  return CRegionCorners(region).AngleAt(x, y, first, second);
 }
 
 bool IsSmoothJoint(CGraphic* a, CGraphic* b, double tolerance) {
@@ -268,12 +293,14 @@ double SmallestCornerDiameter(CDrawingPrim* item, int side, float* centre) {
 
   // One joint per member: the points where consecutive members of the outline meet.
   TShareObjectsStructList joints(true, true);
+  // The chain made with the joints is the one CornerAngleAtPoint would make for each of them.
   const std::unique_ptr<TListT<CGraphic>> chain(ChainGroupPrimitives(item, &joints));
+  const CRegionCorners corners(item, chain.get());
   for (const TShareObjectsStruct* joint : joints) {
     const T2DPoint& vertex = joint->Point;
     CGraphic* first = nullptr;
     CGraphic* second = nullptr;
-    const double corner = CornerAngleAtPoint(item, vertex.x, vertex.y, first, second);
+    const double corner = corners.AngleAt(vertex.x, vertex.y, first, second);
     // A vertex without a corner angle says nothing about the tool.
     if (corner == DBL_MAX) continue;
     const double angle = side == 1 ? corner : kTwoPi - corner;
@@ -287,7 +314,7 @@ double SmallestCornerDiameter(CDrawingPrim* item, int side, float* centre) {
   for (CGraphic* member : RegionMembers(item)) {
     if (typeid(*member) != typeid(CArc)) continue;
     auto* arc = static_cast<CArc*>(member);
-    if (sides == nullptr) sides = std::make_unique<CRegionArcSides>(item);
+    if (sides == nullptr) sides = std::make_unique<CRegionArcSides>(item, chain.get());
     if (sides->Side(arc, side != 1) != 1) continue;
     if (smallest - 0.0001 > arc->Radius) {
       smallest = arc->Radius;

@@ -6,7 +6,10 @@
 // interior angles: pi/2 at the corners of a rectangle, 3pi/2 at the inner corner of an L.
 #pragma once
 
+#include <memory>
+#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "foundation/lists.h"
 #include "geometry/point.h"
@@ -21,6 +24,37 @@ class CArc;
 // when none).
 double CornerAngleAtPoint(CDrawingPrim* region, double x, double y, CGraphic*& first,
                           CGraphic*& second);
+
+// The region's members and chain gathered once, for routines that ask CornerAngleAtPoint at
+// many vertices of one region that does not change meanwhile.
+class CRegionCorners {
+public:
+  // chain, when given, is the region's ChainGroupPrimitives as the caller made it already
+  // (the region unchanged since); it must outlive this object.
+  explicit CRegionCorners(CDrawingPrim* region, const TListT<CGraphic>* chain = nullptr);
+  ~CRegionCorners();
+  CRegionCorners(const CRegionCorners&) = delete;
+  CRegionCorners& operator=(const CRegionCorners&) = delete;
+
+  // What CornerAngleAtPoint(region, x, y, first, second) answers.
+  double AngleAt(double x, double y, CGraphic*& first, CGraphic*& second) const;
+
+private:
+  CDrawingPrim* region_;
+  bool closed_ = false;
+  std::vector<CGraphic*> members_;
+  // Each member's end points as GetEndPointXY gives them (has: whether it gave one).
+  struct TEnds {
+    bool Has[2];
+    double X[2], Y[2];
+  };
+  std::vector<TEnds> ends_;
+  std::unique_ptr<TListT<CGraphic>> madeChain_;
+  // Where each line first stands in the chain (regions of three members or more).
+  std::unordered_map<const CGraphic*, int> firstPlace_;
+  int chainCount_ = 0;
+  const TListT<CGraphic>* chain_ = nullptr;
+};
 
 // Direction at end e (0 or 1) pointing into the line: a straight towards its other end, an arc
 // along its tangent, a spline towards its neighbouring control point; 0 for other classes.
