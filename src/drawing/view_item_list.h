@@ -9,6 +9,7 @@
 // or its auxiliary flag changes).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -42,6 +43,16 @@ public:
   const TByIdent& ByIdent() const {
     Settle();
     return Idents;
+  }
+  // Calls visit(item) for the entries from the ident on, in the order of ByIdent(), without
+  // moving the tail into the tree (a sweep of the newest entries would otherwise pay a node
+  // for each of them just to walk them once).
+  template <typename Visit>
+  void VisitFrom(std::int32_t ident, Visit visit) const {
+    for (auto it = Idents.lower_bound(ident); it != Idents.end(); ++it) visit(it->second);
+    const auto below = [](const TTailEntry& e, std::int32_t v) { return e.Ident < v; };
+    for (auto e = std::lower_bound(Tail.begin(), Tail.end(), ident, below); e != Tail.end(); ++e)
+      if (e->Item != nullptr) visit(e->Item);
   }
   // The one item of the ident, null when there is none; several entries of the ident (other
   // items, or the item twice) answer null too and set several.

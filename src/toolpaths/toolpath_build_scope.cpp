@@ -93,8 +93,9 @@ namespace {
 template <typename T, typename TKeep>
 std::vector<T*> ItemsFrom(const CViewItemIndex& index, std::int32_t ident, const TKeep& keep) {
   std::vector<T*> items;
-  for (auto it = index.ByIdent().lower_bound(ident); it != index.ByIdent().end(); ++it)
-    if (!keep(it->second)) items.push_back(static_cast<T*>(it->second));
+  index.VisitFrom(ident, [&](CAbstractDrawingPrim* item) {
+    if (!keep(item)) items.push_back(static_cast<T*>(item));
+  });
   std::vector<T*> sorted(items);
   std::sort(sorted.begin(), sorted.end());
   if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) {

@@ -1,5 +1,6 @@
 // Outline polygons of items: chord counts of single lines, bands and rings, outlines of
 // closed items and of chains of lines, and the queries built on them.
+#include <array>
 #include <cmath>
 #include <memory>
 
@@ -219,6 +220,48 @@ TEST(GroupOutline, NearlyStraightNeighboursMeetOnlyAtTheirSharedEnds) {
     g.Members.push_back(s.Straight(c.offset + 25, c.offset + 30, c.offset, c.offset));
     CPolygon p;
     EXPECT_EQ(BuildFromGroup(p, &g, true), c.code) << c.what;
+  }
+}
+
+// A square whose sides are cut into collinear pieces (short ones, whose directions the
+// straights' own test stretches, and long ones; along the axes and at 45 degrees; near the
+// origin and far out) is one chain: the pieces meet only at their shared ends.
+TEST(GroupOutline, CollinearPiecesOfASideMeetOnlyAtTheirSharedEnds) {
+  struct Case {
+    const char* what;
+    double side;    // length of the square's side
+    int pieces;     // pieces per side
+    double angle;   // the square turned by this, radians
+    double offset;  // the whole square moved by this
+  };
+  const Case cases[] = {
+      {"pieces of 0.3", 1.5, 5, 0.0, 0.0},
+      {"pieces of 0.002", 0.01, 5, 0.0, 0.0},
+      {"pieces of 0.3 at 45 degrees", 1.5, 5, kPi / 4, 0.0},
+      {"pieces of 0.3 at 0.3 radians", 1.5, 5, 0.3, 0.0},
+      {"pieces of 40 at 0.3 radians", 200.0, 5, 0.3, 0.0},
+      {"pieces of 0.3 at 0.3 radians, 2e5 out", 1.5, 5, 0.3, 2e5},
+  };
+  for (const Case& c : cases) {
+    Shapes s;
+    TestGroup g;
+    const double cs = std::cos(c.angle), sn = std::sin(c.angle);
+    const double corners[5][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}};
+    auto at = [&](int k, int i) {
+      const double u = c.side * (corners[k][0] + (corners[k + 1][0] - corners[k][0]) * i / c.pieces);
+      const double v = c.side * (corners[k][1] + (corners[k + 1][1] - corners[k][1]) * i / c.pieces);
+      return std::array<double, 2>{c.offset + u * cs - v * sn, c.offset + u * sn + v * cs};
+    };
+    for (int k = 0; k < 4; ++k)
+      for (int i = 0; i < c.pieces; ++i) {
+        // Each piece starts where the last one ended, to the last bit.
+        const auto a = at(k, i), b = i + 1 == c.pieces ? at(k + 1, 0) : at(k, i + 1);
+        g.Members.push_back(s.Straight(a[0], a[1], b[0], b[1]));
+      }
+    CPolygon p;
+    EXPECT_EQ(BuildFromGroup(p, &g, true), 0) << c.what;
+    // The polygon keeps floats: 2e5 out they are 0.016 apart.
+    EXPECT_NEAR(p.Area, c.side * c.side, 0.01 * c.side * c.side) << c.what;
   }
 }
 

@@ -49,6 +49,33 @@ void ExpectAnswersMatchLists(CDrawingContainer& view, const std::string& step) {
   // The highest idents, asked before the walk of the ident order below.
   EXPECT_EQ(view.GraphObjList->GetIndex().HighestIdentIn(0, kMaxPrimitiveIdent), highestLine);
   EXPECT_EQ(view.GroupObjList->GetIndex().HighestIdentIn(kFirstGroupIdent, INT32_MAX), highestGroup);
+  // The walks from an ident on, taken before anything walks the whole order (the newest
+  // entries still on their own), go as the whole order goes from there, entry for entry.
+  using TWalk = std::vector<const void*>;
+  auto walksFrom = [](const CViewItemIndex& index, const std::vector<std::int32_t>& idents) {
+    std::vector<TWalk> walks;
+    for (std::int32_t ident : idents) {
+      walks.emplace_back();
+      index.VisitFrom(ident, [&](CAbstractDrawingPrim* p) { walks.back().push_back(p); });
+    }
+    return walks;
+  };
+  auto wholeFrom = [](const CViewItemIndex& index, const std::vector<std::int32_t>& idents) {
+    std::vector<TWalk> walks;
+    for (std::int32_t ident : idents) {
+      walks.emplace_back();
+      for (auto it = index.ByIdent().lower_bound(ident); it != index.ByIdent().end(); ++it)
+        walks.back().push_back(it->second);
+    }
+    return walks;
+  };
+  std::vector<std::int32_t> from = {INT32_MIN, 0, highest + 1};
+  for (CGraphic* p : *view.GraphObjList) from.push_back(p->GetIdent());
+  for (CGroup* g : *view.GroupObjList) from.push_back(g->GetIdent());
+  const std::vector<TWalk> lineWalks = walksFrom(view.GraphObjList->GetIndex(), from);
+  const std::vector<TWalk> groupWalks = walksFrom(view.GroupObjList->GetIndex(), from);
+  EXPECT_EQ(lineWalks, wholeFrom(view.GraphObjList->GetIndex(), from));
+  EXPECT_EQ(groupWalks, wholeFrom(view.GroupObjList->GetIndex(), from));
   // The ident order holds the entries of the list, each once, and nothing else.
   auto entries = [](const auto& list) {
     std::vector<std::pair<std::int32_t, const void*>> out;

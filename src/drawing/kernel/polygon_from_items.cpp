@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <typeinfo>
 #include <vector>
 
@@ -20,6 +21,7 @@
 
 namespace {
 
+constexpr double kDoubleEpsilon = std::numeric_limits<double>::epsilon();
 constexpr std::int8_t kBuilt = 0;
 constexpr std::int8_t kNothing = 1;
 constexpr std::int8_t kSelfCrossingSpline = 2;
@@ -329,7 +331,18 @@ std::int8_t BuildChain(CPolygon& polygon, CDrawingPrim* group, bool removeRedund
     const TStraightShape &a = shapes[i], &b = shapes[j];
     if (!(std::isfinite(a.Length) && std::isfinite(b.Length) && a.Length >= 0.001 && b.Length >= 0.001)) return false;
     const double clearSine = std::max(a.Reach, b.Reach) <= 1e5 ? 1e-4 : 0.01;
-    return std::fabs(a.Dx * b.Dy - a.Dy * b.Dx) >= clearSine * a.Length * b.Length;
+    const double cross = a.Dx * b.Dy - a.Dy * b.Dx;
+    if (std::fabs(cross) >= clearSine * a.Length * b.Length) return true;
+    // Parallel to the last bits (the pieces an outline's straight edge is cut into): the
+    // straights' own test takes them for parallel when its determinant, of the directions
+    // stretched to 20 where shorter, stays below 1e-10. Then it finds no point, or (collinear)
+    // only where the middle two of the four ends along the line lie within 0.0001: with a shared
+    // end and both at least 0.001 long that is the shared end, an end of both; nothing remains
+    // either way. Taken only where the determinant is sure to stay below, its rounding (a few
+    // units of the last place of its products, the lengths' own within one) allowed for.
+    const double stretch = std::max(1.0, 20.0 / a.Length) * std::max(1.0, 20.0 / b.Length) * (1.0 + 1e-12);
+    const double products = std::fabs(a.Dx * b.Dy) + std::fabs(a.Dy * b.Dx);
+    return stretch * (std::fabs(cross) + 64.0 * kDoubleEpsilon * products) < 1e-10;
   };
   // Members whose boxes lie apart do not meet, nor can their ends be near each other: the near
   // pairs, in order, serve both searches below.
