@@ -22,6 +22,7 @@
 #include "drawing/kernel/view_edits.h"
 #include "drawing/machine_drawing_prim.h"
 #include "drawing/straight.h"
+#include "foundation/radix_sort.h"
 #include "geometry/circle_intersect.h"
 #include "geometry/polygon.h"
 
@@ -123,7 +124,8 @@ struct TCornerCut {
 struct TChamferStore {
   std::vector<CGraphic*> Members, Chain, Chamfers, Kept, Doomed, Leaving;
   std::vector<T2DPoint> Ends, Corners, Chamfered, Sorted;
-  std::vector<std::uint32_t> Head, Next, Counts;
+  std::vector<std::uint32_t> Head, Next;
+  std::vector<std::size_t> Counts;
   std::vector<std::uint64_t> Keys, SortedKeys;
   std::vector<char> Taken, Failed;
   std::vector<TCornerCut> Cuts;
@@ -148,35 +150,12 @@ void SortByX(std::vector<T2DPoint>& points, TChamferStore& store) {
   std::vector<std::uint64_t>& sortedKeys = store.SortedKeys;
   std::vector<T2DPoint>& sorted = store.Sorted;
   keys.resize(n);
-  sortedKeys.resize(n);
-  sorted.resize(n);
   for (std::size_t k = 0; k < n; ++k) {
     std::uint64_t bits = 0;
     std::memcpy(&bits, &points[k].x, sizeof bits);
     keys[k] = (bits >> 63) != 0 ? ~bits : bits | (1ull << 63);
   }
-  constexpr int kDigit = 11;
-  constexpr std::size_t kBuckets = std::size_t{1} << kDigit;
-  std::vector<std::uint32_t>& counts = store.Counts;
-  for (int shift = 0; shift < 64; shift += kDigit) {
-    counts.assign(kBuckets, 0);
-    for (std::size_t k = 0; k < n; ++k) ++counts[(keys[k] >> shift) & (kBuckets - 1)];
-    // A digit all the points share orders nothing.
-    if (counts[(keys[0] >> shift) & (kBuckets - 1)] == n) continue;
-    std::uint32_t total = 0;
-    for (std::uint32_t& c : counts) {
-      const std::uint32_t here = c;
-      c = total;
-      total += here;
-    }
-    for (std::size_t k = 0; k < n; ++k) {
-      const std::uint32_t to = counts[(keys[k] >> shift) & (kBuckets - 1)]++;
-      sortedKeys[to] = keys[k];
-      sorted[to] = points[k];
-    }
-    keys.swap(sortedKeys);
-    points.swap(sorted);
-  }
+  RadixSortByKey(keys, points, sortedKeys, sorted, store.Counts);
 }
 
 // The lines of a closed region in the order and direction ChainGroupPrimitives(region, nullptr)

@@ -2,6 +2,7 @@
 
 #include "drawing/drawing_prim.h"
 #include "drawing/graphic.h"
+#include "foundation/radix_sort.h"
 #include "foundation/thread_store.h"
 
 #include <algorithm>
@@ -98,36 +99,12 @@ void OrderByLeftSide(TSweepStore& store, std::size_t n) {
   std::vector<std::uint32_t>&keys = store.Keys, &keysTo = store.KeysTo;
   std::vector<int>&index = store.Index, &indexTo = store.IndexTo;
   keys.resize(n);
-  keysTo.resize(n);
   index.resize(n);
-  indexTo.resize(n);
   for (std::size_t k = 0; k < n; ++k) {
     keys[k] = FloorKey(store.Grown[k].MinX);
     index[k] = static_cast<int>(k);
   }
-  constexpr int kDigitBits = 11;
-  constexpr std::size_t kBuckets = std::size_t{1} << kDigitBits;
-  std::vector<std::size_t>& count = store.Count;
-  count.resize(kBuckets);
-  for (int shift = 0; shift < 32; shift += kDigitBits) {
-    std::fill(count.begin(), count.end(), 0);
-    for (std::uint32_t key : keys) ++count[(key >> shift) & (kBuckets - 1)];
-    // A digit that all keys share moves nothing.
-    if (count[(keys[0] >> shift) & (kBuckets - 1)] == n) continue;
-    std::size_t at = 0;
-    for (std::size_t& c : count) {
-      const std::size_t here = c;
-      c = at;
-      at += here;
-    }
-    for (std::size_t k = 0; k < n; ++k) {
-      const std::size_t to = count[(keys[k] >> shift) & (kBuckets - 1)]++;
-      keysTo[to] = keys[k];
-      indexTo[to] = index[k];
-    }
-    keys.swap(keysTo);
-    index.swap(indexTo);
-  }
+  RadixSortByKey(keys, index, keysTo, indexTo, store.Count);
   for (std::size_t k = 0; k < n; ++k) order[k] = {KeyValue(keys[k]), index[k]};
 }
 
