@@ -58,6 +58,7 @@
 #include "foundation/app_info.h"
 #include "foundation/crypt_ini.h"
 #include "foundation/exceptions.h"
+#include "foundation/heap_settings.h"
 #include "foundation/internal_error.h"
 #include "foundation/material_tables.h"
 #include "foundation/message_dialog.h"
@@ -677,6 +678,9 @@ TShellDialogs ProgramShellDialogs() {
 }  // namespace
 
 int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) {
+  // Models of thousands of lines are built, measured and dropped again and again: their memory
+  // stays with the process for the next build.
+  KeepHeapForReuse();
   // A batch verb that shows no window runs without a display too: on the off-screen platform,
   // its messages on standard error instead of boxes nobody could answer.
   const bool windowless = IsWindowlessRunWithoutDisplay(argc, argv);
