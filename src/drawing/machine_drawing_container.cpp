@@ -1,11 +1,21 @@
 #include "drawing/machine_drawing_container.h"
 
+#include <atomic>
+
 #include "drawing/collection.h"
 #include "drawing/item_painter.h"
 #include "drawing/machine_group.h"
 #include "drawing/text_objects.h"
 
-CMachineDrawingContainer::CMachineDrawingContainer(TComponent* owner) : CDrawingContainer(owner) {
+namespace {
+std::uint64_t NextInstanceNumber() {
+  static std::atomic<std::uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
+}  // namespace
+
+CMachineDrawingContainer::CMachineDrawingContainer(TComponent* owner)
+    : CDrawingContainer(owner), instanceNumber_(NextInstanceNumber()) {
   // The base constructor made a plain selection group; the machine view selects through a
   // machine group.
   CMachineDrawingContainer::Init(FParent);

@@ -372,6 +372,14 @@ protected:
   std::atomic<int> ScratchDepth{0};
   std::unordered_set<const CDrawingPrim*> ScratchItems;
   bool IsScratch(const CDrawingPrim* item) const { return !ScratchItems.empty() && ScratchItems.count(item) != 0; }
+
+public:
+  // A number no other view of the program's run ever has, not even one made later at the same
+  // address: answers kept beyond a view's life are filed under it, never under its address.
+  std::uint64_t InstanceNumber() const { return instanceNumber_; }
+
+private:
+  std::uint64_t instanceNumber_;
 };
 
 class CMachineDrawingContainer::TSteadyGeometry {

@@ -518,11 +518,14 @@ double CMillOperationAssigner::GetGroupToolLimit(const TRegionList& regions, CDr
     ops[i] = OperationsOf(regions[i]);
     steepestInner = std::max(steepestInner, InnerSlope(ops[i]));
   }
-  // Distances are the same both ways: each pair is measured once.
-  std::unordered_map<CDrawingPrim*, std::unordered_map<CDrawingPrim*, double>> measuredPairs;
-  const auto distance = [&](CDrawingPrim* a, CDrawingPrim* b) {
-    double& d = measuredPairs[a < b ? a : b].try_emplace(a < b ? b : a, kNotMeasured).first->second;
-    if (d == kNotMeasured) d = DistanceBetween(a, b);
+  // Each pair is measured once, from the one earlier in the list: a distance taken the other way
+  // may differ in its last digits, and which way is taken must not hang on where the regions lie
+  // in memory.
+  std::unordered_map<std::size_t, double> measuredPairs;
+  const auto distance = [&](std::size_t a, std::size_t b) {
+    const std::size_t first = std::min(a, b), second = std::max(a, b);
+    double& d = measuredPairs.try_emplace(first * n + second, kNotMeasured).first->second;
+    if (d == kNotMeasured) d = DistanceBetween(regions[first], regions[second]);
     return d;
   };
   // One index of the list serves every region of it.
@@ -543,7 +546,7 @@ double CMillOperationAssigner::GetGroupToolLimit(const TRegionList& regions, CDr
       if (own != nullptr && theirs != nullptr && rules.NestedPair(S, K) &&
           (own->IsRecessedRegion() == theirs->IsRecessedRegion() || own->IsRaisedRegion() == theirs->IsRaisedRegion()))
         return;
-      const double d = distance(S, K);
+      const double d = distance(s, k);
       near.emplace_back(k, d);
       reached = std::min(reached, d);
     };

@@ -756,3 +756,25 @@ TEST(ViewQueries, SameOutlineCountsPrimitivesAndMatchesEachOfTheFirst) {
   EXPECT_FALSE(CDrawingContainer::RegionsHaveSameOutline(split, plain));  // five primitives against four
   EXPECT_TRUE(CDrawingContainer::RegionsHaveSameOutline(plain, plain));
 }
+
+// Answers kept beyond a view's life (the last planning run's) are filed under the view's number:
+// a view made later in the very place of a freed one must not pass for it, nor a copy for its
+// original.
+TEST(ViewInstanceNumber, AViewMadeWhereAFreedOneLayHasANumberOfItsOwn) {
+  RegisterDrawingClasses();
+  alignas(CMachineDrawingContainer) unsigned char place[sizeof(CMachineDrawingContainer)];
+  auto* first = new (place) CMachineDrawingContainer(nullptr);
+  const std::uint64_t number = first->InstanceNumber();
+  EXPECT_EQ(first->InstanceNumber(), number) << "a view keeps its number";
+  first->~CMachineDrawingContainer();
+  auto* second = new (place) CMachineDrawingContainer(nullptr);
+  ASSERT_EQ(static_cast<void*>(second), static_cast<void*>(place));
+  EXPECT_NE(second->InstanceNumber(), number);
+  std::unique_ptr<CDrawingContainer> copy(second->CreateCopy());
+  auto* copied = dynamic_cast<CMachineDrawingContainer*>(copy.get());
+  ASSERT_NE(copied, nullptr);
+  EXPECT_NE(copied->InstanceNumber(), second->InstanceNumber());
+  EXPECT_NE(copied->InstanceNumber(), number);
+  copy.reset();
+  second->~CMachineDrawingContainer();
+}
