@@ -77,6 +77,35 @@ protected:
     return tool;
   }
   const TOperationErrorInfo& Error() { return Assigner->FOperationError; }
+  // Blocks of 2 to 8 at random places inside the plate's 5..195 pocket, 12 to 14 high.
+  TRegionList FieldOfBlocks(unsigned seed, int count) {
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> place(8, 180), size(2, 8);
+    TRegionList blocks;
+    for (int i = 0; i < count; ++i) {
+      const double x = place(random), y = place(random);
+      blocks.push_back(Block(x, y, x + size(random), y + size(random), 12 + i % 3));
+    }
+    return blocks;
+  }
+  // What the rule (0 the region's own, 1 the neighbours', 2 the group's, 3 the clearance of a
+  // 6 mm end mill) answers for the region among the blocks in the pocket, and what it records.
+  struct TRuleAnswer {
+    double Value;
+    TOperationErrorInfo Error;
+  };
+  TRuleAnswer AskRule(TestAssigner& a, int rule, CDrawingPrim* region, const TRegionList& blocks, CDrawingPrim* pocket) {
+    Assigner->FOperationError.Reset();
+    double value = 0;
+    if (rule == 0) value = a.GetRegionToolLimit(blocks, region, nullptr, nullptr, 50, true, true);
+    if (rule == 1) value = a.GetNeighbourToolLimit(region, blocks);
+    if (rule == 2) value = a.GetGroupToolLimit(blocks, region, pocket);
+    if (rule == 3) {
+      value = 30;
+      a.CheckToolClearance(region, EndMill(6), 0, value, 10);
+    }
+    return {value, Assigner->FOperationError};
+  }
 };
 
 // ---------------------------------------------------------------- the distance rules
@@ -226,34 +255,13 @@ TEST_F(ToolLimitsTest, TheIndexedLimitsAnswerAsThePlainScans) {
   TestAssigner& a = Load({Tool(1, 6)});
   Plate();
   CGroup* pocket = Block(5, 5, 195, 195, 10);
-  std::mt19937 random(7);
-  std::uniform_real_distribution<double> place(8, 180), size(2, 8);
-  TRegionList blocks;
-  for (int i = 0; i < 40; ++i) {
-    const double x = place(random), y = place(random);
-    blocks.push_back(Block(x, y, x + size(random), y + size(random), 12 + i % 3));
-  }
-  struct Answer {
-    double Value;
-    TOperationErrorInfo Error;
-  };
-  const auto run = [&](int rule, CDrawingPrim* region) {
-    Assigner->FOperationError.Reset();
-    double value = 0;
-    if (rule == 0) value = a.GetRegionToolLimit(blocks, region, nullptr, nullptr, 50, true, true);
-    if (rule == 1) value = a.GetNeighbourToolLimit(region, blocks);
-    if (rule == 2) value = a.GetGroupToolLimit(blocks, region, pocket);
-    if (rule == 3) {
-      value = 30;
-      a.CheckToolClearance(region, EndMill(6), 0, value, 10);
-    }
-    return Answer{value, Assigner->FOperationError};
-  };
+  const TRegionList blocks = FieldOfBlocks(7, 40);
+  const auto run = [&](int rule, CDrawingPrim* region) { return AskRule(a, rule, region, blocks, pocket); };
   for (int rule = 0; rule < 4; ++rule)
     for (CDrawingPrim* region : {static_cast<CDrawingPrim*>(pocket), blocks[3], blocks[17]}) {
       SCOPED_TRACE(rule);
-      const Answer indexed = run(rule, region);
-      Answer plain;
+      const TRuleAnswer indexed = run(rule, region);
+      TRuleAnswer plain;
       {
         CPlainScans scans;
         plain = run(rule, region);
@@ -273,29 +281,15 @@ TEST_F(ToolLimitsTest, ARunsKeptConversionsMeasureAsFreshOnes) {
   TestAssigner& a = Load({Tool(1, 6)});
   Plate();
   CGroup* pocket = Block(5, 5, 195, 195, 10);
-  std::mt19937 random(11);
-  std::uniform_real_distribution<double> place(8, 180), size(2, 8);
-  TRegionList blocks;
-  for (int i = 0; i < 30; ++i) {
-    const double x = place(random), y = place(random);
-    blocks.push_back(Block(x, y, x + size(random), y + size(random), 12 + i % 3));
-  }
+  const TRegionList blocks = FieldOfBlocks(11, 30);
   const std::vector<CDrawingPrim*> asked = {pocket, blocks[0], blocks[3], blocks[17], blocks[29]};
   const auto answers = [&] {
     std::vector<std::tuple<double, std::uint8_t, CDrawingPrim*, CDrawingPrim*, double>> all;
     for (int rule = 0; rule < 4; ++rule)
       for (CDrawingPrim* region : asked) {
-        Assigner->FOperationError.Reset();
-        double value = 0;
-        if (rule == 0) value = a.GetRegionToolLimit(blocks, region, nullptr, nullptr, 50, true, true);
-        if (rule == 1) value = a.GetNeighbourToolLimit(region, blocks);
-        if (rule == 2) value = a.GetGroupToolLimit(blocks, region, pocket);
-        if (rule == 3) {
-          value = 30;
-          a.CheckToolClearance(region, EndMill(6), 0, value, 10);
-        }
-        const TOperationErrorInfo& e = Assigner->FOperationError;
-        all.emplace_back(value, e.Kind, e.Region, e.SecondRegion, e.ActualValue);
+        const TRuleAnswer answer = AskRule(a, rule, region, blocks, pocket);
+        const TOperationErrorInfo& e = answer.Error;
+        all.emplace_back(answer.Value, e.Kind, e.Region, e.SecondRegion, e.ActualValue);
       }
     return all;
   };
