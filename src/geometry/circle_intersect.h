@@ -73,13 +73,8 @@ inline void AppendOnSegment(double x, double y, double u, double v, double t1, d
   const double minY = Smaller(y1, y2) - e, maxY = Larger(y1, y2) + e;
   auto add = [&](double px, double py) {
     if (!(minX <= px && px <= maxX && minY <= py && py <= maxY)) return;
-    TIntersectPoint2DStruct record;
-    record.X = px;
-    record.Y = py;
-    record.Primitive1 = prim1;
-    record.Primitive2 = prim2;
-    record.AtEnd2 = PointsCoincide(px, py, x1, y1) || PointsCoincide(px, py, x2, y2);
-    results.push_back(record);
+    const bool atSegmentEnd = PointsCoincide(px, py, x1, y1) || PointsCoincide(px, py, x2, y2);
+    AddIntersection(results, px, py, prim1, prim2, false, atSegmentEnd);
   };
   add(x, y);
   if (std::fabs(t1 - t2) > 0.0001) add(u, v);

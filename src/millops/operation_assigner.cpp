@@ -598,13 +598,13 @@ bool CMillOperationAssigner::IsOppositeThroughInRun(CDrawingPrim* line) {
 }
 
 double CMillOperationAssigner::RegionThickness(CDrawingPrim* region) {
-  std::string key;
-  if (FThicknesses == nullptr || region == nullptr) return CalcRegionThickness(region);
   // The view's outline rules go with the view: the last run's answers are kept beyond its views,
-  // and a view made later at a freed view's address must not find them.
-  auto* view = dynamic_cast<CMachineDrawingContainer*>(region->GetParent());
-  AppendExactValue(key, view != nullptr ? view->InstanceNumber() : std::uint64_t{0});
-  if (view == nullptr) AppendExactValue(key, static_cast<const void*>(region->GetParent()));
+  // and a view made later at a freed view's address must not find them, so they are filed under
+  // the view's own number (a region outside a machine view is measured each time).
+  auto* view = region != nullptr ? dynamic_cast<CMachineDrawingContainer*>(region->GetParent()) : nullptr;
+  if (FThicknesses == nullptr || view == nullptr) return CalcRegionThickness(region);
+  std::string key;
+  AppendExactValue(key, view->InstanceNumber());
   if (!AppendExactLines(key, region)) return CalcRegionThickness(region);
   return AnswerOnceForRun(&FThicknesses->ByLines, LastRunThicknesses(), std::move(key),
                           [region] { return CalcRegionThickness(region); });
