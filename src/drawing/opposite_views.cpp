@@ -9,6 +9,7 @@
 #include "drawing/circular.h"
 #include "drawing/collection.h"
 #include "drawing/graphic.h"
+#include "drawing/kernel/polygon_from_items.h"
 #include "drawing/kernel/primitive_positions.h"
 #include "drawing/straight.h"
 #include "drawing/text_objects.h"
@@ -16,6 +17,7 @@
 #include "drawing/profile_regions.h"
 #include "foundation/assertion.h"
 #include "foundation/streams.h"
+#include "geometry/polygon.h"
 
 namespace {
 
@@ -57,6 +59,10 @@ private:
 };
 
 thread_local int wholeQueryCopies = 0;
+
+// How far inside the outline an item must lie for its copy's nesting to be told without the copy:
+// well beyond the float rounding of the polygons and the region map's box margin test.
+constexpr double kWellInside = 0.05;
 
 // Reads an item written into the stream (WriteItems) into the view as a copy with new idents, a
 // group at the back and a line in front, keeping the modified state and recording nothing for
@@ -565,13 +571,128 @@ void WriteOppositeInputs(TMemoryStream& stream, CMachineDrawingContainer& opposi
   for (int i = 0; i < lines; ++i) WriteOppositeItem(stream, opposite.GetGraphObj(i));
 }
 
+// The outline polygon an item's copy gets in another view's region map (GetPolygon's settings;
+// the step is the plain one a copy starts with). A circle's draws its random start, as the
+// copy's would.
+std::int8_t BuildCopyPolygon(CPolygon& polygon, CDrawingPrim* item) {
+  polygon.LimitSegments = false;
+  polygon.Step = 1.0;
+  return BuildFromGroup(polygon, item, true);
+}
+
+// The exact box of a circle, or of a group of straights and arcs (its members' boxes: a group's
+// own box is not refreshed when a member moves). False for any other item.
+bool ExactBoxOf(CDrawingPrim* item, double box[4]) {
+  if (typeid(*item) == typeid(CCircle)) {
+    item->GetBounds(box[0], box[1], box[2], box[3]);
+    return true;
+  }
+  if (dynamic_cast<CGroup*>(item) == nullptr) return false;
+  const int n = item->GetItemsCount();
+  if (n < 2) return false;
+  for (int i = 0; i < n; ++i) {
+    CDrawingPrim* member = item->GetItem(i);
+    if (member == nullptr || (typeid(*member) != typeid(CStraight) && typeid(*member) != typeid(CArc))) return false;
+    double b[4] = {};
+    member->GetBounds(b[0], b[1], b[2], b[3]);
+    if (i == 0) {
+      std::copy(b, b + 4, box);
+    } else {
+      box[0] = std::min(box[0], b[0]);
+      box[1] = std::min(box[1], b[1]);
+      box[2] = std::max(box[2], b[2]);
+      box[3] = std::max(box[3], b[3]);
+    }
+  }
+  return true;
+}
+
+// Whether the box lies inside the convex polygon, every corner at least margin from each side.
+// False for a polygon that is not convex.
+bool BoxWellInsideConvex(const CPolygon& polygon, const double box[4], double margin) {
+  const std::int32_t n = polygon.PointCount;
+  if (n < 3) return false;
+  double area = 0.0;
+  for (std::int32_t i = 0; i < n; ++i) {
+    const T2DCoordDef& a = polygon.Points[i];
+    const T2DCoordDef& b = polygon.Points[(i + 1) % n];
+    area += static_cast<double>(a.x) * b.y - static_cast<double>(b.x) * a.y;
+  }
+  if (area == 0.0) return false;
+  const double sign = area > 0.0 ? 1.0 : -1.0;
+  const double corners[4][2] = {{box[0], box[1]}, {box[2], box[1]}, {box[2], box[3]}, {box[0], box[3]}};
+  for (std::int32_t i = 0; i < n; ++i) {
+    const T2DCoordDef& a = polygon.Points[i];
+    const T2DCoordDef& b = polygon.Points[(i + 1) % n];
+    const T2DCoordDef& c = polygon.Points[(i + 2) % n];
+    const double ex = static_cast<double>(b.x) - a.x, ey = static_cast<double>(b.y) - a.y;
+    const double length = std::sqrt(ex * ex + ey * ey);
+    if (length == 0.0) return false;
+    // Convex: every turn to the same side.
+    if (sign * (ex * (static_cast<double>(c.y) - b.y) - ey * (static_cast<double>(c.x) - b.x)) <= 0.0) return false;
+    for (const auto& corner : corners) {
+      const double across = sign * (ex * (corner[1] - a.y) - ey * (corner[0] - a.x)) / length;
+      if (!(across >= margin)) return false;
+    }
+  }
+  return true;
+}
+
+// Whether the item's outline, as its copy's, starts at a random place: a circle's does.
+bool DrawsRandomStart(CDrawingPrim* item) { return typeid(*item) == typeid(CCircle); }
+
+// The opposite facts of a top face's item when the opposite view holds nothing yet: its copy and
+// the outline's would be alone there, and the region map nests the item's copy in the outline's
+// (the solid region around it, at the outline's height) when the item lies well inside a convex
+// outline of straights. Answered without the copies for such an item only; false leaves the
+// answer to the copies. A circle's outline polygon is still built, as its copy's would be, so
+// that the random starts of later circles stay the same.
+bool FactsBesideEmptyOpposite(CMachineDrawingContainer& opposite, CDrawingPrim* item, CDrawingPrim* outline,
+                              std::uint8_t mtt, bool outermost, TOppositeFacts& facts) {
+  if (outermost || outline == nullptr || outline == item) return false;
+  if (opposite.GetGroupObjCount() != 0 || opposite.GetGraphObjCount() != 0) return false;
+  if (item->GetLineMachineTool() != mtt || outline->GetLineMachineTool() != mtt) return false;
+  if (item->GetRegionRole() == 3 || outline->GetRegionRole() == 3 || outline->CopySourceIdent != -1) return false;
+  if (dynamic_cast<CGroup*>(outline) == nullptr) return false;
+  const int members = outline->GetItemsCount();
+  if (members < 3) return false;
+  for (int i = 0; i < members; ++i) {
+    CDrawingPrim* member = outline->GetItem(i);
+    if (member == nullptr || typeid(*member) != typeid(CStraight)) return false;
+  }
+  // The outline's height as its copy reads it: a height of its own, not one over another region.
+  CDrawingPrim* first = outline->GetItem(0);
+  if (first->HeightMode != 1) return false;
+  const bool circle = DrawsRandomStart(item);
+  if (circle && !(static_cast<CCircle*>(item)->Radius > 0.0001)) return false;
+  // A group's copy is closed as the group is with the plain step; the outline of straights has no step.
+  if (!circle && item->ApproximationStep != -1.0) return false;
+  double box[4] = {};
+  if (!ExactBoxOf(item, box)) return false;
+  const CPolygon* around = outline->GetPolygon();
+  if (outline->FictPolygon || around == nullptr || !BoxWellInsideConvex(*around, box, kWellInside)) return false;
+  if (circle) {
+    // The circle draws its start here, as its copy would: the answer is given from here on.
+    CPolygon own;
+    BuildCopyPolygon(own, item);
+  } else {
+    item->GetPolygon();
+    if (item->FictPolygon) return false;
+  }
+  facts = TOppositeFacts{};
+  facts.Outer = true;
+  facts.OuterHeight = first->HeightValue;
+  return true;
+}
+
 // The opposite facts worked out: the item's copy (and the outline's) put into the opposite view
 // unless one is there, asked about, and taken away again. The copies come from the items as
 // written for them when given (itemCopy, outlineCopy), else the items are written now.
 TOppositeFacts WorkOutOppositeFacts(CMachineDrawingContainer& opposite, CDrawingPrim* item, CDrawingPrim* outline,
                                     std::uint8_t mtt, bool outermost, TMemoryStream* itemCopy = nullptr,
-                                    TMemoryStream* outlineCopy = nullptr) {
+                                    TMemoryStream* outlineCopy = nullptr, bool copiesOnly = true) {
   TOppositeFacts facts;
+  if (!copiesOnly && FactsBesideEmptyOpposite(opposite, item, outline, mtt, outermost, facts)) return facts;
   TemporaryCopies copies(opposite, true);
   CDrawingPrim* g = opposite.FindTopLevelItemByCopySource(item->GetIdent());
   if (outline != nullptr && opposite.FindTopLevelItemByCopySource(outline->GetIdent()) == nullptr) {
@@ -600,6 +721,10 @@ TOppositeFacts OppositeFactsOf(CMachineDrawingContainer& opposite, CDrawingPrim*
                                std::uint8_t mtt, std::uint8_t kind, bool outermost) {
   // Whole copies are the reference the kept answers are held to: asked afresh.
   if (wholeQueryCopies != 0) return WorkOutOppositeFacts(opposite, item, outline, mtt, outermost);
+  // An answer that needs no copy and draws no circle's start changes nothing: given at once.
+  const bool drawsStart = DrawsRandomStart(item);
+  TOppositeFacts direct;
+  if (!drawsStart && FactsBesideEmptyOpposite(opposite, item, outline, mtt, outermost, direct)) return direct;
   // The copies as the question puts them there are the first of the inputs; a question that
   // must be worked out puts these very bytes there.
   TMemoryStream itemCopy, outlineCopy;
@@ -609,8 +734,10 @@ TOppositeFacts OppositeFactsOf(CMachineDrawingContainer& opposite, CDrawingPrim*
   WriteOppositeInputs(inputs, opposite, itemCopy, outline != nullptr ? &outlineCopy : nullptr, mtt, kind, outermost);
   TKeptOppositeAnswer& kept = item->KeptOppositeAnswer;
   if (!kept.Inputs.empty() && kept.Inputs == inputs.Bytes()) return kept.Facts;
+  // A circle answered without copies still draws its start, as the copy would have: the answer is
+  // kept, so that the next ask, which would have found it kept, draws nothing either.
   kept.Facts = WorkOutOppositeFacts(opposite, item, outline, mtt, outermost, &itemCopy,
-                                    outline != nullptr ? &outlineCopy : nullptr);
+                                    outline != nullptr ? &outlineCopy : nullptr, !drawsStart);
   kept.Inputs = inputs.TakeBytes();
   return kept.Facts;
 }

@@ -96,6 +96,30 @@ bool IsInsideRegionPolygons(const T2DCoordDef& point, const CPolygon& outer, con
   return true;
 }
 
+namespace {
+
+// The inside test of IsInsideRegionPolygons for a search that asks about a few points only: the
+// outlines are gone over once per point until more than a handful were asked, and prepared after
+// that (or when they already are). The answers are the prepared form's.
+constexpr int kPlainInsideTests = 8;
+
+bool IsInsideForFewPoints(const T2DCoordDef& point, const CPolygon& outer, const TPolygonList* holes, int& asked) {
+  if (++asked > kPlainInsideTests) return IsInsideRegionPolygons(point, outer, holes);
+  bool touch = false;
+  auto contains = [&](const CPolygon& polygon, bool boundaryInside) {
+    return polygon.HasPrepared() ? polygon.GetPrepared().ContainsPoint(point.x, point.y, touch, boundaryInside)
+                                 : polygon.ContainsPoint(point.x, point.y, touch, boundaryInside);
+  };
+  if (!contains(outer, false)) return false;
+  if (holes) {
+    for (const auto& hole : *holes)
+      if (contains(*hole, true)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool MeasureWidthAtConcaveVertex(const CPolygon& polygon, CVoronoiDiagram& diagram, const TConcaveVertex& vertex,
                                  const std::unordered_set<const T2DCoordDef*>& concavePoints, double& width,
                                  T2DCoordDef& point, double below) {
@@ -194,12 +218,13 @@ bool FindMaxInscribedCircle(const CPolygon& outer, const TPolygonList* holes, co
   double best = 0.0;
   std::size_t bestIndex = n;
   T2DCoordDef bestAt{};
+  int asked = 0;
   for (const auto& [bound, i] : bounds) {
     if (bound < best) break;
     T2DCoordDef at{};
     const double clearance = GetVertexClearance(*diagram.Vertices[i], outer, holes, &at);
     if (clearance <= 0.0 || clearance < best || (clearance == best && i > bestIndex)) continue;
-    if (!IsInsideRegionPolygons(at, outer, holes)) continue;
+    if (!IsInsideForFewPoints(at, outer, holes, asked)) continue;
     best = clearance;
     bestIndex = i;
     bestAt = at;

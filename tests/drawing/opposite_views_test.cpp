@@ -5,6 +5,7 @@
 #include <array>
 #include <cfloat>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <initializer_list>
@@ -31,6 +32,7 @@
 #include "drawing/straight.h"
 #include "drawing/stroke_font.h"
 #include "drawing/text_objects.h"
+#include "foundation/angles.h"
 #include "foundation/assertion.h"
 
 namespace {
@@ -397,6 +399,102 @@ TEST_F(OppositeViews, ThroughAnswersWithoutTheLinesSettingsAreThoseOfWholeCopies
     EXPECT_EQ(Mill(pocket)->Near.NearEdgeSize, 1.5);
     for (int i = 0; i < pocket->GetItemsCount(); ++i)
       EXPECT_TRUE(Mill(pocket->GetItem(i))->OwnerLine == static_cast<CMachineDrawingPrim*>(pocket->GetItem(i)));
+  }
+}
+
+// Asked beside an opposite view that holds nothing, an item lying well inside a convex outline of
+// straights is answered without copies there (the opposite view's maps stay as they were): the
+// answer, to the last bit of the height, and the random starts that circles' outlines draw on the
+// way must be those of whole copies. An item near the outline's side (within the margin), or under
+// an outline that is not convex or whose height is not its own, is answered with copies; one across
+// the side or outside has no solid region around it and asks the opposite view nothing.
+TEST_F(OppositeViews, ThroughAnswersBesideAnEmptyOppositeViewAreThoseOfCopies) {
+  enum TOutline { kRectangle, kConvex, kNotched, kRelativeHeight };
+  enum TItem { kCircle, kSquare, kRounded };
+  struct TCase {
+    const char* What;
+    TOutline Outline;
+    TItem Item;
+    double X, Y;  // the item's centre
+    double Height;
+    bool Untouched;  // the opposite view's maps
+  };
+  const TCase cases[] = {
+      {"a hole well inside", kRectangle, kCircle, 20, 20, 0, true},
+      {"a pocket well inside", kRectangle, kCircle, 20, 20, 5, true},
+      {"a square pocket well inside", kRectangle, kSquare, 40, 30, 4, true},
+      {"a rounded pocket well inside", kRectangle, kRounded, 40, 30, 4, true},
+      {"a hole inside a convex outline", kConvex, kCircle, 105, 30, 0, true},
+      {"a hole 0.02 from the side", kRectangle, kCircle, 5.02, 30, 0, false},
+      {"a hole across the side", kRectangle, kCircle, 3, 30, 0, true},
+      {"a hole outside", kRectangle, kCircle, 150, 30, 0, true},
+      {"a hole in the notch's box, outside the outline", kNotched, kCircle, 75, 45, 0, true},
+      {"a hole inside a notched outline", kNotched, kCircle, 20, 20, 0, false},
+      {"a hole under an outline of relative height", kRelativeHeight, kCircle, 20, 20, 0, false},
+      {"a rounded pocket 0.02 from the side", kRectangle, kRounded, 91.98, 30, 4, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    design.Clear();
+    for (int i = 0; i < 6; ++i) design.AddContainer();
+    switch (c.Outline) {
+      case kRectangle:
+        Rect(vTop, 0, 0, 100, 60, 10);
+        break;
+      case kConvex:
+        Polygon(vTop, {{0, 0}, {100, 0}, {130, 30}, {100, 60}, {0, 60}}, 10);
+        break;
+      case kNotched:
+        Polygon(vTop, {{0, 0}, {100, 0}, {100, 30}, {50, 30}, {50, 60}, {0, 60}}, 10);
+        break;
+      case kRelativeHeight:
+        Rect(vTop, 0, 0, 100, 60, 0)->SetHeight(2, 10);
+        break;
+    }
+    CDrawingPrim* item = nullptr;
+    if (c.Item == kCircle) {
+      item = Circle(vTop, c.X, c.Y, 5, c.Height);
+    } else if (c.Item == kSquare) {
+      item = Polygon(vTop, {{c.X - 8, c.Y - 8}, {c.X + 8, c.Y - 8}, {c.X + 8, c.Y + 8}, {c.X - 8, c.Y + 8}}, c.Height);
+    } else {
+      // Straight sides joined by quarter arcs of radius 3.
+      CMachineDrawingContainer& top = View(vTop);
+      const double h = 8, r = 3;
+      std::vector<CGraphic*> lines = {
+          top.AddStraightForMachine(mttMill, true, c.X - h + r, c.Y - h, c.X + h - r, c.Y - h),
+          top.AddArcForMachine(mttMill, true, c.X + h - r, c.Y - h + r, r, -kPi / 2, kPi / 2),
+          top.AddStraightForMachine(mttMill, true, c.X + h, c.Y - h + r, c.X + h, c.Y + h - r),
+          top.AddArcForMachine(mttMill, true, c.X + h - r, c.Y + h - r, r, 0, kPi / 2),
+          top.AddStraightForMachine(mttMill, true, c.X + h - r, c.Y + h, c.X - h + r, c.Y + h),
+          top.AddArcForMachine(mttMill, true, c.X - h + r, c.Y + h - r, r, kPi / 2, kPi / 2),
+          top.AddStraightForMachine(mttMill, true, c.X - h, c.Y + h - r, c.X - h, c.Y - h + r),
+          top.AddArcForMachine(mttMill, true, c.X - h + r, c.Y - h + r, r, kPi, kPi / 2),
+      };
+      CGroup* g = top.NewGroupFromItems(lines.data(), static_cast<int>(lines.size()));
+      g->SetLineMachineTool(mttMill);
+      g->SetHeight(1, c.Height);
+      item = g;
+    }
+    ASSERT_TRUE(item->IsClosedWP());
+    // The top view's own map is made first: its circles draw their starts before either answer.
+    View(vTop).GetSolidOuterRegionOf(mttMill, item);
+    CMachineDrawingContainer& bottom = View(vBottom);
+    const std::uint64_t stamp = RegionMapsStamp(bottom);
+    double light = -1.0, whole = -1.0;
+    std::srand(11);
+    const bool lightThrough = ComputeThroughHeight(View(vTop), item, light);
+    const int afterLight = std::rand();
+    EXPECT_EQ(RegionMapsStamp(bottom) == stamp, c.Untouched);
+    bool wholeThrough = false;
+    std::srand(11);
+    {
+      CWholeQueryCopies reference;
+      wholeThrough = ComputeThroughHeight(View(vTop), item, whole);
+    }
+    EXPECT_EQ(afterLight, std::rand()) << "the circles drew other starts";
+    EXPECT_EQ(lightThrough, wholeThrough);
+    EXPECT_EQ(std::memcmp(&light, &whole, sizeof light), 0) << light << " against " << whole;
+    EXPECT_EQ(bottom.GetTopLevelItemCount(true), 0);
   }
 }
 
