@@ -12,6 +12,7 @@
 #include "drawing/drawing_container.h"
 #include "drawing/group.h"
 #include "drawing/kernel/connection_expert.h"
+#include "drawing/kernel/first_places.h"
 #include "drawing/kernel/item_cast.h"
 #include "drawing/kernel/spline_arcs.h"
 #include "drawing/kernel/primitive_positions.h"
@@ -473,12 +474,19 @@ bool RemoveShortLines(CGroup* group, double minLength) {
   CDrawingContainer* view = group->GetView();
   {
     CGroupUpdateLock lock(group);
+    // Gathered first and deleted together: one by one, each would search the group's list for
+    // itself, which for a long contour costs more than all the rest of the clean-up.
+    std::vector<CGraphic*> shorts;
     for (int i = group->GetItemsCount() - 1; i >= 0; --i) {
       auto* line = ItemCast<CLine>(group->GetItem(i));
       if (line == nullptr || !(line->GetLineLength() < minLength - 1e-9)) continue;
       group->RemovedLines.Add(line);
-      if (view != nullptr) view->DeleteItem(line);
-      else delete line;
+      shorts.push_back(line);
+    }
+    if (view != nullptr) {
+      view->DeleteGraphics(shorts);
+    } else {
+      for (CGraphic* line : shorts) delete line;
     }
   }
   return group->GetItemsCount() > 0;
@@ -508,14 +516,12 @@ bool RepairGroupContour(CGroup* group, bool strict, double gapTolerance) {
   }
   // How many joins each line has (counted up to 2).
   const std::size_t n = lines.size();
-  // Where each line stands in lines (its first place), found by halving in a list sorted once.
-  std::vector<std::pair<CGraphic*, std::size_t>> places(n);
-  for (std::size_t k = 0; k < n; ++k) places[k] = {lines[k], k};
-  std::sort(places.begin(), places.end());
-  auto placeOf = [&](CGraphic* line) {
-    const auto at = std::lower_bound(places.begin(), places.end(), std::make_pair(line, std::size_t{0}));
-    return at != places.end() && at->first == line ? at->second : n;
-  };
+  // Where each line stands in lines (its first place). A line listed twice would move under its
+  // own test: such a group takes the index's way only, and reads every end from its line.
+  CFirstPlaces places(n);
+  bool repeated = false;
+  for (std::size_t k = 0; k < n; ++k) repeated = !places.Add(lines[k], k) || repeated;
+  auto placeOf = [&](CGraphic* line) { return places.Find(line, n); };
   std::vector<int> joins(n, 0);
   auto join = [&](CGraphic* a, CGraphic* b) {
     ++joins[placeOf(a)];
@@ -534,12 +540,8 @@ bool RepairGroupContour(CGroup* group, bool strict, double gapTolerance) {
     return at != n && endJoined[2 * at + static_cast<std::size_t>(end)] != 0;
   };
   auto markJoined = [&](CGraphic* line, int end) { markJoinedAt(placeOf(line), end); };
-  // A line listed twice would move under its own test: such a group takes the index's way only,
-  // and reads every end from its line.
-  bool repeated = false;
-  for (std::size_t k = 1; k < n; ++k) repeated = repeated || places[k - 1].first == places[k].first;
   // Line k's first place is k itself unless some line is listed twice: the scan below then
-  // takes the places of the lines it compares without halving.
+  // takes the places of the lines it compares from the table.
   auto placeAt = [&](std::size_t k) { return repeated ? placeOf(lines[k]) : k; };
   // The lines' ends as they stand (line k's under 2k and 2k + 1), read once and again only for a
   // line whose end moves: only the repair moves them meanwhile.
