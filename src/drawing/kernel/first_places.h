@@ -11,6 +11,7 @@ class CFirstPlaces {
 public:
   // Room for count addresses (no more may be added).
   explicit CFirstPlaces(std::size_t count) {
+    if (count == 0) return;
     std::size_t slots = 16;
     while (slots < 2 * count) slots *= 2;
     keys_.assign(slots, nullptr);
@@ -40,6 +41,7 @@ public:
   // The address's first place, or none when it is not filed.
   std::size_t Find(const void* p, std::size_t none) const {
     if (p == nullptr) return hasNull_ ? nullPlace_ : none;
+    if (keys_.empty()) return none;
     for (std::size_t s = Slot(p);; s = (s + 1) & mask_) {
       if (keys_[s] == p) return places_[s];
       if (keys_[s] == nullptr) return none;

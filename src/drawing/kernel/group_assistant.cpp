@@ -35,6 +35,9 @@ bool Same(const T2DPoint& a, const T2DPoint& b) {
 }
 
 T2DPoint End(CGraphic* line, int end) {
+  // A plain straight's end read off its fields, as its key points give it (the clean-up reads
+  // every end of thousands of lines).
+  if (typeid(*line) == typeid(CStraight)) return StraightEnd(static_cast<const CStraight*>(line), end);
   T2DPoint p;
   CGraphic::GetDefinedEndPoint(line, end, p);
   return p;
@@ -560,6 +563,8 @@ bool RepairGroupContour(CGroup* group, bool strict, double gapTolerance) {
   // Which end boxes are no place (they meet every box), told when a box is set.
   std::vector<char> wildEnd(indexed ? 2 * n : 0, 0);
   auto pointBox = [](const T2DPoint& p) { return TIndexBox{p.x, p.y, p.x, p.y}; };
+  // Whether a point's box is a place (TIndexBox::IsFinite of it, without the call).
+  auto pointFinite = [](const T2DPoint& p) { return std::isfinite(p.x) && std::isfinite(p.y); };
   // The ends and their boxes in one pass.
   if (kept || indexed) {
     for (std::size_t id = 0; id < 2 * n; ++id) {
@@ -567,7 +572,7 @@ bool RepairGroupContour(CGroup* group, bool strict, double gapTolerance) {
       if (kept) ends[id] = p;
       if (!indexed) continue;
       endBoxes[id] = pointBox(p);
-      wildEnd[id] = endBoxes[id].IsFinite() ? 0 : 1;
+      wildEnd[id] = pointFinite(p) ? 0 : 1;
     }
   }
   auto moveEnd = [&](CGraphic* line, int end, const T2DPoint& p) {
@@ -581,7 +586,7 @@ bool RepairGroupContour(CGroup* group, bool strict, double gapTolerance) {
       if (kept) ends[id] = q;
       if (!indexed) continue;
       endBoxes[id] = pointBox(q);
-      wildEnd[id] = endBoxes[id].IsFinite() ? 0 : 1;
+      wildEnd[id] = pointFinite(q) ? 0 : 1;
       if (endIndex != nullptr) endIndex->Move(static_cast<int>(id), endBoxes[id]);
     }
   };

@@ -157,6 +157,28 @@ bool LeavesGap(const TToolPathRun& run) {
 // meets the far end of the last (the first piece may face the other way).
 bool ChainPieces(std::vector<TToolPathPiece>& pieces, std::vector<CGraphic*>& sources) {
   const std::size_t n = pieces.size();
+  // Pieces stored end to end already (as most outlines are, some of them turned) are what the
+  // search below would make of them: told first, without the search's tables.
+  {
+    bool inOrder = true;
+    double ex, ey;
+    pieces[0].EndPoint(1, ex, ey);
+    for (std::size_t i = 1; i < n && inOrder; ++i) {
+      double x0, y0, x1, y1;
+      pieces[i].EndPoint(0, x0, y0);
+      pieces[i].EndPoint(1, x1, y1);
+      if (std::fabs(x0 - ex) <= 0.001 && std::fabs(y0 - ey) <= 0.001) {
+        ex = x1;
+        ey = y1;
+      } else if (std::fabs(x1 - ex) <= 0.001 && std::fabs(y1 - ey) <= 0.001) {
+        ex = x0;
+        ey = y0;
+      } else {
+        inOrder = false;
+      }
+    }
+    if (inOrder) return true;
+  }
   // End e of piece i at 2i + e.
   std::vector<T2DPoint> ends(2 * n);
   for (std::size_t i = 0; i < n; ++i)
@@ -168,8 +190,8 @@ bool ChainPieces(std::vector<TToolPathPiece>& pieces, std::vector<CGraphic*>& so
   std::vector<std::size_t> order{0};
   order.reserve(n);
   used[0] = 1;
-  // The lowest piece not placed yet: when an end of it meets, no other piece can come first.
-  // Pieces stored end to end (as most outlines are, some of them turned) are placed by it alone.
+  // The lowest piece not placed yet: when an end of it meets, no other piece can come first
+  // (the run of pieces stored end to end before the first out of order is placed by it alone).
   std::size_t lowest = 1;
   // The pieces' ends in cells, made when some piece is out of order.
   std::unique_ptr<CPointCells> cells;
@@ -434,11 +456,12 @@ bool OutlineCloses(CDrawingPrim* item, std::optional<double>* area = nullptr) {
 // serve; the region is left as it is then. The copy's change test runs first, as there.
 bool ExactCopyOutlineCloses(CDrawingPrim* region, CDrawingPrim* copy, bool& closes, std::optional<double>& area) {
   std::lock_guard<std::recursive_mutex> lock(ItemOutlineLock());
+  CPolygon* own = region->Polygon.get();
+  if (own == nullptr || region->PolygonStale) return false;
   if (copy->IsGeometryChanged()) copy->MarkChanged();
   const bool made = copy->Polygon != nullptr && !copy->PolygonStale;
   if (made || ItemCast<CGraphic>(copy) != nullptr || copy->GetItemsCount() < 2) return false;
-  CPolygon* own = region->Polygon.get();
-  if (own == nullptr || region->PolygonStale || region->IsGeometryChanged() || !IsFreshPolygon(own) ||
+  if (region->IsGeometryChanged() || !IsFreshPolygon(own) ||
       own->Step != (copy->ApproximationStep == -1.0 ? 1.0 : copy->ApproximationStep))
     return false;
   closes = !region->FictPolygon;
