@@ -451,9 +451,9 @@ bool OutlineCloses(CDrawingPrim* item, std::optional<double>* area = nullptr) {
 
 // What OutlineCloses(copy, &area) tells of an exact working copy of the region, read off the
 // region's own polygon where that is made already, fresh, with the settings the copy's outline
-// would be built with: the same lines give the same outline (a pocket's next ring is built round
-// a run whose polygon its build made). False, nothing told, where the region's polygon cannot
-// serve; the region is left as it is then. The copy's change test runs first, as there.
+// would be built with: the same lines give the same outline. False, nothing told, where the
+// region's polygon cannot serve; the region is left as it is then. The copy's change test runs
+// before its polygon is looked at, as there.
 bool ExactCopyOutlineCloses(CDrawingPrim* region, CDrawingPrim* copy, bool& closes, std::optional<double>& area) {
   std::lock_guard<std::recursive_mutex> lock(ItemOutlineLock());
   CPolygon* own = region->Polygon.get();
