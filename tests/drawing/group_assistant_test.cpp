@@ -280,6 +280,37 @@ void ExpectClosedChain(CGroup* g, const std::string& what) {
   EXPECT_EQ(chain->GetCount(), g->GetItemsCount()) << what;
 }
 
+TEST_F(GroupAssistantTest, StrictRepairRemovesScatteredShortLinesAndKeepsTheRestInOrder) {
+  // A ring of 300 chords, every tenth followed by a stub of 0.02 that the clean-up removes:
+  // the stubs leave the view and the group, listed last first, and the chords stay in the
+  // order they were stored.
+  std::vector<CGraphic*> lines, chords, stubs;
+  const int n = 300;
+  for (int i = 0; i < n; ++i) {
+    const double a = 2 * kPi * i / n, b = 2 * kPi * (i + 1) / n;
+    T2DPoint from{30 * std::cos(a), 30 * std::sin(a)}, to{30 * std::cos(b), 30 * std::sin(b)};
+    if (i % 10 == 3) {
+      const T2DPoint cut{to.x - 0.02 * std::cos(b + kPi / 2), to.y - 0.02 * std::sin(b + kPi / 2)};
+      chords.push_back(S(from.x, from.y, cut.x, cut.y));
+      stubs.push_back(S(cut.x, cut.y, to.x, to.y));
+      lines.insert(lines.end(), {chords.back(), stubs.back()});
+    } else {
+      chords.push_back(S(from.x, from.y, to.x, to.y));
+      lines.push_back(chords.back());
+    }
+  }
+  CGroup* g = Group(lines);
+  const int before = view->GetGraphObjCount();
+  ASSERT_TRUE(RepairGroupContour(g, true, 0.5));
+  EXPECT_EQ(view->GetGraphObjCount(), before - static_cast<int>(stubs.size()));
+  ASSERT_EQ(g->GetItemsCount(), n);
+  for (int i = 0; i < n; ++i) EXPECT_EQ(g->GetItem(i), chords[static_cast<std::size_t>(i)]) << i;
+  ASSERT_EQ(g->RemovedLines.GetCount(), static_cast<int>(stubs.size()));
+  for (std::size_t k = 0; k < stubs.size(); ++k)
+    EXPECT_EQ(g->RemovedLines[static_cast<int>(k)], stubs[stubs.size() - 1 - k]) << k;
+  ExpectClosedChain(g, "ring without its stubs");
+}
+
 TEST_F(GroupAssistantTest, StrictRepairOfFineLinesClosesTheGapOfRemovedOnesAndKeepsEveryJoin) {
   // The gap left by the removed pair is nearer to the near end of the next straight (joined to
   // the straight itself) than to the line across the gap; bridging onto that end would fold the

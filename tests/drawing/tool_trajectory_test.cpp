@@ -490,6 +490,9 @@ TEST_F(TrajectoryTest, BuildsAgreeWhetherTheRegionsOutlineWasMadeOrNot) {
       // A side the clean-up removes: the build works on a copy of the lines.
       {"short side, inside", {0, 0, 10, 0, 10, 10, 5, 10, 4.98, 10, 0, 10}, true, 0},
       {"short side, outside", {0, 0, 10, 0, 10, 10, 5, 10, 4.98, 10, 0, 10}, false, 0},
+      {"crossed, short side, inside", {0, 0, 10, 10, 10, 0, 0, 10, 0, 0.02}, true, 0},
+      {"short side, too small for the tool", {0, 0, 1.77, 0, 1.77, 1.77, 0.9, 1.77, 0.88, 1.77, 0, 1.77}, true, 0},
+      {"short side, just large enough", {0, 0, 1.78, 0, 1.78, 1.78, 0.9, 1.78, 0.88, 1.78, 0, 1.78}, true, 0},
   };
   auto outline = [](CDrawingContainer& in, const Case& c) {
     std::vector<CGraphic*> lines;
@@ -525,6 +528,73 @@ TEST_F(TrajectoryTest, BuildsAgreeWhetherTheRegionsOutlineWasMadeOrNot) {
       EXPECT_EQ(TracedContours(made, 1.0, c.inside, inPlace), built);
       EXPECT_EQ(points(made), points(fresh));
     }
+  }
+}
+
+// An inward build on a copy of lines that the clean-up changes may take whether the contour can
+// be walked, and the area it encloses, from the region's own polygon: that must be the region as
+// it stands, not as it stood when its polygon was last asked. Each region's polygon is made,
+// then its lines move (grown or shrunk about the origin); the build gives what a build round
+// a fresh region of the moved lines gives, down to nothing where the tool no longer fits.
+TEST_F(TrajectoryTest, InwardBuildOnACopyFollowsTheRegionAsItStandsNow) {
+  // A square with a stub in its top side that the clean-up removes.
+  const std::vector<double> xy{0, 0, 10, 0, 10, 10, 5, 10, 4.98, 10, 0, 10};
+  for (double scale : {2.0, 0.5, 0.17}) {
+    SCOPED_TRACE(scale);
+    auto region = [&](double by) {
+      std::vector<CGraphic*> lines;
+      const std::size_t n = xy.size() / 2;
+      for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t k = (i + 1) % n;
+        lines.push_back(Line(by * xy[2 * i], by * xy[2 * i + 1], by * xy[2 * k], by * xy[2 * k + 1]));
+      }
+      return view.NewGroupFromItems(lines.data(), static_cast<int>(lines.size()));
+    };
+    CGroup* asked = region(1.0);
+    asked->GetPolygon();
+    for (int i = 0; i < asked->GetItemsCount(); ++i) {
+      auto* s = static_cast<CStraight*>(asked->GetItem(i));
+      s->PositionX *= scale;
+      s->PositionY *= scale;
+      s->DeltaX *= scale;
+      s->DeltaY *= scale;
+    }
+    CGroup* fresh = region(scale);
+    const std::vector<double> built = TracedContours(fresh, 1.0, true, false);
+    EXPECT_EQ(TracedContours(asked, 1.0, true, false), built);
+    if (scale < 0.2) {
+      EXPECT_EQ(built, std::vector<double>{-1});
+    }
+  }
+}
+
+// The pieces of a contour are walked end to end whatever order its lines are stored in (the
+// first line stays the first, and fixes the way round): a ring of chords stored in order, some
+// turned, and the same chords stored shuffled give the same trajectories, inside and outside.
+TEST_F(TrajectoryTest, LinesStoredInAnyOrderAreWalkedEndToEnd) {
+  const int n = 24;
+  std::vector<T2DPoint> corners;
+  for (int i = 0; i < n; ++i) {
+    const double r = i % 2 == 0 ? 20.0 : 17.0, a = 2 * kPi * i / n;
+    corners.push_back({r * std::cos(a), r * std::sin(a)});
+  }
+  // Chord i, from corner i to the next, or turned.
+  auto chord = [&](int i, bool turned) {
+    const T2DPoint a = corners[static_cast<std::size_t>(i)], b = corners[static_cast<std::size_t>((i + 1) % n)];
+    return turned ? Line(b.x, b.y, a.x, a.y) : Line(a.x, a.y, b.x, b.y);
+  };
+  std::vector<int> shuffled(n);
+  for (int i = 0; i < n; ++i) shuffled[static_cast<std::size_t>(i)] = i == 0 ? 0 : 1 + (i * 7) % (n - 1);
+  for (bool inside : {true, false}) {
+    SCOPED_TRACE(inside ? "inside" : "outside");
+    std::vector<CGraphic*> ordered, mixed;
+    for (int i = 0; i < n; ++i) ordered.push_back(chord(i, i % 5 == 2));
+    for (int i : shuffled) mixed.push_back(chord(i, i % 5 == 2));
+    CGroup* inOrder = view.NewGroupFromItems(ordered.data(), n);
+    CGroup* outOfOrder = view.NewGroupFromItems(mixed.data(), n);
+    const std::vector<double> built = TracedContours(inOrder, 1.0, inside, false);
+    ASSERT_GT(built.size(), 1u);
+    EXPECT_EQ(TracedContours(outOfOrder, 1.0, inside, false), built);
   }
 }
 

@@ -12,6 +12,7 @@
 #include "drawing/drawing_container.h"
 #include "drawing/group.h"
 #include "drawing/kernel/connection_expert.h"
+#include "drawing/kernel/first_places.h"
 #include "drawing/kernel/item_cast.h"
 #include "drawing/kernel/spline_arcs.h"
 #include "drawing/kernel/primitive_positions.h"
@@ -34,6 +35,9 @@ bool Same(const T2DPoint& a, const T2DPoint& b) {
 }
 
 T2DPoint End(CGraphic* line, int end) {
+  // A plain straight's end read off its fields, as its key points give it (the clean-up reads
+  // every end of thousands of lines).
+  if (typeid(*line) == typeid(CStraight)) return StraightEnd(static_cast<const CStraight*>(line), end);
   T2DPoint p;
   CGraphic::GetDefinedEndPoint(line, end, p);
   return p;
@@ -473,12 +477,19 @@ bool RemoveShortLines(CGroup* group, double minLength) {
   CDrawingContainer* view = group->GetView();
   {
     CGroupUpdateLock lock(group);
+    // Gathered first and deleted together: one by one, each would search the group's list for
+    // itself, which for a long contour costs more than all the rest of the clean-up.
+    std::vector<CGraphic*> shorts;
     for (int i = group->GetItemsCount() - 1; i >= 0; --i) {
       auto* line = ItemCast<CLine>(group->GetItem(i));
       if (line == nullptr || !(line->GetLineLength() < minLength - 1e-9)) continue;
       group->RemovedLines.Add(line);
-      if (view != nullptr) view->DeleteItem(line);
-      else delete line;
+      shorts.push_back(line);
+    }
+    if (view != nullptr) {
+      view->DeleteGraphics(shorts);
+    } else {
+      for (CGraphic* line : shorts) delete line;
     }
   }
   return group->GetItemsCount() > 0;
@@ -508,14 +519,12 @@ bool RepairGroupContour(CGroup* group, bool strict, double gapTolerance) {
   }
   // How many joins each line has (counted up to 2).
   const std::size_t n = lines.size();
-  // Where each line stands in lines (its first place), found by halving in a list sorted once.
-  std::vector<std::pair<CGraphic*, std::size_t>> places(n);
-  for (std::size_t k = 0; k < n; ++k) places[k] = {lines[k], k};
-  std::sort(places.begin(), places.end());
-  auto placeOf = [&](CGraphic* line) {
-    const auto at = std::lower_bound(places.begin(), places.end(), std::make_pair(line, std::size_t{0}));
-    return at != places.end() && at->first == line ? at->second : n;
-  };
+  // Where each line stands in lines (its first place). A line listed twice would move under its
+  // own test: such a group takes the index's way only, and reads every end from its line.
+  CFirstPlaces places(n);
+  bool repeated = false;
+  for (std::size_t k = 0; k < n; ++k) repeated = !places.Add(lines[k], k) || repeated;
+  auto placeOf = [&](CGraphic* line) { return places.Find(line, n); };
   std::vector<int> joins(n, 0);
   auto join = [&](CGraphic* a, CGraphic* b) {
     ++joins[placeOf(a)];
@@ -534,12 +543,8 @@ bool RepairGroupContour(CGroup* group, bool strict, double gapTolerance) {
     return at != n && endJoined[2 * at + static_cast<std::size_t>(end)] != 0;
   };
   auto markJoined = [&](CGraphic* line, int end) { markJoinedAt(placeOf(line), end); };
-  // A line listed twice would move under its own test: such a group takes the index's way only,
-  // and reads every end from its line.
-  bool repeated = false;
-  for (std::size_t k = 1; k < n; ++k) repeated = repeated || places[k - 1].first == places[k].first;
   // Line k's first place is k itself unless some line is listed twice: the scan below then
-  // takes the places of the lines it compares without halving.
+  // takes the places of the lines it compares from the table.
   auto placeAt = [&](std::size_t k) { return repeated ? placeOf(lines[k]) : k; };
   // The lines' ends as they stand (line k's under 2k and 2k + 1), read once and again only for a
   // line whose end moves: only the repair moves them meanwhile.
@@ -558,6 +563,8 @@ bool RepairGroupContour(CGroup* group, bool strict, double gapTolerance) {
   // Which end boxes are no place (they meet every box), told when a box is set.
   std::vector<char> wildEnd(indexed ? 2 * n : 0, 0);
   auto pointBox = [](const T2DPoint& p) { return TIndexBox{p.x, p.y, p.x, p.y}; };
+  // Whether a point's box is a place (TIndexBox::IsFinite of it, without the call).
+  auto pointFinite = [](const T2DPoint& p) { return std::isfinite(p.x) && std::isfinite(p.y); };
   // The ends and their boxes in one pass.
   if (kept || indexed) {
     for (std::size_t id = 0; id < 2 * n; ++id) {
@@ -565,7 +572,7 @@ bool RepairGroupContour(CGroup* group, bool strict, double gapTolerance) {
       if (kept) ends[id] = p;
       if (!indexed) continue;
       endBoxes[id] = pointBox(p);
-      wildEnd[id] = endBoxes[id].IsFinite() ? 0 : 1;
+      wildEnd[id] = pointFinite(p) ? 0 : 1;
     }
   }
   auto moveEnd = [&](CGraphic* line, int end, const T2DPoint& p) {
@@ -579,7 +586,7 @@ bool RepairGroupContour(CGroup* group, bool strict, double gapTolerance) {
       if (kept) ends[id] = q;
       if (!indexed) continue;
       endBoxes[id] = pointBox(q);
-      wildEnd[id] = endBoxes[id].IsFinite() ? 0 : 1;
+      wildEnd[id] = pointFinite(q) ? 0 : 1;
       if (endIndex != nullptr) endIndex->Move(static_cast<int>(id), endBoxes[id]);
     }
   };

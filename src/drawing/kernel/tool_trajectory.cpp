@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 #include <typeinfo>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "drawing/circular.h"
 #include "drawing/drawing_container.h"
 #include "drawing/group.h"
+#include "drawing/kernel/first_places.h"
 #include "drawing/kernel/group_assistant.h"
 #include "drawing/kernel/item_cast.h"
 #include "drawing/kernel/polygon_from_items.h"
@@ -23,6 +23,7 @@
 #include "drawing/spline.h"
 #include "drawing/straight.h"
 #include "foundation/angles.h"
+#include "geometry/point_cells.h"
 #include "geometry/polygon.h"
 #include "geometry/spatial_index.h"
 #include "geometry/tool_path.h"
@@ -152,11 +153,12 @@ bool LeavesGap(const TToolPathRun& run) {
 }
 
 // Orders pieces end to end (ends within 0.001 meet); false when they do not form one chain.
+// With the pieces before it placed, each next piece is the first unused one when an end of it
+// meets the far end of the last (the first piece may face the other way).
 bool ChainPieces(std::vector<TToolPathPiece>& pieces, std::vector<CGraphic*>& sources) {
   const std::size_t n = pieces.size();
   // Pieces stored end to end already (as most outlines are, some of them turned) are what the
-  // search below would make of them: with the pieces before it placed, each next piece is the
-  // first unused one when an end of it meets the far end of the last.
+  // search below would make of them: told first, without the search's tables.
   {
     bool inOrder = true;
     double ex, ey;
@@ -177,27 +179,23 @@ bool ChainPieces(std::vector<TToolPathPiece>& pieces, std::vector<CGraphic*>& so
     }
     if (inOrder) return true;
   }
-  std::vector<bool> used(n, false);
-  std::vector<TToolPathPiece> chained{pieces[0]};
-  std::vector<CGraphic*> chainedSources{sources[0]};
-  used[0] = true;
-  // The pieces' ends (end e of piece i at 2i + e) in the spatial index; pieces placed already
-  // are passed over.
+  // End e of piece i at 2i + e.
   std::vector<T2DPoint> ends(2 * n);
-  std::vector<TIndexBox> boxes(2 * n);
-  for (std::size_t i = 0; i < n; ++i) {
+  for (std::size_t i = 0; i < n; ++i)
     for (int e = 0; e < 2; ++e) {
       T2DPoint& p = ends[2 * i + static_cast<std::size_t>(e)];
       pieces[i].EndPoint(e, p.x, p.y);
-      boxes[2 * i + static_cast<std::size_t>(e)] = TIndexBox{p.x, p.y, p.x, p.y};
     }
-  }
-  std::unique_ptr<CSpatialIndex> index;
-  if (SpatialIndexingEnabled()) index = std::make_unique<CSpatialIndex>(boxes);
-  std::vector<int> near;
-  double ex, ey, sx, sy;
-  pieces[0].EndPoint(1, ex, ey);
-  pieces[0].EndPoint(0, sx, sy);
+  std::vector<char> used(n, 0);
+  std::vector<std::size_t> order{0};
+  order.reserve(n);
+  used[0] = 1;
+  // The lowest piece not placed yet: when an end of it meets, no other piece can come first
+  // (the run of pieces stored end to end before the first out of order is placed by it alone).
+  std::size_t lowest = 1;
+  // The pieces' ends in cells, made when some piece is out of order.
+  std::unique_ptr<CPointCells> cells;
+  double ex = ends[1].x, ey = ends[1].y, sx = ends[0].x, sy = ends[0].y;
   bool headTried = false;
   // The end of piece i that meets (ex, ey), or -1.
   auto meets = [&](std::size_t i) {
@@ -207,42 +205,57 @@ bool ChainPieces(std::vector<TToolPathPiece>& pieces, std::vector<CGraphic*>& so
     }
     return -1;
   };
-  while (chained.size() < n) {
+  while (order.size() < n) {
+    while (lowest < n && used[lowest] != 0) ++lowest;
     // The first piece left with an end that meets, and its far end.
     std::size_t found = n;
-    int end = -1;
-    if (index != nullptr) {
-      index->QuerySorted(TIndexBox::Around(ex, ey, 0.002), near);
-      for (int id : near) {
+    int end = lowest < n ? meets(lowest) : -1;
+    if (end >= 0) {
+      found = lowest;
+    } else if (SpatialIndexingEnabled()) {
+      if (cells == nullptr) {
+        cells = std::make_unique<CPointCells>(0.004);
+        cells->Reserve(2 * n);
+        for (const T2DPoint& p : ends) cells->Add(p);
+      }
+      cells->ForNear(T2DPoint{ex, ey}, 0.001, [&](int id) {
         const auto i = static_cast<std::size_t>(id / 2);
-        if (i >= found || used[i]) continue;
+        if (i >= found || used[i] != 0) return;
         const int e = meets(i);
-        if (e < 0) continue;
+        if (e < 0) return;
         found = i;
         end = e;
-      }
+      });
     } else {
-      for (std::size_t i = 0; i < n && found == n; ++i) {
-        if (used[i]) continue;
+      for (std::size_t i = lowest + 1; i < n && found == n; ++i) {
+        if (used[i] != 0) continue;
         end = meets(i);
         if (end >= 0) found = i;
       }
     }
-    if (found != n) {
-      ex = ends[2 * found + static_cast<std::size_t>(1 - end)].x;
-      ey = ends[2 * found + static_cast<std::size_t>(1 - end)].y;
-    }
     if (found == n) {
       // The first piece may face the other way.
-      if (headTried || chained.size() != 1) return false;
+      if (headTried || order.size() != 1) return false;
       headTried = true;
       std::swap(ex, sx);
       std::swap(ey, sy);
       continue;
     }
-    used[found] = true;
-    chained.push_back(pieces[found]);
-    chainedSources.push_back(sources[found]);
+    ex = ends[2 * found + static_cast<std::size_t>(1 - end)].x;
+    ey = ends[2 * found + static_cast<std::size_t>(1 - end)].y;
+    used[found] = 1;
+    order.push_back(found);
+  }
+  bool inOrder = true;
+  for (std::size_t k = 0; k < n && inOrder; ++k) inOrder = order[k] == k;
+  if (inOrder) return true;
+  std::vector<TToolPathPiece> chained;
+  std::vector<CGraphic*> chainedSources;
+  chained.reserve(n);
+  chainedSources.reserve(n);
+  for (std::size_t i : order) {
+    chained.push_back(pieces[i]);
+    chainedSources.push_back(sources[i]);
   }
   pieces.swap(chained);
   sources.swap(chainedSources);
@@ -259,9 +272,18 @@ CDrawingPrim* DuplicateLines(CDrawingContainer* view, CDrawingPrim* region, bool
   exact = false;
   auto* group = dynamic_cast<CGroup*>(region);
   if (group == nullptr || group->GetGroupCount() != 0 || group->GetObjCount() == 0) return nullptr;
+  // Each line's class, told once by its name (thousands of casts would cost more than the copies).
+  enum : std::uint8_t { kStraight, kArc, kCircle };
+  std::vector<std::uint8_t> kinds(static_cast<std::size_t>(group->GetObjCount()));
   for (int i = 0; i < group->GetObjCount(); ++i) {
     CGraphic* p = group->GetObj(i);
-    if (!IsExactly(p, "CStraight") && !IsExactly(p, "CArc") && !IsExactly(p, "CCircle")) return nullptr;
+    if (p == nullptr) return nullptr;
+    const char* name = p->ClassName();
+    std::uint8_t& kind = kinds[static_cast<std::size_t>(i)];
+    if (std::strcmp(name, "CStraight") == 0) kind = kStraight;
+    else if (std::strcmp(name, "CArc") == 0) kind = kArc;
+    else if (std::strcmp(name, "CCircle") == 0) kind = kCircle;
+    else return nullptr;
     if (p->Angle != 0.0 || p->ScaleX != 1.0 || p->ScaleY != 1.0) return nullptr;
   }
   std::vector<CGraphic*> copies;
@@ -269,13 +291,16 @@ CDrawingPrim* DuplicateLines(CDrawingContainer* view, CDrawingPrim* region, bool
   bool same = true;
   for (int i = 0; i < group->GetObjCount(); ++i) {
     CGraphic* p = group->GetObj(i);
+    const std::uint8_t kind = kinds[static_cast<std::size_t>(i)];
     CGraphic* copy = nullptr;
-    if (auto* arc = dynamic_cast<CArc*>(p)) {
+    if (kind == kArc) {
+      auto* arc = static_cast<CArc*>(p);
       auto* made = view->AddArc(true, T2DPoint{arc->PositionX, arc->PositionY}, arc->Radius, arc->StartAngle,
                                 arc->DeltaAngle);
       same = same && made->StartAngle == arc->StartAngle && made->DeltaAngle == arc->DeltaAngle;
       copy = made;
-    } else if (auto* circle = dynamic_cast<CCircle*>(p)) {
+    } else if (kind == kCircle) {
+      auto* circle = static_cast<CCircle*>(p);
       copy = view->AddCircle(true, T2DPoint{circle->PositionX, circle->PositionY}, circle->Radius);
     } else {
       auto* straight = static_cast<CStraight*>(p);
@@ -288,8 +313,7 @@ CDrawingPrim* DuplicateLines(CDrawingContainer* view, CDrawingPrim* region, bool
     copy->DirectionReversed = p->DirectionReversed;
     same = same && copy->PositionX == p->PositionX && copy->PositionY == p->PositionY && copy->Angle == p->Angle &&
            copy->ScaleX == p->ScaleX && copy->ScaleY == p->ScaleY;
-    if (auto* circular = dynamic_cast<CCircular*>(copy))
-      same = same && circular->Radius == static_cast<CCircular*>(p)->Radius;
+    if (kind != kStraight) same = same && static_cast<CCircular*>(copy)->Radius == static_cast<CCircular*>(p)->Radius;
     copies.push_back(copy);
   }
   CGroup* copyGroup = view->NewGroupFromItems(copies.data(), static_cast<int>(copies.size()));
@@ -425,6 +449,29 @@ bool OutlineCloses(CDrawingPrim* item, std::optional<double>* area = nullptr) {
   return !item->FictPolygon;
 }
 
+// What OutlineCloses(copy, &area) tells of an exact working copy of the region, read off the
+// region's own polygon where that is made already, fresh, with the settings the copy's outline
+// would be built with: the same lines give the same outline. False, nothing told, where the
+// region's polygon cannot serve; the region is left as it is then. The copy's change test runs
+// before its polygon is looked at, as there.
+bool ExactCopyOutlineCloses(CDrawingPrim* region, CDrawingPrim* copy, bool& closes, std::optional<double>& area) {
+  std::lock_guard<std::recursive_mutex> lock(ItemOutlineLock());
+  CPolygon* own = region->Polygon.get();
+  if (own == nullptr || region->PolygonStale) return false;
+  if (copy->IsGeometryChanged()) copy->MarkChanged();
+  const bool made = copy->Polygon != nullptr && !copy->PolygonStale;
+  if (made || ItemCast<CGraphic>(copy) != nullptr || copy->GetItemsCount() < 2) return false;
+  if (region->IsGeometryChanged() || !IsFreshPolygon(own) ||
+      own->Step != (copy->ApproximationStep == -1.0 ? 1.0 : copy->ApproximationStep))
+    return false;
+  closes = !region->FictPolygon;
+  if (closes) {
+    own->UpdateProperties();
+    area = own->Area;
+  }
+  return true;
+}
+
 }  // namespace
 
 CInstrumentTrajectoryBuilder::CInstrumentTrajectoryBuilder(CDrawingPrim* region, double toolRadius,
@@ -537,11 +584,11 @@ void CInstrumentTrajectoryBuilder::Build(CDrawingPrim* region, double toolRadius
     }
   }
   if (share != nullptr) share->Own = ownMembers;
-  std::unordered_map<CDrawingPrim*, CDrawingPrim*> ownOf;
-  for (const auto& [copy, own] : ownMembers) ownOf.emplace(copy, own);
+  CFirstPlaces ownAt(ownMembers.size());
+  for (std::size_t k = 0; k < ownMembers.size(); ++k) ownAt.Add(ownMembers[k].first, k);
   auto sourceOf = [&](CDrawingPrim* member) -> CGraphic* {
-    auto it = ownOf.find(member);
-    return static_cast<CGraphic*>(it != ownOf.end() ? it->second : member);
+    const std::size_t k = ownAt.Find(member, ownMembers.size());
+    return static_cast<CGraphic*>(k < ownMembers.size() ? ownMembers[k].second : member);
   };
 
   const bool fullArc = working->GetItemsCount() == 1 && IsExactly(working->GetItem(0), "CArc") &&
@@ -575,8 +622,10 @@ void CInstrumentTrajectoryBuilder::Build(CDrawingPrim* region, double toolRadius
       share->Walkable = walkable;
     }
   } else if (!asked) {
-    // Inside, the area test below wants the outline's area as well.
-    walkable = OutlineCloses(working, &outlineArea);
+    // Inside, the area test below wants the outline's area as well; an exact copy's is the
+    // region's when that is made.
+    if (!exactCopy || !ExactCopyOutlineCloses(region, working, walkable, outlineArea))
+      walkable = OutlineCloses(working, &outlineArea);
     if (share != nullptr) {
       share->VerdictKnown = true;
       share->Walkable = walkable;
@@ -745,12 +794,17 @@ void CInstrumentTrajectoryBuilder::Build(CDrawingPrim* region, double toolRadius
         for (int i = 0; i < g->GetGroupCount(); ++i) pending.push_back(g->GetSubGroup(i));
       }
       for (CGraphic* removed : group->RemovedLines) kept.erase(removed);
-      for (int i = FTrajectoryPieces->GetCount() - 1; i >= runFirstPiece; --i) {
+      // The run's pieces that stay, moved up over those that go, in one pass.
+      int to = runFirstPiece;
+      for (int i = runFirstPiece; i < FTrajectoryPieces->GetCount(); ++i) {
         CGraphic* piece = (*FTrajectoryPieces)[i];
-        if (kept.count(piece) != 0) continue;
-        FTrajectoryPieces->Delete(i);
-        FSourcePieces->Delete(i);
+        if (kept.count(piece) == 0) continue;
+        FTrajectoryPieces->SetItem(to, piece);
+        FSourcePieces->SetItem(to, (*FSourcePieces)[i]);
+        ++to;
       }
+      FTrajectoryPieces->SetCount(to);
+      FSourcePieces->SetCount(to);
     }
     FContainer->UndoRecordGroupAdded(group, false);
     FTrajectories->Add(group);
