@@ -11,6 +11,15 @@ std::vector<CGraphic*> MovesOf(CDrawingPrim* toolpath) {
     moves.push_back(line);
     return moves;
   }
+  // A group of lines alone, a toolpath's usual form: its items are its lines, read off its list
+  // (each item asked for and cast costs more than the rest of the walk).
+  if (auto* group = ItemCast<CGroup>(toolpath); group != nullptr && group->GetGroupCount() == 0) {
+    const int count = group->GetObjCount();
+    moves.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+      if (CGraphic* line = group->GetObj(i)) moves.push_back(line);
+    return moves;
+  }
   const int count = toolpath->GetItemsCount();
   moves.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i)

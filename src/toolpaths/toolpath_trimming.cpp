@@ -41,12 +41,18 @@ double Distance(const T2DPoint& a, const T2DPoint& b) { return std::hypot(a.x - 
 
 // The point halfway along a move (a circle: any point of it will do).
 T2DPoint MidPoint(CGraphic* move) {
-  if (typeid(*move) == typeid(CArc)) {
+  // Straights first: a type compared and not matched costs a comparison of names.
+  const std::type_info& type = typeid(*move);
+  if (type == typeid(CStraight)) {
+    const T2DPoint a = PointOf(move, 0), b = PointOf(move, 1);
+    return {(a.x + b.x) / 2, (a.y + b.y) / 2};
+  }
+  if (type == typeid(CArc)) {
     const auto* arc = static_cast<CArc*>(move);
     const double a = arc->StartAngle + arc->DeltaAngle / 2;
     return {arc->PositionX + arc->Radius * std::cos(a), arc->PositionY + arc->Radius * std::sin(a)};
   }
-  if (typeid(*move) == typeid(CCircle)) {
+  if (type == typeid(CCircle)) {
     const auto* circle = static_cast<CCircle*>(move);
     return {circle->PositionX - circle->Radius, circle->PositionY};
   }
@@ -126,8 +132,16 @@ struct TContour {
   // The polygon's chords cut across curved lines by up to this: a point nearer the lines than
   // this is told by the lines themselves (0: the polygon is exact but for rounding).
   double Band = 0.0;
+  // The box of a contour's one line (a round island's circle), when finite: asked instead of an
+  // index of one box.
+  bool LoneLine = false;
+  TIndexBox LoneLineBox;
 
   explicit TContour(CDrawingPrim* item) : Item(item), Lines(MovesOf(item)), Index(IndexItems(Lines)), Box(ItemBox(item)) {
+    if (Lines.size() == 1) {
+      LoneLineBox = ItemBox(Lines.front());
+      LoneLine = LoneLineBox.IsFinite();
+    }
     if (Lines.size() == 1) {
       CGraphic* line = Lines.front();
       if (typeid(*line) == typeid(CCircle) ||
@@ -189,13 +203,106 @@ struct TContour {
 
   // The points where the move meets the contour's lines.
   void Crossings(CGraphic* move, TIntersectionList& records) const {
+    const TIndexBox around = ItemBox(move).Grown(kPairReach);
+    if (LoneLine && around.IsFinite()) {
+      bool overlap = false;
+      if (LoneLineBox.Meets(around)) IntersectPrimitives(move, Lines.front(), records, true, overlap, true, false);
+      return;
+    }
     std::vector<int> near;
-    Index.QuerySorted(ItemBox(move).Grown(kPairReach), near);
+    Index.QuerySorted(around, near);
     for (int id : near) {
       bool overlap = false;
       IntersectPrimitives(move, Lines[static_cast<std::size_t>(id)], records, true, overlap, true, false);
     }
   }
+};
+
+// Boxes filed in a grid of square cells about as wide as the widest box, for the contours of
+// islands: a path asks which lie near each of its moves, mostly a few of them, and a cell or
+// two answers that for a fraction of an R-tree walk. The same answer as CSpatialIndex::QuerySorted
+// for a finite question; not usable (Usable false) when a box is not finite.
+class TBoxCells {
+public:
+  explicit TBoxCells(const std::vector<TIndexBox>& boxes) : Boxes(boxes) {
+    if (boxes.empty()) return;
+    double side = 0.0;
+    MinX = MinY = DBL_MAX;
+    MaxX = MaxY = -DBL_MAX;
+    for (const TIndexBox& b : boxes) {
+      // Far boxes would make cell numbers inexact.
+      if (!b.IsFinite() || std::fabs(b.MinX) > 1e12 || std::fabs(b.MaxX) > 1e12 || std::fabs(b.MinY) > 1e12 ||
+          std::fabs(b.MaxY) > 1e12)
+        return;
+      side = std::max({side, b.MaxX - b.MinX, b.MaxY - b.MinY});
+      MinX = std::min(MinX, b.MinX), MinY = std::min(MinY, b.MinY);
+      MaxX = std::max(MaxX, b.MaxX), MaxY = std::max(MaxY, b.MaxY);
+    }
+    // No more cells than a few per box, however small the boxes.
+    const double width = MaxX - MinX, height = MaxY - MinY;
+    const double most = 8.0 * static_cast<double>(boxes.size()) + 64;
+    Cell = std::max({side, 1e-9, std::sqrt(width * height / most)});
+    while ((width / Cell + 1) * (height / Cell + 1) > most) Cell *= 2;
+    Columns = static_cast<int>(width / Cell) + 1;
+    Rows = static_cast<int>(height / Cell) + 1;
+    Starts.assign(static_cast<std::size_t>(Columns) * static_cast<std::size_t>(Rows) + 1, 0);
+    for (int pass = 0; pass < 2; ++pass) {
+      std::vector<int> fill(Starts.begin(), Starts.end() - 1);
+      for (std::size_t id = 0; id < boxes.size(); ++id) {
+        const TIndexBox& b = boxes[id];
+        for (int row = RowOf(b.MinY); row <= RowOf(b.MaxY); ++row)
+          for (int column = ColumnOf(b.MinX); column <= ColumnOf(b.MaxX); ++column) {
+            const std::size_t cell = static_cast<std::size_t>(row) * static_cast<std::size_t>(Columns) +
+                                     static_cast<std::size_t>(column);
+            if (pass == 0) ++Starts[cell + 1];
+            else Ids[static_cast<std::size_t>(fill[cell]++)] = static_cast<int>(id);
+          }
+      }
+      if (pass == 0) {
+        for (std::size_t k = 1; k < Starts.size(); ++k) Starts[k] += Starts[k - 1];
+        Ids.resize(static_cast<std::size_t>(Starts.back()));
+      }
+    }
+    Usable = true;
+  }
+
+  bool Usable = false;
+
+  // The ids whose boxes meet the box (touching counts), ascending and each once. The box must be
+  // finite.
+  void QuerySorted(const TIndexBox& box, std::vector<int>& ids) const {
+    ids.clear();
+    // Every box lies within the extent: one that meets the question meets it within the extent.
+    if (box.MaxX < MinX || box.MinX > MaxX || box.MaxY < MinY || box.MinY > MaxY) return;
+    const int column0 = ColumnOf(std::max(box.MinX, MinX)), column1 = ColumnOf(std::min(box.MaxX, MaxX));
+    const int row0 = RowOf(std::max(box.MinY, MinY)), row1 = RowOf(std::min(box.MaxY, MaxY));
+    for (int row = row0; row <= row1; ++row)
+      for (int column = column0; column <= column1; ++column) {
+        const std::size_t cell =
+            static_cast<std::size_t>(row) * static_cast<std::size_t>(Columns) + static_cast<std::size_t>(column);
+        for (int k = Starts[cell]; k < Starts[cell + 1]; ++k) {
+          const int id = Ids[static_cast<std::size_t>(k)];
+          if (Boxes[static_cast<std::size_t>(id)].Meets(box)) ids.push_back(id);
+        }
+      }
+    // A box over several cells is met in each of them.
+    if (row0 != row1 || column0 != column1) {
+      std::sort(ids.begin(), ids.end());
+      ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    }
+  }
+
+private:
+  // A coordinate's cell along an axis: never decreasing with it, so that two boxes that meet
+  // share a cell.
+  int ColumnOf(double x) const { return std::min(Columns - 1, static_cast<int>((x - MinX) / Cell)); }
+  int RowOf(double y) const { return std::min(Rows - 1, static_cast<int>((y - MinY) / Cell)); }
+
+  const std::vector<TIndexBox>& Boxes;
+  double MinX = 0.0, MinY = 0.0, MaxX = 0.0, MaxY = 0.0, Cell = 1.0;
+  int Columns = 0, Rows = 0;
+  std::vector<int> Starts;
+  std::vector<int> Ids;
 };
 
 bool IsClosedContour(CDrawingPrim* item) {
@@ -218,10 +325,10 @@ public:
   CContourTrimmer(const std::vector<CDrawingPrim*>& contours, bool islands) : Islands(islands) {
     for (CDrawingPrim* c : contours)
       if (IsClosedContour(c)) Contours.push_back(std::make_unique<TContour>(c));
-    std::vector<TIndexBox> boxes;
-    boxes.reserve(Contours.size());
-    for (const auto& c : Contours) boxes.push_back(c->Box);
-    Index = CSpatialIndex(boxes);
+    Boxes.reserve(Contours.size());
+    for (const auto& c : Contours) Boxes.push_back(c->Box);
+    Index = CSpatialIndex(Boxes);
+    Cells = std::make_unique<TBoxCells>(Boxes);
   }
 
   bool Empty() const { return Contours.empty(); }
@@ -231,7 +338,7 @@ public:
   // here; null: the index is asked.
   bool SlewAt(CGraphic* piece, const std::vector<int>* near = nullptr) const {
     const T2DPoint mid = MidPoint(piece);
-    std::vector<int> ids;
+    std::vector<int>& ids = Around;
     ContoursAround(mid, near, ids);
     bool within = false;
     for (int id : ids)
@@ -257,7 +364,7 @@ public:
   void ContoursAround(const T2DPoint& p, const std::vector<int>* near, std::vector<int>& ids) const {
     const TIndexBox around = TIndexBox::Around(p.x, p.y, kPairReach);
     if (near == nullptr || !around.IsFinite()) {
-      Index.QuerySorted(around, ids);
+      QuerySorted(around, ids);
       return;
     }
     ids.clear();
@@ -270,10 +377,10 @@ public:
 
   // The contours whose boxes come within reach of the move.
   std::vector<int> Near(CGraphic* move, double reach) const {
-    std::vector<int> ids;
-    Index.QuerySorted(ItemBox(move).Grown(reach), ids);
-    std::erase(ids, Skip);
-    return ids;
+    // Found in a list kept for the purpose: the answer is made once, at its size.
+    QuerySorted(ItemBox(move).Grown(reach), Found);
+    std::erase(Found, Skip);
+    return Found;
   }
 
   // The move cut at every crossing with the contours, pieces in travel order; empty when it
@@ -312,7 +419,7 @@ public:
     bool anySlew = false, anyWork = false;
     for (CGraphic* piece : pieces) {
       piece->Reversed = false;
-      if (Distance(PointOf(piece, 1), current) < Distance(PointOf(piece, 0), current)) Flip(piece);
+      if (Nearer(PointOf(piece, 1), PointOf(piece, 0), current)) Flip(piece);
       current = PointOf(piece, 1);
       const bool slewPiece = SlewAt(piece, nearPieces);
       (slewPiece ? anySlew : anyWork) = true;
@@ -372,9 +479,22 @@ public:
   mutable int Skip = -1;
 
 private:
+  // The contours whose boxes meet the box, ascending.
+  void QuerySorted(const TIndexBox& box, std::vector<int>& ids) const {
+    if (Cells->Usable && box.IsFinite()) Cells->QuerySorted(box, ids);
+    else Index.QuerySorted(box, ids);
+  }
+
   bool Islands;
   std::vector<std::unique_ptr<TContour>> Contours;
+  std::vector<TIndexBox> Boxes;
   CSpatialIndex Index;
+  // Over Boxes, which stay where they are.
+  std::unique_ptr<TBoxCells> Cells;
+  // Lists kept for the questions of every move: Near's answer before it is copied out, and the
+  // contours about a point for SlewAt.
+  mutable std::vector<int> Found;
+  mutable std::vector<int> Around;
 };
 
 namespace {
@@ -464,7 +584,7 @@ void OrientMoves(const std::vector<CGraphic*>& moves) {
         flip = d0 < d1;
       }
     } else {
-      flip = Distance(p1, current) < Distance(p0, current);
+      flip = Nearer(p1, p0, current);
     }
     // A turned move's ends are its old ones exchanged (the flag only swaps which end is read).
     if (flip) {

@@ -119,18 +119,22 @@ std::vector<CGraphic*> HalfCircles(CMachineDrawingContainer* view, const T2DPoin
 // round to the one before it.
 void RotateNearest(std::vector<CGraphic*>& moves, const T2DPoint& point, TColorRef work) {
   std::size_t chosen = 0;
-  double best = DBL_MAX;
+  // The nearest start so far, compared by Nearer (the order of the distances' hypots); none
+  // while no distance has come under DBL_MAX.
+  bool found = false;
+  T2DPoint best{0.0, 0.0};
   TRestChoice* choice = nullptr;
   if (IsRestPoint(point)) choice = &recordingRestChoices->Choices.emplace_back();
   for (std::size_t i = 0; i < moves.size(); ++i) {
     if (ColourOf(moves[i]) != work) continue;
-    const double d = Distance(PointOf(moves[i], 0), point);
-    if (d < best) {
-      best = d;
+    const T2DPoint start = PointOf(moves[i], 0);
+    if (found ? Nearer(start, best, point) : Distance(start, point) < DBL_MAX) {
+      found = true;
+      best = start;
       chosen = i;
       if (choice != nullptr) choice->Chosen = choice->Points.size();
     }
-    if (choice != nullptr) choice->Points.push_back(PointOf(moves[i], 0));
+    if (choice != nullptr) choice->Points.push_back(start);
   }
   std::rotate(moves.begin(), moves.begin() + static_cast<std::ptrdiff_t>(chosen), moves.end());
 }
@@ -1070,15 +1074,30 @@ struct TBandLines {
       return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) <= kJoin * kJoin;
     };
     std::vector<T2DPoint> chain;
+    chain.reserve(moves.size() + 1);
     std::vector<T2DPoint> points;
     for (std::size_t i = 0; i < moves.size(); ++i) {
       CGraphic* move = moves[i];
-      const bool straight = IsExactly(move, typeid(CStraight));
-      const bool arc = IsExactly(move, typeid(CArc));
-      const bool circle = IsExactly(move, typeid(CCircle));
+      // The type asked once: most moves are straights, and each comparison of type names that
+      // fails costs a string comparison.
+      const std::type_info& type = typeid(*move);
+      const bool straight = type == typeid(CStraight);
+      const bool arc = !straight && type == typeid(CArc);
+      const bool circle = !straight && !arc && type == typeid(CCircle);
       if (!straight && !arc && !circle) return false;
       if (move->Angle != 0.0 || move->ScaleX != 1.0 || move->ScaleY != 1.0) return false;
       if (circle && moves.size() != 1) return false;
+      if (straight && !chain.empty()) {
+        // A straight after the first adds its far end: the same as below for its two points.
+        const auto* line = static_cast<CStraight*>(move);
+        T2DPoint near = line->GetStartPoint(), far = line->GetEndPoint();
+        if (!std::isfinite(near.x) || !std::isfinite(near.y) || !std::isfinite(far.x) || !std::isfinite(far.y))
+          return false;
+        if (joins(far, chain.back()) && !joins(near, chain.back())) std::swap(near, far);
+        if (!joins(near, chain.back())) return false;
+        chain.push_back(far);
+        continue;
+      }
       points.clear();
       if (straight) {
         const auto* line = static_cast<CStraight*>(move);
@@ -1443,6 +1462,11 @@ CDrawingPrim* BuildVolumeToolpath(CMachineDrawingContainer* view, CDrawingPrim* 
   if (regionType != mttMill) types.push_back(regionType);
   CToolpathBuildScope scope(view);
 
+  // The view's regions are asked about before the build draws in it: outside a planning run's
+  // scratch lines every line drawn makes the view find its regions afresh, and the two
+  // questions here are answered from one region index.
+  const TRegionList raised = CollectRaisedRegionsInside(view, region, false, bottomZ, types);
+
   // A region that shares its wall with higher regions around it is cleared together with them.
   CDrawingPrim* start = region;
   if (enclosingRegion != nullptr) {
@@ -1523,7 +1547,7 @@ CDrawingPrim* BuildVolumeToolpath(CMachineDrawingContainer* view, CDrawingPrim* 
   CDrawingPrim* outline = pocket ? start : boundary;
 
   std::vector<CDrawingPrim*> islands;
-  for (CDrawingPrim* island : CollectRaisedRegionsInside(view, region, false, bottomZ, types)) {
+  for (CDrawingPrim* island : raised) {
     // The builder names its last loop only among the loops it lists.
     const std::vector<CDrawingPrim*> loops = BuildTrajectoryLoops(view, island, d * 0.5 + s, false);
     islands.insert(islands.end(), loops.begin(), loops.end());
