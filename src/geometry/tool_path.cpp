@@ -370,6 +370,7 @@ void CToolPathWalker::BuildSequence() {
   const double widestQuery = 2.0 * (r_ + 0.002 + std::max(std::min(2.0, 4.0 * r_), 2.0 * r_));
   index_ = std::make_unique<CBoxGrid>(reach_, widestQuery / 2.0);
   candidatesValid_ = false;
+  nearRunsValid_ = false;
   stretchValid_ = false;
   quick_.assign(pieces_.size(), TQuickLook{});
   for (std::size_t k = 0; k < pieces_.size(); ++k) {
@@ -752,24 +753,32 @@ bool CToolPathWalker::ToolCollides(int j, bool keepEnds, const std::vector<int>*
     // place is left to the candidates' own tests), and only among candidates enough to repay
     // looking at the runs first.
     const bool placed = std::isfinite(place);
+    // The run's box test, its chord test and its candidates; false once the scan may stop.
+    auto visit = [&](TCandidateRun& run) __attribute__((always_inline)) {
+      if (hiX < run.MinX || loX > run.MaxX || hiY < run.MinY || loY > run.MaxY) return true;
+      if (run.Straights && placed && !run.ChordMade) MakeChord(run);
+      if (run.Straights && placed) {
+        // Every straight of the run lies no nearer the tool than the chord's distance less
+        // Rho; its quick look, whose reach is below `clear` and whose rounding is far below
+        // the margin added, passes it over when that lies farther.
+        const double wx = toolX_ - run.Ax, wy = toolY_ - run.Ay;
+        const double t = std::clamp((wx * run.Dx + wy * run.Dy) * run.InvLength2, 0.0, 1.0);
+        const double fx = wx - t * run.Dx, fy = wy - t * run.Dy;
+        const double clear = lineFar + 2e-12 * run.Scale + run.Rho + 1e-12 * (place + run.Scale + r_);
+        if (fx * fx + fy * fy > clear * clear) return true;
+      }
+      return scan(candidates + run.Begin, candidates + run.End);
+    };
     if (near.size() < kRunsFrom) {
       scan(candidates, candidates + near.size());
+    } else if (candidateRuns_.size() >= kNearRunsFrom && placed) {
+      // Among many runs, most lie too far from the tool for either test, and stay so for some
+      // steps.
+      for (int k : RunsNearTool())
+        if (!visit(candidateRuns_[static_cast<std::size_t>(k)])) break;
     } else {
-      for (TCandidateRun& run : candidateRuns_) {
-        if (hiX < run.MinX || loX > run.MaxX || hiY < run.MinY || loY > run.MaxY) continue;
-        if (run.Straights && placed && !run.ChordMade) MakeChord(run);
-        if (run.Straights && placed) {
-          // Every straight of the run lies no nearer the tool than the chord's distance less
-          // Rho; its quick look, whose reach is below `clear` and whose rounding is far below
-          // the margin added, passes it over when that lies farther.
-          const double wx = toolX_ - run.Ax, wy = toolY_ - run.Ay;
-          const double t = std::clamp((wx * run.Dx + wy * run.Dy) * run.InvLength2, 0.0, 1.0);
-          const double fx = wx - t * run.Dx, fy = wy - t * run.Dy;
-          const double clear = lineFar + 2e-12 * run.Scale + run.Rho + 1e-12 * (place + run.Scale + r_);
-          if (fx * fx + fy * fy > clear * clear) continue;
-        }
-        if (!scan(candidates + run.Begin, candidates + run.End)) break;
-      }
+      for (TCandidateRun& run : candidateRuns_)
+        if (!visit(run)) break;
     }
   } else {
     for (int i = 0; i < count_; ++i)
@@ -810,6 +819,7 @@ void CToolPathWalker::FillCandidates(double x, double y, double slack) {
   index_->QuerySorted(TIndexBox::Around(cacheX_, cacheY_, r_ + 0.002 + cacheSlack_), candidateIds_);
   candidates_.clear();
   candidateRuns_.clear();
+  nearRunsValid_ = false;
   // Few candidates are scanned one by one: they need no runs.
   const bool runs = candidateIds_.size() >= kRunsFrom;
   for (int i : candidateIds_) {
@@ -880,6 +890,53 @@ void CToolPathWalker::MakeChord(TCandidateRun& run) const {
   run.Rho = rho;
   // A chord out of all measure (no number in it) passes every run.
   if (!std::isfinite(rho) || !std::isfinite(length2)) run.Straights = false;
+}
+
+const std::vector<int>& CToolPathWalker::RunsNearTool() {
+  if (nearRunsValid_ && std::fabs(toolX_ - nearX_) <= nearSlack_ && std::fabs(toolY_ - nearY_) <= nearSlack_)
+    return nearRuns_;
+  // A step's worth or a little more: the runs kept grow fast with it (a wall beside the tool
+  // runs tangent to it), the lists made shrink slowly.
+  const double slack = std::max(step_, 0.03 * r_);
+  double x = toolX_, y = toolY_;
+  if (!cursorOnArc_) {
+    // Along a straight, ahead of the tool (as the candidates' box).
+    const double aheadX = x + 0.75 * slack * lineDirX_, aheadY = y + 0.75 * slack * lineDirY_;
+    if (std::isfinite(aheadX) && std::isfinite(aheadY) && std::fabs(aheadX - x) <= slack &&
+        std::fabs(aheadY - y) <= slack) {
+      x = aheadX;
+      y = aheadY;
+    }
+  }
+  nearX_ = x;
+  nearY_ = y;
+  nearSlack_ = slack;
+  nearRunsValid_ = true;
+  nearRuns_.clear();
+  // The tool's tests with their reach widened by the slack (its distance from the centre is at
+  // most sqrt(2) times that) and its place by twice the slack, and a margin far above the
+  // rounding of either way of asking: a run that fails them here fails them for every tool
+  // within the slack.
+  const double place = std::fabs(x) + std::fabs(y) + 2.0 * slack;
+  const double margin = r_ + 0.001 + slack + 1e-9 * (1.0 + place + r_);
+  const double loX = x - margin, hiX = x + margin, loY = y - margin, hiY = y + margin;
+  const double lineFar = r_ + 2e-7 + 2e-12 * (place + r_);
+  for (std::size_t k = 0; k < candidateRuns_.size(); ++k) {
+    TCandidateRun& run = candidateRuns_[k];
+    if (hiX < run.MinX || loX > run.MaxX || hiY < run.MinY || loY > run.MaxY) continue;
+    if (run.Straights && !run.ChordMade) MakeChord(run);
+    if (run.Straights) {
+      const double wx = x - run.Ax, wy = y - run.Ay;
+      const double t = std::clamp((wx * run.Dx + wy * run.Dy) * run.InvLength2, 0.0, 1.0);
+      const double fx = wx - t * run.Dx, fy = wy - t * run.Dy;
+      const double clear = lineFar + 2e-12 * run.Scale + run.Rho + 1e-12 * (place + run.Scale + r_) + 1.5 * slack +
+                           1e-9 * (1.0 + place + run.Scale + std::fabs(run.Ax) + std::fabs(run.Ay) +
+                                   std::fabs(run.Dx) + std::fabs(run.Dy));
+      if (fx * fx + fy * fy > clear * clear) continue;
+    }
+    nearRuns_.push_back(static_cast<int>(k));
+  }
+  return nearRuns_;
 }
 
 int CToolPathWalker::CountContactsAt(double x, double y, int j, bool keepEnds) {

@@ -145,6 +145,9 @@ private:
   // The fewest candidates whose runs the collision test looks at first (fewer are scanned
   // one by one).
   static constexpr std::size_t kRunsFrom = 32;
+  // The fewest runs that the collision test picks from a list made for some steps ahead (fewer
+  // are looked at whole).
+  static constexpr std::size_t kNearRunsFrom = 16;
   // cursor
   // The cursor on the piece; a straight's length may be given (as TToolPathPiece::Length gives it).
   void SetCursor(const TToolPathPiece& piece, bool reversed, const double* length = nullptr);
@@ -215,6 +218,11 @@ private:
   void FillCandidates(double x, double y, double slack);
   // The run's chord and Rho (a run of straights).
   void MakeChord(TCandidateRun& run) const;
+  // The candidate runs, ascending, that the tool's box test and chord test may pass while the
+  // tool stays within nearSlack_ of (nearX_, nearY_) on either axis; the others fail them there.
+  // Made again once the tool leaves that square or the candidates change. The tool stands
+  // somewhere (finite).
+  const std::vector<int>& RunsNearTool();
 
   std::vector<TToolPathPiece> pieces_;
   std::vector<TBox> boxes_;
@@ -244,6 +252,10 @@ private:
   std::vector<TCandidate> candidates_;
   std::vector<TCandidateRun> candidateRuns_;
   bool candidatesValid_ = false;
+  // The runs RunsNearTool keeps for the square about (nearX_, nearY_).
+  std::vector<int> nearRuns_;
+  bool nearRunsValid_ = false;
+  double nearX_ = 0.0, nearY_ = 0.0, nearSlack_ = 0.0;
   double cacheX_ = 0.0, cacheY_ = 0.0, cacheSlack_ = 0.0;
   // Whether each item's walking end lies within twice the chain gap of the next one's start.
   std::vector<char> chainedOn_;

@@ -446,6 +446,10 @@ TEST(ToolPath, TheIndexedWalkIsThePlainScansWalk) {
       {"shallow teeth inside", CutGear(30, 20.0, 0.4, 4), 1.2, true},
       {"bend 0.015 outside", BentRectangle(0.015), 1.0, false},
       {"notch outside", NotchedRectangle(1.1), 1.0, false},
+      // Finely cut: hundreds of pieces near the tool, most runs of them passed over from a list
+      // made for some steps ahead.
+      {"finely cut gear inside", CutGear(12, 20.0, 3.0, 60), 1.5, true},
+      {"finely cut gear outside", CutGear(12, 20.0, 3.0, 60), 2.0, false},
   };
   auto same = [](const TToolPathPiece& a, const TToolPathPiece& b) {
     return a.IsArc == b.IsArc && a.X0 == b.X0 && a.Y0 == b.Y0 && a.X1 == b.X1 && a.Y1 == b.Y1 && a.Cx == b.Cx &&
