@@ -38,7 +38,7 @@ CDrawingContainer* ViewOf(CDrawingPrim* item) {
 
 // A straight's end read off its fields (the same sums as its key point), other lines' through
 // their key points.
-T2DPoint EndOf(CGraphic* line, int end) {
+[[gnu::always_inline]] inline T2DPoint EndOf(CGraphic* line, int end) {
   // A plain straight (nearly every line) is told by its exact class, without the cast.
   if (typeid(*line) == typeid(CStraight) || ItemCast<CStraight>(line) != nullptr)
     return StraightEnd(static_cast<CStraight*>(line), end);

@@ -77,8 +77,8 @@ TStraightMember StraightMember(CStraight* straight) {
 }
 
 // MemberMeetings for two straights, the same tests on the same numbers.
-void StraightMeetings(const TStraightMember& a, const TStraightMember& b, CGraphic* pa, CGraphic* pb,
-                      TIntersectionList& out) {
+[[gnu::always_inline]] inline void StraightMeetings(const TStraightMember& a, const TStraightMember& b, CGraphic* pa,
+                                                   CGraphic* pb, TIntersectionList& out) {
   if (!BoxesTouch(a.MinX, a.MinY, a.MaxX, a.MaxY, b.MinX, b.MinY, b.MaxX, b.MaxY)) return;
   IntersectionOverlapFlag = false;
   TIntersectPoint2DStruct r;
@@ -234,8 +234,9 @@ struct TStraightShape {
 // (distance of the shared end from the other line) / sin(angle) of it, 1.5e-9 / 1e-4 at most,
 // and rounding adds less than 2e-6 while the points lie within 1e5 of the origin; the end test
 // of a meeting allows 1e-4. Farther out the angle must be as clear as it always had to be.
-bool StraightsMeetOnlyAtSharedEnd(const T2DPoint& si, const T2DPoint& ei, const TStraightShape& a,
-                                  const T2DPoint& sj, const T2DPoint& ej, const TStraightShape& b) {
+[[gnu::always_inline]] inline bool StraightsMeetOnlyAtSharedEnd(const T2DPoint& si, const T2DPoint& ei,
+                                                                const TStraightShape& a, const T2DPoint& sj,
+                                                                const T2DPoint& ej, const TStraightShape& b) {
   auto same = [](const T2DPoint& p, const T2DPoint& q) {
     return std::fabs(p.x - q.x) <= 1e-9 && std::fabs(p.y - q.y) <= 1e-9;
   };
@@ -565,7 +566,7 @@ bool BuildStraightChain(CPolygon& polygon, const std::vector<CGraphic*>& members
   // walk puts lines that lie together in runs of a few: two lines can only make such a pair
   // where their runs' boxes lie within twice the reach (room for rounding), pairs of runs that
   // the sweep finds among a few times fewer boxes; within them every pair of lines is asked.
-  constexpr std::size_t kRun = 8;
+  constexpr std::size_t kRun = 16;
   const std::size_t runs = (m + kRun - 1) / kRun;
   std::vector<TIndexBox>& runBoxes = store->RunBoxes;
   runBoxes.resize(runs);
@@ -592,7 +593,8 @@ bool BuildStraightChain(CPolygon& polygon, const std::vector<CGraphic*>& members
   // The build's tests of one pair of lines: the joints it adds, and false where it finds the
   // two meet other than end to end, or the joints outnumber the lines.
   std::size_t joints = 0;
-  const auto tested = [&](std::size_t i, std::size_t j) {
+  // Asked of the pairs that come near (about one per line): kept out of the sifting loops.
+  const auto tested = [&](std::size_t i, std::size_t j) __attribute__((noinline)) {
     if (EndsJoin(starts[i], starts[j]) || EndsJoin(starts[i], ends[j])) ++joints;
     if (EndsJoin(ends[i], starts[j]) || EndsJoin(ends[i], ends[j])) ++joints;
     if (joints > m) return false;
@@ -609,7 +611,7 @@ bool BuildStraightChain(CPolygon& polygon, const std::vector<CGraphic*>& members
     }
     return remaining <= 2;
   };
-  const auto passes = [&](std::uint32_t u, std::uint32_t v) {
+  const auto passes = [&](std::uint32_t u, std::uint32_t v) __attribute__((always_inline)) {
     const std::size_t i = std::min(u, v), j = std::max(u, v);
     const TIndexBox &bi = boxes[i], &bj = boxes[j];
     // Most pairs of lines in runs that lie together are no pair the build asks about.
