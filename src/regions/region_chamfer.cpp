@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <typeinfo>
 #include <unordered_set>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "drawing/kernel/group_assistant.h"
 #include "drawing/kernel/intersections.h"
 #include "drawing/kernel/item_cast.h"
+#include "drawing/kernel/polygon_from_items.h"
 #include "drawing/kernel/region_chain.h"
 #include "drawing/kernel/split_primitives.h"
 #include "drawing/kernel/view_edits.h"
@@ -36,7 +38,7 @@ CDrawingContainer* ViewOf(CDrawingPrim* item) {
 
 // A straight's end read off its fields (the same sums as its key point), other lines' through
 // their key points.
-T2DPoint EndOf(CGraphic* line, int end) {
+[[gnu::always_inline]] inline T2DPoint EndOf(CGraphic* line, int end) {
   // A plain straight (nearly every line) is told by its exact class, without the cast.
   if (typeid(*line) == typeid(CStraight) || ItemCast<CStraight>(line) != nullptr)
     return StraightEnd(static_cast<CStraight*>(line), end);
@@ -124,7 +126,7 @@ struct TCornerCut {
 struct TChamferStore {
   std::vector<CGraphic*> Members, Chain, Chamfers, Kept, Doomed, Leaving;
   std::vector<T2DPoint> Ends, Corners, Chamfered, Sorted;
-  std::vector<std::uint32_t> Head, Next;
+  std::vector<std::uint32_t> Head, Next, Order;
   std::vector<std::size_t> Counts;
   std::vector<std::uint64_t> Keys, SortedKeys;
   std::vector<char> Taken, Failed;
@@ -158,16 +160,16 @@ void SortByX(std::vector<T2DPoint>& points, TChamferStore& store) {
   RadixSortByKey(keys, points, sortedKeys, sorted, store.Counts);
 }
 
-// The lines of a closed region in the order and direction ChainGroupPrimitives(region, nullptr)
-// gives them, walked over a hash of the lines' ends instead of its search structures: each step
-// takes the first line left (in member order) with an end within 0.001 of the walk's point, the
-// last line left closes the chain, and the region's polygon tells the direction. False when the
-// walk meets what only the kernel's routine answers (fewer than three lines, an end far out or no
-// number, a gap wider than 0.001): the caller asks that routine. The polygon is the region's, as
-// the caller has just had it made.
-bool ChainClosedRegion(CDrawingPrim* region, const CPolygon* polygon, std::vector<CGraphic*>& chain,
-                       TChamferStore& store) {
-  if (region->FictPolygon || polygon == nullptr) return false;
+// The lines of a closed region in the order ChainGroupPrimitives(region, nullptr) gives them,
+// walked over a hash of the lines' ends instead of its search structures: each step takes the
+// first line left (in member order) with an end within 0.001 of the walk's point, and the last
+// line left closes the chain; store.Order receives the lines' positions among the members. The
+// direction is the polygon's to tell (OrientChain). False when the walk meets what only the
+// kernel's routine answers (fewer than three lines, an end far out or no number, a gap wider
+// than 0.001): the caller asks that routine. A guess takes any line left within 0.001 at each
+// step, not the first: it is that walk when every joint of the lines' ends is a step of it and
+// no other line meets the first one's start (the caller's outline test makes sure).
+bool WalkClosedRegion(CDrawingPrim* region, bool guess, std::vector<CGraphic*>& chain, TChamferStore& store) {
   std::vector<CGraphic*>& members = store.Members;
   auto* group = dynamic_cast<CGroup*>(region);
   if (group != nullptr && group->GetGroupCount() == 0) members.assign(group->GroupObj.begin(), group->GroupObj.end());
@@ -207,13 +209,19 @@ bool ChainClosedRegion(CDrawingPrim* region, const CPolygon* polygon, std::vecto
   constexpr std::uint32_t kNone = UINT32_MAX;
   std::vector<std::uint32_t>& head = store.Head;
   std::vector<std::uint32_t>& next = store.Next;
-  head.assign(slots, kNone);
-  next.assign(2 * n, kNone);
-  for (std::size_t id = 2 * n; id-- > 0;) {
-    const std::size_t slot = slotOf(cellOf(ends[id].x), cellOf(ends[id].y));
-    next[id] = head[slot];
-    head[slot] = static_cast<std::uint32_t>(id);
-  }
+  // Made when the walk first needs it: lines that follow one another in member order (most
+  // outlines as they were drawn) never ask it.
+  bool hashed = false;
+  const auto hashEnds = [&]() {
+    head.assign(slots, kNone);
+    next.assign(2 * n, kNone);
+    for (std::size_t id = 2 * n; id-- > 0;) {
+      const std::size_t slot = slotOf(cellOf(ends[id].x), cellOf(ends[id].y));
+      next[id] = head[slot];
+      head[slot] = static_cast<std::uint32_t>(id);
+    }
+    hashed = true;
+  };
   std::vector<char>& taken = store.Taken;
   taken.assign(n, 0);
   const auto nearDistance = [&ends](std::size_t i, const T2DPoint& c, int& nearEnd) {
@@ -229,6 +237,7 @@ bool ChainClosedRegion(CDrawingPrim* region, const CPolygon* polygon, std::vecto
   };
   // The first line left with an end within the reach of c, or n.
   const auto firstWithin = [&](const T2DPoint& c, int& nearEnd) {
+    if (!hashed) hashEnds();
     std::size_t found = n;
     // A little beyond the reach, so that rounding in the bounds never hides a cell.
     constexpr double kBound = 1.1 * kReach;
@@ -246,32 +255,63 @@ bool ChainClosedRegion(CDrawingPrim* region, const CPolygon* polygon, std::vecto
     return found;
   };
 
+  std::vector<std::uint32_t>& order = store.Order;
+  order.clear();
+  order.reserve(n);
   chain.clear();
   chain.reserve(n);
   chain.push_back(members[0]);
+  order.push_back(0);
   taken[0] = 1;
   std::size_t left = n - 1, firstLeft = 1;
   T2DPoint c = ends[0];
+  bool forward = true;
   while (left > 1) {
     while (taken[firstLeft] != 0) ++firstLeft;
     int bestEnd = 0;
-    std::size_t best = firstLeft;
-    if (bothBeyond(best, c) || nearDistance(best, c, bestEnd) > kReach) {
-      best = firstWithin(c, bestEnd);
-      if (best == n) return false;
-    }
+    const auto within = [&](std::size_t i) {
+      return i < n && taken[i] == 0 && !bothBeyond(i, c) && nearDistance(i, c, bestEnd) <= kReach;
+    };
+    // A guess tries the lines beside the last one in member order first, the way the walk went
+    // last time before the other (an outline drawn the other way round, or begun in its middle).
+    const std::size_t last = order.back(), ahead = forward ? last + 1 : last - 1, behind = forward ? last - 1 : last + 1;
+    std::size_t best = n;
+    if (guess && within(ahead)) best = ahead;
+    else if (guess && within(behind)) best = behind;
+    else if (guess && last == 0 && within(n - 1)) best = n - 1;
+    else if (within(firstLeft)) best = firstLeft;
+    else best = firstWithin(c, bestEnd);
+    if (best == n) return false;
+    forward = best > last;
     chain.push_back(members[best]);
+    order.push_back(static_cast<std::uint32_t>(best));
     c = ends[2 * best + static_cast<std::size_t>(1 - bestEnd)];
     taken[best] = 1;
     --left;
   }
   while (taken[firstLeft] != 0) ++firstLeft;
   chain.push_back(members[firstLeft]);
+  order.push_back(static_cast<std::uint32_t>(firstLeft));
+  // The first step alone had two lines left that may meet the first line's start: a guess
+  // that took one of them does not tell which of the two comes first.
+  int unused = 0;
+  return !guess || bothBeyond(firstLeft, ends[0]) || nearDistance(firstLeft, ends[0], unused) > kReach;
+}
 
-  const bool reverse = ChainRunsAgainstPolygon(*polygon, EndOf(chain[0], 0), EndOf(chain[0], 1),
-                                               EndOf(chain[1], 0), EndOf(chain[1], 1));
+// Turns a walked chain the way ChainGroupPrimitives turns it, by the region's polygon.
+void OrientChain(const CPolygon& polygon, std::vector<CGraphic*>& chain) {
+  const bool reverse = ChainRunsAgainstPolygon(polygon, EndOf(chain[0], 0), EndOf(chain[0], 1), EndOf(chain[1], 0),
+                                               EndOf(chain[1], 1));
   if (reverse) std::reverse(chain.begin(), chain.end());
-  return true;
+}
+
+// Whether the item's polygon would be built afresh when asked for, as drawing items' outlines
+// are (no target segment count), after the check GetPolygon makes first: whether the item's
+// geometry changed since it was last stored.
+bool OutlineUnbuilt(CDrawingPrim* item) {
+  const std::lock_guard<std::recursive_mutex> guard(ItemOutlineLock());
+  if (item->IsGeometryChanged()) item->MarkChanged();
+  return item->Polygon == nullptr || (item->PolygonStale && item->Polygon->SegmentTarget <= 0);
 }
 
 // Takes a line out of its group (other than the selection), recorded; the group is returned.
@@ -350,6 +390,48 @@ void ProbeLine(const T2DPoint& corner, double radius, CGraphic* line, TIntersect
   }
 }
 
+// A plain straight as ProbeLine reads it, read once for the two corners that probe it: its box,
+// its ends, and the direction its circle test takes (none for a straight of no length).
+struct TProbedStraight {
+  CStraight* Line = nullptr;
+  double MinX = 0.0, MinY = 0.0, MaxX = 0.0, MaxY = 0.0;
+  T2DPoint Start, End;
+  bool Directed = false;
+  double Dx = 0.0, Dy = 0.0;
+};
+
+TProbedStraight ProbedStraight(CStraight* line) {
+  TProbedStraight p;
+  p.Line = line;
+  line->CStraight::GetBounds(p.MinX, p.MinY, p.MaxX, p.MaxY);
+  p.Start = line->GetStartPoint();
+  p.End = line->GetEndPoint();
+  p.Directed = circle_sums::SegmentDirection(p.Start.x, p.Start.y, p.End.x, p.End.y, p.Dx, p.Dy);
+  return p;
+}
+
+// ProbeLine for a plain straight read before: the same tests on the same numbers, in the same
+// order (CrossSegmentWithCircle's, the general routine where that leaves the answer to it).
+void ProbeStraight(const T2DPoint& corner, double radius, const TProbedStraight& line, TIntersectionList& found) {
+  found.clear();
+  if (!BoxesTouch(corner.x - radius, corner.y - radius, corner.x + radius, corner.y + radius, line.MinX, line.MinY,
+                  line.MaxX, line.MaxY))
+    return;
+  IntersectionOverlapFlag = false;
+  if (!line.Directed) return;
+  const double x1 = line.Start.x, y1 = line.Start.y, x2 = line.End.x, y2 = line.End.y;
+  double disc = 0, t1 = 0, t2 = 0;
+  if (!circle_sums::SegmentCircleRoots(x1, y1, line.Dx, line.Dy, corner.x, corner.y, radius, disc, t1, t2)) return;
+  if (disc < 0 || std::fabs(t1 - t2) <= 1e-6) {
+    // A circle has no ends: no point it meets is an end of both.
+    IntersectSegmentWithCircular(x1, y1, x2, y2, corner.x, corner.y, radius, true, 0.0, 0.0, found, nullptr, line.Line,
+                                 false);
+    return;
+  }
+  circle_sums::AppendOnSegment(x1 + line.Dx * t1, y1 + line.Dy * t1, x1 + line.Dx * t2, y1 + line.Dy * t2, t1, t2, x1,
+                               y1, x2, y2, found, nullptr, line.Line);
+}
+
 }  // namespace
 
 bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorners) {
@@ -361,10 +443,33 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
   if (view == nullptr) return false;
 
   TChamferStore store;
-  const CPolygon* polygon = group->GetPolygon();
-  const bool open = group->FictPolygon;
   std::vector<CGraphic*>& chain = store.Chain;
-  if (open || !ChainClosedRegion(group, polygon, chain, store)) {
+  // A region of straights whose outline is yet to be made is walked first: the walk tells the
+  // outline's polygon how its lines follow one another, which spares the polygon's own search
+  // for them. Where that cannot tell, the region makes its polygon as ever.
+  CPolygon outline;
+  const CPolygon* polygon = nullptr;
+  bool walked = false;
+  if (ItemCast<CGraphic>(group) == nullptr && OutlineUnbuilt(group)) {
+    // A guessed walk is the true one where the outline's joints are its steps and no more.
+    if (WalkClosedRegion(group, true, chain, store) &&
+        store.Members.size() == static_cast<std::size_t>(group->GetItemsCount()) &&
+        BuildStraightChain(outline, store.Members, store.Order)) {
+      // As the build would leave it; the item's own polygon is made when it is asked for.
+      const std::lock_guard<std::recursive_mutex> guard(ItemOutlineLock());
+      group->FictPolygon = false;
+      polygon = &outline;
+      walked = true;
+    }
+  }
+  if (polygon == nullptr) polygon = group->GetPolygon();
+  const bool open = group->FictPolygon;
+  bool closedChain = false;
+  if (!open && polygon != nullptr && (walked || WalkClosedRegion(group, false, chain, store))) {
+    OrientChain(*polygon, chain);
+    closedChain = true;
+  }
+  if (!closedChain) {
     std::unique_ptr<TListT<CGraphic>> chained(open ? ChainOpenGroupPrimitives(group)
                                                    : ChainGroupPrimitives(group, nullptr));
     if (chained == nullptr) return false;
@@ -384,9 +489,21 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
   if (open) failed[0] = 1;
   int failures = 0;
   TIntersectionList onPrevious, onCurrent;
+  // Each plain straight is read once for its two corners: as corner i's own line, and then as
+  // the previous line of corner i + 1.
+  TProbedStraight previous, current;
+  const auto probe = [&](const T2DPoint& corner, CGraphic* line, TProbedStraight& read, TIntersectionList& found) {
+    if (typeid(*line) != typeid(CStraight)) {
+      ProbeLine(corner, distance, line, found);
+      return;
+    }
+    if (read.Line != line) read = ProbedStraight(static_cast<CStraight*>(line));
+    ProbeStraight(corner, distance, read, found);
+  };
   for (std::size_t i = open ? 1 : 0; i < n; ++i) {
-    ProbeLine(corners[i], distance, chain[(n + i - 1) % n], onPrevious);
-    ProbeLine(corners[i], distance, chain[i], onCurrent);
+    probe(corners[i], chain[(n + i - 1) % n], previous, onPrevious);
+    probe(corners[i], chain[i], current, onCurrent);
+    std::swap(previous, current);
     // One point on each line; two on one of them would make a chamfer along that line.
     if (onPrevious.size() != 1 || onCurrent.size() != 1) {
       failed[i] = 1;

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -284,6 +285,85 @@ TEST(GroupOutline, SmallGapsAndTinyMembers) {
   EXPECT_EQ(BuildFromGroup(p, &oneCircle, true), 0);
   EXPECT_NEAR(p.Area, 4 * kPi, 1e-9);
   EXPECT_FALSE(p.Clockwise);
+}
+
+// An outline of straights read along a walk of its lines is the outline the build makes, to the
+// last bit of every point, or no answer: then the build is to be asked (a crossing, a touch, a
+// gap, a member the build drops, a line that is no straight, a walk that starts elsewhere).
+TEST(StraightChainOutline, IsTheBuildsOutlineOrNoAnswer) {
+  struct Case {
+    const char* what;
+    std::vector<std::array<double, 4>> lines;
+    std::vector<std::uint32_t> walk;
+    bool answers;
+  };
+  // A star of 100 corners, its lines in order: more than one run of lines, corners turning both
+  // ways.
+  std::vector<std::array<double, 4>> star;
+  std::vector<std::uint32_t> starWalk{0};
+  for (int i = 0; i < 100; ++i) {
+    const auto at = [](int k) {
+      const double a = 2 * kPi * k / 100, r = 90 + 10 * std::sin(7 * a);
+      return std::array<double, 2>{r * std::cos(a), r * std::sin(a)};
+    };
+    const auto a = at(i), b = at(i + 1);
+    star.push_back({a[0], a[1], b[0], b[1]});
+    if (i > 0) starWalk.push_back(static_cast<std::uint32_t>(100 - i));  // from line 0's start
+  }
+  const Case cases[] = {
+      {"square", {{0, 0, 10, 0}, {10, 0, 10, 10}, {10, 10, 0, 10}, {0, 10, 0, 0}}, {0, 1, 2, 3}, true},
+      {"square walked the other way", {{0, 0, 10, 0}, {10, 0, 10, 10}, {10, 10, 0, 10}, {0, 10, 0, 0}},
+       {0, 3, 2, 1}, true},
+      {"square, lines out of order and turned",
+       {{10, 0, 10, 10}, {0, 0, 0, 10}, {0, 0, 10, 0}, {10, 10, 0, 10}}, {0, 2, 1, 3}, true},
+      {"sides in pieces, the pieces' joints left out",
+       {{0, 0, 5, 0}, {5, 0, 10, 0}, {10, 0, 10, 10}, {10, 10, 0, 10}, {0, 10, 0, 0}}, {0, 4, 3, 2, 1}, true},
+      {"corner resting on another line",
+       {{0, 0, 10, 0}, {10, 0, 10, 10}, {10, 10, 5, 0}, {5, 0, 0, 10}, {0, 10, 0, 0}}, {0, 4, 3, 2, 1}, true},
+      {"star of 100 corners", star, starWalk, true},
+      {"crossing straights", {{0, 0, 10, 10}, {10, 10, 10, 0}, {10, 0, 0, 10}, {0, 10, 0, 0}}, {0, 3, 2, 1}, false},
+      {"touching itself at a corner",
+       {{0, 0, 10, 0}, {10, 0, 5, 5}, {5, 5, 10, 10}, {10, 10, 0, 10}, {0, 10, 5, 5}, {5, 5, 0, 0}},
+       {0, 5, 4, 3, 2, 1}, false},
+      {"gap of 0.002", {{0, 0, 10, 0}, {10, 0, 10, 10}, {10, 10, 0, 10}, {0, 10, 0, 0.002}}, {0, 3, 2, 1}, false},
+      {"a member the build drops",
+       {{0, 0, 10, 0}, {10, 0, 10, 10}, {10, 10, 0, 10}, {0, 10, 0, 0.0005}, {0, 0.0005, 0, 0}}, {0, 4, 3, 2, 1},
+       false},
+      {"walk not from the first line", {{0, 0, 10, 0}, {10, 0, 10, 10}, {10, 10, 0, 10}, {0, 10, 0, 0}},
+       {1, 2, 3, 0}, false},
+      {"far out", {{0, 0, 1e13, 0}, {1e13, 0, 1e13, 1e13}, {1e13, 1e13, 0, 0}}, {0, 2, 1}, false},
+  };
+  for (const Case& c : cases) {
+    Shapes s;
+    TestGroup g;
+    for (const auto& l : c.lines) g.Members.push_back(s.Straight(l[0], l[1], l[2], l[3]));
+    CPolygon built;
+    const std::int8_t code = BuildFromGroup(built, &g, true);
+    CPolygon read;
+    const bool answered = BuildStraightChain(read, g.Members, c.walk);
+    EXPECT_EQ(answered, c.answers) << c.what;
+    if (!answered) continue;
+    ASSERT_EQ(code, 0) << c.what;
+    ASSERT_EQ(read.PointCount, built.PointCount) << c.what;
+    for (int i = 0; i < read.PointCount; ++i) {
+      EXPECT_EQ(read.Points[i].x, built.Points[i].x) << c.what << ' ' << i;
+      EXPECT_EQ(read.Points[i].y, built.Points[i].y) << c.what << ' ' << i;
+    }
+    EXPECT_EQ(read.Clockwise, built.Clockwise) << c.what;
+    EXPECT_EQ(read.Area, built.Area) << c.what;
+  }
+
+  // Only straights are read so; and only for an outline of plain points, as drawing items' are.
+  Shapes s;
+  const std::vector<CGraphic*> withArc = {s.Straight(0, 0, 10, 0), s.Arc(5, 0, 5, 0, kPi)};
+  CPolygon p;
+  EXPECT_FALSE(BuildStraightChain(p, withArc, {0, 1}));
+  const std::vector<CGraphic*> square = {s.Straight(0, 0, 10, 0), s.Straight(10, 0, 10, 10), s.Straight(10, 10, 0, 10),
+                                         s.Straight(0, 10, 0, 0)};
+  EXPECT_TRUE(BuildStraightChain(p, square, {0, 1, 2, 3}));
+  CPolygon divided;
+  divided.SegmentTarget = 8;
+  EXPECT_FALSE(BuildStraightChain(divided, square, {0, 1, 2, 3}));
 }
 
 TEST(ItemPolygon, CachedUntilTheGeometryChanges) {

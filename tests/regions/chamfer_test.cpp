@@ -291,6 +291,90 @@ TEST_F(ChamferTest, ChamfersFollowTheKernelsChainOfTheRegion) {
   }
 }
 
+// A region chamfers alike whether its outline was made before or not (the chamfer then reads
+// the outline off its walk of the lines, or leaves that to the outline's build where the walk
+// cannot tell): lines in order, the other way round, begun in the middle, shuffled; outlines
+// that touch or cross themselves, leave a gap, hold an arc or a line too short to keep.
+TEST_F(ChamferTest, RegionsChamferAlikeWhetherTheirOutlineWasMadeBefore) {
+  struct Case {
+    const char* name;
+    std::vector<T2DPoint> points;  // closed: the last side back to the first point
+    std::vector<int> order;        // the members' order (indices of the sides), empty: as drawn
+    double distance;
+    int arcSide = -1;              // this side an arc bulging out, -1: none
+    double gap = 0.0;              // the last side stops this short of the first point
+  };
+  std::vector<T2DPoint> star;
+  for (int i = 0; i < 60; ++i) {
+    const double a = 2 * kPi * i / 60, r = 90 + 10 * std::sin(7 * a);
+    star.push_back({r * std::cos(a), r * std::sin(a)});
+  }
+  std::vector<int> backwards, fromMiddle, shuffled;
+  for (int i = 0; i < 60; ++i) {
+    backwards.push_back(59 - i);
+    fromMiddle.push_back((i + 25) % 60);
+    shuffled.push_back((i * 37) % 60);
+  }
+  const std::vector<T2DPoint> square{{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+  const Case cases[] = {
+      {"star in order", star, {}, 1.0},
+      {"star backwards", star, backwards, 1.0},
+      {"star begun in the middle", star, fromMiddle, 1.0},
+      {"star shuffled", star, shuffled, 1.0},
+      {"star, chamfers too large", star, {}, 6.0},
+      {"square, sides in pieces", {{0, 0}, {5, 0}, {10, 0}, {10, 10}, {0, 10}}, {}, 2.0},
+      {"touching itself", {{0, 0}, {10, 0}, {5, 5}, {10, 10}, {0, 10}, {5, 5}}, {}, 1.0},
+      {"crossing itself", {{0, 0}, {10, 10}, {10, 0}, {0, 10}}, {}, 1.0},
+      {"a side of 0.002", {{0, 0.002}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}, {}, 1.0},
+      {"a gap of 0.002", square, {}, 1.0, -1, 0.002},
+      {"a side too short to keep", {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0.0005}}, {}, 1.0},
+      {"an arc side", square, {}, 1.0, 1},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::uint8_t> saved[2];
+    bool done[2] = {};
+    int failed[2] = {-1, -1};
+    std::int32_t nextIdent[2] = {};
+    for (int made = 0; made < 2; ++made) {
+      CMachineDrawingContainer fresh(nullptr);
+      fresh.UndoEnabled = true;
+      const std::size_t n = c.points.size();
+      std::vector<CGraphic*> sides(n);
+      for (std::size_t i = 0; i < n; ++i) {
+        const T2DPoint a = c.points[i];
+        T2DPoint b = c.points[(i + 1) % n];
+        if (i + 1 == n) b.y += c.gap;
+        if (static_cast<int>(i) == c.arcSide) {
+          const T2DPoint middle{(a.x + b.x) / 2, (a.y + b.y) / 2};
+          const double radius = std::hypot(b.x - a.x, b.y - a.y) / 2;
+          sides[i] = fresh.AddArc(true, middle, radius, std::atan2(a.y - middle.y, a.x - middle.x), kPi);
+        } else {
+          sides[i] = fresh.AddStraightForMachine(kLaser, true, a.x, a.y, b.x, b.y);
+        }
+        SetUndoTracked(sides[i], true);
+      }
+      std::vector<CGraphic*> members;
+      for (std::size_t k = 0; k < n; ++k)
+        members.push_back(sides[c.order.empty() ? k : static_cast<std::size_t>(c.order[k])]);
+      CGroup* region = fresh.NewGroupFromItems(members.data(), static_cast<int>(n));
+      SetUndoTracked(region, true);
+      if (made == 1) region->GetPolygon();
+      done[made] = ChamferRegionCorners(region, c.distance, &failed[made]);
+      saved[made] = SavedLines(fresh);
+      nextIdent[made] = fresh.NextObjIdent;
+      if (done[made]) {
+        fresh.Undo();
+        fresh.Redo();
+        EXPECT_EQ(SavedLines(fresh), saved[made]) << c.name << ' ' << made;
+      }
+    }
+    EXPECT_EQ(done[0], done[1]) << c.name;
+    EXPECT_EQ(failed[0], failed[1]) << c.name;
+    EXPECT_EQ(nextIdent[0], nextIdent[1]) << c.name;
+    EXPECT_EQ(saved[0], saved[1]) << c.name;
+  }
+}
+
 TEST_F(ChamferTest, OpenChainOfSelectedLinesKeepsItsFreeEnds) {
   for (CGraphic* line : Polyline({{0, 0}, {10, 0}, {10, 10}, {20, 10}}, false)) view.SelectItem(line);
   int failed = -1;

@@ -14,6 +14,7 @@
 #include "foundation/angles.h"
 #include "foundation/message_dialog.h"
 #include "foundation/thread_store.h"
+#include "geometry/spatial_index.h"
 #include "drawing/kernel/intersections.h"
 #include "drawing/kernel/item_cast.h"
 #include "drawing/kernel/item_index.h"
@@ -76,8 +77,8 @@ TStraightMember StraightMember(CStraight* straight) {
 }
 
 // MemberMeetings for two straights, the same tests on the same numbers.
-void StraightMeetings(const TStraightMember& a, const TStraightMember& b, CGraphic* pa, CGraphic* pb,
-                      TIntersectionList& out) {
+[[gnu::always_inline]] inline void StraightMeetings(const TStraightMember& a, const TStraightMember& b, CGraphic* pa,
+                                                   CGraphic* pb, TIntersectionList& out) {
   if (!BoxesTouch(a.MinX, a.MinY, a.MaxX, a.MaxY, b.MinX, b.MinY, b.MaxX, b.MaxY)) return;
   IntersectionOverlapFlag = false;
   TIntersectPoint2DStruct r;
@@ -226,6 +227,46 @@ struct TStraightShape {
   double Dx = 0.0, Dy = 0.0, Length = 0.0, Reach = 0.0;
 };
 
+// Two straights that share an end (within 1e-9) and cross at a clear angle meet there only:
+// the lines through them meet once, and the straights' own test finds that point close to the
+// shared end, which leaves no meeting, or one at the shared end. Neighbours along an outline of
+// straights are mostly such pairs. How clear the angle must be: the lines' crossing lies within
+// (distance of the shared end from the other line) / sin(angle) of it, 1.5e-9 / 1e-4 at most,
+// and rounding adds less than 2e-6 while the points lie within 1e5 of the origin; the end test
+// of a meeting allows 1e-4. Farther out the angle must be as clear as it always had to be.
+[[gnu::always_inline]] inline bool StraightsMeetOnlyAtSharedEnd(const T2DPoint& si, const T2DPoint& ei,
+                                                                const TStraightShape& a, const T2DPoint& sj,
+                                                                const T2DPoint& ej, const TStraightShape& b) {
+  auto same = [](const T2DPoint& p, const T2DPoint& q) {
+    return std::fabs(p.x - q.x) <= 1e-9 && std::fabs(p.y - q.y) <= 1e-9;
+  };
+  if (!(same(si, sj) || same(si, ej) || same(ei, sj) || same(ei, ej))) return false;
+  if (!(std::isfinite(a.Length) && std::isfinite(b.Length) && a.Length >= 0.001 && b.Length >= 0.001)) return false;
+  const double clearSine = std::max(a.Reach, b.Reach) <= 1e5 ? 1e-4 : 0.01;
+  const double cross = a.Dx * b.Dy - a.Dy * b.Dx;
+  if (std::fabs(cross) >= clearSine * a.Length * b.Length) return true;
+  // Parallel to the last bits (the pieces an outline's straight edge is cut into): the
+  // straights' own test takes them for parallel when its determinant, of the directions
+  // stretched to 20 where shorter, stays below 1e-10. Then it finds no point, or (collinear)
+  // only where the middle two of the four ends along the line lie within 0.0001: with a shared
+  // end and both at least 0.001 long that is the shared end, an end of both; nothing remains
+  // either way. Taken only where the determinant is sure to stay below, its rounding (a few
+  // units of the last place of its products, the lengths' own within one) allowed for.
+  const double stretch = std::max(1.0, 20.0 / a.Length) * std::max(1.0, 20.0 / b.Length) * (1.0 + 1e-12);
+  const double products = std::fabs(a.Dx * b.Dy) + std::fabs(a.Dy * b.Dx);
+  return stretch * (std::fabs(cross) + 64.0 * kDoubleEpsilon * products) < 1e-10;
+}
+
+// Whether two members' ends make a joint: within 0.001 of each other. The distance is never
+// below either difference: a difference beyond the tolerance answers without the distance.
+[[gnu::always_inline]] inline bool EndsJoin(const T2DPoint& a, const T2DPoint& b) {
+  const double dx = a.x - b.x, dy = a.y - b.y;
+  if (!(std::fabs(dx) <= 0.001) || !(std::fabs(dy) <= 0.001)) return false;
+  // Most joints of an outline are one point, at no distance.
+  if (dx == 0.0 && dy == 0.0) return true;
+  return std::hypot(dx, dy) <= 0.001;
+}
+
 // The working arrays of a chain's build, kept by the thread from one build to the next: an
 // outline of thousands of lines needs megabytes of them, and fresh ones come as new pages
 // every time.
@@ -314,35 +355,10 @@ std::int8_t BuildChain(CPolygon& polygon, CDrawingPrim* group, bool removeRedund
     shape.Length = std::sqrt(shape.Dx * shape.Dx + shape.Dy * shape.Dy);
     shape.Reach = std::max({std::fabs(a.x), std::fabs(a.y), std::fabs(b.x), std::fabs(b.y)});
   }
-  // Two straights that share an end (within 1e-9) and cross at a clear angle meet there only:
-  // the lines through them meet once, and the straights' own test finds that point close to the
-  // shared end, which leaves no meeting, or one at the shared end. Neighbours along an outline of
-  // straights are mostly such pairs. How clear the angle must be: the lines' crossing lies within
-  // (distance of the shared end from the other line) / sin(angle) of it, 1.5e-9 / 1e-4 at most,
-  // and rounding adds less than 2e-6 while the points lie within 1e5 of the origin; the end test
-  // of a meeting allows 1e-4. Farther out the angle must be as clear as it always had to be.
+  // Two straights that share an end and cross at a clear angle meet there only.
   auto meetOnlyAtSharedEnd = [&](std::size_t i, std::size_t j) {
     if (!isStraight[i] || !isStraight[j]) return false;
-    const T2DPoint &si = starts[i], &ei = ends[i], &sj = starts[j], &ej = ends[j];
-    auto same = [](const T2DPoint& p, const T2DPoint& q) {
-      return std::fabs(p.x - q.x) <= 1e-9 && std::fabs(p.y - q.y) <= 1e-9;
-    };
-    if (!(same(si, sj) || same(si, ej) || same(ei, sj) || same(ei, ej))) return false;
-    const TStraightShape &a = shapes[i], &b = shapes[j];
-    if (!(std::isfinite(a.Length) && std::isfinite(b.Length) && a.Length >= 0.001 && b.Length >= 0.001)) return false;
-    const double clearSine = std::max(a.Reach, b.Reach) <= 1e5 ? 1e-4 : 0.01;
-    const double cross = a.Dx * b.Dy - a.Dy * b.Dx;
-    if (std::fabs(cross) >= clearSine * a.Length * b.Length) return true;
-    // Parallel to the last bits (the pieces an outline's straight edge is cut into): the
-    // straights' own test takes them for parallel when its determinant, of the directions
-    // stretched to 20 where shorter, stays below 1e-10. Then it finds no point, or (collinear)
-    // only where the middle two of the four ends along the line lie within 0.0001: with a shared
-    // end and both at least 0.001 long that is the shared end, an end of both; nothing remains
-    // either way. Taken only where the determinant is sure to stay below, its rounding (a few
-    // units of the last place of its products, the lengths' own within one) allowed for.
-    const double stretch = std::max(1.0, 20.0 / a.Length) * std::max(1.0, 20.0 / b.Length) * (1.0 + 1e-12);
-    const double products = std::fabs(a.Dx * b.Dy) + std::fabs(a.Dy * b.Dx);
-    return stretch * (std::fabs(cross) + 64.0 * kDoubleEpsilon * products) < 1e-10;
+    return StraightsMeetOnlyAtSharedEnd(starts[i], ends[i], shapes[i], starts[j], ends[j], shapes[j]);
   };
   // Members whose boxes lie apart do not meet, nor can their ends be near each other: the near
   // pairs, in order, serve both searches below.
@@ -384,15 +400,7 @@ std::int8_t BuildChain(CPolygon& polygon, CDrawingPrim* group, bool removeRedund
   };
   std::vector<TGroupJoint>& joints = store->Joints;
   joints.reserve(2 * m + 500);
-  // The distance is never below either difference: a difference beyond the tolerance answers
-  // without the distance.
-  auto near = [](const T2DPoint& a, const T2DPoint& b) {
-    const double dx = a.x - b.x, dy = a.y - b.y;
-    if (!(std::fabs(dx) <= 0.001) || !(std::fabs(dy) <= 0.001)) return false;
-    // Most joints of an outline are one point, at no distance.
-    if (dx == 0.0 && dy == 0.0) return true;
-    return std::hypot(dx, dy) <= 0.001;
-  };
+  auto near = [](const T2DPoint& a, const T2DPoint& b) { return EndsJoin(a, b); };
   // Tests the pair (i, j); false once the joints outnumber the members.
   auto pair = [&](std::size_t i, std::size_t j) {
     if (near(starts[i], starts[j]) || near(starts[i], ends[j]))
@@ -502,7 +510,169 @@ std::int8_t BuildChain(CPolygon& polygon, CDrawingPrim* group, bool removeRedund
   return kBuilt;
 }
 
+// The working arrays of BuildStraightChain, kept by the thread as the chain's build keeps its own.
+struct TStraightChainStore {
+  std::vector<T2DPoint> Starts, Ends;
+  std::vector<TStraightShape> Shapes;
+  std::vector<TIndexBox> Boxes, ChainBoxes, RunBoxes;
+  std::vector<std::pair<int, int>> RunPairs;
+  TIntersectionList Meetings;
+  std::vector<T2DCoordDef> Points;
+  bool InUse = false;
+};
+
 }  // namespace
+
+bool BuildStraightChain(CPolygon& polygon, const std::vector<CGraphic*>& members,
+                        const std::vector<std::uint32_t>& chain) {
+  const std::size_t m = members.size();
+  if (m < 3 || m > 0x3fffffff || chain.size() != m || chain[0] != 0 || polygon.SegmentTarget > 0 ||
+      !SpatialIndexingEnabled())
+    return false;
+  const TThreadStoreLease<TStraightChainStore> store;
+  std::vector<T2DPoint>& starts = store->Starts;
+  std::vector<T2DPoint>& ends = store->Ends;
+  std::vector<TStraightShape>& shapes = store->Shapes;
+  std::vector<TIndexBox>& boxes = store->Boxes;
+  starts.resize(m);
+  ends.resize(m);
+  shapes.resize(m);
+  boxes.resize(m);
+  // Far out the sums below would lose what the tolerances measure; the build answers those.
+  constexpr double kFarthest = 1e12, kReach = kPairReach;
+  for (std::size_t i = 0; i < m; ++i) {
+    CGraphic* member = members[i];
+    // Every member must be a straight the build keeps (the same tests as it makes).
+    if (typeid(*member) != typeid(CStraight)) return false;
+    auto* straight = static_cast<CStraight*>(member);
+    if (std::fabs(straight->DeltaX) <= 0.0001 && std::fabs(straight->DeltaY) <= 0.0001) return false;
+    if (!(straight->CStraight::GetLineLength() > 0.001)) return false;
+    const T2DPoint a = StraightEnd(straight, spFIRSTPOINT), b = StraightEnd(straight, spSECONDPOINT);
+    if (!(std::fabs(a.x) < kFarthest && std::fabs(a.y) < kFarthest && std::fabs(b.x) < kFarthest &&
+          std::fabs(b.y) < kFarthest))
+      return false;
+    starts[i] = a;
+    ends[i] = b;
+    TStraightShape& shape = shapes[i];
+    shape.Dx = b.x - a.x;
+    shape.Dy = b.y - a.y;
+    shape.Length = std::sqrt(shape.Dx * shape.Dx + shape.Dy * shape.Dy);
+    shape.Reach = std::max({std::fabs(a.x), std::fabs(a.y), std::fabs(b.x), std::fabs(b.y)});
+    // The straight's box (GetBounds) as its pairs compare it: the ends' least and greatest.
+    boxes[i] = TIndexBox{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+  }
+
+  // The pairs the build tests are those (i < j) whose box i grown by kPairReach meets box j. The
+  // walk puts lines that lie together in runs of a few: two lines can only make such a pair
+  // where their runs' boxes lie within twice the reach (room for rounding), pairs of runs that
+  // the sweep finds among a few times fewer boxes; within them every pair of lines is asked.
+  constexpr std::size_t kRun = 16;
+  const std::size_t runs = (m + kRun - 1) / kRun;
+  std::vector<TIndexBox>& runBoxes = store->RunBoxes;
+  runBoxes.resize(runs);
+  for (std::size_t r = 0; r < runs; ++r) {
+    TIndexBox box = boxes[chain[r * kRun]];
+    for (std::size_t k = r * kRun + 1; k < std::min(m, (r + 1) * kRun); ++k) {
+      const TIndexBox& own = boxes[chain[k]];
+      box.MinX = std::min(box.MinX, own.MinX);
+      box.MinY = std::min(box.MinY, own.MinY);
+      box.MaxX = std::max(box.MaxX, own.MaxX);
+      box.MaxY = std::max(box.MaxY, own.MaxY);
+    }
+    runBoxes[r] = box;
+  }
+  std::vector<std::pair<int, int>>& runPairs = store->RunPairs;
+  if (!NearPairsBySweep(runBoxes, 2 * kReach, runPairs)) return false;
+
+  TIntersectionList& meetings = store->Meetings;
+  const auto atEndOf = [&](std::size_t k, double x, double y) {
+    for (const T2DPoint* e : {&starts[k], &ends[k]})
+      if (IsDefinedPoint(*e) && std::fabs(e->x - x) <= 0.0001 && std::fabs(e->y - y) <= 0.0001) return true;
+    return false;
+  };
+  // The build's tests of one pair of lines: the joints it adds, and false where it finds the
+  // two meet other than end to end, or the joints outnumber the lines.
+  std::size_t joints = 0;
+  // Asked of the pairs that come near (about one per line): kept out of the sifting loops.
+  const auto tested = [&](std::size_t i, std::size_t j) __attribute__((noinline)) {
+    if (EndsJoin(starts[i], starts[j]) || EndsJoin(starts[i], ends[j])) ++joints;
+    if (EndsJoin(ends[i], starts[j]) || EndsJoin(ends[i], ends[j])) ++joints;
+    if (joints > m) return false;
+    if (StraightsMeetOnlyAtSharedEnd(starts[i], ends[i], shapes[i], starts[j], ends[j], shapes[j])) return true;
+    meetings.clear();
+    StraightMeetings(StraightMember(static_cast<CStraight*>(members[i])),
+                     StraightMember(static_cast<CStraight*>(members[j])), members[i], members[j], meetings);
+    std::size_t remaining = 0;
+    for (const auto& r : meetings) {
+      const bool onI = atEndOf(i, r.X, r.Y), onJ = atEndOf(j, r.X, r.Y);
+      if (onI && onJ) continue;
+      ++remaining;
+      if (!onI && !onJ) return false;
+    }
+    return remaining <= 2;
+  };
+  const auto passes = [&](std::uint32_t u, std::uint32_t v) __attribute__((always_inline)) {
+    const std::size_t i = std::min(u, v), j = std::max(u, v);
+    const TIndexBox &bi = boxes[i], &bj = boxes[j];
+    // Most pairs of lines in runs that lie together are no pair the build asks about.
+    if (!(bi.MinX - kReach <= bj.MaxX && bj.MinX <= bi.MaxX + kReach && bi.MinY - kReach <= bj.MaxY &&
+          bj.MinY <= bi.MaxY + kReach)) [[likely]]
+      return true;
+    return tested(i, j);
+  };
+  // A box grown by twice the reach meets every box the build's test would let meet it: the
+  // pairs are sifted on that first (and on the other run's box), then asked as the build asks.
+  const auto grownBy2 = [](const TIndexBox& b) { return b.Grown(2 * kReach); };
+  std::vector<TIndexBox>& chainBoxes = store->ChainBoxes;
+  chainBoxes.resize(m);
+  for (std::size_t k = 0; k < m; ++k) chainBoxes[k] = boxes[chain[k]];
+  for (std::size_t r = 0; r < runs; ++r) {
+    const std::size_t end = std::min(m, (r + 1) * kRun);
+    for (std::size_t a = r * kRun; a + 1 < end; ++a) {
+      const TIndexBox grownA = grownBy2(chainBoxes[a]);
+      for (std::size_t b = a + 1; b < end; ++b)
+        if (grownA.Meets(chainBoxes[b]) && !passes(chain[a], chain[b])) return false;
+    }
+  }
+  for (const auto& [ra, rb] : runPairs) {
+    const std::size_t fromA = static_cast<std::size_t>(ra) * kRun, endA = std::min(m, fromA + kRun);
+    const std::size_t fromB = static_cast<std::size_t>(rb) * kRun, endB = std::min(m, fromB + kRun);
+    const TIndexBox grownRunB = grownBy2(runBoxes[static_cast<std::size_t>(rb)]);
+    for (std::size_t a = fromA; a < endA; ++a) {
+      if (!grownRunB.Meets(chainBoxes[a])) continue;
+      const TIndexBox grownA = grownBy2(chainBoxes[a]);
+      for (std::size_t b = fromB; b < endB; ++b)
+        if (grownA.Meets(chainBoxes[b]) && !passes(chain[a], chain[b])) return false;
+    }
+  }
+  if (joints != m) return false;
+
+  // Every joint the build found is where the walk goes from one member to the next, when each
+  // step of the walk (the last back to the first too) has one: m steps, m joints. The joint of a
+  // pair lies on the end of its first member that meets the other.
+  const auto jointOf = [&](std::uint32_t a, std::uint32_t b, T2DPoint& at) {
+    const std::size_t i = std::min(a, b), j = std::max(a, b);
+    if (EndsJoin(starts[i], starts[j]) || EndsJoin(starts[i], ends[j])) at = starts[i];
+    else if (EndsJoin(ends[i], starts[j]) || EndsJoin(ends[i], ends[j])) at = ends[i];
+    else return false;
+    return true;
+  };
+  // The build's walk starts at the first joint of member 0, the one it shares with the lower of
+  // its two neighbours, and goes on to that neighbour.
+  std::vector<T2DCoordDef>& points = store->Points;
+  points.resize(m);
+  const bool forward = chain[1] < chain[m - 1];
+  for (std::size_t k = 0; k < m; ++k) {
+    T2DPoint at;
+    if (!jointOf(chain[k], chain[k + 1 < m ? k + 1 : 0], at)) return false;
+    points[forward ? k : m - 1 - k] = F(at.x, at.y);
+  }
+  DropTriangulation(polygon);
+  SetPoints(polygon, points);
+  polygon.RemoveRedundantPoints();
+  polygon.UpdateProperties();
+  return true;
+}
 
 std::int8_t BuildFromCircle(CPolygon& polygon, CCircle* circle) {
   const double r = circle->Radius;

@@ -8,12 +8,25 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 class CPolygon;
 class CDrawingPrim;
 class CCircle;
 class CSpline;
+class CGraphic;
 
 std::int8_t BuildFromGroup(CPolygon& polygon, CDrawingPrim* item, bool removeRedundant);
 std::int8_t BuildFromCircle(CPolygon& polygon, CCircle* circle);
 std::int8_t BuildFromClosedSpline(CPolygon& polygon, CSpline* spline);
+
+// The outline BuildFromGroup builds for a group whose members (in member order) are plain
+// straights that it keeps, none of them of no size, walked in the order chain (positions in
+// members, starting at 0) where each meets the next, and the last the first, end to end
+// within 0.001: the same pair tests on the same pairs, those found over a grid instead of a
+// sweep. True with the polygon as the build leaves it (code 0, the removeRedundant kind, its
+// bounds not refreshed); false when the build would answer otherwise, or the grid does not
+// suit the lines (long slanting ones among short ones): the caller builds as usual then.
+// polygon.SegmentTarget must be 0, as for a drawing item's outline.
+bool BuildStraightChain(CPolygon& polygon, const std::vector<CGraphic*>& members,
+                        const std::vector<std::uint32_t>& chain);
