@@ -21,8 +21,9 @@
 //   already a single cold run.
 // - ClipperReplay, GeosReplay: the anchors, the plan's offset requests of the size.
 //
-// The toolpaths built to measure zones are scratch to the view (its region maps stay), the run
-// compares the maps with the lines once, and the tool-limit rules of walls and grooves ask only
+// The toolpaths built to measure zones are scratch to the view (its region maps stay), a pocket's
+// layers that clear it alike are measured from the moves of the clearing the run drew for it, the
+// run compares the maps with the lines once, and the tool-limit rules of walls and grooves ask only
 // the regions near them through the view's region index. The view keeps its visible-item counts
 // and its items by ident as they change, so that each build finds its scratch, puts the ident
 // counters back and keeps the modified flag without a walk of the view; the part's outline is

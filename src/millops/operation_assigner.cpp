@@ -483,6 +483,9 @@ void CMillOperationAssigner::Assign(std::int32_t flag) {
   const std::shared_ptr<void> distances = KeepRegionDistances();
   // The error reports ask, for line after line, whether any region rises above it.
   const std::shared_ptr<void> tops = KeepRegionTops();
+  // The layers of a pocket clear it with the moves drawn for its first work point or its first
+  // layer: they are measured from them while the views' passes last.
+  std::shared_ptr<void> zoneMoves = KeepZoneMovesForRun();
   for (int v = 0; v < views; ++v)
     if (CMachineDrawingContainer* view = View(static_cast<std::uint8_t>(v))) {
       steady.push_back(std::make_unique<CMachineDrawingContainer::TSteadyGeometry>(*view));
@@ -565,6 +568,7 @@ void CMillOperationAssigner::Assign(std::int32_t flag) {
   }
   if (entries > 0) SelectMillEntry(MillEntryId(0));
   FViewIndex = 0;
+  zoneMoves.reset();
   passes.clear();
   steady.clear();
   if (ok && !FErrorReported) BuildOperationSequence();

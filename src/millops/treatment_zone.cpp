@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <unordered_map>
 #include <typeinfo>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "foundation/unit_text.h"
 #include "drawing/machine_services.h"
 #include "millops/mill_operation_params.h"
+#include "millops/run_scoped.h"
 #include "millops/zone_toolpath_builders.h"
 
 namespace {
@@ -63,6 +66,13 @@ AnsiString Seconds(double seconds) {
 }
 
 }  // namespace
+
+namespace {
+using TKeptZoneMovesMap = std::unordered_map<std::string, TKeptZoneMoves>;
+thread_local TKeptZoneMovesMap* runZoneMoves = nullptr;
+}  // namespace
+
+std::shared_ptr<void> KeepZoneMovesForRun() { return KeepForRun(runZoneMoves); }
 
 TZoneToolpathMeasurer SetZoneToolpathMeasurer(TZoneToolpathMeasurer measurer) {
   const std::lock_guard<std::mutex> hold(MeasurerLock());
@@ -374,9 +384,72 @@ TDetachedToolpath CBaseTreatmentZone::DetachToolpath() {
 
 void CBaseTreatmentZone::DeleteToolpath() { DeleteDetachedToolpath(DetachToolpath()); }
 
+std::unordered_map<std::string, TKeptZoneMoves>* CBaseTreatmentZone::KeptMovesOfRun(
+    const TZoneToolpathBuilders& builders) {
+  if (runZoneMoves == nullptr || !builders.Moves || builders.MeasureMoves == nullptr ||
+      builders.MovesMeasurer == nullptr)
+    return nullptr;
+  using TMeasureFunction = TZoneToolpathLengths (*)(CDrawingPrim*, TColorRef, TColorRef, double, double, double);
+  const std::lock_guard<std::mutex> hold(MeasurerLock());
+  const TMeasureFunction* installed = Measurer().target<TMeasureFunction>();
+  return installed != nullptr && *installed == builders.MovesMeasurer ? runZoneMoves : nullptr;
+}
+
+void CBaseTreatmentZone::KeepToolpathMoves(const std::string& key, const TZoneToolpathBuilders& builders) {
+  TKeptZoneMovesMap* kept = KeptMovesOfRun(builders);
+  if (kept == nullptr || key.empty() || Toolpath == nullptr) return;
+  // The first toolpath for the key may be built afresh, where the builds after it are drawn
+  // again from what the builders kept, their places to other last bits: the second toolpath's
+  // moves are those of every one after it.
+  TKeptZoneMoves& moves = (*kept)[key];
+  if (moves.Ready || !moves.Seen) {
+    moves.Seen = true;
+    return;
+  }
+  moves.Ready = true;
+  moves.Moves = builders.Moves(Toolpath);
+  moves.HasItems = Toolpath->GetItemsCount() > 0;
+  if (moves.HasItems) moves.FirstItemColour = Toolpath->GetItem(0)->DrawAttributes.Colour;
+  // The ends TakeToolpathEndPoints takes from the toolpath.
+  T2DPoint first{kNotLimited, kNotLimited}, last{kNotLimited, kNotLimited};
+  moves.HasEnds = builders.EndPoints && builders.EndPoints(Toolpath, first, last, GetWorkColor());
+  moves.First = first;
+  moves.Last = last;
+}
+
+void CBaseTreatmentZone::MeasureFromMoves(const TKeptZoneMoves& kept, CMachineDrawingContainer* view,
+                                          const TZoneToolpathBuilders& builders) {
+  if (kept.HasEnds) {
+    StartPoint[0] = kept.First.x;
+    StartPoint[1] = kept.First.y;
+    EndPoint[0] = kept.Last.x;
+    EndPoint[1] = kept.Last.y;
+  } else {
+    StartPoint[0] = StartPoint[1] = EndPoint[0] = EndPoint[1] = kNotLimited;
+  }
+  const double safe = view->GetMaxLineHeight(0, true);
+  TZoneToolpathLengths lengths =
+      builders.MeasureMoves(kept.Moves, GetWorkColor(), GetSlewColor(), GetBottomZ(), TopZ, safe);
+  // As for a drawn toolpath: one that starts cutting goes on down from where the zone before it
+  // ended.
+  const int index = OperationParams != nullptr ? OperationParams->IndexOfZone(this) : -1;
+  if (index > 0 && kept.HasItems && kept.FirstItemColour == GetWorkColor()) {
+    CBaseTreatmentZone* previous = OperationParams->GetZoneAt(index - 1);
+    if (previous != nullptr) lengths.WorkZ += std::fabs(previous->GetBottomZ() - GetBottomZ());
+  }
+  auto keep = [](double& stored, double measured) {
+    if (stored < 0.0) stored = std::max(measured, 0.0);
+  };
+  keep(ToolpathLength, lengths.Work);
+  keep(SlewXYLength, lengths.SlewXY);
+  keep(SlewZLength, lengths.SlewZ);
+  keep(WorkZLength, lengths.WorkZ);
+}
+
 double CBaseTreatmentZone::MeasureToolpathLengths() {
   bool built = false;
   const bool plannerError = OperationParams != nullptr && OperationParams->HasPlannerError();
+  if (Toolpath == nullptr && !plannerError && MeasureKeptMoves()) return ToolpathLength;
   // A toolpath built only to be measured is scratch: the view's regions stay as they are.
   std::optional<CMachineDrawingContainer::TScratchLines> scratch;
   if (Toolpath == nullptr && !plannerError) {

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/lists.h"
@@ -20,6 +22,7 @@
 #include "geometry/point.h"
 #include "mill/cut_tool.h"
 #include "mill/mill_services.h"
+#include "millops/zone_toolpath_builders.h"
 
 class CDrawingPrim;
 class CGroup;
@@ -58,6 +61,22 @@ struct TZoneToolpathLengths {
 using TZoneToolpathMeasurer = std::function<TZoneToolpathLengths(CDrawingPrim* toolpath, TColorRef work, TColorRef slew,
                                                                  double bottomZ, double topZ, double safeZ)>;
 TZoneToolpathMeasurer SetZoneToolpathMeasurer(TZoneToolpathMeasurer measurer);
+
+// What a planning run keeps of a toolpath it drew, for a zone whose toolpath would be drawn again
+// with the same moves only to be measured (a pocket's layers clear it alike): the moves as the
+// measure reads them, the toolpath's first item's colour and its first and last cutting points.
+struct TKeptZoneMoves {
+  bool Seen = false;   // a toolpath was drawn for the key
+  bool Ready = false;  // the moves below are kept
+  std::vector<TZoneMove> Moves;
+  bool HasItems = false;
+  TColorRef FirstItemColour = 0;
+  bool HasEnds = false;
+  T2DPoint First{0, 0}, Last{0, 0};
+};
+// The run's kept moves, by what they are made of, for as long as the answer lives (on this
+// thread); outside a run nothing is kept and every toolpath is drawn.
+std::shared_ptr<void> KeepZoneMovesForRun();
 
 // A toolpath taken from its zone: the group stays in its view until it is deleted.
 struct TDetachedToolpath {
@@ -236,6 +255,17 @@ protected:
   CDrawingPrim* BoundingRegion(CMachineDrawingContainer* container, CDrawingPrim* line) const;
   // The mill line's near-side edge record; null for a line without mill parameters.
   TMillEdgeParams* NearSide() const;
+  // Measures the zone from moves the run kept, as MeasureToolpathLengths measures the toolpath
+  // it would draw: false when the kind keeps none or none are kept for it (it is drawn then).
+  virtual bool MeasureKeptMoves() { return false; }
+  // The run's store of moves when it keeps them and the installed measure can measure them (the
+  // builders' moves measure answers as the installed measurer); null otherwise.
+  static std::unordered_map<std::string, TKeptZoneMoves>* KeptMovesOfRun(const TZoneToolpathBuilders& builders);
+  // The toolpath's moves kept under the key, once the toolpaths for it are all drawn alike.
+  void KeepToolpathMoves(const std::string& key, const TZoneToolpathBuilders& builders);
+  // The end points and lengths the zone's toolpath in the view would give, from its kept moves.
+  void MeasureFromMoves(const TKeptZoneMoves& kept, CMachineDrawingContainer* view,
+                        const TZoneToolpathBuilders& builders);
 };
 
 // ---------------------------------------------------------------- the kinds
@@ -283,6 +313,20 @@ public:
   void ReadFromStream() override;
   double Area = 0.0;  // top area, square mm
   bool Finishing = false;
+
+protected:
+  bool MeasureKeptMoves() override;
+
+private:
+  // The allowance the clearing leaves on the walls for the contour that finishes them.
+  double WallAllowance() const;
+  // The key of the clearing's moves for the line as the zone stands (empty: not keyed).
+  std::string MovesKey(const TZoneToolpathBuilders& builders, CMachineDrawingContainer* container,
+                       CDrawingPrim* line) const;
+  // The key MeasureKeptMoves found nothing under, for the build of the toolpath that follows
+  // it at once, and the line it was made for.
+  std::string MissedMovesKey;
+  CDrawingPrim* MissedMovesLine = nullptr;
 };
 
 // The walls: inner and outer contours, part-blank walls and corners. A pass that cuts with the

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "drawing/circular.h"
@@ -154,32 +156,76 @@ AnsiString CVolumeRemovalZone::GetName() const {
   return AnsiString(Finishing ? "Horizontal finish" : "Volume roughing") + GetLayerText();
 }
 
+double CVolumeRemovalZone::WallAllowance() const {
+  // The wall's finishing allowance stays for the contour that finishes it; a drilled hole has
+  // none.
+  if (OperationParams == nullptr || OperationParams->IsDrilledHole()) return 0.0;
+  CBaseTreatmentZone* contour = OperationParams->FindZoneByKind(mzInnerContour);
+  if (contour == nullptr) contour = OperationParams->FindZoneByKind(mzOuterContour);
+  if (auto* wall = dynamic_cast<CVerticalZone*>(contour); wall != nullptr && wall->IsFinishing())
+    return wall->GetRemovedLayerThickness();
+  return 0.0;
+}
+
+std::string CVolumeRemovalZone::MovesKey(const TZoneToolpathBuilders& builders, CMachineDrawingContainer* container,
+                                         CDrawingPrim* line) const {
+  if (!builders.VolumeMovesKey || !builders.LastVolumeWasClearing) return {};
+  return builders.VolumeMovesKey(container, line, BoundingRegion(container, line), WallAllowance(), Tool.Diameter,
+                                 TopZ - GetHeight(), GetWorkColor(), GetSlewColor());
+}
+
 CGroup* CVolumeRemovalZone::BuildToolpath(CMachineDrawingContainer* container) {
   const TZoneToolpathBuilders builders = ZoneToolpathBuilders();
+  // A run keeps the moves of the clearings it draws: the pocket's other layers that clear it
+  // alike are measured from them.
+  const bool keeps = KeptMovesOfRun(builders) != nullptr;
+  std::string movesKey, missed = std::move(MissedMovesKey);
+  CDrawingPrim* missedLine = MissedMovesLine;
+  MissedMovesKey.clear();
+  MissedMovesLine = nullptr;
   CGroup* path = BuildInFrame(container, [&](CDrawingPrim* line) -> CGroup* {
     if (!builders.Volume) return nullptr;
     CDrawingPrim* enclosing = BoundingRegion(container, line);
-    // The wall's finishing allowance stays for the contour that finishes it; a drilled hole has
-    // none.
-    double allowance = 0.0;
-    if (!OperationParams->IsDrilledHole()) {
-      CBaseTreatmentZone* contour = OperationParams->FindZoneByKind(mzInnerContour);
-      if (contour == nullptr) contour = OperationParams->FindZoneByKind(mzOuterContour);
-      if (auto* wall = dynamic_cast<CVerticalZone*>(contour); wall != nullptr && wall->IsFinishing())
-        allowance = wall->GetRemovedLayerThickness();
-    }
+    const double allowance = WallAllowance();
+    if (keeps) movesKey = line == missedLine && !missed.empty() ? std::move(missed) : MovesKey(builders, container, line);
     const TFromPoint from = PreviousEnd(*this);
     return builders.Volume(container, line, enclosing, allowance, Tool.Diameter, TopZ - GetHeight(), GetWorkColor(),
                            GetSlewColor(), !IsSequenced(), from.Get(), from.Retract, OutlineOffset);
   });
   if (path != nullptr) TakeToolpathEndPoints();
+  // Only a clearing's moves are the same for every approach, from-point and retract.
+  if (path != nullptr && !movesKey.empty() && builders.LastVolumeWasClearing()) KeepToolpathMoves(movesKey, builders);
   return path;
+}
+
+bool CVolumeRemovalZone::MeasureKeptMoves() {
+  const TZoneToolpathBuilders builders = ZoneToolpathBuilders();
+  std::unordered_map<std::string, TKeptZoneMoves>* kept = KeptMovesOfRun(builders);
+  // As BuildInFrame: no toolpath without a tool; the line made outermost selectable. A line with
+  // splines is built on a copy and is never keyed.
+  if (kept == nullptr || !HasTool() || !builders.Volume) return false;
+  CDrawingPrim* line = GetGroup();
+  auto* view = line != nullptr ? dynamic_cast<CMachineDrawingContainer*>(line->GetParent()) : nullptr;
+  if (view == nullptr) return false;
+  view->GetOutermostSelectable(line);
+  const std::string key = MovesKey(builders, view, line);
+  const auto found = key.empty() ? kept->end() : kept->find(key);
+  if (found == kept->end() || !found->second.Ready) {
+    // The toolpath is built next for the same line and zone: its build keeps its moves under it.
+    MissedMovesKey = key;
+    MissedMovesLine = line;
+    return false;
+  }
+  MeasureFromMoves(found->second, view, builders);
+  return true;
 }
 
 void CVolumeRemovalZone::Reset() {
   CBaseTreatmentZone::Reset();
   Area = 0.0;
   Finishing = false;
+  MissedMovesKey.clear();
+  MissedMovesLine = nullptr;
 }
 void CVolumeRemovalZone::Assign(const CBaseTreatmentZone* other) {
   CBaseTreatmentZone::Assign(other);

@@ -8,6 +8,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "foundation/types.h"
 #include "geometry/point.h"
@@ -15,6 +17,13 @@
 class CDrawingPrim;
 class CGroup;
 class CMachineDrawingContainer;
+struct TZoneToolpathLengths;
+
+// A move of a toolpath as the zones' measure reads it.
+struct TZoneMove {
+  TColorRef Colour = 0;
+  double Length = 0.0;
+};
 
 struct TZoneToolpathBuilders {
   // Offset loops along a wall: view, region, bounding region, inside, offset, width, Z level,
@@ -59,6 +68,25 @@ struct TZoneToolpathBuilders {
   // thread: the builds in it leave the rest of the view alone where they can, instead of
   // walking all of it for every toolpath.
   std::function<std::shared_ptr<void>(CMachineDrawingContainer*)> Pass;
+
+  // What a pocket clearing's moves are made of, as a key: Volume's view, region, enclosing
+  // region, allowance, tool diameter, Z level and colours (not the approach, from-point and
+  // retract, which a clearing does not read), the regions' lines exactly and the view's facts
+  // the builder reads. Empty when the lines cannot be keyed.
+  std::function<std::string(CMachineDrawingContainer*, CDrawingPrim*, CDrawingPrim*, double, double, double,
+                            TColorRef, TColorRef)>
+      VolumeMovesKey;
+  // Whether the last Volume build on this thread drew a clearing, whose moves then depend on
+  // nothing but VolumeMovesKey's inputs (not the boundary's fall-back path, approach and all).
+  std::function<bool()> LastVolumeWasClearing;
+  // A toolpath's moves in the order the measure reads them.
+  std::function<std::vector<TZoneMove>(CDrawingPrim*)> Moves;
+  // The measure of moves (work and slew colours, bottom, top and safe Z), and the zones' measurer
+  // whose answers it gives for the toolpath the moves were taken from: kept moves are measured
+  // only while that measurer is installed.
+  TZoneToolpathLengths (*MeasureMoves)(const std::vector<TZoneMove>&, TColorRef, TColorRef, double, double,
+                                       double) = nullptr;
+  TZoneToolpathLengths (*MovesMeasurer)(CDrawingPrim*, TColorRef, TColorRef, double, double, double) = nullptr;
 };
 
 // Installs the builders; answers those it replaced.

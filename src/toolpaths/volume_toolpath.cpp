@@ -1451,10 +1451,18 @@ CMovedClearingCheck::CMovedClearingCheck(TMode mode) : Mode(mode), saved_(movedC
 
 CMovedClearingCheck::~CMovedClearingCheck() { movedClearingCheck = saved_; }
 
+namespace {
+// Whether the last volume toolpath built on this thread was a clearing.
+thread_local bool lastVolumeToolpathCleared = false;
+}  // namespace
+
+bool LastVolumeToolpathWasClearing() { return lastVolumeToolpathCleared; }
+
 CDrawingPrim* BuildVolumeToolpath(CMachineDrawingContainer* view, CDrawingPrim* region, CDrawingPrim* enclosingRegion,
                                   double allowance, double toolDiameter, double bottomZ, TColorRef workColour,
                                   TColorRef slewColour, bool addApproach, const T2DPoint* fromPoint, bool addRetract) {
   ZASSERT_TEXT(region != nullptr, "Region != NULL");
+  lastVolumeToolpathCleared = false;
   if (view == nullptr) return nullptr;
   const double d = toolDiameter, s = allowance;
   const std::uint8_t regionType = region->GetLineMachineTool();
@@ -1553,8 +1561,10 @@ CDrawingPrim* BuildVolumeToolpath(CMachineDrawingContainer* view, CDrawingPrim* 
     islands.insert(islands.end(), loops.begin(), loops.end());
   }
 
-  if (CDrawingPrim* cleared = ClearPocket(view, outline, islands, d, workColour, slewColour, s))
+  if (CDrawingPrim* cleared = ClearPocket(view, outline, islands, d, workColour, slewColour, s)) {
+    lastVolumeToolpathCleared = true;
     return scope.Keep(cleared);
+  }
 
   // Nothing to clear between the walls: the boundary (a finishing pass along a pocket's walls)
   // and the passes round the islands are the toolpath.

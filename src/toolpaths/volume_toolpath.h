@@ -36,6 +36,9 @@ CDrawingPrim* BuildVolumeToolpath(CMachineDrawingContainer* view, CDrawingPrim* 
                                   double allowance, double toolDiameter, double bottomZ, TColorRef workColour,
                                   TColorRef slewColour, bool addApproach, const T2DPoint* fromPoint, bool addRetract);
 
+// Whether the last BuildVolumeToolpath on this thread answered a clearing, whose moves read no
+// approach, from-point or retract (false after the boundary's fall-back path or none).
+bool LastVolumeToolpathWasClearing();
 // Whether a ring provably leaves nothing uncut beside its next loop for a tool of diameter d:
 // the next loop encloses a convex area and every point of the ring lies well within d of it.
 // False whenever that cannot be told (a broken or non-convex loop, a point farther out).

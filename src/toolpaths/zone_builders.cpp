@@ -1,14 +1,20 @@
 #include "toolpaths/zone_builders.h"
 
+#include <string>
+
 #include "drawing/group.h"
 #include "drawing/machine_drawing_container.h"
+#include "drawing/machine_services.h"
 #include "drawing/straight.h"
+#include "millops/exact_lines_key.h"
+#include "millops/regions_by_height.h"
 #include "toolpaths/corner_toolpath.h"
 #include "toolpaths/face_toolpath.h"
 #include "toolpaths/toolpath_build_scope.h"
 #include "toolpaths/toolpath_lines.h"
 #include "toolpaths/volume_toolpath.h"
 #include "toolpaths/wall_toolpath.h"
+#include "toolpaths/zone_measure.h"
 
 namespace {
 
@@ -38,6 +44,41 @@ CDrawingPrim* BuildPartBlankToolpath(CMachineDrawingContainer* view, CDrawingPri
   box->SetLineMachineTool(type);
   return scope.Keep(BuildWallToolpath(view, box, nullptr, false, offset, width, work, slew, approach, false, from,
                                       retract, boundingDistance));
+}
+
+// Appends the count of the regions and each one's lines; false when a line cannot be keyed.
+bool AppendRegionsLines(std::string& key, const TRegionList& regions) {
+  AppendExactValue(key, regions.size());
+  for (CDrawingPrim* region : regions)
+    if (!AppendExactLines(key, region)) return false;
+  return true;
+}
+
+// What BuildVolumeToolpath's clearing is made of. Within a run the view's lines stay, and what
+// the builder finds in the view (the regions it widens the region by, whether the region lies in
+// a pocket, the islands above the bottom, the rest point) follows from them; the lines of what
+// it found are keyed all the same, so that two regions alike in everything but their
+// surroundings are told apart.
+std::string VolumeMovesKey(CMachineDrawingContainer* view, CDrawingPrim* region, CDrawingPrim* enclosing,
+                           double allowance, double diameter, double bottomZ, TColorRef work, TColorRef slew) {
+  if (view == nullptr || region == nullptr) return {};
+  const std::uint8_t regionType = region->GetLineMachineTool();
+  TRegionTypes types{mttMill};
+  if (regionType != mttMill) types.push_back(regionType);
+  std::string key;
+  AppendExactValue(key, view->InstanceNumber());
+  AppendExactValue(key, regionType);
+  AppendExactValue(key, allowance);
+  AppendExactValue(key, diameter);
+  AppendExactValue(key, work);
+  AppendExactValue(key, slew);
+  if (!AppendExactLines(key, region)) return {};
+  AppendExactValue(key, enclosing != nullptr);
+  if (enclosing != nullptr && !AppendRegionsLines(key, CollectEnclosingRegionsAbove(view, region, false, -1, types)))
+    return {};
+  AppendExactValue(key, view->FindEnclosingRegionOfMachines(region, types) != nullptr);
+  if (!AppendRegionsLines(key, CollectRaisedRegionsInside(view, region, false, bottomZ, types))) return {};
+  return key;
 }
 
 }  // namespace
@@ -82,5 +123,10 @@ TZoneToolpathBuilders ToolpathZoneBuilders() {
   builders.Pass = [](CMachineDrawingContainer* view) -> std::shared_ptr<void> {
     return std::make_shared<CToolpathBuildPass>(view);
   };
+  builders.VolumeMovesKey = VolumeMovesKey;
+  builders.LastVolumeWasClearing = LastVolumeToolpathWasClearing;
+  builders.Moves = ZoneToolpathMoves;
+  builders.MeasureMoves = MeasureZoneMoves;
+  builders.MovesMeasurer = MeasureZoneToolpath;
   return builders;
 }

@@ -2,7 +2,16 @@
 // start-up installs it as the zones' measurer (SetZoneToolpathMeasurer).
 #pragma once
 
+#include <vector>
+
 #include "millops/treatment_zone.h"
+#include "millops/zone_toolpath_builders.h"
 
 TZoneToolpathLengths MeasureZoneToolpath(CDrawingPrim* toolpath, TColorRef work, TColorRef slew, double bottomZ,
                                          double topZ, double safeZ);
+
+// A toolpath's moves as MeasureZoneToolpath reads them, and their measure: the toolpath's own
+// measure to the last bit, for moves kept from a toolpath that is not drawn again.
+std::vector<TZoneMove> ZoneToolpathMoves(CDrawingPrim* toolpath);
+TZoneToolpathLengths MeasureZoneMoves(const std::vector<TZoneMove>& moves, TColorRef work, TColorRef slew,
+                                      double bottomZ, double topZ, double safeZ);

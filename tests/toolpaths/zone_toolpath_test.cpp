@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
+#include <memory>
 #include <numbers>
 #include <sstream>
 #include <string>
@@ -243,6 +245,71 @@ TEST_F(ZoneToolpaths, FacesAndPocketsAreClearedWithinTheirLines) {
   EXPECT_NE(volume.StartPoint[0], kNotLimited);
   EXPECT_NE(volume.EndPoint[0], kNotLimited);
   volume.DeleteToolpath();
+}
+
+// Within a planning run the second clearing drawn for the same moves is kept: the layers of a
+// pocket that clear it alike are measured from it, to the last bit of what their own toolpaths
+// measure, and a zone whose tool or region differs is drawn and measured afresh.
+TEST_F(ZoneToolpaths, ARunMeasuresAPocketsLayersFromTheClearingItKept) {
+  int volumeBuilds = 0;
+  TZoneToolpathBuilders counting = ToolpathZoneBuilders();
+  counting.Volume = [&volumeBuilds, volume = counting.Volume](auto... args) {
+    ++volumeBuilds;
+    return volume(args...);
+  };
+  SetZoneToolpathBuilders(counting);
+  Rect(0, 0, 200, 60, 10);
+  CGroup* pocket = Rect(20, 10, 80, 50, 4);
+  Circle(50, 30, 5, 8);
+  CGroup* moved = Rect(120, 10, 180, 50, 4);
+  Circle(150, 30, 5, 8);
+  LineOperations& ops = OnLine(pocket);
+  LineOperations& movedOps = OnLine(moved);
+  struct TCase {
+    const char* Name;
+    LineOperations* Ops;
+    double Tool, Top, Height;
+  };
+  const TCase cases[] = {
+      {"the whole pocket", &ops, 6, 10, 6},
+      {"its lower layer", &ops, 6, 7, 3},
+      {"its upper layer, the island still above its bottom", &ops, 6, 10, 2.5},
+      {"a layer with another tool", &ops, 4, 7, 3},
+      {"a layer of a moved copy of the pocket", &movedOps, 6, 7, 3},
+      {"a layer above the island's top", &ops, 6, 10, 1},
+  };
+  // What each zone measures on its own toolpath, outside any run.
+  std::vector<std::vector<double>> own;
+  for (const TCase& c : cases) {
+    auto& zone = Add<CVolumeRemovalZone>(*c.Ops, c.Tool, c.Top, c.Height);
+    zone.MeasureToolpathLengths();
+    own.push_back({zone.ToolpathLength, zone.SlewXYLength, zone.SlewZLength, zone.WorkZLength, zone.StartPoint[0],
+                   zone.StartPoint[1], zone.EndPoint[0], zone.EndPoint[1]});
+    c.Ops->RemoveZone(&zone);
+  }
+  ASSERT_EQ(volumeBuilds, static_cast<int>(std::size(cases)));
+
+  const std::shared_ptr<void> run = KeepZoneMovesForRun();
+  // The whole pocket is drawn twice (for its first point, then to be measured): the second
+  // drawing is kept. Every later zone of the same moves draws nothing.
+  const int drawn[] = {2, 0, 0, 1, 1, 1};
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const TCase& c = cases[i];
+    SCOPED_TRACE(c.Name);
+    auto& zone = Add<CVolumeRemovalZone>(*c.Ops, c.Tool, c.Top, c.Height);
+    volumeBuilds = 0;
+    if (i == 0) {
+      ASSERT_NE(zone.BuildToolpath(&view), nullptr);
+      zone.DeleteToolpath();
+    }
+    zone.MeasureToolpathLengths();
+    EXPECT_EQ(volumeBuilds, drawn[i]);
+    EXPECT_EQ(zone.Toolpath, nullptr);
+    const std::vector<double> measured{zone.ToolpathLength, zone.SlewXYLength, zone.SlewZLength, zone.WorkZLength,
+                                       zone.StartPoint[0],   zone.StartPoint[1],  zone.EndPoint[0],  zone.EndPoint[1]};
+    EXPECT_EQ(measured, own[i]);
+    c.Ops->RemoveZone(&zone);
+  }
 }
 
 TEST_F(ZoneToolpaths, ACornerZoneKeepsOnlyTheTurnsThePreviousToolCouldNotMake) {
