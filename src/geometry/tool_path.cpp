@@ -787,6 +787,16 @@ bool CToolPathWalker::ToolCollides(int j, bool keepEnds, const std::vector<int>*
   return contactCount_ > 0;
 }
 
+void CToolPathWalker::AheadOfTool(double slack, double& x, double& y) const {
+  if (cursorOnArc_) return;
+  const double aheadX = x + 0.75 * slack * lineDirX_, aheadY = y + 0.75 * slack * lineDirY_;
+  if (std::isfinite(aheadX) && std::isfinite(aheadY) && std::fabs(aheadX - x) <= slack &&
+      std::fabs(aheadY - y) <= slack) {
+    x = aheadX;
+    y = aheadY;
+  }
+}
+
 const std::vector<CToolPathWalker::TCandidate>& CToolPathWalker::CandidatesNearTool() {
   // One query serves every test while the tool stays within the slack of where it was made:
   // a few steps ahead, or twice the tool's size (fewer queries for a few more candidates).
@@ -797,14 +807,7 @@ const std::vector<CToolPathWalker::TCandidate>& CToolPathWalker::CandidatesNearT
     // through nearly the whole box before the next query instead of through half of it. Any
     // centre within the slack of the tool serves the test alike.
     double x = toolX_, y = toolY_;
-    if (!cursorOnArc_) {
-      const double aheadX = x + 0.75 * slack * lineDirX_, aheadY = y + 0.75 * slack * lineDirY_;
-      if (std::isfinite(aheadX) && std::isfinite(aheadY) && std::fabs(aheadX - x) <= slack &&
-          std::fabs(aheadY - y) <= slack) {
-        x = aheadX;
-        y = aheadY;
-      }
-    }
+    AheadOfTool(slack, x, y);
     FillCandidates(x, y, slack);
   }
   return candidates_;
@@ -898,16 +901,9 @@ const std::vector<int>& CToolPathWalker::RunsNearTool() {
   // A step's worth or a little more: the runs kept grow fast with it (a wall beside the tool
   // runs tangent to it), the lists made shrink slowly.
   const double slack = std::max(step_, 0.03 * r_);
+  // Along a straight, ahead of the tool (as the candidates' box).
   double x = toolX_, y = toolY_;
-  if (!cursorOnArc_) {
-    // Along a straight, ahead of the tool (as the candidates' box).
-    const double aheadX = x + 0.75 * slack * lineDirX_, aheadY = y + 0.75 * slack * lineDirY_;
-    if (std::isfinite(aheadX) && std::isfinite(aheadY) && std::fabs(aheadX - x) <= slack &&
-        std::fabs(aheadY - y) <= slack) {
-      x = aheadX;
-      y = aheadY;
-    }
-  }
+  AheadOfTool(slack, x, y);
   nearX_ = x;
   nearY_ = y;
   nearSlack_ = slack;

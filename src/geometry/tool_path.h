@@ -212,6 +212,9 @@ private:
   // The sequence items near the tool, ascending: those whose boxes meet the box about
   // (cacheX_, cacheY_) that reaches cacheSlack_ beyond the tool's own test box. Good while the
   // tool stays within the slack of that centre.
+  // Moves (x, y), the tool's place, most of the slack ahead along the straight it walks (not
+  // along an arc, nor where that would leave the slack).
+  void AheadOfTool(double slack, double& x, double& y) const;
   const std::vector<TCandidate>& CandidatesNearTool();
   // Makes the candidates those of the box about (x, y) that reaches slack beyond the tool's test
   // box.

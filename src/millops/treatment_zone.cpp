@@ -428,12 +428,14 @@ void CBaseTreatmentZone::MeasureFromMoves(const TKeptZoneMoves& kept, CMachineDr
     StartPoint[0] = StartPoint[1] = EndPoint[0] = EndPoint[1] = kNotLimited;
   }
   const double safe = view->GetMaxLineHeight(0, true);
-  TZoneToolpathLengths lengths =
-      builders.MeasureMoves(kept.Moves, GetWorkColor(), GetSlewColor(), GetBottomZ(), TopZ, safe);
-  // As for a drawn toolpath: one that starts cutting goes on down from where the zone before it
-  // ended.
+  KeepMeasuredLengths(builders.MeasureMoves(kept.Moves, GetWorkColor(), GetSlewColor(), GetBottomZ(), TopZ, safe),
+                      kept.HasItems && kept.FirstItemColour == GetWorkColor());
+}
+
+void CBaseTreatmentZone::KeepMeasuredLengths(TZoneToolpathLengths lengths, bool startsCutting) {
+  // A toolpath that starts cutting goes on down from where the zone before it ended.
   const int index = OperationParams != nullptr ? OperationParams->IndexOfZone(this) : -1;
-  if (index > 0 && kept.HasItems && kept.FirstItemColour == GetWorkColor()) {
+  if (index > 0 && startsCutting) {
     CBaseTreatmentZone* previous = OperationParams->GetZoneAt(index - 1);
     if (previous != nullptr) lengths.WorkZ += std::fabs(previous->GetBottomZ() - GetBottomZ());
   }
@@ -468,20 +470,8 @@ double CBaseTreatmentZone::MeasureToolpathLengths() {
   }
   if (Toolpath != nullptr && ToolpathContainer != nullptr && measure) {
     const double safe = ToolpathContainer->GetMaxLineHeight(0, true);
-    TZoneToolpathLengths lengths = measure(Toolpath, GetWorkColor(), GetSlewColor(), GetBottomZ(), TopZ, safe);
-    // A toolpath that starts cutting goes on down from where the zone before it ended.
-    const int index = OperationParams != nullptr ? OperationParams->IndexOfZone(this) : -1;
-    if (index > 0 && Toolpath->GetItemsCount() > 0 && Toolpath->GetItem(0)->DrawAttributes.Colour == GetWorkColor()) {
-      CBaseTreatmentZone* previous = OperationParams->GetZoneAt(index - 1);
-      if (previous != nullptr) lengths.WorkZ += std::fabs(previous->GetBottomZ() - GetBottomZ());
-    }
-    auto keep = [](double& stored, double measured) {
-      if (stored < 0.0) stored = std::max(measured, 0.0);
-    };
-    keep(ToolpathLength, lengths.Work);
-    keep(SlewXYLength, lengths.SlewXY);
-    keep(SlewZLength, lengths.SlewZ);
-    keep(WorkZLength, lengths.WorkZ);
+    KeepMeasuredLengths(measure(Toolpath, GetWorkColor(), GetSlewColor(), GetBottomZ(), TopZ, safe),
+                        Toolpath->GetItemsCount() > 0 && Toolpath->GetItem(0)->DrawAttributes.Colour == GetWorkColor());
   }
   if (built) DeleteToolpath();
   return ToolpathLength;

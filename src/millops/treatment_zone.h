@@ -266,6 +266,9 @@ protected:
   // The end points and lengths the zone's toolpath in the view would give, from its kept moves.
   void MeasureFromMoves(const TKeptZoneMoves& kept, CMachineDrawingContainer* view,
                         const TZoneToolpathBuilders& builders);
+  // Keeps the lengths measured of the zone's toolpath where none are kept yet; one that starts
+  // cutting adds the way down from the zone before it.
+  void KeepMeasuredLengths(TZoneToolpathLengths lengths, bool startsCutting);
 };
 
 // ---------------------------------------------------------------- the kinds
