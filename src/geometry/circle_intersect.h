@@ -85,12 +85,13 @@ inline void AppendOnSegment(double x, double y, double u, double v, double t1, d
 // The segment against a full circle, for a segment the circle crosses or misses: appends what
 // IntersectSegmentWithCircular appends for the circle (the same sums in the same order) and
 // answers true. Where the circle touches the segment's line, or nearly, it appends nothing and
-// answers false: the general routine settles those with its tangent test.
-[[gnu::always_inline]] inline bool CrossSegmentWithCircle(double x1, double y1, double x2, double y2, double cx,
-                                                          double cy, double r, TIntersectionList& results,
-                                                          CDrawingPrim* prim1, CDrawingPrim* prim2) {
-  double dx = 0, dy = 0;
-  if (!circle_sums::SegmentDirection(x1, y1, x2, y2, dx, dy)) return true;
+// answers false: the general routine settles those with its tangent test. This form takes the
+// segment's direction (circle_sums::SegmentDirection's) worked out before, for a caller that
+// crosses one segment with several circles.
+[[gnu::always_inline]] inline bool CrossDirectedSegmentWithCircle(double x1, double y1, double x2, double y2,
+                                                                  double dx, double dy, double cx, double cy,
+                                                                  double r, TIntersectionList& results,
+                                                                  CDrawingPrim* prim1, CDrawingPrim* prim2) {
   IntersectionOverlapFlag = false;
   double disc = 0, t1 = 0, t2 = 0;
   if (!circle_sums::SegmentCircleRoots(x1, y1, dx, dy, cx, cy, r, disc, t1, t2)) return true;
@@ -98,6 +99,15 @@ inline void AppendOnSegment(double x, double y, double u, double v, double t1, d
   circle_sums::AppendOnSegment(x1 + dx * t1, y1 + dy * t1, x1 + dx * t2, y1 + dy * t2, t1, t2, x1, y1, x2, y2,
                                results, prim1, prim2);
   return true;
+}
+
+// The same, the segment's direction worked out here (a segment of no length meets nothing: true).
+[[gnu::always_inline]] inline bool CrossSegmentWithCircle(double x1, double y1, double x2, double y2, double cx,
+                                                          double cy, double r, TIntersectionList& results,
+                                                          CDrawingPrim* prim1, CDrawingPrim* prim2) {
+  double dx = 0, dy = 0;
+  if (!circle_sums::SegmentDirection(x1, y1, x2, y2, dx, dy)) return true;
+  return CrossDirectedSegmentWithCircle(x1, y1, x2, y2, dx, dy, cx, cy, r, results, prim1, prim2);
 }
 
 // Two circles or arcs. AtEnd1 and AtEnd2 tell whether a point is an end of the first or second

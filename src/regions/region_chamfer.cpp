@@ -358,38 +358,6 @@ bool CutsOverlap(CGraphic* line, const T2DPoint& corner, const TIntersectPoint2D
   return Within(firstCut, b) && !Within(firstCut, a);
 }
 
-// Where the circle of the radius about the corner meets the line, as IntersectPrimitives finds
-// it for a circle item there (no end-to-end touches kept), with the circle named in no record.
-// A plain straight is met directly, without making the circle.
-void ProbeLine(const T2DPoint& corner, double radius, CGraphic* line, TIntersectionList& found) {
-  found.clear();
-  if (typeid(*line) == typeid(CStraight)) {
-    double minX = 0, minY = 0, maxX = 0, maxY = 0;
-    line->GetBounds(minX, minY, maxX, maxY);
-    if (!BoxesTouch(corner.x - radius, corner.y - radius, corner.x + radius, corner.y + radius, minX, minY, maxX, maxY))
-      return;
-    IntersectionOverlapFlag = false;
-    auto* straight = static_cast<CStraight*>(line);
-    const T2DPoint start = straight->GetStartPoint(), end = straight->GetEndPoint();
-    if (CrossSegmentWithCircle(start.x, start.y, end.x, end.y, corner.x, corner.y, radius, found, nullptr, line))
-      return;
-    // A circle has no ends: no point it meets is an end of both.
-    IntersectSegmentWithCircular(start.x, start.y, end.x, end.y, corner.x, corner.y, radius, true, 0.0, 0.0, found,
-                                 nullptr, line, false);
-    return;
-  }
-  CCircle probe(nullptr, -1);
-  probe.PositionX = corner.x;
-  probe.PositionY = corner.y;
-  probe.Radius = radius;
-  bool overlap = false;
-  IntersectPrimitives(&probe, line, found, false, overlap, false, false);
-  for (TIntersectPoint2DStruct& cut : found) {
-    cut.Primitive1 = nullptr;  // the probe is gone by the time the lines are cut
-    cut.AtEnd1 = false;
-  }
-}
-
 // A plain straight as ProbeLine reads it, read once for the two corners that probe it: its box,
 // its ends, and the direction its circle test takes (none for a straight of no length).
 struct TProbedStraight {
@@ -420,16 +388,33 @@ void ProbeStraight(const T2DPoint& corner, double radius, const TProbedStraight&
   IntersectionOverlapFlag = false;
   if (!line.Directed) return;
   const double x1 = line.Start.x, y1 = line.Start.y, x2 = line.End.x, y2 = line.End.y;
-  double disc = 0, t1 = 0, t2 = 0;
-  if (!circle_sums::SegmentCircleRoots(x1, y1, line.Dx, line.Dy, corner.x, corner.y, radius, disc, t1, t2)) return;
-  if (disc < 0 || std::fabs(t1 - t2) <= 1e-6) {
-    // A circle has no ends: no point it meets is an end of both.
-    IntersectSegmentWithCircular(x1, y1, x2, y2, corner.x, corner.y, radius, true, 0.0, 0.0, found, nullptr, line.Line,
-                                 false);
+  if (CrossDirectedSegmentWithCircle(x1, y1, x2, y2, line.Dx, line.Dy, corner.x, corner.y, radius, found, nullptr,
+                                     line.Line))
+    return;
+  // A circle has no ends: no point it meets is an end of both.
+  IntersectSegmentWithCircular(x1, y1, x2, y2, corner.x, corner.y, radius, true, 0.0, 0.0, found, nullptr, line.Line,
+                               false);
+}
+
+// Where the circle of the radius about the corner meets the line, as IntersectPrimitives finds
+// it for a circle item there (no end-to-end touches kept), with the circle named in no record.
+// A plain straight is met directly, without making the circle.
+void ProbeLine(const T2DPoint& corner, double radius, CGraphic* line, TIntersectionList& found) {
+  found.clear();
+  if (typeid(*line) == typeid(CStraight)) {
+    ProbeStraight(corner, radius, ProbedStraight(static_cast<CStraight*>(line)), found);
     return;
   }
-  circle_sums::AppendOnSegment(x1 + line.Dx * t1, y1 + line.Dy * t1, x1 + line.Dx * t2, y1 + line.Dy * t2, t1, t2, x1,
-                               y1, x2, y2, found, nullptr, line.Line);
+  CCircle probe(nullptr, -1);
+  probe.PositionX = corner.x;
+  probe.PositionY = corner.y;
+  probe.Radius = radius;
+  bool overlap = false;
+  IntersectPrimitives(&probe, line, found, false, overlap, false, false);
+  for (TIntersectPoint2DStruct& cut : found) {
+    cut.Primitive1 = nullptr;  // the probe is gone by the time the lines are cut
+    cut.AtEnd1 = false;
+  }
 }
 
 }  // namespace

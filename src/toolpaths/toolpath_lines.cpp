@@ -463,19 +463,25 @@ CDrawingPrim* RotateToolpathLoop(CMachineDrawingContainer* view, CDrawingPrim* t
   return scope.Keep(GroupMoves(view, RotatedLoopMoves(TakeMoves(view, toolpath), x, y, workColour)));
 }
 
-TToolpathMeasure MeasureToolpath(CDrawingPrim* toolpath, TColorRef workColour, TColorRef slewColour, double bottomZ,
-                                 double topZ, double safeZ) {
+std::vector<TZoneMove> ToolpathMoveLengths(CDrawingPrim* toolpath) {
+  std::vector<TZoneMove> moves;
+  for (CGraphic* move : MovesOf(toolpath)) moves.push_back({ColourOf(move), move->GetLength()});
+  return moves;
+}
+
+TToolpathMeasure MeasureToolpathMoves(const std::vector<TZoneMove>& moves, TColorRef workColour, TColorRef slewColour,
+                                      double bottomZ, double topZ, double safeZ) {
   TToolpathMeasure m;
   const double plunge = std::fabs(safeZ - bottomZ);
   const double height = std::fabs(topZ - bottomZ);
   TColorRef previous = slewColour;
-  for (CGraphic* move : MovesOf(toolpath)) {
-    const TColorRef colour = ColourOf(move);
+  for (const TZoneMove& move : moves) {
+    const TColorRef colour = move.Colour;
     if (colour == workColour) {
-      m.WorkLength += move->GetLength();
+      m.WorkLength += move.Length;
       ++m.WorkMoves;
     } else if (colour == slewColour) {
-      m.SlewXYLength += move->GetLength();
+      m.SlewXYLength += move.Length;
       ++m.SlewMoves;
     }
     if (colour != previous) {
@@ -490,6 +496,11 @@ TToolpathMeasure MeasureToolpath(CDrawingPrim* toolpath, TColorRef workColour, T
     previous = colour;
   }
   return m;
+}
+
+TToolpathMeasure MeasureToolpath(CDrawingPrim* toolpath, TColorRef workColour, TColorRef slewColour, double bottomZ,
+                                 double topZ, double safeZ) {
+  return MeasureToolpathMoves(ToolpathMoveLengths(toolpath), workColour, slewColour, bottomZ, topZ, safeZ);
 }
 
 CDrawingPrim* BuildContourToolpath(CDrawingPrim* region, double offset, bool inside, std::uint8_t lineType) {

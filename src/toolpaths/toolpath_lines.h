@@ -21,6 +21,7 @@
 #include "foundation/types.h"
 #include "geometry/intersect.h"
 #include "geometry/point.h"
+#include "millops/zone_toolpath_builders.h"
 
 class CDrawingPrim;
 class CGraphic;
@@ -143,6 +144,11 @@ struct TToolpathMeasure {
 };
 TToolpathMeasure MeasureToolpath(CDrawingPrim* toolpath, TColorRef workColour, TColorRef slewColour, double bottomZ,
                                  double topZ, double safeZ);
+// A toolpath's moves (colour and length) in the order the measure reads them, and their measure:
+// the toolpath's own to the last bit, for moves kept from a toolpath that is not drawn again.
+std::vector<TZoneMove> ToolpathMoveLengths(CDrawingPrim* toolpath);
+TToolpathMeasure MeasureToolpathMoves(const std::vector<TZoneMove>& moves, TColorRef workColour, TColorRef slewColour,
+                                      double bottomZ, double topZ, double safeZ);
 
 // The tool-centre contour around a region at the offset (inside or outside), its lines of the
 // machine-tool type: the trajectory builder's loop, or with no offset a copy of the region's

@@ -141,8 +141,6 @@ struct TContour {
     if (Lines.size() == 1) {
       LoneLineBox = ItemBox(Lines.front());
       LoneLine = LoneLineBox.IsFinite();
-    }
-    if (Lines.size() == 1) {
       CGraphic* line = Lines.front();
       if (typeid(*line) == typeid(CCircle) ||
           (typeid(*line) == typeid(CArc) && std::fabs(std::fabs(static_cast<CArc*>(line)->DeltaAngle) - kTwoPi) <= 1e-9)) {

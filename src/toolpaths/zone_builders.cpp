@@ -125,7 +125,7 @@ TZoneToolpathBuilders ToolpathZoneBuilders() {
   };
   builders.VolumeMovesKey = VolumeMovesKey;
   builders.LastVolumeWasClearing = LastVolumeToolpathWasClearing;
-  builders.Moves = ZoneToolpathMoves;
+  builders.Moves = ToolpathMoveLengths;
   builders.MeasureMoves = MeasureZoneMoves;
   builders.MovesMeasurer = MeasureZoneToolpath;
   return builders;

@@ -10,8 +10,7 @@
 TZoneToolpathLengths MeasureZoneToolpath(CDrawingPrim* toolpath, TColorRef work, TColorRef slew, double bottomZ,
                                          double topZ, double safeZ);
 
-// A toolpath's moves as MeasureZoneToolpath reads them, and their measure: the toolpath's own
-// measure to the last bit, for moves kept from a toolpath that is not drawn again.
-std::vector<TZoneMove> ZoneToolpathMoves(CDrawingPrim* toolpath);
+// The measure of moves taken from a toolpath (ToolpathMoveLengths): the toolpath's own measure to
+// the last bit, for moves kept from a toolpath that is not drawn again.
 TZoneToolpathLengths MeasureZoneMoves(const std::vector<TZoneMove>& moves, TColorRef work, TColorRef slew,
                                       double bottomZ, double topZ, double safeZ);
