@@ -398,15 +398,11 @@ std::unordered_map<std::string, TKeptZoneMoves>* CBaseTreatmentZone::KeptMovesOf
 void CBaseTreatmentZone::KeepToolpathMoves(const std::string& key, const TZoneToolpathBuilders& builders) {
   TKeptZoneMovesMap* kept = KeptMovesOfRun(builders);
   if (kept == nullptr || key.empty() || Toolpath == nullptr) return;
-  // The first toolpath for the key may be built afresh, where the builds after it are drawn
-  // again from what the builders kept, their places to other last bits: the second toolpath's
-  // moves are those of every one after it.
-  TKeptZoneMoves& moves = (*kept)[key];
-  if (moves.Ready || !moves.Seen) {
-    moves.Seen = true;
-    return;
-  }
-  moves.Ready = true;
+  // The builders draw a clearing again line for line as it was built, so the first toolpath for
+  // the key (built afresh, often for its first work point) has the moves of every one after it.
+  const auto [place, added] = kept->try_emplace(key);
+  if (!added) return;
+  TKeptZoneMoves& moves = place->second;
   moves.Moves = builders.Moves(Toolpath);
   moves.HasItems = Toolpath->GetItemsCount() > 0;
   if (moves.HasItems) moves.FirstItemColour = Toolpath->GetItem(0)->DrawAttributes.Colour;

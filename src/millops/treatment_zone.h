@@ -66,8 +66,6 @@ TZoneToolpathMeasurer SetZoneToolpathMeasurer(TZoneToolpathMeasurer measurer);
 // with the same moves only to be measured (a pocket's layers clear it alike): the moves as the
 // measure reads them, the toolpath's first item's colour and its first and last cutting points.
 struct TKeptZoneMoves {
-  bool Seen = false;   // a toolpath was drawn for the key
-  bool Ready = false;  // the moves below are kept
   std::vector<TZoneMove> Moves;
   bool HasItems = false;
   TColorRef FirstItemColour = 0;
@@ -261,7 +259,7 @@ protected:
   // The run's store of moves when it keeps them and the installed measure can measure them (the
   // builders' moves measure answers as the installed measurer); null otherwise.
   static std::unordered_map<std::string, TKeptZoneMoves>* KeptMovesOfRun(const TZoneToolpathBuilders& builders);
-  // The toolpath's moves kept under the key, once the toolpaths for it are all drawn alike.
+  // The toolpath's moves kept under the key, unless some are kept under it already.
   void KeepToolpathMoves(const std::string& key, const TZoneToolpathBuilders& builders);
   // The end points and lengths the zone's toolpath in the view would give, from its kept moves.
   void MeasureFromMoves(const TKeptZoneMoves& kept, CMachineDrawingContainer* view,

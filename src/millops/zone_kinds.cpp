@@ -210,7 +210,7 @@ bool CVolumeRemovalZone::MeasureKeptMoves() {
   view->GetOutermostSelectable(line);
   const std::string key = MovesKey(builders, view, line);
   const auto found = key.empty() ? kept->end() : kept->find(key);
-  if (found == kept->end() || !found->second.Ready) {
+  if (found == kept->end()) {
     // The toolpath is built next for the same line and zone: its build keeps its moves under it.
     MissedMovesKey = key;
     MissedMovesLine = line;

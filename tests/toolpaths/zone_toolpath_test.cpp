@@ -247,7 +247,7 @@ TEST_F(ZoneToolpaths, FacesAndPocketsAreClearedWithinTheirLines) {
   volume.DeleteToolpath();
 }
 
-// Within a planning run the second clearing drawn for the same moves is kept: the layers of a
+// Within a planning run the first clearing drawn for the same moves is kept: the layers of a
 // pocket that clear it alike are measured from it, to the last bit of what their own toolpaths
 // measure, and a zone whose tool or region differs is drawn and measured afresh.
 TEST_F(ZoneToolpaths, ARunMeasuresAPocketsLayersFromTheClearingItKept) {
@@ -290,9 +290,9 @@ TEST_F(ZoneToolpaths, ARunMeasuresAPocketsLayersFromTheClearingItKept) {
   ASSERT_EQ(volumeBuilds, static_cast<int>(std::size(cases)));
 
   const std::shared_ptr<void> run = KeepZoneMovesForRun();
-  // The whole pocket is drawn twice (for its first point, then to be measured): the second
-  // drawing is kept. Every later zone of the same moves draws nothing.
-  const int drawn[] = {2, 0, 0, 1, 1, 1};
+  // The whole pocket is drawn for its first point, and that drawing is kept: neither its own
+  // measure nor any later zone of the same moves draws anything.
+  const int drawn[] = {1, 0, 0, 1, 1, 1};
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const TCase& c = cases[i];
     SCOPED_TRACE(c.Name);
