@@ -267,6 +267,19 @@ protected:
   // Keeps the lengths measured of the zone's toolpath where none are kept yet; one that starts
   // cutting adds the way down from the zone before it.
   void KeepMeasuredLengths(TZoneToolpathLengths lengths, bool startsCutting);
+  // MeasureKeptMoves for a kind whose moves are keyed by movesKey (the view, the line made
+  // outermost selectable): as BuildInFrame, nothing without a tool; a line with splines is built
+  // on a copy and is never keyed. A key found nothing under waits for the build that follows.
+  bool MeasureMovesKeptUnder(
+      const TZoneToolpathBuilders& builders,
+      const std::function<std::string(CMachineDrawingContainer* view, CDrawingPrim* line)>& movesKey);
+  // The key MeasureMovesKeptUnder found nothing under when it was made for the line (empty
+  // otherwise); taken once, by the build that follows the measure.
+  std::string TakeMissedMovesKey(CDrawingPrim* line);
+
+private:
+  std::string MissedMovesKey;
+  CDrawingPrim* MissedMovesLine = nullptr;
 };
 
 // ---------------------------------------------------------------- the kinds
@@ -324,10 +337,6 @@ private:
   // The key of the clearing's moves for the line as the zone stands (empty: not keyed).
   std::string MovesKey(const TZoneToolpathBuilders& builders, CMachineDrawingContainer* container,
                        CDrawingPrim* line) const;
-  // The key MeasureKeptMoves found nothing under, for the build of the toolpath that follows
-  // it at once, and the line it was made for.
-  std::string MissedMovesKey;
-  CDrawingPrim* MissedMovesLine = nullptr;
 };
 
 // The walls: inner and outer contours, part-blank walls and corners. A pass that cuts with the
@@ -377,6 +386,19 @@ protected:
   }
   // The wall toolpath of the zone's own tool (the contours', and the one a corner zone strips).
   CGroup* BuildWallPath(CMachineDrawingContainer* container, CDrawingPrim* line);
+  // The layers of a wall after its first are drawn alike where the tool comes to them from the
+  // same point: they are measured from the moves the run kept of the first of them.
+  bool MeasureKeptMoves() override;
+
+private:
+  // What the wall builder is given besides the view and the line.
+  struct TWallPathInputs;
+  TWallPathInputs WallPathInputs(CMachineDrawingContainer* container, CDrawingPrim* line);
+  // Only a wall's layers are keyed: a wall of one pass has moves of its own, and keys would cost
+  // more than they could save.
+  bool KeysMoves() const { return Layer >= 1; }
+  // The key of the wall's moves for the line and the inputs (empty: not keyed).
+  std::string MovesKey(CMachineDrawingContainer* container, CDrawingPrim* line, const TWallPathInputs& inputs) const;
 };
 
 class CInnerContourZone : public CVerticalZone {
@@ -406,6 +428,10 @@ public:
   // the mill's "PartBlankFinishThickness" (mm).
   double GetRemovedLayerThickness() const override;
   CGroup* BuildToolpath(CMachineDrawingContainer* container) override;
+
+protected:
+  // The blank's wall is drawn round the part's outline, not along the zone's line.
+  bool MeasureKeptMoves() override { return false; }
 };
 
 // The corners a contour's larger tool could not reach.
@@ -413,6 +439,10 @@ class CCornersZone : public CVerticalZone {
 public:
   using CVerticalZone::CVerticalZone;
   CGroup* BuildToolpath(CMachineDrawingContainer* container) override;
+
+protected:
+  // Only the turns of the wall's toolpath are kept: the wall's moves are not the corners'.
+  bool MeasureKeptMoves() override { return false; }
 };
 
 class COuterCornersZone : public CCornersZone {
