@@ -126,6 +126,8 @@ void CBaseTreatmentZone::Reset() {
   CorrectionText.clear();
   Levels->Clear();
   Pass = nullptr;
+  MissedMovesKey.clear();
+  MissedMovesLine = nullptr;
   DeleteToolpath();
 }
 
@@ -398,15 +400,11 @@ std::unordered_map<std::string, TKeptZoneMoves>* CBaseTreatmentZone::KeptMovesOf
 void CBaseTreatmentZone::KeepToolpathMoves(const std::string& key, const TZoneToolpathBuilders& builders) {
   TKeptZoneMovesMap* kept = KeptMovesOfRun(builders);
   if (kept == nullptr || key.empty() || Toolpath == nullptr) return;
-  // The first toolpath for the key may be built afresh, where the builds after it are drawn
-  // again from what the builders kept, their places to other last bits: the second toolpath's
-  // moves are those of every one after it.
-  TKeptZoneMoves& moves = (*kept)[key];
-  if (moves.Ready || !moves.Seen) {
-    moves.Seen = true;
-    return;
-  }
-  moves.Ready = true;
+  // The builders draw a clearing again line for line as it was built, so the first toolpath for
+  // the key (built afresh, often for its first work point) has the moves of every one after it.
+  const auto [place, added] = kept->try_emplace(key);
+  if (!added) return;
+  TKeptZoneMoves& moves = place->second;
   moves.Moves = builders.Moves(Toolpath);
   moves.HasItems = Toolpath->GetItemsCount() > 0;
   if (moves.HasItems) moves.FirstItemColour = Toolpath->GetItem(0)->DrawAttributes.Colour;
@@ -430,6 +428,35 @@ void CBaseTreatmentZone::MeasureFromMoves(const TKeptZoneMoves& kept, CMachineDr
   const double safe = view->GetMaxLineHeight(0, true);
   KeepMeasuredLengths(builders.MeasureMoves(kept.Moves, GetWorkColor(), GetSlewColor(), GetBottomZ(), TopZ, safe),
                       kept.HasItems && kept.FirstItemColour == GetWorkColor());
+}
+
+bool CBaseTreatmentZone::MeasureMovesKeptUnder(
+    const TZoneToolpathBuilders& builders,
+    const std::function<std::string(CMachineDrawingContainer* view, CDrawingPrim* line)>& movesKey) {
+  TKeptZoneMovesMap* kept = KeptMovesOfRun(builders);
+  if (kept == nullptr || !HasTool()) return false;
+  CDrawingPrim* line = GetGroup();
+  auto* view = line != nullptr ? dynamic_cast<CMachineDrawingContainer*>(line->GetParent()) : nullptr;
+  if (view == nullptr) return false;
+  view->GetOutermostSelectable(line);
+  std::string key = movesKey(view, line);
+  const auto found = key.empty() ? kept->end() : kept->find(key);
+  if (found == kept->end()) {
+    // The toolpath is built next for the same line and zone: its build keeps its moves under it.
+    MissedMovesKey = std::move(key);
+    MissedMovesLine = line;
+    return false;
+  }
+  MeasureFromMoves(found->second, view, builders);
+  return true;
+}
+
+std::string CBaseTreatmentZone::TakeMissedMovesKey(CDrawingPrim* line) {
+  std::string missed = std::move(MissedMovesKey);
+  const bool forLine = line == MissedMovesLine;
+  MissedMovesKey.clear();
+  MissedMovesLine = nullptr;
+  return forLine ? missed : std::string();
 }
 
 void CBaseTreatmentZone::KeepMeasuredLengths(TZoneToolpathLengths lengths, bool startsCutting) {

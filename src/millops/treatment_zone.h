@@ -66,8 +66,6 @@ TZoneToolpathMeasurer SetZoneToolpathMeasurer(TZoneToolpathMeasurer measurer);
 // with the same moves only to be measured (a pocket's layers clear it alike): the moves as the
 // measure reads them, the toolpath's first item's colour and its first and last cutting points.
 struct TKeptZoneMoves {
-  bool Seen = false;   // a toolpath was drawn for the key
-  bool Ready = false;  // the moves below are kept
   std::vector<TZoneMove> Moves;
   bool HasItems = false;
   TColorRef FirstItemColour = 0;
@@ -261,7 +259,7 @@ protected:
   // The run's store of moves when it keeps them and the installed measure can measure them (the
   // builders' moves measure answers as the installed measurer); null otherwise.
   static std::unordered_map<std::string, TKeptZoneMoves>* KeptMovesOfRun(const TZoneToolpathBuilders& builders);
-  // The toolpath's moves kept under the key, once the toolpaths for it are all drawn alike.
+  // The toolpath's moves kept under the key, unless some are kept under it already.
   void KeepToolpathMoves(const std::string& key, const TZoneToolpathBuilders& builders);
   // The end points and lengths the zone's toolpath in the view would give, from its kept moves.
   void MeasureFromMoves(const TKeptZoneMoves& kept, CMachineDrawingContainer* view,
@@ -269,6 +267,19 @@ protected:
   // Keeps the lengths measured of the zone's toolpath where none are kept yet; one that starts
   // cutting adds the way down from the zone before it.
   void KeepMeasuredLengths(TZoneToolpathLengths lengths, bool startsCutting);
+  // MeasureKeptMoves for a kind whose moves are keyed by movesKey (the view, the line made
+  // outermost selectable): as BuildInFrame, nothing without a tool; a line with splines is built
+  // on a copy and is never keyed. A key found nothing under waits for the build that follows.
+  bool MeasureMovesKeptUnder(
+      const TZoneToolpathBuilders& builders,
+      const std::function<std::string(CMachineDrawingContainer* view, CDrawingPrim* line)>& movesKey);
+  // The key MeasureMovesKeptUnder found nothing under when it was made for the line (empty
+  // otherwise); taken once, by the build that follows the measure.
+  std::string TakeMissedMovesKey(CDrawingPrim* line);
+
+private:
+  std::string MissedMovesKey;
+  CDrawingPrim* MissedMovesLine = nullptr;
 };
 
 // ---------------------------------------------------------------- the kinds
@@ -326,10 +337,6 @@ private:
   // The key of the clearing's moves for the line as the zone stands (empty: not keyed).
   std::string MovesKey(const TZoneToolpathBuilders& builders, CMachineDrawingContainer* container,
                        CDrawingPrim* line) const;
-  // The key MeasureKeptMoves found nothing under, for the build of the toolpath that follows
-  // it at once, and the line it was made for.
-  std::string MissedMovesKey;
-  CDrawingPrim* MissedMovesLine = nullptr;
 };
 
 // The walls: inner and outer contours, part-blank walls and corners. A pass that cuts with the
@@ -379,6 +386,19 @@ protected:
   }
   // The wall toolpath of the zone's own tool (the contours', and the one a corner zone strips).
   CGroup* BuildWallPath(CMachineDrawingContainer* container, CDrawingPrim* line);
+  // The layers of a wall after its first are drawn alike where the tool comes to them from the
+  // same point: they are measured from the moves the run kept of the first of them.
+  bool MeasureKeptMoves() override;
+
+private:
+  // What the wall builder is given besides the view and the line.
+  struct TWallPathInputs;
+  TWallPathInputs WallPathInputs(CMachineDrawingContainer* container, CDrawingPrim* line);
+  // Only a wall's layers are keyed: a wall of one pass has moves of its own, and keys would cost
+  // more than they could save.
+  bool KeysMoves() const { return Layer >= 1; }
+  // The key of the wall's moves for the line and the inputs (empty: not keyed).
+  std::string MovesKey(CMachineDrawingContainer* container, CDrawingPrim* line, const TWallPathInputs& inputs) const;
 };
 
 class CInnerContourZone : public CVerticalZone {
@@ -408,6 +428,10 @@ public:
   // the mill's "PartBlankFinishThickness" (mm).
   double GetRemovedLayerThickness() const override;
   CGroup* BuildToolpath(CMachineDrawingContainer* container) override;
+
+protected:
+  // The blank's wall is drawn round the part's outline, not along the zone's line.
+  bool MeasureKeptMoves() override { return false; }
 };
 
 // The corners a contour's larger tool could not reach.
@@ -415,6 +439,10 @@ class CCornersZone : public CVerticalZone {
 public:
   using CVerticalZone::CVerticalZone;
   CGroup* BuildToolpath(CMachineDrawingContainer* container) override;
+
+protected:
+  // Only the turns of the wall's toolpath are kept: the wall's moves are not the corners'.
+  bool MeasureKeptMoves() override { return false; }
 };
 
 class COuterCornersZone : public CCornersZone {

@@ -19,6 +19,7 @@
 #include "foundation/unit_text.h"
 #include "foundation/units.h"
 #include "machines/material_records.h"
+#include "millops/exact_lines_key.h"
 #include "millops/mill_operation_params.h"
 #include "millops/part_outline.h"
 #include "millops/treatment_zone.h"
@@ -179,19 +180,20 @@ CGroup* CVolumeRemovalZone::BuildToolpath(CMachineDrawingContainer* container) {
   // A run keeps the moves of the clearings it draws: the pocket's other layers that clear it
   // alike are measured from them.
   const bool keeps = KeptMovesOfRun(builders) != nullptr;
-  std::string movesKey, missed = std::move(MissedMovesKey);
-  CDrawingPrim* missedLine = MissedMovesLine;
-  MissedMovesKey.clear();
-  MissedMovesLine = nullptr;
+  std::string movesKey;
   CGroup* path = BuildInFrame(container, [&](CDrawingPrim* line) -> CGroup* {
     if (!builders.Volume) return nullptr;
     CDrawingPrim* enclosing = BoundingRegion(container, line);
     const double allowance = WallAllowance();
-    if (keeps) movesKey = line == missedLine && !missed.empty() ? std::move(missed) : MovesKey(builders, container, line);
+    if (keeps) {
+      movesKey = TakeMissedMovesKey(line);
+      if (movesKey.empty()) movesKey = MovesKey(builders, container, line);
+    }
     const TFromPoint from = PreviousEnd(*this);
     return builders.Volume(container, line, enclosing, allowance, Tool.Diameter, TopZ - GetHeight(), GetWorkColor(),
                            GetSlewColor(), !IsSequenced(), from.Get(), from.Retract, OutlineOffset);
   });
+  TakeMissedMovesKey(nullptr);
   if (path != nullptr) TakeToolpathEndPoints();
   // Only a clearing's moves are the same for every approach, from-point and retract.
   if (path != nullptr && !movesKey.empty() && builders.LastVolumeWasClearing()) KeepToolpathMoves(movesKey, builders);
@@ -200,32 +202,16 @@ CGroup* CVolumeRemovalZone::BuildToolpath(CMachineDrawingContainer* container) {
 
 bool CVolumeRemovalZone::MeasureKeptMoves() {
   const TZoneToolpathBuilders builders = ZoneToolpathBuilders();
-  std::unordered_map<std::string, TKeptZoneMoves>* kept = KeptMovesOfRun(builders);
-  // As BuildInFrame: no toolpath without a tool; the line made outermost selectable. A line with
-  // splines is built on a copy and is never keyed.
-  if (kept == nullptr || !HasTool() || !builders.Volume) return false;
-  CDrawingPrim* line = GetGroup();
-  auto* view = line != nullptr ? dynamic_cast<CMachineDrawingContainer*>(line->GetParent()) : nullptr;
-  if (view == nullptr) return false;
-  view->GetOutermostSelectable(line);
-  const std::string key = MovesKey(builders, view, line);
-  const auto found = key.empty() ? kept->end() : kept->find(key);
-  if (found == kept->end() || !found->second.Ready) {
-    // The toolpath is built next for the same line and zone: its build keeps its moves under it.
-    MissedMovesKey = key;
-    MissedMovesLine = line;
-    return false;
-  }
-  MeasureFromMoves(found->second, view, builders);
-  return true;
+  if (!builders.Volume) return false;
+  return MeasureMovesKeptUnder(builders, [&](CMachineDrawingContainer* view, CDrawingPrim* line) {
+    return MovesKey(builders, view, line);
+  });
 }
 
 void CVolumeRemovalZone::Reset() {
   CBaseTreatmentZone::Reset();
   Area = 0.0;
   Finishing = false;
-  MissedMovesKey.clear();
-  MissedMovesLine = nullptr;
 }
 void CVolumeRemovalZone::Assign(const CBaseTreatmentZone* other) {
   CBaseTreatmentZone::Assign(other);
@@ -337,28 +323,92 @@ double CVerticalZone::GetWallToolpathOffset() const {
 
 double CVerticalZone::GetWallToolpathWidth() const { return std::min(HasTool() ? Tool.Diameter : 0.0, MaxToolDiameter); }
 
+struct CVerticalZone::TWallPathInputs {
+  CDrawingPrim* Enclosing = nullptr;
+  bool Inside = false;
+  double Offset = 0.0, Width = 0.0;
+  bool Approach = false, Air = false;
+  TFromPoint From;
+};
+
+CVerticalZone::TWallPathInputs CVerticalZone::WallPathInputs(CMachineDrawingContainer* container,
+                                                             CDrawingPrim* line) {
+  TWallPathInputs in;
+  in.Enclosing = BoundingRegion(container, line);
+  in.From = PreviousEnd(*this);
+  // The part's own outline is cut in the air where it runs outside the stock: a sloped wall is
+  // not, and in the Top view only a stock the mill clamps within its limits is.
+  in.Air = container->GetOuterRegionOfAny(line) == nullptr || line->IsBoundary();
+  if (std::fabs(90.0 - GetSideAngle() * 180.0 / kPi) >= 0.001) in.Air = false;
+  if (in.Air && OperationParams != nullptr && OperationParams->FToolView == 0)
+    in.Air = OperationParams->IsStockWithinLimits();
+  if (BuildingCorners != 0) in.Air = false;
+  const std::uint8_t kind = GetOperationKind();
+  in.Inside = kind == mzInnerContour || kind == mzInnerCorners;
+  in.Offset = GetWallToolpathOffset();
+  in.Width = GetWallToolpathWidth();
+  in.Approach = !IsSequenced();
+  return in;
+}
+
 CGroup* CVerticalZone::BuildWallPath(CMachineDrawingContainer* container, CDrawingPrim* line) {
   const TZoneToolpathBuilders builders = ZoneToolpathBuilders();
   if (!builders.Wall) return nullptr;
-  CDrawingPrim* enclosing = BoundingRegion(container, line);
-  const TFromPoint from = PreviousEnd(*this);
-  // The part's own outline is cut in the air where it runs outside the stock: a sloped wall is
-  // not, and in the Top view only a stock the mill clamps within its limits is.
-  bool air = container->GetOuterRegionOfAny(line) == nullptr || line->IsBoundary();
-  if (std::fabs(90.0 - GetSideAngle() * 180.0 / kPi) >= 0.001) air = false;
-  if (air && OperationParams != nullptr && OperationParams->FToolView == 0) air = OperationParams->IsStockWithinLimits();
-  if (BuildingCorners != 0) air = false;
-  const std::uint8_t kind = GetOperationKind();
-  const bool inside = kind == mzInnerContour || kind == mzInnerCorners;
-  return builders.Wall(container, line, enclosing, inside, GetWallToolpathOffset(), GetWallToolpathWidth(),
-                       TopZ - GetHeight(), GetWorkColor(), GetSlewColor(), !IsSequenced(), air, from.Get(), from.Retract,
+  const TWallPathInputs in = WallPathInputs(container, line);
+  return builders.Wall(container, line, in.Enclosing, in.Inside, in.Offset, in.Width, TopZ - GetHeight(),
+                       GetWorkColor(), GetSlewColor(), in.Approach, in.Air, in.From.Get(), in.From.Retract,
                        OutlineOffset);
 }
 
+std::string CVerticalZone::MovesKey(CMachineDrawingContainer* container, CDrawingPrim* line,
+                                    const TWallPathInputs& in) const {
+  // The line itself, in the run's steady view: the regions the builder finds around it, the
+  // part's outline and the rest point are the same for every layer. Its lines are keyed too, so
+  // that a scratch line made later at a freed one's place is told apart.
+  std::string key(1, 'w');
+  AppendExactValue(key, container->InstanceNumber());
+  AppendExactValue(key, line);
+  if (!AppendExactLines(key, line)) return {};
+  AppendExactValue(key, in.Enclosing);
+  AppendExactValue(key, in.Inside);
+  AppendExactValue(key, in.Offset);
+  AppendExactValue(key, in.Width);
+  AppendExactValue(key, GetWorkColor());
+  AppendExactValue(key, GetSlewColor());
+  AppendExactValue(key, in.Approach);
+  AppendExactValue(key, in.Air);
+  AppendExactValue(key, in.From.Given);
+  if (in.From.Given) AppendExactValue(key, in.From.Point);
+  AppendExactValue(key, in.From.Retract);
+  AppendExactValue(key, OutlineOffset);
+  return key;
+}
+
 CGroup* CVerticalZone::BuildToolpath(CMachineDrawingContainer* container) {
-  CGroup* path = BuildInFrame(container, [&](CDrawingPrim* line) { return BuildWallPath(container, line); });
+  const TZoneToolpathBuilders builders = ZoneToolpathBuilders();
+  // A run keeps the moves of a wall's layer: the later layers drawn alike are measured from them.
+  // A line with splines is built on a copy and is never keyed.
+  const bool keeps = KeptMovesOfRun(builders) != nullptr;
+  std::string movesKey;
+  CGroup* path = BuildInFrame(container, [&](CDrawingPrim* line) {
+    if (keeps && KeysMoves() && ApproximatedGroup == nullptr) {
+      movesKey = TakeMissedMovesKey(line);
+      if (movesKey.empty()) movesKey = MovesKey(container, line, WallPathInputs(container, line));
+    }
+    return BuildWallPath(container, line);
+  });
+  TakeMissedMovesKey(nullptr);
   if (path != nullptr) TakeToolpathEndPoints();
+  if (path != nullptr && !movesKey.empty()) KeepToolpathMoves(movesKey, builders);
   return path;
+}
+
+bool CVerticalZone::MeasureKeptMoves() {
+  const TZoneToolpathBuilders builders = ZoneToolpathBuilders();
+  if (!builders.Wall || !KeysMoves()) return false;
+  return MeasureMovesKeptUnder(builders, [&](CMachineDrawingContainer* view, CDrawingPrim* line) {
+    return MovesKey(view, line, WallPathInputs(view, line));
+  });
 }
 
 void CVerticalZone::Reset() {

@@ -247,7 +247,7 @@ TEST_F(ZoneToolpaths, FacesAndPocketsAreClearedWithinTheirLines) {
   volume.DeleteToolpath();
 }
 
-// Within a planning run the second clearing drawn for the same moves is kept: the layers of a
+// Within a planning run the first clearing drawn for the same moves is kept: the layers of a
 // pocket that clear it alike are measured from it, to the last bit of what their own toolpaths
 // measure, and a zone whose tool or region differs is drawn and measured afresh.
 TEST_F(ZoneToolpaths, ARunMeasuresAPocketsLayersFromTheClearingItKept) {
@@ -290,9 +290,9 @@ TEST_F(ZoneToolpaths, ARunMeasuresAPocketsLayersFromTheClearingItKept) {
   ASSERT_EQ(volumeBuilds, static_cast<int>(std::size(cases)));
 
   const std::shared_ptr<void> run = KeepZoneMovesForRun();
-  // The whole pocket is drawn twice (for its first point, then to be measured): the second
-  // drawing is kept. Every later zone of the same moves draws nothing.
-  const int drawn[] = {2, 0, 0, 1, 1, 1};
+  // The whole pocket is drawn for its first point, and that drawing is kept: neither its own
+  // measure nor any later zone of the same moves draws anything.
+  const int drawn[] = {1, 0, 0, 1, 1, 1};
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const TCase& c = cases[i];
     SCOPED_TRACE(c.Name);
@@ -309,6 +309,77 @@ TEST_F(ZoneToolpaths, ARunMeasuresAPocketsLayersFromTheClearingItKept) {
                                        zone.StartPoint[0],   zone.StartPoint[1],  zone.EndPoint[0],  zone.EndPoint[1]};
     EXPECT_EQ(measured, own[i]);
     c.Ops->RemoveZone(&zone);
+  }
+}
+
+// Within a planning run a wall's layers after the first, entered from where the layer before
+// ended, are drawn alike: each is measured from the moves kept of the first of them, to the last
+// bit of what its own toolpath measures. A layer whose moves differ in anything (another offset,
+// the retract after the last layer, another line) and a wall of one pass are drawn afresh.
+TEST_F(ZoneToolpaths, ARunMeasuresAWallsLaterLayersFromTheMovesItKept) {
+  int wallBuilds = 0;
+  TZoneToolpathBuilders counting = ToolpathZoneBuilders();
+  counting.Wall = [&wallBuilds, wall = counting.Wall](auto... args) {
+    ++wallBuilds;
+    return wall(args...);
+  };
+  SetZoneToolpathBuilders(counting);
+  Rect(0, 0, 200, 60, 10);
+  LineOperations& ops = OnLine(Rect(20, 10, 80, 50, 4));
+  LineOperations& movedOps = OnLine(Rect(120, 10, 180, 50, 4));
+  struct TCase {
+    const char* Name;
+    LineOperations* Ops;
+    int Layer;
+    double FinishPassWidth;
+    int Drawn;  // toolpaths drawn for its measure within the run
+  };
+  const TCase cases[] = {
+      {"the first layer, entered from the rest point", &ops, 1, 0, 1},
+      {"the second, entered where the first ended", &ops, 2, 0, 1},
+      {"the third, entered at the same point", &ops, 3, 0, 0},
+      {"the fourth", &ops, 4, 0, 0},
+      {"a layer that leaves a finishing allowance", &ops, 5, 0.5, 1},
+      {"the last layer, which retracts", &ops, 6, 0, 1},
+      {"a wall of one pass", &ops, 0, 0, 1},
+      {"the first layer of a moved copy", &movedOps, 1, 0, 1},
+      {"its second", &movedOps, 2, 0, 1},
+      {"its third", &movedOps, 3, 0, 0},
+      {"its last", &movedOps, 4, 0, 1},
+  };
+  std::vector<CInnerContourZone*> zones;
+  for (const TCase& c : cases) {
+    auto& zone = Add<CInnerContourZone>(*c.Ops, 6, 10 - c.Layer, 1);
+    zone.Layer = c.Layer;
+    zone.LayerCount = c.Layer > 0 ? 6 : 0;
+    zone.FinishPassWidth = c.FinishPassWidth;
+    zones.push_back(&zone);
+  }
+  const auto measures = [](CBaseTreatmentZone& zone) {
+    return std::vector<double>{zone.ToolpathLength, zone.SlewXYLength, zone.SlewZLength, zone.WorkZLength,
+                               zone.StartPoint[0],  zone.StartPoint[1],  zone.EndPoint[0],  zone.EndPoint[1]};
+  };
+  // What each layer measures on its own toolpath, outside any run, in the order of the run.
+  std::vector<std::vector<double>> own;
+  for (CInnerContourZone* zone : zones) {
+    zone->MeasureToolpathLengths();
+    own.push_back(measures(*zone));
+  }
+  ASSERT_EQ(wallBuilds, static_cast<int>(std::size(cases)));
+  for (CInnerContourZone* zone : zones) {
+    zone->ToolpathLength = zone->SlewXYLength = zone->SlewZLength = zone->WorkZLength = kLengthNotMeasured;
+    zone->StartPoint[0] = zone->StartPoint[1] = zone->EndPoint[0] = zone->EndPoint[1] = kNotLimited;
+  }
+
+  const std::shared_ptr<void> run = KeepZoneMovesForRun();
+  const std::shared_ptr<void> pass = counting.Pass(&view);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].Name);
+    wallBuilds = 0;
+    zones[i]->MeasureToolpathLengths();
+    EXPECT_EQ(wallBuilds, cases[i].Drawn);
+    EXPECT_EQ(zones[i]->Toolpath, nullptr);
+    EXPECT_EQ(measures(*zones[i]), own[i]);
   }
 }
 
