@@ -186,6 +186,7 @@ void CVoronoiDiagramCreator::Clear() {
   VertexCentres.clear();
   TopEvents.clear();
   Compared = 0;
+  MarkStamp = 0;
   StopWitness = nullptr;
   RandomState = 0x9E3779B9u;
 }
@@ -331,8 +332,14 @@ inline bool CVoronoiDiagramCreator::FindBreakpoint(const TParabolicArc* left, co
 inline double CVoronoiDiagramCreator::UpdateBreakpoint(TParabolicArc* arc, double L) {
   if (!arc->Next) {
     arc->BreakX = arc->BreakY = FLT_MAX;
+    arc->BreakNext = nullptr;
     return FLT_MAX;
   }
+  // The breakpoint depends on the two sites and L alone, and the sites along a horizontal line
+  // are met at one L: the same search asks again and again.
+  if (arc->BreakNext == arc->Next->Site && arc->BreakL == L) return arc->BreakX;
+  arc->BreakNext = arc->Next->Site;
+  arc->BreakL = L;
   double x = 0.0, y = 0.0;
   if (FindBreakpoint(arc, arc->Next, L, x, y)) {
     arc->BreakX = x;
@@ -695,22 +702,17 @@ void CVoronoiDiagramCreator::RemoveArc(TParabolicArc* arc) {
   if (StopWitness == arc) StopWitness = nullptr;
 }
 
-bool CVoronoiDiagramCreator::Precedes(const TParabolicArc* a, const TParabolicArc* b) const {
+bool CVoronoiDiagramCreator::Precedes(TParabolicArc* a, const TParabolicArc* b) {
   if (a == b) return false;
-  auto depth = [](const TParabolicArc* n) {
-    std::size_t d = 0;
-    for (; n->Parent; n = n->Parent) ++d;
-    return d;
-  };
-  // Climb to the lowest common ancestor, remembering the child each path came up through.
-  std::size_t da = depth(a), db = depth(b);
-  const TParabolicArc *x = a, *y = b, *xChild = nullptr, *yChild = nullptr;
-  for (; da > db; --da) xChild = std::exchange(x, x->Parent);
-  for (; db > da; --db) yChild = std::exchange(y, y->Parent);
-  if (x == y) return x == a ? yChild == a->Right : xChild == b->Left;  // one lies below the other
-  while (x != y) {
-    xChild = std::exchange(x, x->Parent);
-    yChild = std::exchange(y, y->Parent);
-  }
-  return xChild == x->Left;
+  // a's path to the root is marked; b's path climbs to the first marked node, the lowest common
+  // ancestor, and a's path climbs again to just below it.
+  ++MarkStamp;
+  for (TParabolicArc* n = a; n; n = n->Parent) n->Mark = MarkStamp;
+  const TParabolicArc *y = b, *yChild = nullptr;
+  for (; y->Mark != MarkStamp; y = y->Parent) yChild = y;
+  if (y == a) return yChild == a->Right;  // b lies below a
+  const TParabolicArc* xChild = a;
+  while (xChild->Parent != y) xChild = xChild->Parent;
+  if (y == b) return xChild == b->Left;  // a lies below b
+  return xChild == y->Left;
 }

@@ -149,6 +149,10 @@ struct TParabolicArc {
   // arc's own site's X.
   double BreakX = FLT_MAX;
   double BreakY = FLT_MAX;
+  // The right neighbour's site and the sweep position BreakX and BreakY were last worked out
+  // for (none: to be worked out).
+  const TContourPoint* BreakNext = nullptr;
+  double BreakL = 0.0;
 
   TParabolicArc* Prev = nullptr;
   TParabolicArc* Next = nullptr;
@@ -162,6 +166,7 @@ struct TParabolicArc {
   // none; it stands while Version is the one it was queued with.
   std::uint32_t Event = UINT32_MAX;
   bool InFront = false;
+  std::uint32_t Mark = 0;  // the creator's stamp of the last order question that passed here
 };
 
 // A circle event: the middle of three consecutive arcs vanishes when the sweep reaches the
@@ -263,7 +268,8 @@ private:
   void RemoveArc(TParabolicArc* arc);
   void RotateUp(TParabolicArc* arc);
   // Whether a lies left of b in the front.
-  bool Precedes(const TParabolicArc* a, const TParabolicArc* b) const;
+  bool Precedes(TParabolicArc* a, const TParabolicArc* b);
+  std::uint32_t MarkStamp = 0;  // marks the paths Precedes climbs
   // The leftmost arc that takes a new site at x on the sweep line L (both relative).
   TParabolicArc* FindArcAbove(double x, double L);
 
