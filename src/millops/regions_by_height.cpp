@@ -1,11 +1,13 @@
 #include "millops/regions_by_height.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "drawing/machine_drawing_container.h"
 #include "foundation/lists.h"
@@ -45,10 +47,17 @@ public:
   const std::shared_ptr<const CViewRegionIndex>& HeldIndex() const { return index_; }
 
   CDrawingPrim* EnclosingMillRegion(CDrawingPrim* region) {
-    auto it = enclosing_.find(region);
-    if (it != enclosing_.end()) return it->second;
+    // Most questions ask about a few regions: those are looked up in a short list, the rest in a
+    // table.
+    for (std::size_t i = 0; i < fewEnclosingCount_; ++i)
+      if (fewEnclosing_[i].first == region) return fewEnclosing_[i].second;
+    if (fewEnclosingCount_ == fewEnclosing_.size()) {
+      auto it = enclosing_.find(region);
+      if (it != enclosing_.end()) return it->second;
+    }
     CDrawingPrim* outer = View.FindEnclosingRegionOfMachines(region, Types);
-    enclosing_.emplace(region, outer);
+    if (fewEnclosingCount_ < fewEnclosing_.size()) fewEnclosing_[fewEnclosingCount_++] = {region, outer};
+    else enclosing_.emplace(region, outer);
     return outer;
   }
 
@@ -117,6 +126,8 @@ public:
 private:
   CMachineDrawingContainer::TQueryBatch batch_;
   std::shared_ptr<const CViewRegionIndex> index_;
+  std::array<std::pair<CDrawingPrim*, CDrawingPrim*>, 8> fewEnclosing_{};
+  std::size_t fewEnclosingCount_ = 0;
   std::unordered_map<CDrawingPrim*, CDrawingPrim*> enclosing_;
 };
 

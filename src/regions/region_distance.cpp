@@ -42,6 +42,14 @@ double TakeShortest(const std::vector<CEStraight>& candidates, TPointPair* pair)
 
 float Single(double v) { return static_cast<float>(v); }
 
+// The candidates of one measure of two primitives, emptied: kept by the thread with their room,
+// as a region's distance measures its primitives by the hundred.
+std::vector<CEStraight>& CandidateList() {
+  thread_local std::vector<CEStraight> candidates;
+  candidates.clear();
+  return candidates;
+}
+
 }  // namespace
 
 void ClearPointPair(TPointPair* pair) {
@@ -78,7 +86,7 @@ float CalcMinDistanceStraightStraight(const TSegmentRecord& r1, const TSegmentRe
 
 double CalcMinDistanceStraightArc(const CEStraight& line, const CECircle& curve, TPointPair* pair) {
   ClearPointPair(pair);
-  std::vector<CEStraight> candidates;
+  std::vector<CEStraight>& candidates = CandidateList();
   const TSegment2D segment = line.Segment();
   const CEPoint centre = curve.Centre;
 
@@ -103,7 +111,7 @@ double CalcMinDistanceStraightArc(const CEStraight& line, const CECircle& curve,
 
 double CalcMinDistanceArcArc(const CECircle& p, const CECircle& q, TPointPair* pair) {
   ClearPointPair(pair);
-  std::vector<CEStraight> candidates;
+  std::vector<CEStraight>& candidates = CandidateList();
   const bool pArc = p.GetKind() == 'A', qArc = q.GetKind() == 'A';
   if (PointsEqual(p.Centre, q.Centre) && !pArc && !qArc) {
     const double inner = std::min(p.Radius, q.Radius), outer = std::max(p.Radius, q.Radius);

@@ -156,11 +156,17 @@ bool MeasureWidthAtConcaveVertex(const CPolygon& polygon, CVoronoiDiagram& diagr
   return found;
 }
 
-double GetVertexClearance(const TVoronoiVertex& vertex, const CPolygon& outer, const TPolygonList* holes,
-                          T2DCoordDef* at) {
+namespace {
+
+// GetVertexClearance for a search that only wants clearances of `floor` or more: a centre nearer
+// than that to the first site, or an edge nearer than that, ends its centre's measure (a
+// clearance below floor comes back as some value below floor, or -1).
+double VertexClearanceFrom(const TVoronoiVertex& vertex, const CPolygon& outer, const TPolygonList* holes,
+                           T2DCoordDef* at, double floor) {
   ZASSERT_TEXT(!vertex.ContourPoints.empty() && vertex.ContourPoints[0] != nullptr, "ContourPoints[0] != NULL");
-  // The edges at the vertex's sites, found once for all its centres.
-  std::vector<TSegment2D> edges;
+  // The edges at the vertex's sites, found once for all its centres (in a list the thread keeps).
+  thread_local std::vector<TSegment2D> edges;
+  edges.clear();
   for (const TContourPoint* site : vertex.ContourPoints) {
     const CPolygon* owner = nullptr;
     std::int32_t index = 0;
@@ -183,7 +189,8 @@ double GetVertexClearance(const TVoronoiVertex& vertex, const CPolygon& outer, c
   double best = -1.0;
   ForEachCentre(vertex, [&](double x, double y) {
     double m = Distance(x, y, *vertex.ContourPoints[0]->Coord);
-    for (const TSegment2D& edge : edges) {
+    for (std::size_t e = 0; e < edges.size() && !(m < floor); ++e) {
+      const TSegment2D& edge = edges[e];
       const TSegment2D perpendicular = PerpendicularFromPoint(edge, nullptr, x, y);
       if (IsPointOnSegment(edge, perpendicular.Start.x, perpendicular.Start.y)) m = std::min(m, perpendicular.Length());
     }
@@ -193,6 +200,13 @@ double GetVertexClearance(const TVoronoiVertex& vertex, const CPolygon& outer, c
     }
   });
   return best;
+}
+
+}  // namespace
+
+double GetVertexClearance(const TVoronoiVertex& vertex, const CPolygon& outer, const TPolygonList* holes,
+                          T2DCoordDef* at) {
+  return VertexClearanceFrom(vertex, outer, holes, at, -DBL_MAX);
 }
 
 bool FindMaxInscribedCircle(const CPolygon& outer, const TPolygonList* holes, const CVoronoiDiagram& diagram,
@@ -222,7 +236,8 @@ bool FindMaxInscribedCircle(const CPolygon& outer, const TPolygonList* holes, co
   for (const auto& [bound, i] : bounds) {
     if (bound < best) break;
     T2DCoordDef at{};
-    const double clearance = GetVertexClearance(*diagram.Vertices[i], outer, holes, &at);
+    // A clearance below the best is passed over, so it need not be measured to the end.
+    const double clearance = VertexClearanceFrom(*diagram.Vertices[i], outer, holes, &at, best);
     if (clearance <= 0.0 || clearance < best || (clearance == best && i > bestIndex)) continue;
     if (!IsInsideForFewPoints(at, outer, holes, asked)) continue;
     best = clearance;

@@ -18,10 +18,18 @@ constexpr double kSweepTolerance = 1e-9;
 // Event centres closer than this in both coordinates are one vertex (cocircular sites).
 constexpr double kSameVertex = kTolerance;
 
+// The factors of a cell's hash.
+constexpr std::uint64_t kCellHashX = 0x9E3779B97F4A7C15ull;
+constexpr std::uint64_t kCellHashY = 0xC2B2AE3D27D4EB4Full;
+
 // The cell of the coincidence grid; coordinates far beyond any drawing share the edge cells.
 std::pair<std::int64_t, std::int64_t> VertexCell(double x, double y) {
   auto cell = [](double v) {
-    return static_cast<std::int64_t>(std::clamp(std::floor(v / kSameVertex), -1e18, 1e18));
+    // floor(v / kSameVertex) within +-1e18: truncated, less one below zero where that rounded up
+    // (a quotient of 2^52 or more is whole already).
+    const double q = std::clamp(v / kSameVertex, -1e18, 1e18);
+    const std::int64_t t = static_cast<std::int64_t>(q);
+    return static_cast<double>(t) > q ? t - 1 : t;
   };
   return {cell(x), cell(y)};
 }
@@ -30,6 +38,12 @@ std::pair<std::int64_t, std::int64_t> VertexCell(double x, double y) {
 std::uint64_t PlaceKey(const T2DCoordDef& p) {
   const float x = p.x == 0.0f ? 0.0f : p.x, y = p.y == 0.0f ? 0.0f : p.y;
   return (static_cast<std::uint64_t>(std::bit_cast<std::uint32_t>(x)) << 32) | std::bit_cast<std::uint32_t>(y);
+}
+
+// A key that orders floats as their values (0 and -0 alike): higher keys for higher values.
+std::uint32_t OrderKey(float v) {
+  const std::uint32_t u = std::bit_cast<std::uint32_t>(v == 0.0f ? 0.0f : v);
+  return u & 0x80000000u ? ~u : u | 0x80000000u;
 }
 
 bool OnSweepLine(const TParabolicArc* arc, double L) { return std::fabs(arc->Site->Y - L) <= kSweepTolerance; }
@@ -168,8 +182,11 @@ void CVoronoiDiagramCreator::Clear() {
   Root = FrontFirst = FrontLast = nullptr;
   VertexCells.clear();
   VertexCellCount = 0;
+  MarkedBlocks.fill(0);
   VertexCentres.clear();
   TopEvents.clear();
+  Compared = 0;
+  MarkStamp = 0;
   StopWitness = nullptr;
   RandomState = 0x9E3779B9u;
 }
@@ -208,11 +225,17 @@ void CVoronoiDiagramCreator::Build(const std::vector<const T2DCoordDef*>& _Input
     TContourPoint* site = Leaders[i] == i ? VoronoiDiagram->NewSite(_InputPoints[i]) : index[Leaders[i]].second;
     index[i] = {_InputPoints[i], site};
   }
-  std::sort(index.begin(), index.end(), [](const auto& a, const auto& b) {
-    return std::less<const T2DCoordDef*>()(a.first, b.first);
-  });
-  // Highest first; sites of one height keep the input order.
-  std::stable_sort(sites.begin(), sites.end(), [](const TContourPoint* a, const TContourPoint* b) { return a->Coord->y > b->Coord->y; });
+  // An outline's points come in the order of their array already.
+  const auto byAddress = [](const auto& a, const auto& b) { return std::less<const T2DCoordDef*>()(a.first, b.first); };
+  if (!std::is_sorted(index.begin(), index.end(), byAddress)) std::sort(index.begin(), index.end(), byAddress);
+  // Highest first; sites of one height keep the input order: sorted by the height's key and the
+  // input position in one number.
+  HeightOrder.resize(sites.size());
+  for (std::size_t i = 0; i < sites.size(); ++i)
+    HeightOrder[i] = static_cast<std::uint64_t>(~OrderKey(sites[i]->Coord->y)) << 32 | i;
+  std::sort(HeightOrder.begin(), HeightOrder.end());
+  InputSites.assign(sites.begin(), sites.end());
+  for (std::size_t i = 0; i < sites.size(); ++i) sites[i] = InputSites[HeightOrder[i] & 0xFFFFFFFFu];
   // The sweep's origin: the highest site. A difference of two floats is exact in double.
   OriginX = sites.front()->Coord->x;
   OriginY = sites.front()->Coord->y;
@@ -258,7 +281,8 @@ void CVoronoiDiagramCreator::HandleSiteEvent(TContourPoint* site) {
     copy->BreakY = above->BreakY;
     InsertArcBefore(above, arc);
     InsertArcBefore(arc, copy);
-    NeighboursChanged({left, copy, arc, above}, L);
+    if (!HandOverEvent(left, copy)) NeighboursChanged({left}, L);
+    NeighboursChanged({copy, arc, above}, L);
     inserted = true;
   } else if (above && above->Site->X - kSweepTolerance > x) {
     TParabolicArc* left = above->Prev;
@@ -272,6 +296,58 @@ void CVoronoiDiagramCreator::HandleSiteEvent(TContourPoint* site) {
     inserted = true;
   }
   ZASSERT_TEXT(inserted, "Inserted");
+}
+
+inline bool CVoronoiDiagramCreator::FindBreakpoint(const TParabolicArc* left, const TParabolicArc* right, double L, double& x,
+                                            double& y) {
+  const double x1 = left->Site->X, y1 = left->Site->Y;
+  const double x2 = right->Site->X, y2 = right->Site->Y;
+  const double d1 = y1 - L, d2 = y2 - L;
+  if (std::fabs(d1) > kSweepTolerance && std::fabs(d2) > kSweepTolerance) {
+    if (d1 * d2 <= 0.0) return false;
+    // The parabolas meet where dy u^2 + 2 d1 dx u - d1 (dx^2 + d2 dy) = 0, u = x - x1; the
+    // left arc gives way to the right one at the root u = (S - d1 dx) / dy, S the root of
+    // d1 d2 (dx^2 + dy^2), taken in whichever of its two forms does not cancel.
+    const double dx = x2 - x1, dy = y2 - y1;
+    double u = 0.0;
+    if (dy == 0.0) {
+      u = dx / 2.0;
+    } else {
+      const double S = std::sqrt(d1 * d2 * (dx * dx + dy * dy));
+      u = d1 * dx > 0.0 ? d1 * (dx * dx + d2 * dy) / (S + d1 * dx) : (S - d1 * dx) / dy;
+    }
+    x = x1 + u;
+    y = ParabolaAt(x1, y1, L, x);
+  } else if (std::fabs(d1) <= kSweepTolerance) {
+    if (std::fabs(d2) <= kSweepTolerance) return false;  // both sites on the sweep line
+    x = x1;
+    y = ParabolaAt(x2, y2, L, x1);
+  } else {
+    x = x2;
+    y = ParabolaAt(x1, y1, L, x2);
+  }
+  return true;
+}
+
+inline double CVoronoiDiagramCreator::UpdateBreakpoint(TParabolicArc* arc, double L) {
+  if (!arc->Next) {
+    arc->BreakX = arc->BreakY = FLT_MAX;
+    arc->BreakNext = nullptr;
+    return FLT_MAX;
+  }
+  // The breakpoint depends on the two sites and L alone, and the sites along a horizontal line
+  // are met at one L: the same search asks again and again.
+  if (arc->BreakNext == arc->Next->Site && arc->BreakL == L) return arc->BreakX;
+  arc->BreakNext = arc->Next->Site;
+  arc->BreakL = L;
+  double x = 0.0, y = 0.0;
+  if (FindBreakpoint(arc, arc->Next, L, x, y)) {
+    arc->BreakX = x;
+    arc->BreakY = y;
+  } else {
+    arc->BreakX = arc->Site->X;  // BreakY keeps what it had
+  }
+  return arc->BreakX;
 }
 
 TParabolicArc* CVoronoiDiagramCreator::FindArcAbove(double x, double L) {
@@ -324,8 +400,10 @@ void CVoronoiDiagramCreator::HandleCircleEvent(const TCircleEvent& event) {
   NeighboursChanged({left, right}, P);
 }
 
+void CVoronoiDiagramCreator::MarkBlock(std::int64_t bx, std::int64_t by) { MarkedBlocks[bx & 63] |= BlockBit(by); }
+
 std::size_t CVoronoiDiagramCreator::CellSlot(std::int64_t cx, std::int64_t cy) const {
-  std::uint64_t h = static_cast<std::uint64_t>(cx) * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint64_t>(cy) * 0xC2B2AE3D27D4EB4Full;
+  std::uint64_t h = static_cast<std::uint64_t>(cx) * kCellHashX ^ static_cast<std::uint64_t>(cy) * kCellHashY;
   h ^= h >> 29;
   return static_cast<std::size_t>(h) & (VertexCells.size() - 1);
 }
@@ -336,6 +414,7 @@ void CVoronoiDiagramCreator::PlaceInVertexCells(TVoronoiVertex* vertex, double x
   while (VertexCells[i].Vertex) i = (i + 1) & (VertexCells.size() - 1);
   VertexCells[i] = TCellSlot{cx, cy, x, y, vertex};
   ++VertexCellCount;
+  MarkBlock(cx >> 1, cy >> 1);
 }
 
 void CVoronoiDiagramCreator::AddToVertexCells(TVoronoiVertex* vertex, double x, double y) {
@@ -355,9 +434,24 @@ TVoronoiVertex* CVoronoiDiagramCreator::FindCoincidentVertex(double x, double y)
   // A cell's vertices lie along its probe chain in the order they were made (the table only
   // grows, and grows by the creation order), so the first one near enough is the first made.
   const auto [cx, cy] = VertexCell(x, y);
-  for (std::int64_t i = cx - 1; i <= cx + 1; ++i) {
-    for (std::int64_t j = cy - 1; j <= cy + 1; ++j) {
-      for (std::size_t k = CellSlot(i, j); VertexCells[k].Vertex; k = (k + 1) & (VertexCells.size() - 1)) {
+  // Most events find no vertex near: the blocks of the nine cells show that at once.
+  // (The nine cells lie in two columns and two rows of blocks.)
+  const std::int64_t bx = (cx - 1) >> 1, by = (cy - 1) >> 1;
+  const std::uint64_t marked = MarkedBlocks[bx & 63] | MarkedBlocks[(bx + 1) & 63];
+  if (!(marked & (BlockBit(by) | BlockBit(by + 1)))) return nullptr;
+  // The nine cells' hashes from their rows' and columns' parts (as CellSlot).
+  std::uint64_t rows[3], columns[3];
+  for (int d = 0; d < 3; ++d) {
+    rows[d] = static_cast<std::uint64_t>(cx - 1 + d) * kCellHashX;
+    columns[d] = static_cast<std::uint64_t>(cy - 1 + d) * kCellHashY;
+  }
+  const std::size_t mask = VertexCells.size() - 1;
+  for (int di = 0; di < 3; ++di) {
+    for (int dj = 0; dj < 3; ++dj) {
+      std::uint64_t h = rows[di] ^ columns[dj];
+      h ^= h >> 29;
+      const std::int64_t i = cx - 1 + di, j = cy - 1 + dj;
+      for (std::size_t k = static_cast<std::size_t>(h) & mask; VertexCells[k].Vertex; k = (k + 1) & mask) {
         const TCellSlot& slot = VertexCells[k];
         if (slot.CellX != i || slot.CellY != j) continue;
         if (std::fabs(slot.X - x) < kSameVertex && std::fabs(slot.Y - y) < kSameVertex) return slot.Vertex;
@@ -365,52 +459,6 @@ TVoronoiVertex* CVoronoiDiagramCreator::FindCoincidentVertex(double x, double y)
     }
   }
   return nullptr;
-}
-
-bool CVoronoiDiagramCreator::FindBreakpoint(const TParabolicArc* left, const TParabolicArc* right, double L, double& x,
-                                            double& y) {
-  const double x1 = left->Site->X, y1 = left->Site->Y;
-  const double x2 = right->Site->X, y2 = right->Site->Y;
-  const double d1 = y1 - L, d2 = y2 - L;
-  if (std::fabs(d1) > kSweepTolerance && std::fabs(d2) > kSweepTolerance) {
-    if (d1 * d2 <= 0.0) return false;
-    // The parabolas meet where dy u^2 + 2 d1 dx u - d1 (dx^2 + d2 dy) = 0, u = x - x1; the
-    // left arc gives way to the right one at the root u = (S - d1 dx) / dy, S the root of
-    // d1 d2 (dx^2 + dy^2), taken in whichever of its two forms does not cancel.
-    const double dx = x2 - x1, dy = y2 - y1;
-    double u = 0.0;
-    if (dy == 0.0) {
-      u = dx / 2.0;
-    } else {
-      const double S = std::sqrt(d1 * d2 * (dx * dx + dy * dy));
-      u = d1 * dx > 0.0 ? d1 * (dx * dx + d2 * dy) / (S + d1 * dx) : (S - d1 * dx) / dy;
-    }
-    x = x1 + u;
-    y = ParabolaAt(x1, y1, L, x);
-  } else if (std::fabs(d1) <= kSweepTolerance) {
-    if (std::fabs(d2) <= kSweepTolerance) return false;  // both sites on the sweep line
-    x = x1;
-    y = ParabolaAt(x2, y2, L, x1);
-  } else {
-    x = x2;
-    y = ParabolaAt(x1, y1, L, x2);
-  }
-  return true;
-}
-
-double CVoronoiDiagramCreator::UpdateBreakpoint(TParabolicArc* arc, double L) {
-  if (!arc->Next) {
-    arc->BreakX = arc->BreakY = FLT_MAX;
-    return FLT_MAX;
-  }
-  double x = 0.0, y = 0.0;
-  if (FindBreakpoint(arc, arc->Next, L, x, y)) {
-    arc->BreakX = x;
-    arc->BreakY = y;
-  } else {
-    arc->BreakX = arc->Site->X;  // BreakY keeps what it had
-  }
-  return arc->BreakX;
 }
 
 bool CVoronoiDiagramCreator::FitCircle(const TParabolicArc* a, const TParabolicArc* b, const TParabolicArc* c,
@@ -433,17 +481,15 @@ void CVoronoiDiagramCreator::CheckCircleEvent(TParabolicArc* a, TParabolicArc* b
   if (a->Site == b->Site || b->Site == c->Site || a->Site == c->Site) return;
   const double ay = a->Site->Y, by = b->Site->Y, cy = c->Site->Y;
   if (!(by > ay || by > cy)) return;
-  TQueuedEvent queued;
-  TCircleEvent& event = queued.Event;
+  TCircleEvent event;
   if (!FitCircle(a, b, c, event)) return;
   event.Arcs[0] = a;
   event.Arcs[1] = b;
   event.Arcs[2] = c;
   const double P = event.GetSweepPosition();
   if (P > L + kSweepTolerance) return;  // above the sweep line
-  queued.Position = P;
-  queued.Version = b->Version;
-  Events.push_back(queued);
+  b->Event = static_cast<std::uint32_t>(Events.size());
+  Events.push_back(TQueuedEvent{event, P, b->Version});
   PushEvent(TQueueEntry{P, static_cast<std::uint32_t>(Events.size() - 1)});
 }
 
@@ -467,6 +513,18 @@ void CVoronoiDiagramCreator::NeighboursChanged(std::initializer_list<TParabolicA
   }
 }
 
+bool CVoronoiDiagramCreator::HandOverEvent(TParabolicArc* arc, TParabolicArc* right) {
+  // The triple's sites are those of the standing event, so a new check would queue its very
+  // circle at its very position: that position lies below the sweep line, or the event would
+  // have been handled before the site that split the neighbour.
+  if (!arc || arc->Event == UINT32_MAX) return false;
+  TQueuedEvent& queued = Events[arc->Event];
+  if (!IsLive(queued)) return false;
+  ZASSERT_TEXT(queued.Event.Arcs[2]->Site == right->Site, "Same site");
+  queued.Event.Arcs[2] = right;
+  return true;
+}
+
 bool CVoronoiDiagramCreator::IsLive(const TQueuedEvent& queued) const {
   const TParabolicArc* middle = queued.Event.Arcs[1];
   return middle->InFront && middle->Version == queued.Version;
@@ -475,9 +533,24 @@ bool CVoronoiDiagramCreator::IsLive(const TQueuedEvent& queued) const {
 const CVoronoiDiagramCreator::TQueuedEvent* CVoronoiDiagramCreator::PeekEvent() {
   // A stale event is dropped wherever it waits: its arc's version only grows and a removed arc
   // never comes back.
-  TopEvents.erase(std::remove_if(TopEvents.begin(), TopEvents.end(),
-                                 [this](const TQueueEntry& entry) { return !IsLive(entry); }),
-                  TopEvents.end());
+  // The front's order of two arcs never changes while both are in it, so the choice among the
+  // first Compared waiting events holds while the chosen one stands: only later ones are
+  // compared with it.
+  std::size_t kept = 0, compared = 0;
+  bool chosenStands = false;
+  for (std::size_t i = 0; i < TopEvents.size(); ++i) {
+    if (!IsLive(TopEvents[i])) continue;
+    if (i < Compared) {
+      if (i == Chosen) {
+        chosenStands = true;
+        Chosen = kept;
+      }
+      ++compared;
+    }
+    TopEvents[kept++] = TopEvents[i];
+  }
+  TopEvents.resize(kept);
+  Compared = chosenStands ? compared : 0;
   while (!CircleEvents.empty() && !IsLive(CircleEvents.front())) PopEvent();
   HasPending = false;
   // Of the events at the highest position, the leftmost along the front comes first: the
@@ -485,6 +558,7 @@ const CVoronoiDiagramCreator::TQueuedEvent* CVoronoiDiagramCreator::PeekEvent() 
   if (!TopEvents.empty() && !CircleEvents.empty() && CircleEvents.front().Position > TopPosition) {
     for (const TQueueEntry& entry : TopEvents) PushEvent(entry);
     TopEvents.clear();
+    Compared = 0;
   }
   if (TopEvents.empty()) {
     if (CircleEvents.empty()) return nullptr;
@@ -495,9 +569,13 @@ const CVoronoiDiagramCreator::TQueuedEvent* CVoronoiDiagramCreator::PeekEvent() 
     const TQueueEntry tied = PopEvent();
     if (IsLive(tied)) TopEvents.push_back(tied);
   }
-  Chosen = 0;
-  for (std::size_t i = 1; i < TopEvents.size(); ++i)
+  if (Compared == 0) {
+    Chosen = 0;
+    Compared = 1;
+  }
+  for (std::size_t i = Compared; i < TopEvents.size(); ++i)
     if (Precedes(Events[TopEvents[i].Index].Event.Arcs[1], Events[TopEvents[Chosen].Index].Event.Arcs[1])) Chosen = i;
+  Compared = TopEvents.size();
   HasPending = true;
   return &Events[TopEvents[Chosen].Index];
 }
@@ -506,6 +584,7 @@ TCircleEvent CVoronoiDiagramCreator::TakeChosenEvent() {
   ZASSERT_TEXT(HasPending, "HasPending");
   const TCircleEvent event = Events[TopEvents[Chosen].Index].Event;
   TopEvents.erase(TopEvents.begin() + static_cast<std::ptrdiff_t>(Chosen));
+  Compared = 0;
   HasPending = false;
   return event;
 }
@@ -623,22 +702,17 @@ void CVoronoiDiagramCreator::RemoveArc(TParabolicArc* arc) {
   if (StopWitness == arc) StopWitness = nullptr;
 }
 
-bool CVoronoiDiagramCreator::Precedes(const TParabolicArc* a, const TParabolicArc* b) const {
+bool CVoronoiDiagramCreator::Precedes(TParabolicArc* a, const TParabolicArc* b) {
   if (a == b) return false;
-  auto depth = [](const TParabolicArc* n) {
-    std::size_t d = 0;
-    for (; n->Parent; n = n->Parent) ++d;
-    return d;
-  };
-  // Climb to the lowest common ancestor, remembering the child each path came up through.
-  std::size_t da = depth(a), db = depth(b);
-  const TParabolicArc *x = a, *y = b, *xChild = nullptr, *yChild = nullptr;
-  for (; da > db; --da) xChild = std::exchange(x, x->Parent);
-  for (; db > da; --db) yChild = std::exchange(y, y->Parent);
-  if (x == y) return x == a ? yChild == a->Right : xChild == b->Left;  // one lies below the other
-  while (x != y) {
-    xChild = std::exchange(x, x->Parent);
-    yChild = std::exchange(y, y->Parent);
-  }
-  return xChild == x->Left;
+  // a's path to the root is marked; b's path climbs to the first marked node, the lowest common
+  // ancestor, and a's path climbs again to just below it.
+  ++MarkStamp;
+  for (TParabolicArc* n = a; n; n = n->Parent) n->Mark = MarkStamp;
+  const TParabolicArc *y = b, *yChild = nullptr;
+  for (; y->Mark != MarkStamp; y = y->Parent) yChild = y;
+  if (y == a) return yChild == a->Right;  // b lies below a
+  const TParabolicArc* xChild = a;
+  while (xChild->Parent != y) xChild = xChild->Parent;
+  if (y == b) return xChild == b->Left;  // a lies below b
+  return xChild == y->Left;
 }

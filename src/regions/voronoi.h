@@ -23,10 +23,11 @@
 // for the next build, so that measuring many outlines in turn allocates almost nothing.
 #pragma once
 
+#include <array>
 #include <cfloat>
 #include <cstdint>
-#include <deque>
 #include <initializer_list>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -41,13 +42,17 @@ template <class T>
 class TReusedObjects {
 public:
   T* Take() {
-    if (Used == Items.size()) Items.emplace_back();
-    return &Items[Used++];
+    if (Used == Chunks.size() * kChunk) Chunks.push_back(std::make_unique<T[]>(kChunk));
+    T* taken = &Chunks[Used / kChunk][Used % kChunk];
+    ++Used;
+    return taken;
   }
   void ReturnAll() { Used = 0; }
 
 private:
-  std::deque<T> Items;  // a deque: taken objects never move
+  // In chunks of their own, so that taken objects never move.
+  static constexpr std::size_t kChunk = 64;
+  std::vector<std::unique_ptr<T[]>> Chunks;
   std::size_t Used = 0;
 };
 
@@ -144,6 +149,10 @@ struct TParabolicArc {
   // arc's own site's X.
   double BreakX = FLT_MAX;
   double BreakY = FLT_MAX;
+  // The right neighbour's site and the sweep position BreakX and BreakY were last worked out
+  // for (none: to be worked out).
+  const TContourPoint* BreakNext = nullptr;
+  double BreakL = 0.0;
 
   TParabolicArc* Prev = nullptr;
   TParabolicArc* Next = nullptr;
@@ -153,7 +162,11 @@ struct TParabolicArc {
   std::uint32_t Priority = 0;
   // Changes whenever a neighbour changes, so that a queued event of an older triple is stale.
   std::uint32_t Version = 0;
+  // The last event queued with this arc in the middle (an index into the creator's events), or
+  // none; it stands while Version is the one it was queued with.
+  std::uint32_t Event = UINT32_MAX;
   bool InFront = false;
+  std::uint32_t Mark = 0;  // the creator's stamp of the last order question that passed here
 };
 
 // A circle event: the middle of three consecutive arcs vanishes when the sweep reaches the
@@ -245,6 +258,9 @@ private:
   TVoronoiVertex* FindCoincidentVertex(double x, double y) const;
   // Re-checks, at L, the triples whose middle arc got a new neighbour.
   void NeighboursChanged(std::initializer_list<TParabolicArc*> arcs, double L);
+  // The arc's right neighbour was split off into `right`, an arc of the same site: a standing
+  // event of the arc is the same circle and is handed over to it (true); none: false.
+  bool HandOverEvent(TParabolicArc* arc, TParabolicArc* right);
 
   // The front.
   TParabolicArc* NewArc(TContourPoint* site);
@@ -252,7 +268,8 @@ private:
   void RemoveArc(TParabolicArc* arc);
   void RotateUp(TParabolicArc* arc);
   // Whether a lies left of b in the front.
-  bool Precedes(const TParabolicArc* a, const TParabolicArc* b) const;
+  bool Precedes(TParabolicArc* a, const TParabolicArc* b);
+  std::uint32_t MarkStamp = 0;  // marks the paths Precedes climbs
   // The leftmost arc that takes a new site at x on the sweep line L (both relative).
   TParabolicArc* FindArcAbove(double x, double L);
 
@@ -279,6 +296,11 @@ private:
   void AddToVertexCells(TVoronoiVertex* vertex, double x, double y);
   void PlaceInVertexCells(TVoronoiVertex* vertex, double x, double y);
   std::size_t CellSlot(std::int64_t cx, std::int64_t cy) const;
+  // Blocks of two by two cells that hold a vertex, by their column and row modulo 64 (a word per
+  // column, a bit per row): a clear bit tells that no block of that column and row holds one.
+  std::array<std::uint64_t, 64> MarkedBlocks{};
+  static std::uint64_t BlockBit(std::int64_t by) { return std::uint64_t{1} << (by & 63); }
+  void MarkBlock(std::int64_t bx, std::int64_t by);
 
   // The build's working lists, kept for their room.
   struct TPlaceEntry {
@@ -287,6 +309,8 @@ private:
   };
   std::vector<TPlaceEntry> Places;
   std::vector<std::uint32_t> Leaders;
+  std::vector<std::uint64_t> HeightOrder;
+  std::vector<TContourPoint*> InputSites;
 
   // Every event queued in this build, in queuing order.
   std::vector<TQueuedEvent> Events;
@@ -298,5 +322,7 @@ private:
   std::vector<TQueueEntry> TopEvents;
   double TopPosition = 0.0;
   std::size_t Chosen = 0;
+  // The first Compared waiting events were compared: TopEvents[Chosen] comes first of them.
+  std::size_t Compared = 0;
   bool HasPending = false;
 };
