@@ -24,8 +24,10 @@
 #include "drawing/kernel/split_primitives.h"
 #include "drawing/kernel/view_edits.h"
 #include "drawing/machine_drawing_prim.h"
+#include "drawing/machine_params.h"
 #include "drawing/straight.h"
 #include "foundation/radix_sort.h"
+#include "foundation/streams.h"
 #include "geometry/circle_intersect.h"
 #include "geometry/polygon.h"
 
@@ -335,9 +337,13 @@ bool ShortensAsPiece(const CStraight& line, const CStraight& fresh) {
 }
 
 // Cuts the straight back to the piece from..to in place, as one modification of the view's undo
-// history: its ends, centre and caches as a straight made there has them.
-void ShortenInPlace(CDrawingContainer& view, CStraight* line, const T2DPoint& from, const T2DPoint& to) {
-  view.UndoRecordModified(line, false);
+// history: its ends, centre and caches as a straight made there has them. Only its ends are
+// recorded where nothing else of it changes (the result's settings it takes at the end are its
+// own already); otherwise the whole line.
+void ShortenInPlace(CDrawingContainer& view, CStraight* line, const T2DPoint& from, const T2DPoint& to,
+                    bool endsOnly) {
+  if (endsOnly) view.UndoRecordStraightEnds(line);
+  else view.UndoRecordModified(line, false);
   line->PositionX = from.x;
   line->PositionY = from.y;
   line->DeltaX = to.x - from.x;
@@ -349,6 +355,23 @@ void ShortenInPlace(CDrawingContainer& view, CStraight* line, const T2DPoint& fr
   line->CentreOffsetY = line->DeltaY / 2.0;
   // A highlight belongs to the line as it was (a made piece has none).
   if (view.HasHighlights()) view.HighlightList.Remove(line);
+}
+
+// Whether a line holds the settings of the record already, so that applying them changes
+// nothing: the same machine, height and drawing attributes, and parameters that save to the
+// record's bytes. paramsBytes is scratch room.
+bool HoldsSettings(CStraight& line, const TMachineSettingsRecord& settings, TMemoryStream& paramsBytes) {
+  const TDrawAttributes &own = line.DrawAttributes, &set = settings.DrawAttributes;
+  if (line.HeightMode != settings.HeightMode || !(line.HeightValue == settings.Height) ||
+      line.MachineType != settings.MachineType || own.LineStyle != set.LineStyle || own.Colour != set.Colour ||
+      !(own.Width == set.Width) || !(own.Alpha == set.Alpha) || own.RoundCaps != set.RoundCaps ||
+      own.ThinLine != set.ThinLine)
+    return false;
+  if (settings.Params.Bytes().empty()) return true;  // the line keeps its own parameters then
+  if (line.MachineParams == nullptr || settings.ParamsClass != line.MachineParams->ClassName()) return false;
+  paramsBytes.Clear();
+  line.MachineParams->SaveToStream(&paramsBytes);
+  return paramsBytes.Bytes() == settings.Params.Bytes();
 }
 
 // Takes a line out of its group, recorded. While the group holds its lists and its box (the
@@ -664,6 +687,7 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
   kept.reserve(2 * n);
   doomed.reserve(n);
   const CStraight fresh(nullptr, -1);
+  TMemoryStream paramsBytes;
   for (std::size_t i = 0; i < n; ++i) {
     CGraphic* line = chain[i];
     TIntersectPoint2DStruct own[2];
@@ -694,7 +718,11 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
           }
         }
         if (pieces == 0 || (pieces <= 3 && keptPieces <= 1)) {
-          if (pieces > 0 && keptPieces == 1) ShortenInPlace(*view, straight, ends[keptPiece][0], ends[keptPiece][1]);
+          if (pieces > 0 && keptPieces == 1) {
+            const bool endsOnly = !view->RecordingOn() || record == nullptr ||
+                                  HoldsSettings(*straight, remembered, paramsBytes);
+            ShortenInPlace(*view, straight, ends[keptPiece][0], ends[keptPiece][1], endsOnly);
+          }
           (pieces > 0 && keptPieces == 0 ? doomed : kept).push_back(line);
           continue;
         }

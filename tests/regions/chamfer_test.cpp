@@ -666,10 +666,10 @@ std::vector<std::string> WholeView(CDrawingContainer& view, bool selection = tru
 // One undo gives back exactly the view before the chamfer (the same lines under the same
 // idents, their groups in their order, the selected region), one redo exactly the view after
 // it, and again: for closed regions and open chains, straights cut back in place beside lines
-// split into pieces (an arc, a reversed straight), corners left sharp, with and without an undo
-// history (the chamfer is then the same). A saved design of the result reads back as it. (Undo
-// selects again only what it makes anew: the lines of an open chain, which stay, come back
-// unselected.)
+// split into pieces (an arc, a reversed straight), a line whose settings the result changes,
+// corners left sharp, with and without an undo history (the chamfer is then the same). A saved
+// design of the result reads back as it. (Undo selects again only what it makes anew: the lines
+// of an open chain, which stay, come back unselected.)
 TEST_F(ChamferTest, UndoRedoAndSavedDesignRoundTripsGiveTheSameViews) {
   struct Case {
     const char* name;
@@ -679,6 +679,7 @@ TEST_F(ChamferTest, UndoRedoAndSavedDesignRoundTripsGiveTheSameViews) {
     int failed;
     int arcSide = -1;       // this side an arc through the same ends
     int reversedSide = -1;  // this side reversed
+    int higherSide = -1;    // this side at another height (the result gives it the first side's)
   };
   std::vector<T2DPoint> star;
   for (int i = 0; i < 40; ++i) {
@@ -693,6 +694,7 @@ TEST_F(ChamferTest, UndoRedoAndSavedDesignRoundTripsGiveTheSameViews) {
       {"with a reversed side", star, true, 1.0, 0, -1, 5},
       {"a side too short", {{0, 0}, {20, 0}, {20, 3}, {0, 10}}, true, 4.0, 2},
       {"chamfers meeting mid-side", {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, true, 5.0, 0},
+      {"a side at another height", star, true, 1.0, 0, -1, -1, 3},
   };
   for (const Case& c : cases) {
     std::vector<std::string> chamfered[2];
@@ -707,7 +709,7 @@ TEST_F(ChamferTest, UndoRedoAndSavedDesignRoundTripsGiveTheSameViews) {
                              ? static_cast<CGraphic*>(fresh.AddArcByPoints(
                                    true, {(a.x + b.x) / 2, (a.y + b.y) / 2}, std::hypot(b.x - a.x, b.y - a.y) / 2, a, b))
                              : fresh.AddStraightForMachine(kLaser, true, a.x, a.y, b.x, b.y);
-        line->SetHeight(1, 4.0);
+        line->SetHeight(1, static_cast<int>(i) == c.higherSide ? 7.0 : 4.0);
         if (static_cast<int>(i) == c.reversedSide) line->Reversed = true;
         SetUndoTracked(line, undo);
         lines.push_back(line);
