@@ -574,8 +574,8 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
   TMachineSettingsRecord remembered;
   TMachineSettingsRecord* record = group->SaveMachineSettings(false, UndefinedHeight);
   if (record != nullptr) remembered = *record;
-  // The groups the lines leave: the ones left empty go with the old outline.
-  // Each with how many lines of the chain it holds.
+  // The groups the lines leave, each with how many lines of the chain it holds: the ones left
+  // empty go with the old outline.
   std::vector<CGroup*> formerGroups;
   std::vector<std::size_t> formerCounts;
   std::unordered_map<CGroup*, std::size_t> formerIndex;
@@ -681,9 +681,10 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
     return (ownCorners[0] != nullptr && Within(p, *ownCorners[0])) ||
            (ownCorners[1] != nullptr && Within(p, *ownCorners[1]));
   };
-  const std::function<bool(const T2DPoint&, const T2DPoint&)> notStub = [&](const T2DPoint& a, const T2DPoint& b) {
+  const auto isPiece = [&](const T2DPoint& a, const T2DPoint& b) {
     return !atOwnCorner(a) && !atOwnCorner(b) && !atChamferedCorner(a) && !atChamferedCorner(b);
   };
+  const std::function<bool(const T2DPoint&, const T2DPoint&)> notStub = isPiece;
   kept.reserve(2 * n);
   doomed.reserve(n);
   const CStraight fresh(nullptr, -1);
@@ -704,7 +705,7 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
       auto* straight = static_cast<CStraight*>(line);
       // A straight that keeps one piece of itself is cut back to it in place; one that keeps
       // none goes. Only a line cut into more pieces that stay is split as other lines are.
-      if (ShortensAsPiece(*straight, fresh)) {
+      if (straight->GetParent() == static_cast<CDrawingViewCallbacks*>(view) && ShortensAsPiece(*straight, fresh)) {
         T2DPoint ends[3][2];
         const int pieces = StraightPieceEnds(straight, count, own, ends, 3);
         int keptPieces = 0, keptPiece = 0;
@@ -712,7 +713,7 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
           // The ends as the made piece reads them: its start, and its start plus its delta.
           const T2DPoint from = ends[k][0], to = ends[k][1];
           const T2DPoint start{from.x + 0.0, from.y + 0.0}, end{from.x + (to.x - from.x), from.y + (to.y - from.y)};
-          if (notStub(start, end)) {
+          if (isPiece(start, end)) {
             ++keptPieces;
             keptPiece = k;
           }

@@ -342,8 +342,8 @@ int SplitStraightKeeping(CDrawingContainer& view, CStraight* straight, int count
 
 int StraightPieceEnds(CStraight* straight, int count, const TIntersectPoint2DStruct* records, T2DPoint (*ends)[2],
                       int capacity) {
-  // A few cuts, as a chamfer makes, need no list of their own.
-  constexpr int kFew = 8;
+  // The two cuts of a chamfer's line need no list of their own.
+  constexpr int kFew = 2;
   TIntersectPoint2DStruct few[kFew];
   std::vector<TIntersectPoint2DStruct> many;
   TIntersectPoint2DStruct* cuts = few;
