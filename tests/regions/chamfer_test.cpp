@@ -655,7 +655,8 @@ std::vector<std::string> WholeView(CDrawingContainer& view, bool selection = tru
   for (const auto& [ident, text] : entries) out.push_back(std::to_string(ident) + ' ' + text);
   if (selection) {
     std::string text = "selected:";
-    for (int k = 0; k < view.ftmpGroup->GetObjCount(); ++k) text += ' ' + std::to_string(view.ftmpGroup->GetObj(k)->GetIdent());
+    for (int k = 0; k < view.ftmpGroup->GetObjCount(); ++k)
+      text += ' ' + std::to_string(view.ftmpGroup->GetObj(k)->GetIdent());
     for (int k = 0; k < view.ftmpGroup->GetGroupCount(); ++k)
       text += " g" + std::to_string(view.ftmpGroup->GetSubGroup(k)->GetIdent());
     out.push_back(text);
@@ -705,9 +706,10 @@ TEST_F(ChamferTest, UndoRedoAndSavedDesignRoundTripsGiveTheSameViews) {
       const std::size_t n = c.closed ? c.points.size() : c.points.size() - 1;
       for (std::size_t i = 0; i < n; ++i) {
         const T2DPoint a = c.points[i], b = c.points[(i + 1) % c.points.size()];
+        const T2DPoint middle{(a.x + b.x) / 2, (a.y + b.y) / 2};
         CGraphic* line = static_cast<int>(i) == c.arcSide
-                             ? static_cast<CGraphic*>(fresh.AddArcByPoints(
-                                   true, {(a.x + b.x) / 2, (a.y + b.y) / 2}, std::hypot(b.x - a.x, b.y - a.y) / 2, a, b))
+                             ? static_cast<CGraphic*>(
+                                   fresh.AddArcByPoints(true, middle, std::hypot(b.x - a.x, b.y - a.y) / 2, a, b))
                              : fresh.AddStraightForMachine(kLaser, true, a.x, a.y, b.x, b.y);
         line->SetHeight(1, static_cast<int>(i) == c.higherSide ? 7.0 : 4.0);
         if (static_cast<int>(i) == c.reversedSide) line->Reversed = true;
