@@ -51,6 +51,9 @@ enum : std::uint8_t {
   ukJoinedGroup = 9,
   ukLeftGroup = 10,
   ukJoin = 11,
+  // A straight's ends (its position, delta and centre) before they moved: all a straight cut
+  // back in place changes, kept without a copy of the whole item.
+  ukStraightEnds = 12,
 };
 
 struct UndoStuctType {
@@ -311,6 +314,9 @@ public:
   void UndoRecordGroupAdded(CGroup* group, bool newTransaction);
   void UndoRecordItemAdded(CDrawingPrim* item);
   void UndoRecordModified(CDrawingPrim* item, bool newTransaction);
+  // The straight's ends, about to move and nothing else of it (within an open modification
+  // bracket, the whole item as UndoRecordModified keeps it).
+  void UndoRecordStraightEnds(CStraight* line);
   void UndoRecordObjDeleted(CGraphic* item, bool newTransaction);
   void UndoRecordGroupDeleted(CGroup* group, bool newTransaction);
   void UndoRecordMove(bool newTransaction, double dx, double dy);

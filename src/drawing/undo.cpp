@@ -3,6 +3,7 @@
 
 #include "drawing/drawing_container.h"
 #include "drawing/drawing_text.h"
+#include "drawing/straight.h"
 
 namespace {
 
@@ -16,6 +17,12 @@ std::unique_ptr<UndoStuctType> MakeEntry(std::uint8_t kind, std::int32_t ident) 
 void RestartTimer(TViewTimer& timer) {
   timer.SetEnabled(false);
   timer.SetEnabled(true);
+}
+
+void WriteStraightEnds(const CStraight& line, TStream& s) {
+  for (const double v : {line.PositionX.Get(), line.PositionY.Get(), line.DeltaX.Get(), line.DeltaY.Get(),
+                         line.CentreOffsetX, line.CentreOffsetY})
+    s.WriteValue<double>(v);
 }
 
 bool SameBytes(TStream& a, TMemoryStream& b) {
@@ -131,6 +138,21 @@ void CDrawingContainer::UndoRecordModified(CDrawingPrim* item, bool newTransacti
   const bool pending = PendingList->GetCount() > 0;
   if (!pending && newTransaction) StartUndoTransaction();
   AddUndoEntryForItem(item, pending ? PendingList.get() : UndoList.get(), ukModified);
+}
+
+void CDrawingContainer::UndoRecordStraightEnds(CStraight* line) {
+  if (!RecordingOn() || line == nullptr) return;
+  if (PendingList->GetCount() > 0) {
+    UndoRecordModified(line, false);
+    return;
+  }
+  RedoList->Clear();
+  SetUndoTracked(line, true);
+  auto e = MakeEntry(ukStraightEnds, line->GetIdent());
+  e->EntrySnapshot = std::make_unique<CTinyMemoryStream>();
+  WriteStraightEnds(*line, *e->EntrySnapshot);
+  AppendToUndoList(e.release());
+  RestartTimer(*ChangeTimer);
 }
 
 void CDrawingContainer::UndoRecordObjDeleted(CGraphic* item, bool newTransaction) {
@@ -462,6 +484,29 @@ void CDrawingContainer::ReplayUndoTransaction(TUndoStuctTypeList* source, TUndoS
               s.WriteValue<double>(1.0 / k);
             }
             auto inv = MakeEntry(entry->EntryKind, -1);
+            inv->EntrySnapshot = std::move(entry->EntrySnapshot);
+            inverse.Add(inv.release());
+            break;
+          }
+          case ukStraightEnds: {
+            auto* line = dynamic_cast<CStraight*>(FindObjByIdent(ident));
+            if (line == nullptr || !entry->EntrySnapshot) break;
+            TStream& s = *entry->EntrySnapshot;
+            s.SetPosition(0);
+            double v[6];
+            for (double& value : v) value = s.ReadValue<double>();
+            // The inverse keeps the ends as they are now.
+            s.SetPosition(0);
+            WriteStraightEnds(*line, s);
+            line->PositionX = v[0];
+            line->PositionY = v[1];
+            line->DeltaX = v[2];
+            line->DeltaY = v[3];
+            line->CentreOffsetX = v[4];
+            line->CentreOffsetY = v[5];
+            line->ResetCaches();
+            SetUndoTracked(line, true);
+            auto inv = MakeEntry(ukStraightEnds, ident);
             inv->EntrySnapshot = std::move(entry->EntrySnapshot);
             inverse.Add(inv.release());
             break;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <typeinfo>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -23,8 +24,10 @@
 #include "drawing/kernel/split_primitives.h"
 #include "drawing/kernel/view_edits.h"
 #include "drawing/machine_drawing_prim.h"
+#include "drawing/machine_params.h"
 #include "drawing/straight.h"
 #include "foundation/radix_sort.h"
+#include "foundation/streams.h"
 #include "geometry/circle_intersect.h"
 #include "geometry/polygon.h"
 
@@ -314,13 +317,73 @@ bool OutlineUnbuilt(CDrawingPrim* item) {
   return item->Polygon == nullptr || (item->PolygonStale && item->Polygon->SegmentTarget <= 0);
 }
 
-// Takes a line out of its group (other than the selection), recorded; the group is returned.
-CGroup* Detach(CDrawingContainer* view, CGraphic* line) {
-  auto* parent = ItemCast<CGroup>(line->GetGroup());
-  if (parent == nullptr || parent->IsSelectionGroup()) return nullptr;
+// Whether a straight that keeps one piece of itself may be cut back in place and read then as
+// that piece would: a piece takes the line's settings (its machine, parameters, height and
+// drawing attributes) and a new line's values in all the rest, so the line must hold those
+// already. `fresh` is a straight as made.
+bool ShortensAsPiece(const CStraight& line, const CStraight& fresh) {
+  const TFillAttributes& fill = line.FillAttributes;
+  return !line.Reversed && line.MachineParams != nullptr && !line.Hidden && !line.NotSelectable && !line.Styled &&
+         !line.Auxiliary && !line.Linked && line.Tag == nullptr && fill.FillMode == fresh.FillAttributes.FillMode &&
+         fill.FillColour == fresh.FillAttributes.FillColour && fill.FillAlpha == fresh.FillAttributes.FillAlpha &&
+         line.Angle == fresh.Angle && line.ScaleX == fresh.ScaleX && line.ScaleY == fresh.ScaleY &&
+         line.DirectionReversed == fresh.DirectionReversed && line.DrawingTest == fresh.DrawingTest &&
+         line.HeightLimit == fresh.HeightLimit && line.ProfileMode == fresh.ProfileMode &&
+         line.HeightGuard == fresh.HeightGuard && line.CopySourceIdent == fresh.CopySourceIdent &&
+         line.LinkIdent == fresh.LinkIdent && line.LinkView == fresh.LinkView && line.RegionRole == fresh.RegionRole &&
+         line.Boundary == fresh.Boundary && line.GroupKind == fresh.GroupKind &&
+         line.StoredRelativeHeight == fresh.StoredRelativeHeight &&
+         line.StoredReferenceHeight == fresh.StoredReferenceHeight && line.BuildKind == fresh.BuildKind;
+}
+
+// Cuts the straight back to the piece from..to in place, as one modification of the view's undo
+// history: its ends, centre and caches as a straight made there has them. Only its ends are
+// recorded where nothing else of it changes (the result's settings it takes at the end are its
+// own already); otherwise the whole line.
+void ShortenInPlace(CDrawingContainer& view, CStraight* line, const T2DPoint& from, const T2DPoint& to,
+                    bool endsOnly) {
+  if (endsOnly) view.UndoRecordStraightEnds(line);
+  else view.UndoRecordModified(line, false);
+  line->PositionX = from.x;
+  line->PositionY = from.y;
+  line->DeltaX = to.x - from.x;
+  line->DeltaY = to.y - from.y;
+  line->ResetCaches();
+  // Its centre as the straight's own update sets it. The group it is in would be measured again
+  // were the line its only member: the line leaves it right after, and an empty group goes.
+  line->CentreOffsetX = line->DeltaX / 2.0;
+  line->CentreOffsetY = line->DeltaY / 2.0;
+  // A highlight belongs to the line as it was (a made piece has none).
+  if (view.HasHighlights()) view.HighlightList.Remove(line);
+}
+
+// Whether a line holds the settings of the record already, so that applying them changes
+// nothing: the same machine, height and drawing attributes, and parameters that save to the
+// record's bytes. paramsBytes is scratch room.
+bool HoldsSettings(CStraight& line, const TMachineSettingsRecord& settings, TMemoryStream& paramsBytes) {
+  const TDrawAttributes &own = line.DrawAttributes, &set = settings.DrawAttributes;
+  if (line.HeightMode != settings.HeightMode || !(line.HeightValue == settings.Height) ||
+      line.MachineType != settings.MachineType || own.LineStyle != set.LineStyle || own.Colour != set.Colour ||
+      !(own.Width == set.Width) || !(own.Alpha == set.Alpha) || own.RoundCaps != set.RoundCaps ||
+      own.ThinLine != set.ThinLine)
+    return false;
+  if (settings.Params.Bytes().empty()) return true;  // the line keeps its own parameters then
+  if (line.MachineParams == nullptr || settings.ParamsClass != line.MachineParams->ClassName()) return false;
+  paramsBytes.Clear();
+  line.MachineParams->SaveToStream(&paramsBytes);
+  return paramsBytes.Bytes() == settings.Params.Bytes();
+}
+
+// Takes a line out of its group, recorded. While the group holds its lists and its box (the
+// lines leave in bulk), the line is only unlinked, as the group would do without the cast.
+void Detach(CDrawingContainer* view, CGroup* parent, CGraphic* line) {
   view->UndoRecordGroupLeft(line, parent, false);
-  parent->RemoveObj(line, false);
-  return parent;
+  if (parent->ListsHeld && parent->UpdateLockCount > 0) {
+    line->InGroup = false;
+    line->Group = nullptr;
+  } else {
+    parent->RemoveObj(line, false);
+  }
 }
 
 // Whether, along the line from its end at `corner`, the cut `far` (made from the line's other
@@ -511,16 +574,28 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
   TMachineSettingsRecord remembered;
   TMachineSettingsRecord* record = group->SaveMachineSettings(false, UndefinedHeight);
   if (record != nullptr) remembered = *record;
-  // The groups the lines leave: the ones left empty go with the old outline.
+  // The groups the lines leave, each with how many lines of the chain it holds: the ones left
+  // empty go with the old outline.
   std::vector<CGroup*> formerGroups;
-  std::unordered_set<CGroup*> seenGroups;
+  std::vector<std::size_t> formerCounts;
+  std::unordered_map<CGroup*, std::size_t> formerIndex;
   CDrawingPrim* lastParent = nullptr;  // lines mostly come group by group
+  std::size_t lastIndex = 0;
   for (CGraphic* line : chain) {
     CDrawingPrim* parentItem = line->GetGroup();
-    if (parentItem == nullptr || parentItem == lastParent) continue;
-    lastParent = parentItem;
-    if (auto* parent = ItemCast<CGroup>(parentItem); parent != nullptr && !parent->IsSelectionGroup())
-      if (seenGroups.insert(parent).second) formerGroups.push_back(parent);
+    if (parentItem == nullptr) continue;
+    if (parentItem != lastParent) {
+      auto* parent = ItemCast<CGroup>(parentItem);
+      if (parent == nullptr || parent->IsSelectionGroup()) continue;
+      lastParent = parentItem;
+      const auto [at, added] = formerIndex.try_emplace(parent, formerGroups.size());
+      if (added) {
+        formerGroups.push_back(parent);
+        formerCounts.push_back(0);
+      }
+      lastIndex = at->second;
+    }
+    ++formerCounts[lastIndex];
   }
 
   view->StartUndoTransaction();
@@ -606,11 +681,14 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
     return (ownCorners[0] != nullptr && Within(p, *ownCorners[0])) ||
            (ownCorners[1] != nullptr && Within(p, *ownCorners[1]));
   };
-  const std::function<bool(const T2DPoint&, const T2DPoint&)> notStub = [&](const T2DPoint& a, const T2DPoint& b) {
+  const auto isPiece = [&](const T2DPoint& a, const T2DPoint& b) {
     return !atOwnCorner(a) && !atOwnCorner(b) && !atChamferedCorner(a) && !atChamferedCorner(b);
   };
+  const std::function<bool(const T2DPoint&, const T2DPoint&)> notStub = isPiece;
   kept.reserve(2 * n);
   doomed.reserve(n);
+  const CStraight fresh(nullptr, -1);
+  TMemoryStream paramsBytes;
   for (std::size_t i = 0; i < n; ++i) {
     CGraphic* line = chain[i];
     TIntersectPoint2DStruct own[2];
@@ -624,7 +702,33 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
     ownCorners[1] = (open && next == 0) || failed[next] ? nullptr : &corners[next];
     for (int k = 0; k < count; ++k) own[k].Primitive2 = line;
     if (typeid(*line) == typeid(CStraight)) {
-      const int made = SplitStraightKeeping(*view, static_cast<CStraight*>(line), count, own, true, notStub, kept);
+      auto* straight = static_cast<CStraight*>(line);
+      // A straight that keeps one piece of itself is cut back to it in place; one that keeps
+      // none goes. Only a line cut into more pieces that stay is split as other lines are.
+      if (straight->GetParent() == static_cast<CDrawingViewCallbacks*>(view) && ShortensAsPiece(*straight, fresh)) {
+        T2DPoint ends[3][2];
+        const int pieces = StraightPieceEnds(straight, count, own, ends, 3);
+        int keptPieces = 0, keptPiece = 0;
+        for (int k = 0; k < std::min(pieces, 3); ++k) {
+          // The ends as the made piece reads them: its start, and its start plus its delta.
+          const T2DPoint from = ends[k][0], to = ends[k][1];
+          const T2DPoint start{from.x + 0.0, from.y + 0.0}, end{from.x + (to.x - from.x), from.y + (to.y - from.y)};
+          if (isPiece(start, end)) {
+            ++keptPieces;
+            keptPiece = k;
+          }
+        }
+        if (pieces == 0 || (pieces <= 3 && keptPieces <= 1)) {
+          if (pieces > 0 && keptPieces == 1) {
+            const bool endsOnly = !view->RecordingOn() || record == nullptr ||
+                                  HoldsSettings(*straight, remembered, paramsBytes);
+            ShortenInPlace(*view, straight, ends[keptPiece][0], ends[keptPiece][1], endsOnly);
+          }
+          (pieces > 0 && keptPieces == 0 ? doomed : kept).push_back(line);
+          continue;
+        }
+      }
+      const int made = SplitStraightKeeping(*view, straight, count, own, true, notStub, kept);
       if (made >= 0) {
         (made > 0 ? doomed : kept).push_back(line);
         continue;
@@ -642,17 +746,27 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
       else doomed.push_back(piece);
     }
   }
-  view->DeleteGraphics(doomed);
-
-  // The lines leave their old groups for the new one; a group left empty is deleted.
+  // Every line of the chain leaves its old group, kept or not: each group's lines leave it from
+  // its last member to its first, so that undo, which puts them back in the opposite order,
+  // gives the group its members in their old order.
   {
     std::vector<CGraphic*>& leaving = store.Leaving;
-    for (CGraphic* line : kept)
-      if (auto* parent = ItemCast<CGroup>(line->GetGroup()); parent != nullptr && !parent->IsSelectionGroup())
-        leaving.push_back(line);
+    std::unordered_set<CGraphic*> inChain;
+    for (std::size_t k = 0; k < formerGroups.size(); ++k) {
+      TListT<CGraphic>& members = formerGroups[k]->GroupObj;
+      // A group of the chain's lines alone (a region's) loses all of them.
+      const bool all = formerCounts[k] == static_cast<std::size_t>(members.GetCount());
+      if (!all && inChain.empty()) inChain.insert(chain.begin(), chain.end());
+      for (int i = members.GetCount(); i-- > 0;)
+        if (all || inChain.count(members[i]) != 0) leaving.push_back(members[i]);
+      formerCounts[k] = leaving.size();  // where the group's lines end in the list
+    }
     const CBulkGroupLeave leave(leaving);
-    for (CGraphic* line : leaving) Detach(view, line);
+    std::size_t from = 0;
+    for (std::size_t k = 0; k < formerGroups.size(); ++k)
+      for (; from < formerCounts[k]; ++from) Detach(view, formerGroups[k], leaving[from]);
   }
+  view->DeleteGraphics(doomed);
   for (CGroup* former : formerGroups) former->EndUpdate();
   for (CGroup* former : formerGroups) {
     for (CGroup* g = former; g != nullptr && view->GroupObjList->IndexOf(g) >= 0 && g->IsEmpty();) {

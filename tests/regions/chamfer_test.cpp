@@ -9,7 +9,9 @@
 #include <cmath>
 #include <initializer_list>
 #include <map>
+#include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "drawing/circular.h"
@@ -613,6 +615,144 @@ TEST_F(ChamferTest, SelectionsThatDoNotChainLeaveEverythingAsItWas) {
     EXPECT_EQ(fresh.GetGroupObjCount(), 0) << c.name;
     EXPECT_EQ(fresh.ftmpGroup->GetItemsCount(), selected) << c.name;
     EXPECT_EQ(fresh.UndoList->GetCount(), 0) << c.name;
+  }
+}
+
+
+// The whole view as text, one entry per line and group in ident order: each with its class, its
+// saved bytes (ident included) and its group; a group with its members in order; and the
+// selection, unless left out (a saved design keeps none).
+std::vector<std::string> WholeView(CDrawingContainer& view, bool selection = true) {
+  const auto bytesOf = [](CDrawingPrim* item) {
+    TMemoryStream stream;
+    item->SaveToStream(&stream);
+    std::string text;
+    char hex[3];
+    for (std::uint8_t b : stream.Bytes()) {
+      std::snprintf(hex, sizeof hex, "%02x", b);
+      text += hex;
+    }
+    return text;
+  };
+  // The selection shows as a list of its own, not as a group holding the items.
+  const auto identOf = [&view](CDrawingPrim* item) {
+    return item != nullptr && item != view.ftmpGroup.get() ? item->GetIdent() : -1;
+  };
+  std::map<std::int32_t, std::string> entries;
+  for (int i = 0; i < view.GetGraphObjCount(); ++i) {
+    CGraphic* line = view.GetGraphObj(i);
+    entries[line->GetIdent()] = std::string(line->ClassName()) + ' ' + bytesOf(line) + " in " +
+                                std::to_string(identOf(line->GetGroup()));
+  }
+  for (int i = 0; i < view.GetGroupObjCount(); ++i) {
+    CGroup* group = view.GetGroupObj(i);
+    std::string text = "group " + bytesOf(group) + " in " + std::to_string(identOf(group->GetGroup())) + ':';
+    for (int k = 0; k < group->GetObjCount(); ++k) text += ' ' + std::to_string(group->GetObj(k)->GetIdent());
+    for (int k = 0; k < group->GetGroupCount(); ++k) text += " g" + std::to_string(group->GetSubGroup(k)->GetIdent());
+    entries[group->GetIdent()] = text;
+  }
+  std::vector<std::string> out;
+  for (const auto& [ident, text] : entries) out.push_back(std::to_string(ident) + ' ' + text);
+  if (selection) {
+    std::string text = "selected:";
+    for (int k = 0; k < view.ftmpGroup->GetObjCount(); ++k)
+      text += ' ' + std::to_string(view.ftmpGroup->GetObj(k)->GetIdent());
+    for (int k = 0; k < view.ftmpGroup->GetGroupCount(); ++k)
+      text += " g" + std::to_string(view.ftmpGroup->GetSubGroup(k)->GetIdent());
+    out.push_back(text);
+  }
+  return out;
+}
+
+// One undo gives back exactly the view before the chamfer (the same lines under the same
+// idents, their groups in their order, the selected region), one redo exactly the view after
+// it, and again: for closed regions and open chains, straights cut back in place beside lines
+// split into pieces (an arc, a reversed straight), a line whose settings the result changes,
+// corners left sharp, with and without an undo history (the chamfer is then the same). A saved
+// design of the result reads back as it. (Undo selects again only what it makes anew: the lines
+// of an open chain, which stay, come back unselected.)
+TEST_F(ChamferTest, UndoRedoAndSavedDesignRoundTripsGiveTheSameViews) {
+  struct Case {
+    const char* name;
+    std::vector<T2DPoint> points;
+    bool closed;
+    double distance;
+    int failed;
+    int arcSide = -1;       // this side an arc through the same ends
+    int reversedSide = -1;  // this side reversed
+    int higherSide = -1;    // this side at another height (the result gives it the first side's)
+  };
+  std::vector<T2DPoint> star;
+  for (int i = 0; i < 40; ++i) {
+    const double a = 2 * kPi * i / 40, r = 90 + 10 * std::sin(7 * a);
+    star.push_back({r * std::cos(a), r * std::sin(a)});
+  }
+  const Case cases[] = {
+      {"square", {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, true, 2.0, 0},
+      {"star", star, true, 1.0, 0},
+      {"open chain", {{0, 0}, {10, 0}, {10, 10}, {20, 10}, {25, 3}}, false, 2.0, 0},
+      {"with an arc", {{0, 0}, {20, 0}, {20, 10}, {0, 10}}, true, 2.0, 0, 1},
+      {"with a reversed side", star, true, 1.0, 0, -1, 5},
+      {"a side too short", {{0, 0}, {20, 0}, {20, 3}, {0, 10}}, true, 4.0, 2},
+      {"chamfers meeting mid-side", {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, true, 5.0, 0},
+      {"a side at another height", star, true, 1.0, 0, -1, -1, 3},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> chamfered[2];
+    for (const bool undo : {true, false}) {
+      CMachineDrawingContainer fresh(nullptr);
+      fresh.UndoEnabled = undo;
+      std::vector<CGraphic*> lines;
+      const std::size_t n = c.closed ? c.points.size() : c.points.size() - 1;
+      for (std::size_t i = 0; i < n; ++i) {
+        const T2DPoint a = c.points[i], b = c.points[(i + 1) % c.points.size()];
+        const T2DPoint middle{(a.x + b.x) / 2, (a.y + b.y) / 2};
+        CGraphic* line = static_cast<int>(i) == c.arcSide
+                             ? static_cast<CGraphic*>(
+                                   fresh.AddArcByPoints(true, middle, std::hypot(b.x - a.x, b.y - a.y) / 2, a, b))
+                             : fresh.AddStraightForMachine(kLaser, true, a.x, a.y, b.x, b.y);
+        line->SetHeight(1, static_cast<int>(i) == c.higherSide ? 7.0 : 4.0);
+        if (static_cast<int>(i) == c.reversedSide) line->Reversed = true;
+        SetUndoTracked(line, undo);
+        lines.push_back(line);
+      }
+      CDrawingPrim* target = fresh.ftmpGroup.get();
+      if (c.closed) {
+        CGroup* region = fresh.NewGroupFromItems(lines.data(), static_cast<int>(lines.size()));
+        SetUndoTracked(region, undo);
+        fresh.SelectItem(region);
+        target = region;
+      } else {
+        for (CGraphic* line : lines) fresh.SelectItem(line);
+      }
+      const std::vector<std::string> before = WholeView(fresh, c.closed);
+      const int undoBefore = fresh.UndoList->GetCount();
+      int failed = -1;
+      ASSERT_TRUE(ChamferRegionCorners(target, c.distance, &failed)) << c.name;
+      EXPECT_EQ(failed, c.failed) << c.name;
+      const std::vector<std::string> after = WholeView(fresh);
+      chamfered[undo ? 0 : 1] = after;
+
+      TMemoryStream saved;
+      fresh.SaveViewToStream(&saved, false);
+      CMachineDrawingContainer loaded(nullptr);
+      saved.SetPosition(0);
+      loaded.LoadViewFromStream(&saved, nullptr);
+      EXPECT_EQ(WholeView(loaded, false), WholeView(fresh, false)) << c.name;
+
+      if (!undo) {
+        EXPECT_EQ(fresh.UndoList->GetCount(), 0) << c.name;
+        continue;
+      }
+      for (int round = 0; round < 2; ++round) {
+        fresh.Undo();
+        EXPECT_EQ(fresh.UndoList->GetCount(), undoBefore) << c.name << ' ' << round;
+        EXPECT_EQ(WholeView(fresh, c.closed), before) << c.name << ' ' << round;
+        fresh.Redo();
+        EXPECT_EQ(WholeView(fresh), after) << c.name << ' ' << round;
+      }
+    }
+    EXPECT_EQ(chamfered[0], chamfered[1]) << c.name;
   }
 }
 

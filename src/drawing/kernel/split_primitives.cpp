@@ -339,3 +339,27 @@ int SplitStraightKeeping(CDrawingContainer& view, CStraight* straight, int count
   view.NextSerial = firstSerial + pieces;
   return pieces;
 }
+
+int StraightPieceEnds(CStraight* straight, int count, const TIntersectPoint2DStruct* records, T2DPoint (*ends)[2],
+                      int capacity) {
+  // The two cuts of a chamfer's line need no list of their own.
+  constexpr int kFew = 2;
+  TIntersectPoint2DStruct few[kFew];
+  std::vector<TIntersectPoint2DStruct> many;
+  TIntersectPoint2DStruct* cuts = few;
+  if (count > kFew) {
+    many.resize(static_cast<std::size_t>(count));
+    cuts = many.data();
+  }
+  int n = 0;
+  for (int i = 0; i < count; ++i)
+    if (CutsPrimitive(records[i], straight, cuts[n])) ++n;
+  int index = 0;
+  return WalkStraightPieces(straight, cuts, n, [&](const T2DPoint& from, const T2DPoint& to) {
+    if (index < capacity) {
+      ends[index][0] = from;
+      ends[index][1] = to;
+    }
+    ++index;
+  });
+}
