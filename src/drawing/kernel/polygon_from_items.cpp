@@ -227,6 +227,35 @@ struct TStraightShape {
   double Dx = 0.0, Dy = 0.0, Length = 0.0, Reach = 0.0;
 };
 
+// Whether straight b goes on from straight a where they share an end (within 1e-9): a's other
+// end lies before the shared one and b's other end beyond it, along x and along y alike (each
+// more than 1e-8 off both shared ends). Then the straights' own test finds no meeting but at the
+// shared end, however nearly parallel they are, which leaves nothing: whatever point it finds
+// lies within both straights' ranges along both axes (to 1e-9), and those ranges meet only
+// within 1e-9 of the shared ends (a's ends beyond its shared end on one side, b's on the other);
+// taking them for collinear, it finds the middle two of the four ends along the line, the
+// shared ends, an end of both; parallel, nothing. A point within 2e-9 of both shared ends lies
+// at an end of both for the end test of a meeting (1e-4). Not with the tolerant test of
+// crossings on, whose ranges reach 1e-4 farther. Neighbours along an outline cut into pieces
+// finer than its arcs or edges mostly go on like this, at angles too slight for the test of a
+// clear angle and yet not parallel enough for the test below.
+[[gnu::always_inline]] inline bool GoOnFromSharedEnd(const T2DPoint& si, const T2DPoint& ei, const T2DPoint& sj,
+                                                     const T2DPoint& ej) {
+  if (TolerantIntersectionFlag) return false;
+  constexpr double kApart = 1e-8;
+  // Along one axis: a's far end below both shared ends and b's above them, or the other way.
+  auto across = [](double farA, double sharedA, double sharedB, double farB) {
+    return (farA < sharedA - kApart && farA < sharedB - kApart && farB > sharedA + kApart && farB > sharedB + kApart) ||
+           (farA > sharedA + kApart && farA > sharedB + kApart && farB < sharedA - kApart && farB < sharedB - kApart);
+  };
+  auto goesOn = [&](const T2DPoint& farA, const T2DPoint& sharedA, const T2DPoint& sharedB, const T2DPoint& farB) {
+    return std::fabs(sharedA.x - sharedB.x) <= 1e-9 && std::fabs(sharedA.y - sharedB.y) <= 1e-9 &&
+           IsDefinedPoint(sharedA) && IsDefinedPoint(sharedB) && across(farA.x, sharedA.x, sharedB.x, farB.x) &&
+           across(farA.y, sharedA.y, sharedB.y, farB.y);
+  };
+  return goesOn(si, ei, sj, ej) || goesOn(ei, si, sj, ej) || goesOn(si, ei, ej, sj) || goesOn(ei, si, ej, sj);
+}
+
 // Two straights that share an end (within 1e-9) and cross at a clear angle meet there only:
 // the lines through them meet once, and the straights' own test finds that point close to the
 // shared end, which leaves no meeting, or one at the shared end. Neighbours along an outline of
@@ -245,6 +274,7 @@ struct TStraightShape {
   const double clearSine = std::max(a.Reach, b.Reach) <= 1e5 ? 1e-4 : 0.01;
   const double cross = a.Dx * b.Dy - a.Dy * b.Dx;
   if (std::fabs(cross) >= clearSine * a.Length * b.Length) return true;
+  if (GoOnFromSharedEnd(si, ei, sj, ej)) return true;
   // Parallel to the last bits (the pieces an outline's straight edge is cut into): the
   // straights' own test takes them for parallel when its determinant, of the directions
   // stretched to 20 where shorter, stays below 1e-10. Then it finds no point, or (collinear)
