@@ -65,9 +65,31 @@ struct TStraightMember {
   double Ends[4] = {};
 };
 
+// A straight's box as its GetBounds gives it, read off its fields with the same sums.
+TIndexBox StraightBox(const CStraight* straight) {
+  const double x1 = straight->PositionX + straight->DeltaX, y1 = straight->PositionY + straight->DeltaY;
+  return TIndexBox{std::min(straight->PositionX.Get(), x1), std::min(straight->PositionY.Get(), y1),
+                   std::max(straight->PositionX.Get(), x1), std::max(straight->PositionY.Get(), y1)};
+}
+
 TStraightMember StraightMember(CStraight* straight) {
   TStraightMember m;
   straight->GetBounds(m.MinX, m.MinY, m.MaxX, m.MaxY);
+  const T2DPoint s = straight->GetStartPoint(), e = straight->GetEndPoint();
+  m.Ends[0] = s.x;
+  m.Ends[1] = s.y;
+  m.Ends[2] = e.x;
+  m.Ends[3] = e.y;
+  return m;
+}
+
+// The same, its box (StraightBox) read already.
+TStraightMember StraightMember(const CStraight* straight, const TIndexBox& box) {
+  TStraightMember m;
+  m.MinX = box.MinX;
+  m.MinY = box.MinY;
+  m.MaxX = box.MaxX;
+  m.MaxY = box.MaxY;
   const T2DPoint s = straight->GetStartPoint(), e = straight->GetEndPoint();
   m.Ends[0] = s.x;
   m.Ends[1] = s.y;
@@ -306,6 +328,7 @@ struct TChainStore {
   std::vector<TStraightShape> Shapes;
   std::vector<std::pair<std::size_t, std::size_t>> NearPairs;
   std::vector<TStraightMember> Straights;
+  std::vector<TIndexBox> Boxes;
   TIntersectionList Meetings;
   std::vector<TIntersectPoint2DStruct> Remaining;
   std::vector<TGroupJoint> Joints;
@@ -402,11 +425,22 @@ std::int8_t BuildChain(CPolygon& polygon, CDrawingPrim* group, bool removeRedund
   // Two straights (most pairs of most outlines, the offset contours of the tool included) are
   // tested on numbers read once per straight.
   std::vector<TStraightMember>& straights = store->Straights;
+  // The members' boxes (their GetBounds), read once for the near pairs and the straights' tests.
+  std::vector<TIndexBox>& boxes = store->Boxes;
+  auto readBoxes = [&]() {
+    boxes.resize(m);
+    for (std::size_t i = 0; i < m; ++i)
+      boxes[i] = isStraight[i] ? StraightBox(static_cast<CStraight*>(members[i])) : ItemBox(members[i]);
+  };
+  bool boxesRead = false;
   auto readStraights = [&]() {
     if (straightCount == 0) return;
     if (straights.size() < m) straights.resize(m);
-    for (std::size_t i = 0; i < m; ++i)
-      if (isStraight[i]) straights[i] = StraightMember(static_cast<CStraight*>(members[i]));
+    for (std::size_t i = 0; i < m; ++i) {
+      if (!isStraight[i]) continue;
+      const auto* straight = static_cast<CStraight*>(members[i]);
+      straights[i] = StraightMember(straight, boxesRead ? boxes[i] : StraightBox(straight));
+    }
   };
   // Whether (x, y) lies within 0.0001 of a defined end of member k, on the ends read once.
   auto atEndOf = [&](std::size_t k, double x, double y) {
@@ -476,7 +510,9 @@ std::int8_t BuildChain(CPolygon& polygon, CDrawingPrim* group, bool removeRedund
     // Ends within 0.001 of each other lie in boxes within 0.001 of each other: the joints are
     // looked for as the near pairs come.
     bool few = true;
-    ForEachNearPair(members, kPairReach, [&](std::size_t i, std::size_t j) {
+    readBoxes();
+    boxesRead = true;
+    ForEachNearBoxPair(boxes, kPairReach, [&](std::size_t i, std::size_t j) {
       nearPairs.emplace_back(i, j);
       few = pair(i, j);
       return few;
