@@ -631,7 +631,8 @@ bool RepairGroupContour(CGroup* group, bool strict, double gapTolerance) {
       CGraphic* other = lines[k];
       const std::size_t otherAt = placeAt(k);
       const T2DPoint b0 = endOf(k, 0), b1 = endOf(k, 1);
-      const double d00 = DistOrNone(a0, b0), d01 = DistOrNone(a0, b1), d10 = DistOrNone(a1, b0), d11 = DistOrNone(a1, b1);
+      const double d00 = DistOrNone(a0, b0), d01 = DistOrNone(a0, b1);
+      const double d10 = DistOrNone(a1, b0), d11 = DistOrNone(a1, b1);
       // An end joined already keeps its join: a third end near it (the far side of a sliver
       // thinner than the snapping distance, a line branching off) is neither joined to it nor
       // snapped onto it, which would pull it off the line it meets.
