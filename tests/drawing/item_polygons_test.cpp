@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "drawing/kernel/intersections.h"
 #include "drawing/kernel/polygon_from_items.h"
 #include "drawing/kernel/polygon_routines.h"
 #include "foundation/angles.h"
@@ -263,6 +264,77 @@ TEST(GroupOutline, CollinearPiecesOfASideMeetOnlyAtTheirSharedEnds) {
     EXPECT_EQ(BuildFromGroup(p, &g, true), 0) << c.what;
     // The polygon keeps floats: 2e5 out they are 0.016 apart.
     EXPECT_NEAR(p.Area, c.side * c.side, 0.01 * c.side * c.side) << c.what;
+  }
+}
+
+// Pieces of a finely cut edge go on from one another at bends too slight for the test of a clear
+// angle and yet not parallel enough to count as parallel: the straights' own test finds no point
+// of two such neighbours off their shared end (in every quadrant, near the origin and far out,
+// the shared end one point or two within 1e-9), and an outline of them is one chain. A line
+// crossing the pieces still breaks the chain.
+TEST(GroupOutline, PiecesGoingOnFromOneAnotherMeetOnlyAtTheirSharedEnds) {
+  const double headings[] = {0.3, 1.9, 3.5, 5.1, 0.0, kPi / 2};
+  const double lengths[] = {0.0528, 5.0};
+  const double bends[] = {1e-13, 1e-11, 1e-8, 1e-5};
+  const double offsets[] = {0.0, 150.0, 2e5};
+  const double aparts[] = {0.0, 5e-10};
+  for (double h : headings)
+    for (double l : lengths)
+      for (double bend : bends)
+        for (double offset : offsets)
+          for (double apart : aparts) {
+            Shapes s;
+            const double sx = offset + l * std::cos(h), sy = offset + l * std::sin(h);
+            CGraphic* a = s.Straight(offset, offset, sx, sy);
+            CGraphic* b = s.Straight(sx + apart, sy, sx + l * std::cos(h + bend), sy + l * std::sin(h + bend));
+            TIntersectionList found;
+            bool overlap = false;
+            IntersectPrimitives(a, b, found, false, overlap, true, false);
+            for (const TIntersectPoint2DStruct& r : found)
+              EXPECT_TRUE(std::fabs(r.X - sx) <= 1e-4 && std::fabs(r.Y - sy) <= 1e-4)
+                  << "heading " << h << ", length " << l << ", bend " << bend << ", offset " << offset;
+          }
+
+  struct Case {
+    const char* what;
+    double heading;  // of the cut edge
+    bool crossed;    // a closing line cuts through the pieces
+    std::int8_t code;
+  };
+  const Case cases[] = {
+      {"an edge at 0.3 radians", 0.3, false, 0},
+      {"an edge at 3.5 radians", 3.5, false, 0},
+      {"an edge crossed by a closing line", 0.3, true, 4},
+  };
+  for (const Case& c : cases) {
+    Shapes s;
+    TestGroup g;
+    // 200 pieces of 0.05 along the edge, each end computed on its own as a cut outline has them,
+    // then back to the start round a corner 10 to the left of the edge.
+    const double ux = std::cos(c.heading), uy = std::sin(c.heading);
+    auto at = [&](int i) { return std::array<double, 2>{100.0 + 10.0 * ux * i / 200, 100.0 + 10.0 * uy * i / 200}; };
+    for (int i = 0; i < 200; ++i) {
+      const auto from = at(i), to = at(i + 1);
+      g.Members.push_back(s.Straight(from[0], from[1], to[0], to[1]));
+    }
+    const auto end = at(200), start = at(0);
+    const double cx = 100.0 + 5.0 * ux - 10.0 * uy, cy = 100.0 + 5.0 * uy + 10.0 * ux;
+    if (c.crossed) {
+      // Across the edge and back, through the middle of a piece (a joint would only be touched).
+      const double px = 100.0 + 5.0 * ux + 1.0 * uy, py = 100.0 + 5.0 * uy - 1.0 * ux;
+      const double qx = 100.0 + 5.025 * ux - 10.0 * uy, qy = 100.0 + 5.025 * uy + 10.0 * ux;
+      g.Members.push_back(s.Straight(end[0], end[1], qx, qy));
+      g.Members.push_back(s.Straight(qx, qy, px, py));
+      g.Members.push_back(s.Straight(px, py, start[0], start[1]));
+    } else {
+      g.Members.push_back(s.Straight(end[0], end[1], cx, cy));
+      g.Members.push_back(s.Straight(cx, cy, start[0], start[1]));
+    }
+    CPolygon p;
+    EXPECT_EQ(BuildFromGroup(p, &g, true), c.code) << c.what;
+    if (c.code == 0) {
+      EXPECT_NEAR(p.Area, 50.0, 0.01) << c.what;
+    }
   }
 }
 

@@ -30,6 +30,22 @@ namespace {
 
 double Dist(const T2DPoint& a, const T2DPoint& b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
+// Whether two points lie within limit of each other, as Dist(a, b) <= limit tells: the distance is
+// never below either difference, and one point twice is no distance.
+bool Within(const T2DPoint& a, const T2DPoint& b, double limit) {
+  const double dx = a.x - b.x, dy = a.y - b.y;
+  if (std::fabs(dx) > limit || std::fabs(dy) > limit) return false;
+  if (dx == 0.0 && dy == 0.0) return true;
+  return std::hypot(dx, dy) <= limit;
+}
+
+// Dist(a, b), the one point twice told without the call.
+double DistOrNone(const T2DPoint& a, const T2DPoint& b) {
+  const double dx = a.x - b.x, dy = a.y - b.y;
+  if (dx == 0.0 && dy == 0.0) return 0.0;
+  return std::hypot(dx, dy);
+}
+
 bool Same(const T2DPoint& a, const T2DPoint& b) {
   return std::fabs(a.x - b.x) <= 0.0001 && std::fabs(a.y - b.y) <= 0.0001;
 }
@@ -615,7 +631,8 @@ bool RepairGroupContour(CGroup* group, bool strict, double gapTolerance) {
       CGraphic* other = lines[k];
       const std::size_t otherAt = placeAt(k);
       const T2DPoint b0 = endOf(k, 0), b1 = endOf(k, 1);
-      const double d00 = Dist(a0, b0), d01 = Dist(a0, b1), d10 = Dist(a1, b0), d11 = Dist(a1, b1);
+      const double d00 = DistOrNone(a0, b0), d01 = DistOrNone(a0, b1);
+      const double d10 = DistOrNone(a1, b0), d11 = DistOrNone(a1, b1);
       // An end joined already keeps its join: a third end near it (the far side of a sliver
       // thinner than the snapping distance, a line branching off) is neither joined to it nor
       // snapped onto it, which would pull it off the line it meets.
@@ -692,7 +709,12 @@ bool RepairGroupContour(CGroup* group, bool strict, double gapTolerance) {
       // Whether the index would list line k for either end of this line (what its query keeps).
       const TIndexBox around0 = TIndexBox::Around(a0.x, a0.y, boxReach);
       const TIndexBox around1 = TIndexBox::Around(a1.x, a1.y, boxReach);
-      const bool wildAround = !around0.IsFinite() || !around1.IsFinite();
+      // TIndexBox::IsFinite, written out for the scan.
+      auto finite = [](const TIndexBox& box) {
+        return std::isfinite(box.MinX) && std::isfinite(box.MinY) && std::isfinite(box.MaxX) &&
+               std::isfinite(box.MaxY) && box.MinX <= box.MaxX && box.MinY <= box.MaxY;
+      };
+      const bool wildAround = !finite(around0) || !finite(around1);
       auto listed = [&](std::size_t k) {
         if (wildAround) return true;
         for (std::size_t id = 2 * k; id <= 2 * k + 1; ++id) {
@@ -703,7 +725,7 @@ bool RepairGroupContour(CGroup* group, bool strict, double gapTolerance) {
       };
       auto snaps = [&](std::size_t k) {
         const T2DPoint b0 = endOf(k, 0), b1 = endOf(k, 1);
-        return Dist(a0, b0) <= 0.04 || Dist(a0, b1) <= 0.04 || Dist(a1, b0) <= 0.04 || Dist(a1, b1) <= 0.04;
+        return Within(a0, b0, 0.04) || Within(a0, b1, 0.04) || Within(a1, b0, 0.04) || Within(a1, b1, 0.04);
       };
       // The partner whose join ends the scan: the joins it needs, met among the next lines.
       // Each test leaves the other lines' ends as they are, so they are told beforehand; the

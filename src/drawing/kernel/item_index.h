@@ -37,22 +37,11 @@ CSpatialIndex IndexItems(const std::vector<T*>& items) {
 // boxes over the same x range): a grid answers those.
 bool NearPairsBySweep(const std::vector<TIndexBox>& boxes, double reach, std::vector<std::pair<int, int>>& pairs);
 
-// Visits the pairs (i, j) with i < j of the items, in the order of a scan of all pairs (i
-// ascending, then j ascending), leaving out the pairs whose boxes lie more than reach apart:
-// those on which the caller's test cannot find anything. visit(i, j) returns false to stop.
-// With plain scans switched on, every pair is visited.
-template <typename T, typename Visit>
-void ForEachNearPair(const std::vector<T*>& items, double reach, Visit visit) {
-  const std::size_t n = items.size();
-  if (!SpatialIndexingEnabled()) {
-    for (std::size_t i = 0; i < n; ++i)
-      for (std::size_t j = i + 1; j < n; ++j)
-        if (!visit(i, j)) return;
-    return;
-  }
-  std::vector<TIndexBox> boxes;
-  boxes.reserve(n);
-  for (T* item : items) boxes.push_back(ItemBox(item));
+// What ForEachNearPair (below) does with the spatial indexes on, on boxes the caller has read
+// already (box k the ItemBox of item k).
+template <typename Visit>
+void ForEachNearBoxPair(const std::vector<TIndexBox>& boxes, double reach, Visit visit) {
+  const std::size_t n = boxes.size();
   {
     std::vector<std::pair<int, int>> pairs;
     if (NearPairsBySweep(boxes, reach, pairs)) {
@@ -69,6 +58,25 @@ void ForEachNearPair(const std::vector<T*>& items, double reach, Visit visit) {
     for (auto j = std::upper_bound(partners.begin(), partners.end(), static_cast<int>(i)); j != partners.end(); ++j)
       if (!visit(i, static_cast<std::size_t>(*j))) return;
   }
+}
+
+// Visits the pairs (i, j) with i < j of the items, in the order of a scan of all pairs (i
+// ascending, then j ascending), leaving out the pairs whose boxes lie more than reach apart:
+// those on which the caller's test cannot find anything. visit(i, j) returns false to stop.
+// With plain scans switched on, every pair is visited.
+template <typename T, typename Visit>
+void ForEachNearPair(const std::vector<T*>& items, double reach, Visit visit) {
+  const std::size_t n = items.size();
+  if (!SpatialIndexingEnabled()) {
+    for (std::size_t i = 0; i < n; ++i)
+      for (std::size_t j = i + 1; j < n; ++j)
+        if (!visit(i, j)) return;
+    return;
+  }
+  std::vector<TIndexBox> boxes;
+  boxes.reserve(n);
+  for (T* item : items) boxes.push_back(ItemBox(item));
+  ForEachNearBoxPair(boxes, reach, visit);
 }
 
 // A view's primitives as they stood when the index was made: position k of the view's

@@ -65,9 +65,31 @@ struct TStraightMember {
   double Ends[4] = {};
 };
 
+// A straight's box as its GetBounds gives it, read off its fields with the same sums.
+TIndexBox StraightBox(const CStraight* straight) {
+  const double x1 = straight->PositionX + straight->DeltaX, y1 = straight->PositionY + straight->DeltaY;
+  return TIndexBox{std::min(straight->PositionX.Get(), x1), std::min(straight->PositionY.Get(), y1),
+                   std::max(straight->PositionX.Get(), x1), std::max(straight->PositionY.Get(), y1)};
+}
+
 TStraightMember StraightMember(CStraight* straight) {
   TStraightMember m;
   straight->GetBounds(m.MinX, m.MinY, m.MaxX, m.MaxY);
+  const T2DPoint s = straight->GetStartPoint(), e = straight->GetEndPoint();
+  m.Ends[0] = s.x;
+  m.Ends[1] = s.y;
+  m.Ends[2] = e.x;
+  m.Ends[3] = e.y;
+  return m;
+}
+
+// The same, its box (StraightBox) read already.
+TStraightMember StraightMember(const CStraight* straight, const TIndexBox& box) {
+  TStraightMember m;
+  m.MinX = box.MinX;
+  m.MinY = box.MinY;
+  m.MaxX = box.MaxX;
+  m.MaxY = box.MaxY;
   const T2DPoint s = straight->GetStartPoint(), e = straight->GetEndPoint();
   m.Ends[0] = s.x;
   m.Ends[1] = s.y;
@@ -227,6 +249,35 @@ struct TStraightShape {
   double Dx = 0.0, Dy = 0.0, Length = 0.0, Reach = 0.0;
 };
 
+// Whether straight b goes on from straight a where they share an end (within 1e-9): a's other
+// end lies before the shared one and b's other end beyond it, along x and along y alike (each
+// more than 1e-8 off both shared ends). Then the straights' own test finds no meeting but at the
+// shared end, however nearly parallel they are, which leaves nothing: whatever point it finds
+// lies within both straights' ranges along both axes (to 1e-9), and those ranges meet only
+// within 1e-9 of the shared ends (a's ends beyond its shared end on one side, b's on the other);
+// taking them for collinear, it finds the middle two of the four ends along the line, the
+// shared ends, an end of both; parallel, nothing. A point within 2e-9 of both shared ends lies
+// at an end of both for the end test of a meeting (1e-4). Not with the tolerant test of
+// crossings on, whose ranges reach 1e-4 farther. Neighbours along an outline cut into pieces
+// finer than its arcs or edges mostly go on like this, at angles too slight for the test of a
+// clear angle and yet not parallel enough for the test below.
+[[gnu::always_inline]] inline bool GoOnFromSharedEnd(const T2DPoint& si, const T2DPoint& ei, const T2DPoint& sj,
+                                                     const T2DPoint& ej) {
+  if (TolerantIntersectionFlag) return false;
+  constexpr double kApart = 1e-8;
+  // Along one axis: a's far end below both shared ends and b's above them, or the other way.
+  auto across = [](double farA, double sharedA, double sharedB, double farB) {
+    return (farA < sharedA - kApart && farA < sharedB - kApart && farB > sharedA + kApart && farB > sharedB + kApart) ||
+           (farA > sharedA + kApart && farA > sharedB + kApart && farB < sharedA - kApart && farB < sharedB - kApart);
+  };
+  auto goesOn = [&](const T2DPoint& farA, const T2DPoint& sharedA, const T2DPoint& sharedB, const T2DPoint& farB) {
+    return std::fabs(sharedA.x - sharedB.x) <= 1e-9 && std::fabs(sharedA.y - sharedB.y) <= 1e-9 &&
+           IsDefinedPoint(sharedA) && IsDefinedPoint(sharedB) && across(farA.x, sharedA.x, sharedB.x, farB.x) &&
+           across(farA.y, sharedA.y, sharedB.y, farB.y);
+  };
+  return goesOn(si, ei, sj, ej) || goesOn(ei, si, sj, ej) || goesOn(si, ei, ej, sj) || goesOn(ei, si, ej, sj);
+}
+
 // Two straights that share an end (within 1e-9) and cross at a clear angle meet there only:
 // the lines through them meet once, and the straights' own test finds that point close to the
 // shared end, which leaves no meeting, or one at the shared end. Neighbours along an outline of
@@ -245,6 +296,7 @@ struct TStraightShape {
   const double clearSine = std::max(a.Reach, b.Reach) <= 1e5 ? 1e-4 : 0.01;
   const double cross = a.Dx * b.Dy - a.Dy * b.Dx;
   if (std::fabs(cross) >= clearSine * a.Length * b.Length) return true;
+  if (GoOnFromSharedEnd(si, ei, sj, ej)) return true;
   // Parallel to the last bits (the pieces an outline's straight edge is cut into): the
   // straights' own test takes them for parallel when its determinant, of the directions
   // stretched to 20 where shorter, stays below 1e-10. Then it finds no point, or (collinear)
@@ -276,6 +328,7 @@ struct TChainStore {
   std::vector<TStraightShape> Shapes;
   std::vector<std::pair<std::size_t, std::size_t>> NearPairs;
   std::vector<TStraightMember> Straights;
+  std::vector<TIndexBox> Boxes;
   TIntersectionList Meetings;
   std::vector<TIntersectPoint2DStruct> Remaining;
   std::vector<TGroupJoint> Joints;
@@ -372,11 +425,22 @@ std::int8_t BuildChain(CPolygon& polygon, CDrawingPrim* group, bool removeRedund
   // Two straights (most pairs of most outlines, the offset contours of the tool included) are
   // tested on numbers read once per straight.
   std::vector<TStraightMember>& straights = store->Straights;
+  // The members' boxes (their GetBounds), read once for the near pairs and the straights' tests.
+  std::vector<TIndexBox>& boxes = store->Boxes;
+  auto readBoxes = [&]() {
+    boxes.resize(m);
+    for (std::size_t i = 0; i < m; ++i)
+      boxes[i] = isStraight[i] ? StraightBox(static_cast<CStraight*>(members[i])) : ItemBox(members[i]);
+  };
+  bool boxesRead = false;
   auto readStraights = [&]() {
     if (straightCount == 0) return;
     if (straights.size() < m) straights.resize(m);
-    for (std::size_t i = 0; i < m; ++i)
-      if (isStraight[i]) straights[i] = StraightMember(static_cast<CStraight*>(members[i]));
+    for (std::size_t i = 0; i < m; ++i) {
+      if (!isStraight[i]) continue;
+      const auto* straight = static_cast<CStraight*>(members[i]);
+      straights[i] = StraightMember(straight, boxesRead ? boxes[i] : StraightBox(straight));
+    }
   };
   // Whether (x, y) lies within 0.0001 of a defined end of member k, on the ends read once.
   auto atEndOf = [&](std::size_t k, double x, double y) {
@@ -446,7 +510,9 @@ std::int8_t BuildChain(CPolygon& polygon, CDrawingPrim* group, bool removeRedund
     // Ends within 0.001 of each other lie in boxes within 0.001 of each other: the joints are
     // looked for as the near pairs come.
     bool few = true;
-    ForEachNearPair(members, kPairReach, [&](std::size_t i, std::size_t j) {
+    readBoxes();
+    boxesRead = true;
+    ForEachNearBoxPair(boxes, kPairReach, [&](std::size_t i, std::size_t j) {
       nearPairs.emplace_back(i, j);
       few = pair(i, j);
       return few;
