@@ -742,6 +742,10 @@ bool CToolPathWalker::ToolCollides(int j, bool keepEnds, const std::vector<int>*
     const double loX = toolX_ - margin, hiX = toolX_ + margin, loY = toolY_ - margin, hiY = toolY_ + margin;
     const double place = std::fabs(toolX_) + std::fabs(toolY_);
     const double lineFar = r_ + 2e-7 + 2e-12 * (place + r_);
+    // A straight whose ends both lie this far within the tool crosses its circle beyond both,
+    // farther than the touch tolerance and the rounding of the meeting's parameters (which grows
+    // as the line nears the circle's tangent, where the ends' depth bounds it).
+    const double deep = r_ - 1e-6 - 1e-9 * (place + r_);
     const std::vector<TCandidate>& near = CandidatesNearTool();
     // The candidates from..to in order, each with the box test and the quick look; false once
     // the scan may stop.
@@ -756,6 +760,8 @@ bool CToolPathWalker::ToolCollides(int j, bool keepEnds, const std::vector<int>*
           const double along = look.B * toolX_ - look.A * toolY_ - look.E;
           const double beyond = along < 0.0 ? -along : (along > look.L ? along - look.L : 0.0);
           if (beyond > far || across * across + beyond * beyond > far * far) continue;
+          const double inside = deep - 1e-9 * look.D, farEnd = along < 0.5 * look.L ? along - look.L : along;
+          if (inside > 0.0 && across * across + farEnd * farEnd < inside * inside) continue;
         } else if (look.Arc) {
           const double dx = look.A - toolX_, dy = look.B - toolY_, d2 = dx * dx + dy * dy;
           if (d2 > look.C * (1.0 + 1e-12) || d2 < look.D * (1.0 - 1e-12)) continue;
@@ -1237,6 +1243,18 @@ void CToolPathWalker::PrepareStretch(int j, double from, double to) {
       if ((acrossA > far && acrossB > far) || (acrossA < -far && acrossB < -far)) continue;
       const double alongA = look.B * ax - look.A * ay - look.E, alongB = look.B * bx - look.A * by - look.E;
       if ((alongA < -far && alongB < -far) || (alongA > look.L + far && alongB > look.L + far)) continue;
+      // In the frame of the stretch's line (along it from q, and across it): a place on the line
+      // at u lies no nearer the straight than the hypot of how far u lies beyond the straight's
+      // range along the line and of how far its range across lies from the line. A straight
+      // beside the line, in line with the stretch (a tool walking along a wall cut into many
+      // straights), is passed over unless its range along comes near the stretch's.
+      const double s0 = (p.X0 - qx) * dx + (p.Y0 - qy) * dy, s1 = (p.X1 - qx) * dx + (p.Y1 - qy) * dy;
+      const double c0 = (p.Y0 - qy) * dx - (p.X0 - qx) * dy, c1 = (p.Y1 - qy) * dx - (p.X1 - qx) * dy;
+      const double off = c0 > 0.0 && c1 > 0.0 ? std::min(c0, c1) : (c0 < 0.0 && c1 < 0.0 ? -std::max(c0, c1) : 0.0);
+      const double room = far * far - off * off;
+      if (room < 0.0) continue;
+      const double w = std::sqrt(room);
+      if (std::min(s0, s1) - w > uHi || std::max(s0, s1) + w < uLo) continue;
     } else if (look.Arc) {
       // The circles cannot meet: the arc's centre farther from the stretch than r + R.
       const double wx = ax - p.Cx, wy = ay - p.Cy;
