@@ -751,6 +751,8 @@ bool CToolPathWalker::ToolCollides(int j, bool keepEnds, const std::vector<int>*
     // the scan may stop.
     auto scan = [&](const TCandidate* from, const TCandidate* to) __attribute__((always_inline)) {
       for (const TCandidate* c = from; c != to; ++c) {
+        // The tool's own item is never tested (nor its quick look read).
+        if (c->Item == j) continue;
         if (hiX < c->MinX || loX > c->MaxX || hiY < c->MinY || loY > c->MaxY) continue;
         const TQuickLook& look = c->Look;
         if (look.Straight) {
