@@ -793,17 +793,18 @@ bool CToolPathWalker::ToolCollides(int j, bool keepEnds, const std::vector<int>*
       }
       return scan(candidates + run.Begin, candidates + run.End);
     };
+    // Along a straight the tool walks on along one line: the few candidates near its path
+    // ahead serve many steps, each looked at only where the tool's place along the path lies
+    // within its span.
+    double u = 0.0;
+    const std::vector<TCandidate>* along =
+        near.size() >= kRunsFrom && !cursorOnArc_ && placed ? CandidatesAlongPath(u) : nullptr;
     if (near.size() < kRunsFrom) {
       scan(candidates, candidates + near.size());
-    } else if (!cursorOnArc_ && placed) {
-      // Along a straight the tool walks on along one line: the few candidates near its path
-      // ahead serve many steps.
-      // Each with the span of the tool's place along the path where its quick look may pass.
-      double u;
-      const std::vector<TCandidate>& along = CandidatesAlongPath(u);
+    } else if (along != nullptr) {
       const TAheadSpan* spans = aheadSpans_.data();
-      for (std::size_t k = 0; k < along.size(); ++k)
-        if (u >= spans[k].Lo && u <= spans[k].Hi && !scan(&along[k], &along[k] + 1)) break;
+      for (std::size_t k = 0; k < along->size(); ++k)
+        if (u >= spans[k].Lo && u <= spans[k].Hi && !scan(&(*along)[k], &(*along)[k] + 1)) break;
     } else if (candidateRuns_.size() >= kNearRunsFrom && placed) {
       // Among many runs, most lie too far from the tool for either test, and stay so for some
       // steps.
@@ -969,13 +970,13 @@ const std::vector<int>& CToolPathWalker::RunsNearTool() {
   return nearRuns_;
 }
 
-const std::vector<CToolPathWalker::TCandidate>& CToolPathWalker::CandidatesAlongPath(double& along) {
+const std::vector<CToolPathWalker::TCandidate>* CToolPathWalker::CandidatesAlongPath(double& along) {
   if (aheadValid_) {
     const double wx = toolX_ - aheadX_, wy = toolY_ - aheadY_;
     along = wx * aheadDx_ + wy * aheadDy_;
     const double across = wy * aheadDx_ - wx * aheadDy_;
     if (along >= -aheadReach_ && along <= aheadLength_ + aheadReach_ && std::fabs(across) <= aheadReach_)
-      return ahead_;
+      return &ahead_;
   }
   // From a step behind the tool (where a step back after a contact puts it) to some steps
   // ahead, no wider across than the rounding of the next straights in line needs.
@@ -986,10 +987,13 @@ const std::vector<CToolPathWalker::TCandidate>& CToolPathWalker::CandidatesAlong
   aheadY_ = toolY_ - step_ * aheadDy_;
   aheadLength_ = (1.0 + kStepsAhead) * step_;
   aheadReach_ = 1e-8 * (1.0 + r_);
-  aheadValid_ = true;
   ahead_.clear();
   aheadSpans_.clear();
   const double endX = aheadX_ + aheadLength_ * aheadDx_, endY = aheadY_ + aheadLength_ * aheadDy_;
+  // A segment out of all measure (a step or a direction with no number in it) serves no place.
+  aheadValid_ = std::isfinite(aheadX_) && std::isfinite(aheadY_) && std::isfinite(endX) && std::isfinite(endY) &&
+                std::isfinite(aheadLength_) && std::isfinite(r_);
+  if (!aheadValid_) return nullptr;
   // The tool's tests for any place within the reach of the segment: its box widened by the
   // reach, a piece passed over where it lies farther from the segment than the quick look's
   // bound (taken at the farthest such place) and the reach, with a margin far above the rounding
@@ -1063,7 +1067,7 @@ const std::vector<CToolPathWalker::TCandidate>& CToolPathWalker::CandidatesAlong
     for (int k = run.Begin; k < run.End; ++k) keep(candidates_[static_cast<std::size_t>(k)]);
   }
   along = (toolX_ - aheadX_) * aheadDx_ + (toolY_ - aheadY_) * aheadDy_;
-  return ahead_;
+  return &ahead_;
 }
 
 int CToolPathWalker::CountContactsAt(double x, double y, int j, bool keepEnds) {

@@ -230,9 +230,9 @@ private:
   // stays within aheadReach_ of the segment from (aheadX_, aheadY_) along the unit vector
   // (aheadDx_, aheadDy_) for aheadLength_; the others fail them there. Made along the cursor's
   // straight, from a step behind the tool to some steps ahead of it, and again once the tool
-  // leaves that reach or the candidates change. The tool stands somewhere (finite).
-  // along: the tool's place along the segment.
-  const std::vector<TCandidate>& CandidatesAlongPath(double& along);
+  // leaves that reach or the candidates change. The tool stands somewhere (finite). along: the
+  // tool's place along the segment. None where no finite segment can be made.
+  const std::vector<TCandidate>* CandidatesAlongPath(double& along);
 
   std::vector<TToolPathPiece> pieces_;
   std::vector<TBox> boxes_;
