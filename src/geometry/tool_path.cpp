@@ -48,6 +48,21 @@ bool CloserThan(double x1, double y1, double x2, double y2, double limit) {
 
 bool PointsCoincideAt(double x1, double y1, double x2, double y2) { return Near(x1, y1, x2, y2, 0.0001); }
 
+// No more than the distance between the segment from (px, py) along the unit vector (dx, dy) for
+// length and the segment from (x0, y0) to (x1, y1), but for rounding: a point's distance from the
+// first is the hypot of its offset across the first's line and of how far beyond its ends it lies
+// along it, and each of those is no less over the second segment than its least there (both
+// change linearly along it, the second is convex). Zero when a number is missing.
+double SegmentGapBelow(double px, double py, double dx, double dy, double length, double x0, double y0, double x1,
+                       double y1) {
+  const double a0 = (y0 - py) * dx - (x0 - px) * dy, a1 = (y1 - py) * dx - (x1 - px) * dy;
+  const double across = a0 > 0.0 && a1 > 0.0 ? std::min(a0, a1) : (a0 < 0.0 && a1 < 0.0 ? -std::max(a0, a1) : 0.0);
+  const double s0 = (x0 - px) * dx + (y0 - py) * dy, s1 = (x1 - px) * dx + (y1 - py) * dy;
+  const double lo = std::min(s0, s1), hi = std::max(s0, s1);
+  const double beyond = lo > length ? lo - length : (hi < 0.0 ? -hi : 0.0);
+  return std::sqrt(across * across + beyond * beyond);
+}
+
 bool AngleOnArc(double angle, double start, double sweep) {
   if (sweep >= kTwoPi - 1e-12) return true;
   const double d = NormalizeAngle(angle - start);
@@ -371,6 +386,7 @@ void CToolPathWalker::BuildSequence() {
   index_ = std::make_unique<CBoxGrid>(reach_, widestQuery / 2.0);
   candidatesValid_ = false;
   nearRunsValid_ = false;
+  aheadValid_ = false;
   stretchValid_ = false;
   quick_.assign(pieces_.size(), TQuickLook{});
   for (std::size_t k = 0; k < pieces_.size(); ++k) {
@@ -726,11 +742,17 @@ bool CToolPathWalker::ToolCollides(int j, bool keepEnds, const std::vector<int>*
     const double loX = toolX_ - margin, hiX = toolX_ + margin, loY = toolY_ - margin, hiY = toolY_ + margin;
     const double place = std::fabs(toolX_) + std::fabs(toolY_);
     const double lineFar = r_ + 2e-7 + 2e-12 * (place + r_);
+    // A straight whose ends both lie this far within the tool crosses its circle beyond both,
+    // farther than the touch tolerance and the rounding of the meeting's parameters (which grows
+    // as the line nears the circle's tangent, where the ends' depth bounds it).
+    const double deep = r_ - 1e-6 - 1e-9 * (place + r_);
     const std::vector<TCandidate>& near = CandidatesNearTool();
     // The candidates from..to in order, each with the box test and the quick look; false once
     // the scan may stop.
     auto scan = [&](const TCandidate* from, const TCandidate* to) __attribute__((always_inline)) {
       for (const TCandidate* c = from; c != to; ++c) {
+        // The tool's own item is never tested (nor its quick look read).
+        if (c->Item == j) continue;
         if (hiX < c->MinX || loX > c->MaxX || hiY < c->MinY || loY > c->MaxY) continue;
         const TQuickLook& look = c->Look;
         if (look.Straight) {
@@ -740,6 +762,8 @@ bool CToolPathWalker::ToolCollides(int j, bool keepEnds, const std::vector<int>*
           const double along = look.B * toolX_ - look.A * toolY_ - look.E;
           const double beyond = along < 0.0 ? -along : (along > look.L ? along - look.L : 0.0);
           if (beyond > far || across * across + beyond * beyond > far * far) continue;
+          const double inside = deep - 1e-9 * look.D, farEnd = along < 0.5 * look.L ? along - look.L : along;
+          if (inside > 0.0 && across * across + farEnd * farEnd < inside * inside) continue;
         } else if (look.Arc) {
           const double dx = look.A - toolX_, dy = look.B - toolY_, d2 = dx * dx + dy * dy;
           if (d2 > look.C * (1.0 + 1e-12) || d2 < look.D * (1.0 - 1e-12)) continue;
@@ -769,8 +793,18 @@ bool CToolPathWalker::ToolCollides(int j, bool keepEnds, const std::vector<int>*
       }
       return scan(candidates + run.Begin, candidates + run.End);
     };
+    // Along a straight the tool walks on along one line: the few candidates near its path
+    // ahead serve many steps, each looked at only where the tool's place along the path lies
+    // within its span.
+    double u = 0.0;
+    const std::vector<TCandidate>* along =
+        near.size() >= kRunsFrom && !cursorOnArc_ && placed ? CandidatesAlongPath(u) : nullptr;
     if (near.size() < kRunsFrom) {
       scan(candidates, candidates + near.size());
+    } else if (along != nullptr) {
+      const TAheadSpan* spans = aheadSpans_.data();
+      for (std::size_t k = 0; k < along->size(); ++k)
+        if (u >= spans[k].Lo && u <= spans[k].Hi && !scan(&(*along)[k], &(*along)[k] + 1)) break;
     } else if (candidateRuns_.size() >= kNearRunsFrom && placed) {
       // Among many runs, most lie too far from the tool for either test, and stay so for some
       // steps.
@@ -823,6 +857,7 @@ void CToolPathWalker::FillCandidates(double x, double y, double slack) {
   candidates_.clear();
   candidateRuns_.clear();
   nearRunsValid_ = false;
+  aheadValid_ = false;
   // Few candidates are scanned one by one: they need no runs.
   const bool runs = candidateIds_.size() >= kRunsFrom;
   for (int i : candidateIds_) {
@@ -933,6 +968,106 @@ const std::vector<int>& CToolPathWalker::RunsNearTool() {
     nearRuns_.push_back(static_cast<int>(k));
   }
   return nearRuns_;
+}
+
+const std::vector<CToolPathWalker::TCandidate>* CToolPathWalker::CandidatesAlongPath(double& along) {
+  if (aheadValid_) {
+    const double wx = toolX_ - aheadX_, wy = toolY_ - aheadY_;
+    along = wx * aheadDx_ + wy * aheadDy_;
+    const double across = wy * aheadDx_ - wx * aheadDy_;
+    if (along >= -aheadReach_ && along <= aheadLength_ + aheadReach_ && std::fabs(across) <= aheadReach_)
+      return &ahead_;
+  }
+  // From a step behind the tool (where a step back after a contact puts it) to some steps
+  // ahead, no wider across than the rounding of the next straights in line needs.
+  constexpr double kStepsAhead = 24.0;
+  aheadDx_ = lineDirX_;
+  aheadDy_ = lineDirY_;
+  aheadX_ = toolX_ - step_ * aheadDx_;
+  aheadY_ = toolY_ - step_ * aheadDy_;
+  aheadLength_ = (1.0 + kStepsAhead) * step_;
+  aheadReach_ = 1e-8 * (1.0 + r_);
+  ahead_.clear();
+  aheadSpans_.clear();
+  const double endX = aheadX_ + aheadLength_ * aheadDx_, endY = aheadY_ + aheadLength_ * aheadDy_;
+  // A segment out of all measure (a step or a direction with no number in it) serves no place.
+  aheadValid_ = std::isfinite(aheadX_) && std::isfinite(aheadY_) && std::isfinite(endX) && std::isfinite(endY) &&
+                std::isfinite(aheadLength_) && std::isfinite(r_);
+  if (!aheadValid_) return nullptr;
+  // The tool's tests for any place within the reach of the segment: its box widened by the
+  // reach, a piece passed over where it lies farther from the segment than the quick look's
+  // bound (taken at the farthest such place) and the reach, with a margin far above the rounding
+  // of either way of asking.
+  const double place = std::max(std::fabs(aheadX_) + std::fabs(aheadY_), std::fabs(endX) + std::fabs(endY)) +
+                       2.0 * aheadReach_;
+  const double slack = aheadReach_ + 1e-9 * (1.0 + place + aheadLength_ + r_);
+  const double margin = r_ + 0.001 + slack;
+  const double loX = std::min(aheadX_, endX) - margin, hiX = std::max(aheadX_, endX) + margin;
+  const double loY = std::min(aheadY_, endY) - margin, hiY = std::max(aheadY_, endY) + margin;
+  const double lineFar = r_ + 2e-7 + 2e-12 * (place + r_);
+  auto gap = [&](double x0, double y0, double x1, double y1) {
+    return SegmentGapBelow(aheadX_, aheadY_, aheadDx_, aheadDy_, aheadLength_, x0, y0, x1, y1);
+  };
+  // In the segment's frame (along it from its start, and across it) a tool within the reach
+  // lies at (u, e) with |e| no more than the reach, a point of a straight at (s, a) with s and a
+  // between those of its ends: their distance is no less than the hypot of how far u lies
+  // beyond the straight's range of s and of how far the range of a lies beyond the reach. The
+  // quick look passes the straight only where that is below its bound: u within a span about
+  // the range of s (an arc's centre alike, with the bound of the circles' meeting).
+  auto keep = [&](const TCandidate& c) {
+    if (hiX < c.MinX || loX > c.MaxX || hiY < c.MinY || loY > c.MaxY) return;
+    const TQuickLook& look = c.Look;
+    double lo = -HUGE_VAL, hi = HUGE_VAL;
+    if (look.Straight) {
+      const TToolPathPiece& p = pieces_[static_cast<std::size_t>(c.Piece)];
+      const double a0 = (p.Y0 - aheadY_) * aheadDx_ - (p.X0 - aheadX_) * aheadDy_;
+      const double a1 = (p.Y1 - aheadY_) * aheadDx_ - (p.X1 - aheadX_) * aheadDy_;
+      const double s0 = (p.X0 - aheadX_) * aheadDx_ + (p.Y0 - aheadY_) * aheadDy_;
+      const double s1 = (p.X1 - aheadX_) * aheadDx_ + (p.Y1 - aheadY_) * aheadDy_;
+      const double across = a0 > 0.0 && a1 > 0.0 ? std::min(a0, a1) : (a0 < 0.0 && a1 < 0.0 ? -std::max(a0, a1) : 0.0);
+      const double off = std::max(0.0, across - aheadReach_);
+      const double bound = lineFar + 2e-12 * look.D + 1e-9 * (1.0 + place + look.D);
+      const double room = bound * bound - off * off;
+      if (!(room >= 0.0)) return;
+      const double w = std::sqrt(room) + 1e-9 * (1.0 + place + look.D);
+      lo = std::min(s0, s1) - w;
+      hi = std::max(s0, s1) + w;
+      if (!(lo <= aheadLength_ + aheadReach_ && hi >= -aheadReach_)) return;
+    } else if (look.Arc) {
+      // The tool's centre distance from the arc's centre is no more than the farthest of the
+      // segment's ends and the reach.
+      const double wx = look.A - aheadX_, wy = look.B - aheadY_;
+      const double farthest = std::max(std::sqrt(wx * wx + wy * wy), std::sqrt((look.A - endX) * (look.A - endX) +
+                                                                                (look.B - endY) * (look.B - endY)));
+      const double arcSlack = slack + 1e-9 * (std::fabs(look.A) + std::fabs(look.B));
+      if (look.D > 0.0 && farthest + arcSlack < std::sqrt(look.D) * (1.0 - 1e-9)) return;
+      const double sc = wx * aheadDx_ + wy * aheadDy_, ac = wy * aheadDx_ - wx * aheadDy_;
+      const double off = std::max(0.0, std::fabs(ac) - aheadReach_);
+      const double bound = std::sqrt(look.C) * (1.0 + 1e-9) + arcSlack;
+      const double room = bound * bound - off * off;
+      if (!(room >= 0.0)) return;
+      const double w = std::sqrt(room) + arcSlack;
+      lo = sc - w;
+      hi = sc + w;
+      if (!(lo <= aheadLength_ + aheadReach_ && hi >= -aheadReach_)) return;
+    }
+    ahead_.push_back(c);
+    aheadSpans_.push_back({lo, hi});
+  };
+  for (TCandidateRun& run : candidateRuns_) {
+    if (hiX < run.MinX || loX > run.MaxX || hiY < run.MinY || loY > run.MaxY) continue;
+    if (run.Straights && !run.ChordMade) MakeChord(run);
+    if (run.Straights) {
+      // Every straight of the run lies within Rho of its chord.
+      const double scale = run.Scale + std::fabs(run.Ax) + std::fabs(run.Ay) + std::fabs(run.Dx) + std::fabs(run.Dy);
+      if (gap(run.Ax, run.Ay, run.Ax + run.Dx, run.Ay + run.Dy) - run.Rho >
+          lineFar + 2e-12 * run.Scale + slack + 1e-9 * scale)
+        continue;
+    }
+    for (int k = run.Begin; k < run.End; ++k) keep(candidates_[static_cast<std::size_t>(k)]);
+  }
+  along = (toolX_ - aheadX_) * aheadDx_ + (toolY_ - aheadY_) * aheadDy_;
+  return &ahead_;
 }
 
 int CToolPathWalker::CountContactsAt(double x, double y, int j, bool keepEnds) {
@@ -1114,6 +1249,18 @@ void CToolPathWalker::PrepareStretch(int j, double from, double to) {
       if ((acrossA > far && acrossB > far) || (acrossA < -far && acrossB < -far)) continue;
       const double alongA = look.B * ax - look.A * ay - look.E, alongB = look.B * bx - look.A * by - look.E;
       if ((alongA < -far && alongB < -far) || (alongA > look.L + far && alongB > look.L + far)) continue;
+      // In the frame of the stretch's line (along it from q, and across it): a place on the line
+      // at u lies no nearer the straight than the hypot of how far u lies beyond the straight's
+      // range along the line and of how far its range across lies from the line. A straight
+      // beside the line, in line with the stretch (a tool walking along a wall cut into many
+      // straights), is passed over unless its range along comes near the stretch's.
+      const double s0 = (p.X0 - qx) * dx + (p.Y0 - qy) * dy, s1 = (p.X1 - qx) * dx + (p.Y1 - qy) * dy;
+      const double c0 = (p.Y0 - qy) * dx - (p.X0 - qx) * dy, c1 = (p.Y1 - qy) * dx - (p.X1 - qx) * dy;
+      const double off = c0 > 0.0 && c1 > 0.0 ? std::min(c0, c1) : (c0 < 0.0 && c1 < 0.0 ? -std::max(c0, c1) : 0.0);
+      const double room = far * far - off * off;
+      if (room < 0.0) continue;
+      const double w = std::sqrt(room);
+      if (std::min(s0, s1) - w > uHi || std::max(s0, s1) + w < uLo) continue;
     } else if (look.Arc) {
       // The circles cannot meet: the arc's centre farther from the stretch than r + R.
       const double wx = ax - p.Cx, wy = ay - p.Cy;

@@ -226,6 +226,13 @@ private:
   // Made again once the tool leaves that square or the candidates change. The tool stands
   // somewhere (finite).
   const std::vector<int>& RunsNearTool();
+  // The candidates, ascending, that the tool's box test and quick look may pass while the tool
+  // stays within aheadReach_ of the segment from (aheadX_, aheadY_) along the unit vector
+  // (aheadDx_, aheadDy_) for aheadLength_; the others fail them there. Made along the cursor's
+  // straight, from a step behind the tool to some steps ahead of it, and again once the tool
+  // leaves that reach or the candidates change. The tool stands somewhere (finite). along: the
+  // tool's place along the segment. None where no finite segment can be made.
+  const std::vector<TCandidate>* CandidatesAlongPath(double& along);
 
   std::vector<TToolPathPiece> pieces_;
   std::vector<TBox> boxes_;
@@ -260,6 +267,16 @@ private:
   bool nearRunsValid_ = false;
   double nearX_ = 0.0, nearY_ = 0.0, nearSlack_ = 0.0;
   double cacheX_ = 0.0, cacheY_ = 0.0, cacheSlack_ = 0.0;
+  // The candidates CandidatesAlongPath keeps for the segment ahead of the tool.
+  std::vector<TCandidate> ahead_;
+  // For each of them, the span of the tool's place along the segment outside which the quick
+  // look passes it over.
+  struct TAheadSpan {
+    double Lo, Hi;
+  };
+  std::vector<TAheadSpan> aheadSpans_;
+  bool aheadValid_ = false;
+  double aheadX_ = 0.0, aheadY_ = 0.0, aheadDx_ = 1.0, aheadDy_ = 0.0, aheadLength_ = 0.0, aheadReach_ = 0.0;
   // Whether each item's walking end lies within twice the chain gap of the next one's start.
   std::vector<char> chainedOn_;
   std::vector<int> outerArcs_, innerArcs_;

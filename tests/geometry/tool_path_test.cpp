@@ -426,6 +426,19 @@ Pieces CutGear(int teeth, double root, double height, int cuts) {
   return out;
 }
 
+// A 20-long slot of the given width, each long wall cut into 200 straights in line, closed by
+// plain ends; counter-clockwise.
+Pieces CutSlot(double width) {
+  Pieces out;
+  const int cuts = 200;
+  for (int c = 0; c < cuts; ++c) out.push_back(TToolPathPiece::Straight(20.0 * c / cuts, 0, 20.0 * (c + 1) / cuts, 0));
+  out.push_back(TToolPathPiece::Straight(20, 0, 20, width));
+  for (int c = 0; c < cuts; ++c)
+    out.push_back(TToolPathPiece::Straight(20.0 - 20.0 * c / cuts, width, 20.0 - 20.0 * (c + 1) / cuts, width));
+  out.push_back(TToolPathPiece::Straight(0, width, 0, 0));
+  return out;
+}
+
 TEST(ToolPath, TheIndexedWalkIsThePlainScansWalk) {
   // The indexed walk answers most refined steps from the stretch of positions no piece can reach
   // (a straight only within the touch tolerance across it), takes the free ones in a row, and
@@ -450,6 +463,14 @@ TEST(ToolPath, TheIndexedWalkIsThePlainScansWalk) {
       // made for some steps ahead.
       {"finely cut gear inside", CutGear(12, 20.0, 3.0, 60), 1.5, true},
       {"finely cut gear outside", CutGear(12, 20.0, 3.0, 60), 2.0, false},
+      // A slot whose finely cut walls lie as far apart as the tool is wide, and a hair more or
+      // less: the tool walking along one wall touches, all but touches or crosses the other
+      // along its whole length, where the candidates kept along its path and the stretches'
+      // looks at the straights beside their line are at their bounds.
+      {"slot as wide as the tool", CutSlot(2.0), 1.0, true},
+      {"slot a hair wider than the tool", CutSlot(2.0 + 1e-9), 1.0, true},
+      {"slot a hair narrower than the tool", CutSlot(2.0 - 1e-9), 1.0, true},
+      {"slot wider than the tool by the touch tolerance", CutSlot(2.0 + 2.5e-9), 1.0, true},
   };
   auto same = [](const TToolPathPiece& a, const TToolPathPiece& b) {
     return a.IsArc == b.IsArc && a.X0 == b.X0 && a.Y0 == b.Y0 && a.X1 == b.X1 && a.Y1 == b.Y1 && a.Cx == b.Cx &&
@@ -514,6 +535,69 @@ TEST(ToolPath, TouchesBesideAStraightsEndAndBesideTheOwnStraight) {
   }
   // With ends kept the touch at the end counts.
   EXPECT_GE(walker.CountContactsAt(40.0 - 2e-5, -1.0, top, true), 1);
+}
+
+TEST(ToolPath, TheIndexedTestCountsWhatThePlainScanCountsAtTheBoundsOfMeeting) {
+  // A 20 x 10 box, its bottom cut into 200 straights in line, its right side into 45 either
+  // side of a half-disc notch of radius 0.5 about (20, 5), its top into 95 either side of one
+  // about (10, 10), the notches reaching into the box; a tool of radius 1. The indexed test
+  // passes over pieces from looks made for many places at once (the candidates along the
+  // tool's path, each with the span of its place along that path where the piece may pass; a
+  // straight whose ends both lie well within the tool) and from bounds with margins; each place
+  // below lies where a piece only just meets the tool or only just misses it: beside the end
+  // of a straight, a straight in line with the tool's centre ending just within or beyond its
+  // circle, an arc's circle touching the tool's from outside (across the path and ahead along
+  // it) and from within. Shifted by hairs about the touch tolerance, with ends kept and passed
+  // over, the indexed test must count every contact the plain scan counts.
+  Pieces box;
+  for (int c = 0; c < 200; ++c) box.push_back(TToolPathPiece::Straight(0.1 * c, 0, 0.1 * (c + 1), 0));
+  for (int c = 0; c < 45; ++c) box.push_back(TToolPathPiece::Straight(20, 0.1 * c, 20, 0.1 * (c + 1)));
+  box.push_back(TToolPathPiece::Arc(20, 5, 0.5, kPi / 2, kPi));
+  for (int c = 0; c < 45; ++c) box.push_back(TToolPathPiece::Straight(20, 5.5 + 0.1 * c, 20, 5.5 + 0.1 * (c + 1)));
+  for (int c = 0; c < 95; ++c) box.push_back(TToolPathPiece::Straight(20 - 0.1 * c, 10, 20 - 0.1 * (c + 1), 10));
+  box.push_back(TToolPathPiece::Arc(10, 10, 0.5, kPi, kPi));
+  for (int c = 0; c < 95; ++c) box.push_back(TToolPathPiece::Straight(9.5 - 0.1 * c, 10, 9.5 - 0.1 * (c + 1), 10));
+  box.push_back(TToolPathPiece::Straight(0, 10, 0, 0));
+  // The sequence starts at the longest piece, the left side, far from every place below.
+  const int own = 0;
+  CToolPathWalker indexed(box, 1.0, true), plain(box, 1.0, true);
+  indexed.BuildSequence();
+  plain.BuildSequence();
+  struct TPlace {
+    const char* Name;
+    double X, Y;
+    int Contacts;  // unshifted, ends kept
+  };
+  const TPlace places[] = {
+      {"below the bottom's end, touching its line", 20.0, -1.0, 2},
+      {"in the corner, touching both walls at joints", 19.0, 1.0, 4},
+      {"on the bottom's line, its circle through a joint", 4.0, 0.0, 4},
+      {"below the notch, touching the arc from outside", 10.0, 8.5, 1},
+      {"above the notch's centre, the arc touching from within", 10.0, 10.5, 3},
+      {"before the side notch, touching the arc ahead", 18.5, 5.0, 1},
+  };
+  const double hairs[] = {-3e-9, -1e-9, -5e-10, 0.0, 5e-10, 1e-9, 3e-9};
+  int compared = 0;
+  for (const TPlace& place : places) {
+    SCOPED_TRACE(place.Name);
+    EXPECT_EQ(indexed.CountContactsAt(place.X, place.Y, own, true), place.Contacts);
+    for (double dx : hairs) {
+      for (double dy : hairs) {
+        for (bool keepEnds : {false, true}) {
+          const double x = place.X + dx, y = place.Y + dy;
+          int expected = 0;
+          {
+            CPlainScans scans;
+            expected = plain.CountContactsAt(x, y, own, keepEnds);
+          }
+          EXPECT_EQ(indexed.CountContactsAt(x, y, own, keepEnds), expected)
+              << "shift " << dx << ", " << dy << (keepEnds ? " ends kept" : "");
+          ++compared;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(compared, 6 * 7 * 7 * 2);
 }
 
 TEST(ToolPath, TheWalkersCoarseGridAnswersAsTheIndex) {
