@@ -385,6 +385,36 @@ public:
     std::erase(ids, Skip);
   }
 
+  // The contours near a path's moves in turn: the moves follow one another, so the contours
+  // whose boxes meet a box around the last move and as far again on every side (Ids, ascending)
+  // hold those near every next move within it, picked out by their boxes.
+  struct TNearby {
+    bool Known = false;
+    TIndexBox Box;
+    std::vector<int> Ids;
+  };
+  // NearInto for the next move of a path.
+  void NearInto(CGraphic* move, double reach, std::vector<int>& ids, TNearby& nearby) const {
+    const TIndexBox box = ItemBox(move).Grown(reach);
+    if (!Cells->Usable || !box.IsFinite()) {
+      NearInto(move, reach, ids);
+      return;
+    }
+    if (!nearby.Known || !(box.MinX >= nearby.Box.MinX && box.MinY >= nearby.Box.MinY && box.MaxX <= nearby.Box.MaxX &&
+                           box.MaxY <= nearby.Box.MaxY)) {
+      nearby.Box = box.Grown(reach);
+      nearby.Known = nearby.Box.IsFinite();
+      if (!nearby.Known) {
+        NearInto(move, reach, ids);
+        return;
+      }
+      Cells->QuerySorted(nearby.Box, nearby.Ids);
+    }
+    ids.clear();
+    for (int id : nearby.Ids)
+      if (id != Skip && Boxes[static_cast<std::size_t>(id)].Meets(box)) ids.push_back(id);
+  }
+
   // The move cut at every crossing with the contours, pieces in travel order; empty when it
   // crosses nothing or every piece would be of the same kind as the others.
   // near: the contours found within reach of the move (Near).
@@ -444,12 +474,13 @@ public:
     out.reserve(moves.size());
     std::vector<CGraphic*> gone;
     std::vector<int> near;
+    TNearby nearby;
     for (CGraphic* move : moves) {
       if (ColourOf(move) == slew || Contours.empty()) {
         out.push_back(move);
         continue;
       }
-      NearInto(move, width * 0.5, near);
+      NearInto(move, width * 0.5, near, nearby);
       if (near.empty() && Islands) {
         out.push_back(move);
         continue;
