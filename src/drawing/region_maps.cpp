@@ -2,7 +2,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <typeinfo>
 #include <unordered_map>
 
@@ -170,13 +172,100 @@ std::int8_t RelationWithRetry(const CPolygon& outer, const CPolygon& inner, doub
   return relation;
 }
 
-bool Encloses(const CRegionMapItem& w, const CRegionMapItem& o, bool outerSearch) {
+// The polygon's point count when its point array agrees with it, else -1 (left to the checks of
+// the polygon's own routines).
+std::int32_t SoundCount(const CPolygon& polygon) {
+  return polygon.PointCount >= 0 && static_cast<std::size_t>(polygon.PointCount) == polygon.Points.size()
+             ? polygon.PointCount
+             : -1;
+}
+
+// The edges of a large outline in a grid of their boxes, for the nesting of the many small
+// regions in its box (a pocket's islands): an inner outline whose box no edge comes near lies
+// wholly inside or wholly outside, and the outline's test of the inner's probe point tells which,
+// as GetRelation tells it once its scan of the edges has found none near.
+class TOutlineEdges {
+public:
+  explicit TOutlineEdges(const CPolygon& outline) {
+    const std::int32_t n = SoundCount(outline);
+    if (n < 1) return;
+    boxes_.reserve(static_cast<std::size_t>(n));
+    for (std::int32_t i = 0; i < n; ++i) {
+      const T2DCoordDef& a = outline.Points[static_cast<std::size_t>(i)];
+      const T2DCoordDef& b = outline.Points[static_cast<std::size_t>((i + 1) % n)];
+      boxes_.push_back(Grown(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)));
+      if (!boxes_.back().IsFinite()) return;
+    }
+    grid_ = std::make_unique<CBoxGrid>(boxes_);
+  }
+
+  bool Usable() const { return grid_ != nullptr; }
+
+  // Whether an edge's box may come within the edge scan's tolerance of the box (never false
+  // when one does).
+  bool AnyNear(float minX, float minY, float maxX, float maxY) const {
+    grid_->QuerySorted(Grown(minX, minY, maxX, maxY), found_);
+    return !found_.empty();
+  }
+
+private:
+  // The scan tests boxes with a tolerance of 1e-4 in single precision: both sides are grown by
+  // twice that and their rounding.
+  static TIndexBox Grown(double minX, double minY, double maxX, double maxY) {
+    const double largest = std::max({std::fabs(minX), std::fabs(minY), std::fabs(maxX), std::fabs(maxY)});
+    const double grow = 2e-4 + 1e-6 * largest;
+    return TIndexBox{minX - grow, minY - grow, maxX + grow, maxY + grow};
+  }
+
+  std::vector<TIndexBox> boxes_;  // stays put while the grid lives
+  std::unique_ptr<CBoxGrid> grid_;
+  mutable std::vector<int> found_;
+};
+
+// The outline's edge grid, made once it is asked about enough regions to pay for it.
+struct TNestingOutline {
+  int Asked = 0;
+  std::unique_ptr<TOutlineEdges> Edges;
+};
+constexpr std::int32_t kEdgeGridFromPoints = 256;
+constexpr int kEdgeGridFromQuestions = 4;
+
+// What RelationWithRetry(outer, inner) == prOtherInside tells, when it is told without the scan
+// of outer's edges: inner's probe point inside outer while no edge of outer comes near inner's
+// box (the scan finds no crossing then, and the probe decides). Unknown (nullopt) otherwise.
+std::optional<bool> InsideWithoutCrossing(const CPolygon& outer, const TOutlineEdges& edges, const CPolygon& inner) {
+  const std::int32_t n = SoundCount(outer), m = SoundCount(inner);
+  if (n < 1 || m < 1 || !outer.HasPrepared()) return std::nullopt;
+  T2DCoordDef outerMin{}, outerMax{}, innerMin{}, innerMax{};
+  outer.GetBounds(outerMin, outerMax);
+  inner.GetBounds(innerMin, innerMax);
+  // Boxes apart answer "outside" before the probe is asked.
+  constexpr float kE = 0.0001f;
+  if (!(outerMin.x < innerMax.x + kE && outerMax.x > innerMin.x - kE && outerMin.y < innerMax.y + kE &&
+        outerMax.y > innerMin.y - kE))
+    return false;
+  if (edges.AnyNear(innerMin.x, innerMin.y, innerMax.x, innerMax.y)) return std::nullopt;
+  const T2DCoordDef& probe = inner.Points[static_cast<std::size_t>(m > 1 ? 1 : 0)];
+  bool touch = false;
+  if (outer.GetPrepared().ContainsPoint(probe.x, probe.y, touch, false)) return true;
+  // Outside: the scan goes on to ask whether outer lies inside inner instead.
+  return std::nullopt;
+}
+
+bool Encloses(const CRegionMapItem& w, const CRegionMapItem& o, bool outerSearch, TNestingOutline* outline = nullptr) {
   if (!BoxMayHold(w, o)) return false;
   // The outline is asked about every smaller region in its box: its prepared form answers the
   // inside tests of all of them.
   if (w.Polygon != nullptr && w.Polygon->PointCount >= kPreparedFromPoints) w.Polygon->GetPrepared();
   if (!o.Closed) {
     return o.MemberPolygons != nullptr && w.Polygon->GetRelationToList(*o.MemberPolygons) == prOtherInside;
+  }
+  if (outline != nullptr && w.Polygon->PointCount >= kEdgeGridFromPoints &&
+      ++outline->Asked >= kEdgeGridFromQuestions) {
+    if (outline->Edges == nullptr) outline->Edges = std::make_unique<TOutlineEdges>(*w.Polygon);
+    if (outline->Edges->Usable())
+      if (const std::optional<bool> inside = InsideWithoutCrossing(*w.Polygon, *outline->Edges, *o.Polygon))
+        return *inside;
   }
   // The search for an outer insets by 0.08 for straight-only outlines and 0.02 for curved
   // ones; the search for an inner pairs them the other way round.
@@ -688,6 +777,7 @@ void CMachineDrawingContainer::BuildRegionMap(bool acceptOpen, CRegionMapItemLis
 
   const std::size_t n = work.size();
   TNestingNeighbours neighbours(work);
+  std::vector<TNestingOutline> outlines(n);
   std::vector<int> near;
   for (std::size_t p = 0; p < n; ++p) {
     CRegionMapItem& o = *work[p];
@@ -697,7 +787,7 @@ void CMachineDrawingContainer::BuildRegionMap(bool acceptOpen, CRegionMapItemLis
       // The smallest larger region that holds it: the nearest before it in area order.
       for (auto it = std::lower_bound(near.begin(), near.end(), static_cast<int>(p)); it != near.begin();) {
         CRegionMapItem& w = *work[static_cast<std::size_t>(*--it)];
-        if (!IsNestingCandidate(w) || !Encloses(w, o, true)) continue;
+        if (!IsNestingCandidate(w) || !Encloses(w, o, true, &outlines[static_cast<std::size_t>(*it)])) continue;
         o.Outer = w.Region;
         w.Inner = o.Region;
         break;
@@ -706,7 +796,7 @@ void CMachineDrawingContainer::BuildRegionMap(bool acceptOpen, CRegionMapItemLis
     if (o.Inner == nullptr && o.Closed) {
       for (auto it = std::upper_bound(near.begin(), near.end(), static_cast<int>(p)); it != near.end(); ++it) {
         CRegionMapItem& v = *work[static_cast<std::size_t>(*it)];
-        if (!IsNestingCandidate(v) || !Encloses(o, v, false)) continue;
+        if (!IsNestingCandidate(v) || !Encloses(o, v, false, &outlines[p])) continue;
         v.Outer = o.Region;
         o.Inner = v.Region;
         break;

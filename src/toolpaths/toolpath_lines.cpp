@@ -1,5 +1,6 @@
 #include "toolpaths/toolpath_lines.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <memory>
@@ -183,6 +184,72 @@ CGraphic* SetToolpathLineStyle(CGraphic* line, double width, TColorRef colour) {
   attributes.Colour = colour;
   attributes.Alpha = kToolpathAlpha;
   return line;
+}
+
+bool KeepLoops(CMachineDrawingContainer* view, std::int32_t startObj, std::int32_t startGroup,
+               const std::vector<CDrawingPrim*>& loops, std::uint8_t lineType, TKeptLoops& kept) {
+  kept.UsedObjIdents = view->NextObjIdent - startObj;
+  kept.UsedGroupIdents = view->NextGroupIdent - startGroup;
+  std::int32_t madeBefore = -1;
+  for (CDrawingPrim* loop : loops) {
+    if (loop == nullptr) return false;
+    TKeptLoop k;
+    std::vector<CGraphic*> lines;
+    if (IsExactly(loop, typeid(CCircle))) {
+      k.Circle = true;
+      lines.push_back(static_cast<CCircle*>(loop));
+    } else if (auto* group = dynamic_cast<CGroup*>(loop); group != nullptr && group->GetGroupCount() == 0) {
+      k.GroupIdent = group->GetIdent() - startGroup;
+      if (k.GroupIdent < 0) return false;
+      for (int i = 0; i < group->GetObjCount(); ++i) lines.push_back(group->GetObj(i));
+    } else {
+      return false;
+    }
+    std::int32_t first = -1, last = -1;
+    for (CGraphic* line : lines) {
+      TKeptLine l;
+      // A loop's group holds straights and arcs only.
+      if (!KeepExactLine(line, startObj, l) || (l.Kind == 'c') != k.Circle || line->GetLineMachineTool() != lineType)
+        return false;
+      if (l.Ident < 0) return false;
+      first = first < 0 ? l.Ident : std::min(first, l.Ident);
+      last = std::max(last, l.Ident);
+      k.Lines.push_back(l);
+    }
+    // Drawn again loop after loop: each loop's lines must have been made after the last one's.
+    if (k.Lines.empty() || first <= madeBefore) return false;
+    madeBefore = last;
+    kept.Loops.push_back(std::move(k));
+  }
+  return true;
+}
+
+std::vector<CDrawingPrim*> DrawKeptLoops(CMachineDrawingContainer* view, CDrawingPrim* region, std::int32_t startObj,
+                                         std::int32_t startGroup, const TKeptLoops& kept, std::uint8_t lineType) {
+  // The builder leaves the region's settings in the view's record of the last line's settings.
+  region->SaveMachineSettings(false, UndefinedHeight);
+  std::vector<CDrawingPrim*> loops;
+  for (const TKeptLoop& loop : kept.Loops) {
+    std::vector<CGraphic*> lines(loop.Lines.size(), nullptr);
+    for (std::size_t index : InIdentOrder(loop.Lines)) {
+      const TKeptLine& l = loop.Lines[index];
+      view->NextObjIdent = startObj + l.Ident;
+      CGraphic* line = RedrawExactLine(view, l);
+      line->SetLineMachineTool(lineType);
+      FinishExactLine(line, l);
+      lines[index] = line;
+    }
+    if (loop.Circle) {
+      loops.push_back(lines.front());
+      continue;
+    }
+    view->NextGroupIdent = startGroup + loop.GroupIdent;
+    CGroup* group = view->NewGroupFromItems(lines.data(), static_cast<int>(lines.size()));
+    if (group != nullptr) loops.push_back(group);
+  }
+  view->NextObjIdent = startObj + kept.UsedObjIdents;
+  view->NextGroupIdent = startGroup + kept.UsedGroupIdents;
+  return loops;
 }
 
 CDrawingPrim* SetToolpathStyle(CDrawingPrim* item, double width, TColorRef colour) {
@@ -503,13 +570,22 @@ TToolpathMeasure MeasureToolpath(CDrawingPrim* toolpath, TColorRef workColour, T
   return MeasureToolpathMoves(ToolpathMoveLengths(toolpath), workColour, slewColour, bottomZ, topZ, safeZ);
 }
 
-CDrawingPrim* BuildContourToolpath(CDrawingPrim* region, double offset, bool inside, std::uint8_t lineType) {
+CDrawingPrim* BuildContourToolpath(CDrawingPrim* region, double offset, bool inside, std::uint8_t lineType,
+                                   TKeptLoops* loops) {
+  if (loops != nullptr) *loops = TKeptLoops{};
   if (region == nullptr) return nullptr;
   CMachineDrawingContainer* view = ViewOf(region);
   ZASSERT_TEXT(view != nullptr, "Container != NULL");
   CToolpathBuildScope scope(view);
   if (std::fabs(offset) > 1e-9) {
+    const std::int32_t startObj = view->NextObjIdent, startGroup = view->NextGroupIdent;
     CInstrumentTrajectoryBuilder builder(region, offset, inside, lineType, false);
+    // Kept before the scope takes all loops but the result away; only a build that made loops
+    // (one that made none may have stopped before it recorded the region's settings).
+    if (loops != nullptr && builder.FTrajectories != nullptr && builder.FTrajectories->GetCount() > 0) {
+      const std::vector<CDrawingPrim*> made(builder.FTrajectories->begin(), builder.FTrajectories->end());
+      if (!KeepLoops(view, startObj, startGroup, made, lineType, *loops)) *loops = TKeptLoops{};
+    }
     CDrawingPrim* result = builder.FLastTrajectory;
     if (auto* group = dynamic_cast<CGroup*>(result); group != nullptr && group->GetNestedGroupCount() > 0)
       result = builder.FFirstTrajectory;

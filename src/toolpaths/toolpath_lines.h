@@ -67,6 +67,30 @@ std::vector<std::size_t> InIdentOrder(const std::vector<TKept>& kept) {
                    [&kept](std::size_t a, std::size_t b) { return kept[a].Ident < kept[b].Ident; });
   return order;
 }
+// The trajectory builder's loops depend on nothing but the region's lines, the offset and the
+// side (and the machine type it gives its lines): kept line for line, they are drawn again as the
+// builder would draw them, under the same idents, the ident counters moved as far as it moved them.
+// A loop: a lone circle, or a group of lines (its ident from the group counter as the build found
+// it) in the group's order.
+struct TKeptLoop {
+  bool Circle = false;
+  std::int32_t GroupIdent = 0;
+  std::vector<TKeptLine> Lines;
+};
+struct TKeptLoops {
+  std::vector<TKeptLoop> Loops;
+  std::int32_t UsedObjIdents = 0;
+  std::int32_t UsedGroupIdents = 0;
+};
+// The loops a build starting at the counters made with lines of the machine type, as kept; false
+// when one is not a plain circle or a flat group of plain straights and arcs of that type made in
+// loop order (they are not kept).
+bool KeepLoops(CMachineDrawingContainer* view, std::int32_t startObj, std::int32_t startGroup,
+               const std::vector<CDrawingPrim*>& loops, std::uint8_t lineType, TKeptLoops& kept);
+// The kept loops drawn again in the view as the builder drew them round the region with lines of
+// the machine type: each loop's lines in the order they were made, then its group.
+std::vector<CDrawingPrim*> DrawKeptLoops(CMachineDrawingContainer* view, CDrawingPrim* region, std::int32_t startObj,
+                                         std::int32_t startGroup, const TKeptLoops& kept, std::uint8_t lineType);
 // The same for every member of a group, or for a single line. Returns the item.
 CDrawingPrim* SetToolpathStyle(CDrawingPrim* item, double width, TColorRef colour);
 
@@ -152,8 +176,10 @@ TToolpathMeasure MeasureToolpathMoves(const std::vector<TZoneMove>& moves, TColo
 
 // The tool-centre contour around a region at the offset (inside or outside), its lines of the
 // machine-tool type: the trajectory builder's loop, or with no offset a copy of the region's
-// members. The result is a group of the region's view.
-CDrawingPrim* BuildContourToolpath(CDrawingPrim* region, double offset, bool inside, std::uint8_t lineType);
+// members. The result is a group of the region's view. loops, when given, keeps every loop the
+// builder made (KeepLoops; left empty when they cannot be kept or no builder ran).
+CDrawingPrim* BuildContourToolpath(CDrawingPrim* region, double offset, bool inside, std::uint8_t lineType,
+                                   TKeptLoops* loops = nullptr);
 
 // The first point where two lines meet, preferring a point at an end of both (where the moves
 // of a path join). False when they do not meet.

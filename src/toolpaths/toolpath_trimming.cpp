@@ -199,9 +199,9 @@ struct TContour {
     return crossings % 2 == 1;
   }
 
-  // The points where the move meets the contour's lines.
-  void Crossings(CGraphic* move, TIntersectionList& records) const {
-    const TIndexBox around = ItemBox(move).Grown(kPairReach);
+  // The points where the move meets the contour's lines; around: the move's box grown by
+  // kPairReach.
+  void Crossings(CGraphic* move, const TIndexBox& around, TIntersectionList& records) const {
     if (LoneLine && around.IsFinite()) {
       bool overlap = false;
       if (LoneLineBox.Meets(around)) IntersectPrimitives(move, Lines.front(), records, true, overlap, true, false);
@@ -376,9 +376,43 @@ public:
   // The contours whose boxes come within reach of the move.
   std::vector<int> Near(CGraphic* move, double reach) const {
     // Found in a list kept for the purpose: the answer is made once, at its size.
-    QuerySorted(ItemBox(move).Grown(reach), Found);
-    std::erase(Found, Skip);
+    NearInto(move, reach, Found);
     return Found;
+  }
+  // The same into the caller's list, which a caller asking for every move keeps.
+  void NearInto(CGraphic* move, double reach, std::vector<int>& ids) const {
+    QuerySorted(ItemBox(move).Grown(reach), ids);
+    std::erase(ids, Skip);
+  }
+
+  // The contours near a path's moves in turn: the moves follow one another, so the contours
+  // whose boxes meet a box around the last move and as far again on every side (Ids, ascending)
+  // hold those near every next move within it, picked out by their boxes.
+  struct TNearby {
+    bool Known = false;
+    TIndexBox Box;
+    std::vector<int> Ids;
+  };
+  // NearInto for the next move of a path.
+  void NearInto(CGraphic* move, double reach, std::vector<int>& ids, TNearby& nearby) const {
+    const TIndexBox box = ItemBox(move).Grown(reach);
+    if (!Cells->Usable || !box.IsFinite()) {
+      NearInto(move, reach, ids);
+      return;
+    }
+    if (!nearby.Known || !(box.MinX >= nearby.Box.MinX && box.MinY >= nearby.Box.MinY && box.MaxX <= nearby.Box.MaxX &&
+                           box.MaxY <= nearby.Box.MaxY)) {
+      nearby.Box = box.Grown(reach);
+      nearby.Known = nearby.Box.IsFinite();
+      if (!nearby.Known) {
+        NearInto(move, reach, ids);
+        return;
+      }
+      Cells->QuerySorted(nearby.Box, nearby.Ids);
+    }
+    ids.clear();
+    for (int id : nearby.Ids)
+      if (id != Skip && Boxes[static_cast<std::size_t>(id)].Meets(box)) ids.push_back(id);
   }
 
   // The move cut at every crossing with the contours, pieces in travel order; empty when it
@@ -395,7 +429,8 @@ public:
     // The kind all pieces share when the move is left whole (-1: not known, 0 cut, 1 slew).
     if (uniformKind != nullptr) *uniformKind = -1;
     TIntersectionList records;
-    for (int id : near) Contours[static_cast<std::size_t>(id)]->Crossings(move, records);
+    const TIndexBox around = ItemBox(move).Grown(kPairReach);
+    for (int id : near) Contours[static_cast<std::size_t>(id)]->Crossings(move, around, records);
     if (records.empty()) return {};
     // The pieces lie within the move: the contours near it hold every one near a piece, when they
     // were looked for farther out than a piece's own question reaches.
@@ -438,12 +473,14 @@ public:
     std::vector<CGraphic*> out;
     out.reserve(moves.size());
     std::vector<CGraphic*> gone;
+    std::vector<int> near;
+    TNearby nearby;
     for (CGraphic* move : moves) {
       if (ColourOf(move) == slew || Contours.empty()) {
         out.push_back(move);
         continue;
       }
-      const std::vector<int> near = Near(move, width * 0.5);
+      NearInto(move, width * 0.5, near, nearby);
       if (near.empty() && Islands) {
         out.push_back(move);
         continue;

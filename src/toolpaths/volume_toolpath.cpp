@@ -139,6 +139,34 @@ void RotateNearest(std::vector<CGraphic*>& moves, const T2DPoint& point, TColorR
   std::rotate(moves.begin(), moves.begin() + static_cast<std::ptrdiff_t>(chosen), moves.end());
 }
 
+// The loops of a pocket's boundary, kept for the first ring of its clearing: the same build round
+// the same lines at the same offset but for its lines' machine type, so that the ring is drawn
+// again from them instead of being built twice (the outline, the longest contour of all).
+struct TBoundaryLoops {
+  CDrawingPrim* Region = nullptr;
+  double Offset = 0.0;
+  std::string Lines;  // the region's lines as the boundary's build found them (AppendExactLines)
+  TKeptLoops Loops;
+};
+// The boundary loops the clearing built on this thread may take, null for none.
+thread_local TBoundaryLoops* boundaryLoops = nullptr;
+
+// The ring's loops drawn again from the boundary's, at most once; false when they are not at
+// hand for it (another region, offset or lines, or none kept).
+bool DrawBoundaryLoops(CMachineDrawingContainer* view, CDrawingPrim* ring, double offset,
+                       std::vector<CDrawingPrim*>& loops) {
+  TBoundaryLoops* kept = boundaryLoops;
+  if (kept == nullptr || kept->Region != ring || kept->Offset != offset || kept->Loops.Loops.empty()) return false;
+  // The builder empties the selection group before it groups its loops: drawn again, they are
+  // grouped as they were only where it is empty already.
+  if (view->ftmpGroup->GetItemsCount() != 0) return false;
+  std::string lines;
+  if (!AppendExactLines(lines, ring) || lines != kept->Lines) return false;
+  kept->Region = nullptr;
+  loops = DrawKeptLoops(view, ring, view->NextObjIdent, view->NextGroupIdent, kept->Loops, mttMill);
+  return true;
+}
+
 struct TClearing {
   CMachineDrawingContainer* View;
   double D;
@@ -516,10 +544,14 @@ void ClearPocketByRings(TClearing& c, CDrawingPrim* outline, double allowance) {
       CCircle* standIn = full != nullptr ? view->AddCircle(true, T2DPoint{full->PositionX, full->PositionY}, full->Radius)
                                          : nullptr;
       ringCopy.MayMake = standIn == nullptr && ring != outline;
-      CInstrumentTrajectoryBuilder builder(standIn != nullptr ? standIn : ring, offset, true, mttMill, false,
-                                           ringCopy.MayMake ? &ringCopy : nullptr);
+      // The first ring round the pocket's outline was built as its boundary already.
+      if (standIn != nullptr || ring != outline || allowance < 0 || !DrawBoundaryLoops(view, ring, offset, loops)) {
+        CInstrumentTrajectoryBuilder builder(standIn != nullptr ? standIn : ring, offset, true, mttMill, false,
+                                             ringCopy.MayMake ? &ringCopy : nullptr);
+        if (builder.FTrajectories != nullptr)
+          loops.assign(builder.FTrajectories->begin(), builder.FTrajectories->end());
+      }
       ringCopy.MayMake = false;
-      if (builder.FTrajectories != nullptr) loops.assign(builder.FTrajectories->begin(), builder.FTrajectories->end());
       if (standIn != nullptr) view->DeleteItem(standIn);
       // A loop the builder gives broken (no outline can be had of it) can be neither offset
       // again nor searched for leftovers, and the middle it encloses stays uncut: the ring is
@@ -696,9 +728,10 @@ void AddIslandContourPasses(TClearing& c, CDrawingPrim* outline, const std::vect
 }
 
 // The region's tool-centre boundary (inside a pocket, outside the outermost region), closed
-// where it is open; null when it cannot be had.
-CDrawingPrim* BuildBoundary(CMachineDrawingContainer* view, CDrawingPrim* start, bool pocket, double offset) {
-  CDrawingPrim* boundary = BuildContourToolpath(start, offset, pocket, mttComment);
+// where it is open; null when it cannot be had. loops, when given, keeps the builder's loops.
+CDrawingPrim* BuildBoundary(CMachineDrawingContainer* view, CDrawingPrim* start, bool pocket, double offset,
+                            TKeptLoops* loops = nullptr) {
+  CDrawingPrim* boundary = BuildContourToolpath(start, offset, pocket, mttComment, loops);
   if (boundary == nullptr || boundary->IsClosedWP()) return boundary;
   if (auto* group = dynamic_cast<CGroup*>(boundary)) {
     // An outline that cannot be closed bounds nothing: no boundary.
@@ -1520,6 +1553,7 @@ CDrawingPrim* BuildVolumeToolpath(CMachineDrawingContainer* view, CDrawingPrim* 
       known = &kept->PocketBoundaries.emplace(boundaryKey, told).first->second;
     }
   const TIdentStart boundaryAt(view);
+  TBoundaryLoops firstRing;
   const bool skipped = known != nullptr && (!known->Fits || known->Cleared);
   if (skipped) {
     // The idents the boundary would have drawn are passed over, as if it had been built.
@@ -1527,7 +1561,14 @@ CDrawingPrim* BuildVolumeToolpath(CMachineDrawingContainer* view, CDrawingPrim* 
     view->NextGroupIdent += known->UsedGroupIdents;
     if (!known->Fits) return nullptr;
   } else {
-    boundary = BuildBoundary(view, start, pocket, d * 0.5 + s);
+    // Inside a pocket the boundary's loops are the clearing's first ring.
+    if (pocket && AppendExactLines(firstRing.Lines, start)) {
+      boundary = BuildBoundary(view, start, pocket, d * 0.5 + s, &firstRing.Loops);
+      firstRing.Region = start;
+      firstRing.Offset = d * 0.5 + s;
+    } else {
+      boundary = BuildBoundary(view, start, pocket, d * 0.5 + s);
+    }
     if (kept != nullptr && known == nullptr) {
       known = &kept->PocketBoundaries
                    .emplace(std::move(boundaryKey),
@@ -1561,7 +1602,16 @@ CDrawingPrim* BuildVolumeToolpath(CMachineDrawingContainer* view, CDrawingPrim* 
     islands.insert(islands.end(), loops.begin(), loops.end());
   }
 
-  if (CDrawingPrim* cleared = ClearPocket(view, outline, islands, d, workColour, slewColour, s)) {
+  CDrawingPrim* cleared = nullptr;
+  {
+    struct TOffered {
+      TBoundaryLoops* Saved = boundaryLoops;
+      ~TOffered() { boundaryLoops = Saved; }
+    } offered;
+    boundaryLoops = firstRing.Region != nullptr ? &firstRing : nullptr;
+    cleared = ClearPocket(view, outline, islands, d, workColour, slewColour, s);
+  }
+  if (cleared != nullptr) {
     lastVolumeToolpathCleared = true;
     return scope.Keep(cleared);
   }

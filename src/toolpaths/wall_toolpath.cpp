@@ -145,20 +145,6 @@ CDrawingPrim* DropLongestSlewStretch(CMachineDrawingContainer* view, CDrawingPri
 // offset and the side: while a pass of the view lasts, they are made once and drawn again line
 // for line, under the same idents, with the ident counters moved as far as the build moved them.
 
-// A loop: a lone circle, or a group of lines (its ident from the group counter as the build
-// found it) in the group's order.
-struct TKeptLoop {
-  bool Circle = false;
-  std::int32_t GroupIdent = 0;
-  std::vector<TKeptLine> Lines;
-};
-
-struct TKeptLoops {
-  std::vector<TKeptLoop> Loops;
-  std::int32_t UsedObjIdents = 0;
-  std::int32_t UsedGroupIdents = 0;
-};
-
 struct TKeptTrajectories {
   std::unordered_map<std::string, TKeptLoops> ByInputs;
 };
@@ -168,77 +154,6 @@ const char kKeptTrajectoriesTag = 0;
 TKeptTrajectories* KeptTrajectories(CMachineDrawingContainer* view) {
   return CToolpathBuildPass::KeptOf<TKeptTrajectories>(view, &kKeptTrajectoriesTag);
 }
-
-// The loops as kept; false when one is not a plain circle or a flat group of plain straights and
-// arcs made in loop order (they are not kept).
-bool KeepLoops(CMachineDrawingContainer* view, std::int32_t startObj, std::int32_t startGroup,
-               const std::vector<CDrawingPrim*>& loops, TKeptLoops& kept) {
-  kept.UsedObjIdents = view->NextObjIdent - startObj;
-  kept.UsedGroupIdents = view->NextGroupIdent - startGroup;
-  std::int32_t madeBefore = -1;
-  for (CDrawingPrim* loop : loops) {
-    if (loop == nullptr) return false;
-    TKeptLoop k;
-    std::vector<CGraphic*> lines;
-    if (IsExactly(loop, typeid(CCircle))) {
-      k.Circle = true;
-      lines.push_back(static_cast<CCircle*>(loop));
-    } else if (auto* group = dynamic_cast<CGroup*>(loop); group != nullptr && group->GetGroupCount() == 0) {
-      k.GroupIdent = group->GetIdent() - startGroup;
-      if (k.GroupIdent < 0) return false;
-      for (int i = 0; i < group->GetObjCount(); ++i) lines.push_back(group->GetObj(i));
-    } else {
-      return false;
-    }
-    std::int32_t first = -1, last = -1;
-    for (CGraphic* line : lines) {
-      TKeptLine l;
-      // A loop's group holds straights and arcs only.
-      if (!KeepExactLine(line, startObj, l) || (l.Kind == 'c') != k.Circle || line->GetLineMachineTool() != mttMill)
-        return false;
-      if (l.Ident < 0) return false;
-      first = first < 0 ? l.Ident : std::min(first, l.Ident);
-      last = std::max(last, l.Ident);
-      k.Lines.push_back(l);
-    }
-    // Drawn again loop after loop: each loop's lines must have been made after the last one's.
-    if (k.Lines.empty() || first <= madeBefore) return false;
-    madeBefore = last;
-    kept.Loops.push_back(std::move(k));
-  }
-  return true;
-}
-
-// The kept loops drawn again in the view as the builder drew them: each loop's lines in the order
-// they were made, then its group.
-std::vector<CDrawingPrim*> DrawKeptLoops(CMachineDrawingContainer* view, CDrawingPrim* region, std::int32_t startObj,
-                                         std::int32_t startGroup, const TKeptLoops& kept) {
-  // The builder leaves the region's settings in the view's record of the last line's settings.
-  region->SaveMachineSettings(false, UndefinedHeight);
-  std::vector<CDrawingPrim*> loops;
-  for (const TKeptLoop& loop : kept.Loops) {
-    std::vector<CGraphic*> lines(loop.Lines.size(), nullptr);
-    for (std::size_t index : InIdentOrder(loop.Lines)) {
-      const TKeptLine& l = loop.Lines[index];
-      view->NextObjIdent = startObj + l.Ident;
-      CGraphic* line = RedrawExactLine(view, l);
-      line->SetLineMachineTool(mttMill);
-      FinishExactLine(line, l);
-      lines[index] = line;
-    }
-    if (loop.Circle) {
-      loops.push_back(lines.front());
-      continue;
-    }
-    view->NextGroupIdent = startGroup + loop.GroupIdent;
-    CGroup* group = view->NewGroupFromItems(lines.data(), static_cast<int>(lines.size()));
-    if (group != nullptr) loops.push_back(group);
-  }
-  view->NextObjIdent = startObj + kept.UsedObjIdents;
-  view->NextGroupIdent = startGroup + kept.UsedGroupIdents;
-  return loops;
-}
-
 
 }  // namespace
 
@@ -256,7 +171,7 @@ std::vector<CDrawingPrim*> BuildTrajectoryLoops(CMachineDrawingContainer* view, 
   // are grouped as they were only where it is empty already (as a build scope leaves it).
   if (kept != nullptr && view->ftmpGroup->GetItemsCount() == 0) {
     const auto found = kept->ByInputs.find(key);
-    if (found != kept->ByInputs.end()) return DrawKeptLoops(view, region, startObj, startGroup, found->second);
+    if (found != kept->ByInputs.end()) return DrawKeptLoops(view, region, startObj, startGroup, found->second, mttMill);
   }
   std::vector<CDrawingPrim*> loops;
   {
@@ -266,7 +181,7 @@ std::vector<CDrawingPrim*> BuildTrajectoryLoops(CMachineDrawingContainer* view, 
   // Only a build that made loops is kept: one that made none may have stopped before it
   // recorded the region's settings.
   TKeptLoops made;
-  if (kept != nullptr && !loops.empty() && KeepLoops(view, startObj, startGroup, loops, made))
+  if (kept != nullptr && !loops.empty() && KeepLoops(view, startObj, startGroup, loops, mttMill, made))
     kept->ByInputs.emplace(std::move(key), std::move(made));
   return loops;
 }

@@ -284,6 +284,49 @@ TEST_F(RegionMaps, ManyHolesWithIslandsAndAConcentricChainNestAsEveryPairWouldSa
   EXPECT_EQ(view.GetOuterRegions(&outer, false), 1);
 }
 
+TEST_F(RegionMaps, SmallRegionsInTheBoxOfAFinelyDrawnOutlineNestByWhereTheyLie) {
+  // A gear of 20 teeth whose tips and roots are arcs drawn in 15 straights each, with a small
+  // circle in each tooth, in each notch between two teeth (outside the gear, inside its box) and
+  // across each notch's root: the gear's outline of 640 points is asked about every one of them.
+  constexpr double kPitch = kTwoPi / 20;
+  std::vector<T2DPoint> corners;
+  for (int i = 0; i < 20; ++i) {
+    // The tip from 0.2 to 0.5 pitches, the root from 0.7 to 1; straight flanks between.
+    for (const auto& [radius, from] : {std::pair{60.0, 0.2}, std::pair{50.0, 0.7}})
+      for (int k = 0; k <= 15; ++k) {
+        const double angle = kPitch * (i + from + 0.3 * k / 15);
+        corners.push_back(T2DPoint{radius * std::cos(angle), radius * std::sin(angle)});
+      }
+  }
+  std::vector<CGraphic*> lines;
+  for (std::size_t i = 0; i < corners.size(); ++i)
+    lines.push_back(view.AddStraight(true, corners[i], corners[(i + 1) % corners.size()]));
+  CGroup* gear = view.NewGroupFromItems(lines.data(), static_cast<int>(lines.size()));
+  gear->SetLineMachineTool(kLaser);
+  CGroup* plate = Rect(-100, -100, 100, 100);
+  const auto at = [](double r, double angle) { return T2DPoint{r * std::cos(angle), r * std::sin(angle)}; };
+  struct TSpot {
+    const char* Where;
+    double Radius, Share;  // the centre's distance from the gear's centre, its angle in pitches
+    bool InGear;
+  };
+  const TSpot spots[] = {
+      {"in a tooth", 55, 0.35, true},
+      {"in a notch", 56, 0.85, false},
+      {"across a notch's root", 50, 0.85, false},
+      {"well inside", 30, 0.5, true},
+  };
+  for (const TSpot& spot : spots) {
+    std::vector<CCircle*> circles;
+    for (int i = 0; i < 20; ++i) {
+      const T2DPoint c = at(spot.Radius, kPitch * (i + spot.Share));
+      circles.push_back(Circle(c.x, c.y, 1));
+    }
+    for (CCircle* circle : circles) EXPECT_EQ(view.GetOuterRegionOfAny(circle), spot.InGear ? gear : plate) << spot.Where;
+  }
+  EXPECT_EQ(view.GetOuterRegionOfAny(gear), plate);
+}
+
 TEST_F(RegionMaps, OuterRegionsLeaveOutCommentsRole3AndAuxiliary) {
   Rect(0, 0, 10, 10);
   Rect(20, 0, 30, 10, mttComment);

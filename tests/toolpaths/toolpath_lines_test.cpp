@@ -5,9 +5,13 @@
 
 #include <cfloat>
 #include <functional>
+#include <sstream>
+#include <string>
 #include <vector>
 
+#include "drawing/kernel/tool_trajectory.h"
 #include "millops/support/mill_view.h"
+#include "toolpaths/toolpath_build_scope.h"
 
 namespace {
 
@@ -297,6 +301,75 @@ TEST_F(ToolpathLines, WhereAPathMeetsAnArc) {
   EXPECT_EQ(T2DPoint({x, y}), (T2DPoint{2, 1}));
   ASSERT_TRUE(GetArcExitPoint(&view, toEnd, arc, x, y));
   EXPECT_EQ(T2DPoint({x, y}), (T2DPoint{0, 10}));
+}
+
+// The builder's loops kept from a build whose lines were comment lines, drawn again as mill lines,
+// stand in the view as a build of mill lines makes them: line for line, to the last bit, under
+// the same idents counted from where each started, the counters moved as far.
+TEST_F(ToolpathLines, LoopsKeptFromABuildOfCommentLinesAreDrawnAgainAsABuildOfMillLinesMakesThem) {
+  // A dumbbell: offset inside by 4, its neck of 6 closes and it gives two loops, each rounding
+  // the neck's corners in arcs.
+  CGroup* pocket = Polygon({{0, 0}, {30, 0}, {30, 12}, {34, 12}, {34, 0}, {64, 0}, {64, 30}, {34, 30}, {34, 18},
+                            {30, 18}, {30, 30}, {0, 30}},
+                           5);
+  constexpr double kOffset = 4;
+  // The loops, their groups and lines with idents from the counters given and their places, and
+  // the counters' moves.
+  const auto describe = [this](const std::vector<CDrawingPrim*>& loops, std::int32_t obj, std::int32_t group) {
+    std::ostringstream text;
+    text << std::hexfloat;
+    for (CDrawingPrim* loop : loops) {
+      text << "loop " << loop->GetIdent() - group << ':';
+      for (int i = 0; i < loop->GetItemsCount(); ++i) {
+        auto* line = static_cast<CGraphic*>(loop->GetItem(i));
+        text << ' ' << line->ClassName() << ' ' << line->GetIdent() - obj << ' '
+             << static_cast<int>(line->GetLineMachineTool()) << ' ' << line->Reversed << ' ' << line->PositionX << ' '
+             << line->PositionY;
+        if (auto* straight = dynamic_cast<CStraight*>(line))
+          text << ' ' << static_cast<double>(straight->DeltaX) << ' ' << static_cast<double>(straight->DeltaY);
+        if (auto* arc = dynamic_cast<CArc*>(line))
+          text << ' ' << static_cast<double>(arc->Radius) << ' ' << static_cast<double>(arc->StartAngle) << ' '
+               << static_cast<double>(arc->DeltaAngle);
+      }
+      text << '\n';
+    }
+    text << "used " << view.NextObjIdent - obj << ' ' << view.NextGroupIdent - group;
+    return text.str();
+  };
+
+  TKeptLoops kept;
+  {
+    CToolpathBuildScope scope(&view);
+    ASSERT_NE(BuildContourToolpath(pocket, kOffset, true, mttComment, &kept), nullptr);
+  }
+  ASSERT_EQ(kept.Loops.size(), 2u);
+  // Kept as lines of another type they are not: the build's lines are comment lines.
+  {
+    CToolpathBuildScope scope(&view);
+    TKeptLoops asMill;
+    BuildContourToolpath(pocket, kOffset, true, mttComment, &asMill);
+    const std::int32_t obj = view.NextObjIdent, group = view.NextGroupIdent;
+    CInstrumentTrajectoryBuilder builder(pocket, kOffset, true, mttComment, false);
+    const std::vector<CDrawingPrim*> loops(builder.FTrajectories->begin(), builder.FTrajectories->end());
+    EXPECT_FALSE(KeepLoops(&view, obj, group, loops, kMill, asMill));
+    EXPECT_TRUE(KeepLoops(&view, obj, group, loops, mttComment, asMill));
+  }
+
+  std::string drawn, built;
+  {
+    CToolpathBuildScope scope(&view);
+    const std::int32_t obj = view.NextObjIdent, group = view.NextGroupIdent;
+    drawn = describe(DrawKeptLoops(&view, pocket, obj, group, kept, kMill), obj, group);
+  }
+  {
+    CToolpathBuildScope scope(&view);
+    const std::int32_t obj = view.NextObjIdent, group = view.NextGroupIdent;
+    CInstrumentTrajectoryBuilder builder(pocket, kOffset, true, kMill, false);
+    built = describe(std::vector<CDrawingPrim*>(builder.FTrajectories->begin(), builder.FTrajectories->end()), obj,
+                     group);
+  }
+  EXPECT_EQ(drawn, built);
+  EXPECT_NE(built.find("CArc"), std::string::npos) << built;
 }
 
 TEST(SortIntersectionPoints, ByCoordinateAndByDistanceKeepingEqualsInOrder) {
