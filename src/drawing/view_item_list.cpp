@@ -22,6 +22,12 @@ void CViewItemIndex::Listed(CAbstractDrawingPrim* item) {
 }
 
 void CViewItemIndex::Insert(CAbstractDrawingPrim* item, std::int32_t ident) {
+  // Most entries go last, behind a live entry: there is nothing to tidy then (the tail is tidied
+  // after every entry erased from it, and growing makes it no more due).
+  if (!Tail.empty() && Tail.back().Item != nullptr && Tail.back().Ident < ident) {
+    Tail.push_back({ident, item});
+    return;
+  }
   Tidy();
   if (Tail.empty() ? Idents.empty() || std::prev(Idents.end())->first < ident : Tail.back().Ident <= ident) {
     // The last entry of the tail is not erased (Tidy): an equal ident there is a repeat.

@@ -182,12 +182,15 @@ public:
       });
       return;
     }
+    // Checked before anything moves, so that a refused call leaves the list as it was.
+    for (std::size_t k = 0; k < descending.size(); ++k)
+      if (descending[k] < 0 || descending[k] >= GetCount() || (k > 0 && descending[k - 1] <= descending[k]))
+        throw kListIndexOverflow;
     std::vector<CAbstractDrawingPrim*> dropped;
     dropped.reserve(descending.size());
     std::int32_t write = descending.back();
     for (std::size_t k = descending.size(); k-- > 0;) {
       const std::int32_t at = descending[k];
-      if (at < 0 || at >= GetCount() || (k > 0 && descending[k - 1] <= at)) throw kListIndexOverflow;
       dropped.push_back(static_cast<T*>(this->Items[at]));
       const std::int32_t run = (k > 0 ? descending[k - 1] : GetCount()) - at - 1;
       std::memmove(this->Items + write, this->Items + at + 1, sizeof(void*) * static_cast<std::size_t>(run));
