@@ -17,10 +17,9 @@ double ReadFiniteValue(TStream& stream) {
   return v;
 }
 
-CAbstractDrawingPrim::CAbstractDrawingPrim(CDrawingViewCallbacks* parent)
-    : TComponent(nullptr), fParent(parent) {
-  ResetState();
-}
+// The members start as ResetState leaves them: items are made by the ten thousand, and the reset
+// would only write every field again.
+CAbstractDrawingPrim::CAbstractDrawingPrim(CDrawingViewCallbacks* parent) : TComponent(nullptr), fParent(parent) {}
 
 CAbstractDrawingPrim::~CAbstractDrawingPrim() {
   // An item deleted while a view still lists it leaves that view's counts at least.

@@ -270,32 +270,25 @@ void CDrawingContainer::DeleteGraphics(const std::vector<CGraphic*>& items) {
   for (CGraphic* p : items)
     if (p->UndoTracked && p->GetParent() == this) RecordItemDestruction(p);
   const CBulkGroupLeave leave(items);
-  const TPointerSet gone(items);
+  const TPointerSet& gone = leave.Members();
   TViewItemList<CGraphic>& list = *GraphObjList;
   // Lines deleted together are mostly the newest (a toolpath's scratch): only the list from the
   // first of them on is closed up, found from the end.
   // Where they stand is noted on the way, so that closing up asks the set no second time.
-  int first = list.GetCount();
   std::size_t found = 0;
-  std::vector<int> at;  // descending
+  std::vector<std::int32_t> at;  // descending
   at.reserve(gone.Size());
-  for (int i = list.GetCount() - 1; i >= 0 && found < gone.Size(); --i)
-    if (gone.Contains(list[i])) {
+  void* const* entries = list.Data();
+  for (std::int32_t i = list.GetCount() - 1; i >= 0 && found < gone.Size(); --i)
+    if (gone.Contains(entries[i])) {
       ++found;
-      first = i;
       at.push_back(i);
     }
   if (found < gone.Size()) {
     // Some were not listed (or are listed twice): every entry from the start is asked.
     list.CloseUp(0, [&gone](CGraphic* p) { return !gone.Contains(p); });
   } else {
-    // CloseUp asks once per entry from first on, in order: the entries noted are the ones to drop.
-    int next = first;
-    list.CloseUp(first, [&at, &next](CGraphic*) {
-      const bool drop = !at.empty() && at.back() == next++;
-      if (drop) at.pop_back();
-      return !drop;
-    });
+    list.DropAt(at);
   }
   {
     FlagGuard bulk(DetachingInBulk, true);
@@ -863,10 +856,12 @@ void CDrawingContainer::FinishItem(CGraphic* item, bool add) {
 
 CStraight* CDrawingContainer::AddStraight(bool add, const T2DPoint& start, const T2DPoint& end) {
   CStraight* s = CreateStraight(add ? NextObjIdent++ : -1);
-  s->PositionX = start.x;
-  s->PositionY = start.y;
-  s->DeltaX = end.x - start.x;
-  s->DeltaY = end.y - start.y;
+  // The new line is in no group (a subclass's factory puts none there): its ends move no stamp.
+  ZASSERT(!s->InGroup);
+  s->PositionX.SetBeforeGrouping(start.x);
+  s->PositionY.SetBeforeGrouping(start.y);
+  s->DeltaX.SetBeforeGrouping(end.x - start.x);
+  s->DeltaY.SetBeforeGrouping(end.y - start.y);
   FinishItem(s, add);
   return s;
 }

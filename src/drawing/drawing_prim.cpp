@@ -16,9 +16,9 @@
 #include "geometry/polygon.h"
 
 CDrawingPrim::CDrawingPrim(CDrawingViewCallbacks* parent) : CMachineDrawingPrim(parent) {
-  InGroup = false;
-  Group = nullptr;
-  ResetCaches();
+  // The members start as ResetCaches leaves them; what it does beyond them is done here.
+  MoveShapeStamp();
+  TakeSerial();
 }
 
 CDrawingPrim::~CDrawingPrim() = default;

@@ -20,7 +20,6 @@ CGraphic::CGraphic(CDrawingViewCallbacks* parent, std::int32_t ident) : CDrawing
   DrawAttributes.Width = 0.05;
   FillAttributes.FillColour = 0;
   if (parent != nullptr) parent->ItemCreated(this);
-  TTransformMatrix::SetIdentity(Matrix);
 }
 
 CGraphic::~CGraphic() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <numbers>
 #include <typeinfo>
 
@@ -774,6 +775,9 @@ bool CGroup::IsGeometryChanged() {
 }
 
 void CGroup::MarkChanged() {
+  // Held for the members too, which then take it again as its holder instead of each locking
+  // it afresh (a region of 20,000 lines).
+  std::lock_guard<std::recursive_mutex> guard(ItemOutlineLock());
   CDrawingPrim::MarkChanged();
   StoredItemCount = GetItemsCount();
   StoredNestedGroupCount = GetNestedGroupCount();

@@ -236,6 +236,9 @@ class CBulkGroupLeave {
   CBulkGroupLeave(const CBulkGroupLeave&) = delete;
   CBulkGroupLeave& operator=(const CBulkGroupLeave&) = delete;
 
+  // The members leaving, each once.
+  const TPointerSet& Members() const { return Leaving; }
+
  private:
   TPointerSet Leaving;
   std::vector<std::pair<CGroup*, bool>> Groups;  // each group and whether its lists were held

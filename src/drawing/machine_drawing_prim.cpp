@@ -30,10 +30,11 @@ void SetMachineWorks(CMachineWorks* works) { gWorks = works; }
 
 CMachineDrawingPrim::CMachineDrawingPrim(CDrawingViewCallbacks* parent)
     : CAbstractDrawingPrim(parent) {
-  DrawingTest = false;
-  ReplaceMachineParams(new CMachineParams(nullptr), true);
-  ResetMachineStateCore(false);
-  StoredRelativeHeight = DBL_MAX;
+  MachineParams = new CMachineParams(nullptr);
+  MachineParams->OwnerLine = this;
+  // The members start as ResetMachineStateCore leaves them, but for the type of new lines.
+  if (CMachineWorks* works = GetMachineWorks())
+    CMachineDrawingPrim::SetLineMachineTool(works->GetCurrentMachineType());
 }
 
 CMachineDrawingPrim::~CMachineDrawingPrim() { delete MachineParams; }
@@ -304,10 +305,13 @@ TMachineSettingsRecord* CMachineDrawingPrim::SaveMachineSettings(bool second, do
   // A line without parameters of its own leaves none: the record must not hand on those of
   // the line captured before it.
   record->Params.Clear();
-  record->ParamsClass.clear();
   if (MachineParams != nullptr) {
     MachineParams->SaveToStream(&record->Params);
-    record->ParamsClass = MachineParams->ClassName();
+    // Mostly the class the record names already (a cut line after line): not written again.
+    const char* paramsClass = MachineParams->ClassName();
+    if (record->ParamsClass != paramsClass) record->ParamsClass = paramsClass;
+  } else {
+    record->ParamsClass.clear();
   }
   record->MachineType = MachineType;
   record->DrawAttributes = DrawAttributes;

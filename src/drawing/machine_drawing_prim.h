@@ -135,8 +135,9 @@ public:
   TKeptOppositeAnswer KeptOppositeAnswer;
 
 protected:
-  // The reset of the machine data; the constructor runs it before the concrete class exists,
-  // so the class-dependent default (stroke texts are comment lines) is left to that class.
+  // The reset of the machine data; without classKnown the class-dependent default (stroke texts
+  // are comment lines) is left to the class. A new item starts reset so, its fields initialised
+  // to these values.
   void ResetMachineStateCore(bool classKnown);
   // Skips the lists of old design files, checking their counts against the stream.
   static void SkipOldList(TStream* stream);

@@ -3,10 +3,12 @@
 // component stream (design file, clipboard) and a plain stream (remembered line settings).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
 #include "drawing/component_stream.h"
+#include "foundation/block_pool.h"
 
 class CMachineDrawingPrim;
 class CLineMachine;
@@ -98,6 +100,12 @@ public:
   explicit CMachineParams(TComponent* owner = nullptr) : TStreamWritableComponent(owner) {}
   ~CMachineParams() override;
   const char* ClassName() const override { return "CMachineParams"; }
+
+  // Every machine line is made with a set of its own: they come and go with the lines, from
+  // the same block pool (the destructor is virtual, so the size given back is the set's own
+  // class's).
+  static void* operator new(std::size_t size) { return AllocatePoolBlock(size); }
+  static void operator delete(void* block, std::size_t size) noexcept { FreePoolBlock(block, size); }
 
   // Created on first use; subclasses create their own class.
   virtual CMachineOperationParams* GetOperationParams();

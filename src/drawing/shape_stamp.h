@@ -31,6 +31,10 @@ public:
     MoveShapeStamp();
     return *this;
   }
+  // Writes the value of an item no group holds yet, without moving the stamp: the stamp moves
+  // when a group takes the item in, and only groups read it. A view makes lines by the ten
+  // thousand, and each move of the stamp is a locked write of memory shared by all threads.
+  void SetBeforeGrouping(double value) { value_ = value; }
   operator double() const { return value_; }  // NOLINT: reads as a double
   double Get() const { return value_; }
 

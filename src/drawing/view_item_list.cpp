@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 #include "drawing/abstract_drawing_prim.h"
 
@@ -21,6 +22,12 @@ void CViewItemIndex::Listed(CAbstractDrawingPrim* item) {
 }
 
 void CViewItemIndex::Insert(CAbstractDrawingPrim* item, std::int32_t ident) {
+  // Most entries go last, behind a live entry: there is nothing to tidy then (the tail is tidied
+  // after every entry erased from it, and growing makes it no more due).
+  if (!Tail.empty() && Tail.back().Item != nullptr && Tail.back().Ident < ident) {
+    Tail.push_back({ident, item});
+    return;
+  }
   Tidy();
   if (Tail.empty() ? Idents.empty() || std::prev(Idents.end())->first < ident : Tail.back().Ident <= ident) {
     // The last entry of the tail is not erased (Tidy): an equal ident there is a repeat.
@@ -77,6 +84,47 @@ void CViewItemIndex::Unlisted(CAbstractDrawingPrim* item) {
   if (!item->Auxiliary) --Visible;
   Erase(item, item->GetIdent());
   if (--item->Listings == 0) item->ListedBy = nullptr;
+}
+
+void CViewItemIndex::UnlistedMany(const std::vector<CAbstractDrawingPrim*>& items) {
+  // Where idents repeat, which entry of an ident goes depends on the order: one by one.
+  if (Repeats != 0 || Tail.empty()) {
+    for (CAbstractDrawingPrim* item : items) Unlisted(item);
+    return;
+  }
+  // Without repeats each item has one entry, found by its ident whatever the order. Those in the
+  // tree leave one by one; those on the tail are found in one walk from the lowest of them,
+  // unless they are few on a long tail.
+  const std::int32_t front = Tail.front().Ident;
+  // Mostly in ident order already (the list's order): sorted only when not.
+  std::vector<std::pair<std::int32_t, CAbstractDrawingPrim*>> leaving;
+  leaving.reserve(items.size());
+  for (CAbstractDrawingPrim* item : items) {
+    if (item == nullptr || item->ListedBy != this || item->GetIdent() < front) Unlisted(item);
+    else leaving.emplace_back(item->GetIdent(), item);
+  }
+  if (leaving.empty()) return;
+  const auto byIdent = [](const auto& a, const auto& b) { return a.first < b.first; };
+  if (!std::is_sorted(leaving.begin(), leaving.end(), byIdent)) std::sort(leaving.begin(), leaving.end(), byIdent);
+  const auto below = [](const TTailEntry& e, std::int32_t v) { return e.Ident < v; };
+  auto entry = std::lower_bound(Tail.begin(), Tail.end(), leaving.front().first, below);
+  if (static_cast<std::size_t>(Tail.end() - entry) > 32 * leaving.size()) {
+    for (const auto& [ident, item] : leaving) Unlisted(item);
+    return;
+  }
+  for (const auto& [ident, item] : leaving) {
+    while (entry != Tail.end() && entry->Ident < ident) ++entry;
+    // Erased entries of the ident keep it: the item's own is looked for among them.
+    for (auto e = entry; e != Tail.end() && e->Ident == ident; ++e)
+      if (e->Item == item) {
+        e->Item = nullptr;
+        ++TailErased;
+        break;
+      }
+    if (!item->Auxiliary) --Visible;
+    if (--item->Listings == 0) item->ListedBy = nullptr;
+  }
+  Tidy();
 }
 
 void CViewItemIndex::Erase(CAbstractDrawingPrim* item, std::int32_t ident) {

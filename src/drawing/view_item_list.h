@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <utility>
 #include <vector>
@@ -30,6 +31,10 @@ public:
   // An entry joins or leaves the list (null entries are not counted).
   void Listed(CAbstractDrawingPrim* item);
   void Unlisted(CAbstractDrawingPrim* item);
+  // Entries leave together, as Unlisted for each in the given order would leave the index. The
+  // newest entries of a long list are found in one walk of the tail rather than a search each
+  // (a toolpath's scratch of tens of thousands of lines).
+  void UnlistedMany(const std::vector<CAbstractDrawingPrim*>& items);
   // The item's ident is about to become the given one, or its auxiliary flag has changed.
   void IdentChanging(CAbstractDrawingPrim* item, std::int32_t ident);
   void AuxiliaryChanged(CAbstractDrawingPrim* item, bool auxiliary);
@@ -106,6 +111,7 @@ public:
   ~TViewItemList() override { Index.ForgetAll(); }
 
   using Base::begin;
+  using Base::Data;
   using Base::end;
   using Base::First;
   using Base::GetCount;
@@ -159,6 +165,39 @@ public:
     for (std::int32_t i = kept; i < GetCount(); ++i)
       if (keep(GetItem(i))) SetItem(kept++, GetItem(i));
     SetCount(kept);
+  }
+
+  // Drops the entries at the given positions (each once, from the last to the first), closing
+  // up the list: what CloseUp leaves with a keep that refuses exactly those entries.
+  void DropAt(const std::vector<std::int32_t>& descending) {
+    if (descending.empty()) return;
+    if (!Index.EntriesMayStay()) {
+      // CloseUp asks once per entry from the first dropped on, in order.
+      std::size_t next = descending.size();
+      std::int32_t at = descending.back();
+      CloseUp(at, [&](T*) {
+        const bool drop = next > 0 && descending[next - 1] == at++;
+        if (drop) --next;
+        return !drop;
+      });
+      return;
+    }
+    // Checked before anything moves, so that a refused call leaves the list as it was.
+    for (std::size_t k = 0; k < descending.size(); ++k)
+      if (descending[k] < 0 || descending[k] >= GetCount() || (k > 0 && descending[k - 1] <= descending[k]))
+        throw kListIndexOverflow;
+    std::vector<CAbstractDrawingPrim*> dropped;
+    dropped.reserve(descending.size());
+    std::int32_t write = descending.back();
+    for (std::size_t k = descending.size(); k-- > 0;) {
+      const std::int32_t at = descending[k];
+      dropped.push_back(static_cast<T*>(this->Items[at]));
+      const std::int32_t run = (k > 0 ? descending[k - 1] : GetCount()) - at - 1;
+      std::memmove(this->Items + write, this->Items + at + 1, sizeof(void*) * static_cast<std::size_t>(run));
+      write += run;
+    }
+    Base::SetCount(write);
+    Index.UnlistedMany(dropped);
   }
 
   const CViewItemIndex& GetIndex() const { return Index; }

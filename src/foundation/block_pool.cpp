@@ -1,5 +1,6 @@
 #include "foundation/block_pool.h"
 
+#include <cstdint>
 #include <mutex>
 #include <new>
 
@@ -23,14 +24,36 @@ constexpr std::size_t kLargestPooled = 2048;
 constexpr std::size_t kClasses = kLargestPooled / kGranule;
 // A slab holds hundreds of the largest blocks; the tail too short for a block is left unused.
 constexpr std::size_t kSlabBytes = 512 * 1024;
+// A thread puts its list of a class back once it holds more blocks than this.
+constexpr std::uint32_t kMostKept = 256;
 
+// A free block; the first block of a list given back to the shared pool also links the list
+// given back before it (every block has room for both links).
 struct TFreeBlock {
   TFreeBlock* Next;
+  TFreeBlock* NextList;
+};
+static_assert(sizeof(TFreeBlock) <= kGranule);
+
+// The shared free blocks of one class: lists given back whole, the last given on top. Taken a
+// list at a time, they come in the order of one list made of them all, top first.
+struct TSharedLists {
+  TFreeBlock* Top = nullptr;
+
+  void Give(TFreeBlock* head) {
+    head->NextList = Top;
+    Top = head;
+  }
+  TFreeBlock* Take() {
+    TFreeBlock* head = Top;
+    if (head != nullptr) Top = head->NextList;
+    return head;
+  }
 };
 
 struct TBlockPool {
   std::mutex Lock;
-  TFreeBlock* Free[kClasses] = {};
+  TSharedLists Free[kClasses];
   char* SlabNext = nullptr;
   std::size_t SlabLeft = 0;
 };
@@ -43,18 +66,67 @@ TBlockPool& Pool() {
 
 std::size_t ClassOf(std::size_t size) { return size == 0 ? 0 : (size - 1) / kGranule; }
 
-}  // namespace
+// The blocks a thread holds for itself: the list it took last from the shared pool, with the
+// blocks it freed since on top. A block is taken from the thread's list first; when that is
+// empty, the top list of the shared pool is taken whole under one lock, or a new block cut
+// from the slab when there is none. Once a thread has freed a few hundred blocks more than it
+// took of a class, its list is given back whole. So blocks come in the order one shared list
+// would give them. That order matters: a chamfer or a division frees thousands of lines and
+// makes thousands again, and the new ones then lie where the old ones lay, in the same order,
+// which the cache likes. Lists are handed over by their first block, without walking them:
+// walking a list of blocks waits on each block's memory in turn (taking blocks dozens at a time
+// so made the chamfer of 20,000 corners take twice as long).
+// Zero to begin with and without a destructor, so that reaching it costs no check of whether
+// it was set up.
+enum TThreadState : std::uint8_t { kFresh, kArmed, kRetired };
+struct TThreadBlocks {
+  TFreeBlock* Free[kClasses];
+  // Blocks freed beyond those taken since the list was last given back (never below 0).
+  std::uint32_t Count[kClasses];
+  // Armed once the return at the thread's end is set up; retired once that return has run, and
+  // the thread (still destroying its objects) uses the shared pool directly.
+  TThreadState State;
+};
+thread_local TThreadBlocks tBlocks;
 
-void* AllocatePoolBlock(std::size_t size) {
-  if (TESS_POOL_THROUGH_HEAP || size > kLargestPooled) return ::operator new(size);
-  const std::size_t c = ClassOf(size);
-  const std::size_t bytes = (c + 1) * kGranule;
+// Gives the thread's list of class c to the shared pool; the caller holds the pool's lock.
+void GiveBack(TBlockPool& pool, TThreadBlocks& mine, std::size_t c) {
+  if (mine.Free[c] != nullptr) pool.Free[c].Give(mine.Free[c]);
+  mine.Free[c] = nullptr;
+  mine.Count[c] = 0;
+}
+
+// Gives the thread's blocks back when it ends. Made before the thread first takes or gives one.
+struct TThreadBlocksReturn {
+  bool Made = false;
+  ~TThreadBlocksReturn() {
+    TBlockPool& pool = Pool();
+    const std::lock_guard<std::mutex> lock(pool.Lock);
+    for (std::size_t c = 0; c < kClasses; ++c) GiveBack(pool, tBlocks, c);
+    tBlocks.State = kRetired;
+  }
+};
+thread_local TThreadBlocksReturn tBlocksReturn;
+
+void Arm(TThreadBlocks& mine) {
+  tBlocksReturn.Made = true;  // reaching it sets up its destructor
+  mine.State = kArmed;
+}
+
+// A block of the shared pool's top list, the rest of which the thread keeps (a retired thread
+// gives it back), or a new one cut from the slab when the pool has none.
+[[gnu::noinline]] void* TakeShared(TThreadBlocks& mine, std::size_t c) {
+  if (mine.State == kFresh) Arm(mine);
   TBlockPool& pool = Pool();
   const std::lock_guard<std::mutex> lock(pool.Lock);
-  if (TFreeBlock* block = pool.Free[c]) {
-    pool.Free[c] = block->Next;
+  if (TFreeBlock* block = pool.Free[c].Take()) {
+    if (block->Next != nullptr) {
+      if (mine.State == kRetired) pool.Free[c].Give(block->Next);
+      else mine.Free[c] = block->Next;
+    }
     return block;
   }
+  const std::size_t bytes = (c + 1) * kGranule;
   if (pool.SlabLeft < bytes) {
     pool.SlabNext = static_cast<char*>(::operator new(kSlabBytes));
     pool.SlabLeft = kSlabBytes;
@@ -65,16 +137,51 @@ void* AllocatePoolBlock(std::size_t size) {
   return block;
 }
 
+// Frees a block once the thread's lists are gone: a list of its own.
+[[gnu::noinline]] void FreeShared(TFreeBlock* block, std::size_t c) {
+  TBlockPool& pool = Pool();
+  const std::lock_guard<std::mutex> lock(pool.Lock);
+  block->Next = nullptr;
+  pool.Free[c].Give(block);
+}
+
+[[gnu::noinline]] void GiveBackAll(TThreadBlocks& mine, std::size_t c) {
+  TBlockPool& pool = Pool();
+  const std::lock_guard<std::mutex> lock(pool.Lock);
+  GiveBack(pool, mine, c);
+}
+
+}  // namespace
+
+void* AllocatePoolBlock(std::size_t size) {
+  if (TESS_POOL_THROUGH_HEAP || size > kLargestPooled) return ::operator new(size);
+  const std::size_t c = ClassOf(size);
+  TThreadBlocks& mine = tBlocks;
+  if (TFreeBlock* block = mine.Free[c]) {
+    mine.Free[c] = block->Next;
+    if (mine.Count[c] > 0) --mine.Count[c];
+    return block;
+  }
+  return TakeShared(mine, c);
+}
+
 void FreePoolBlock(void* block, std::size_t size) noexcept {
   if (block == nullptr) return;
   if (TESS_POOL_THROUGH_HEAP || size > kLargestPooled) {
     ::operator delete(block);
     return;
   }
-  TBlockPool& pool = Pool();
-  const std::lock_guard<std::mutex> lock(pool.Lock);
-  auto* free = static_cast<TFreeBlock*>(block);
   const std::size_t c = ClassOf(size);
-  free->Next = pool.Free[c];
-  pool.Free[c] = free;
+  auto* free = static_cast<TFreeBlock*>(block);
+  TThreadBlocks& mine = tBlocks;
+  if (mine.State != kArmed) {
+    if (mine.State == kRetired) {
+      FreeShared(free, c);
+      return;
+    }
+    Arm(mine);
+  }
+  free->Next = mine.Free[c];
+  mine.Free[c] = free;
+  if (++mine.Count[c] > kMostKept) GiveBackAll(mine, c);
 }

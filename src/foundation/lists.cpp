@@ -90,11 +90,8 @@ void TVoidList::SetCount(std::int32_t n) {
     if (capacity > INT32_MAX) throw kListIndexOverflow;
     Reallocate(static_cast<std::int32_t>(capacity));
   }
-  if (n > Count) {
-    for (std::int32_t i = Count; i < n; ++i) Items[i] = nullptr;
-  } else {
-    for (std::int32_t i = Count - 1; i >= n; --i) Delete(i);
-  }
+  // Shrinking drops the entries from the end, as deleting each last one in turn would.
+  for (std::int32_t i = Count; i < n; ++i) Items[i] = nullptr;
   Count = n;
 }
 

@@ -267,3 +267,44 @@ TEST_F(ViewItemCountsTest, CountersGoBackBelowTheHighestIdentLeft) {
   EXPECT_EQ(view.NextObjIdent, lines + 3);
   EXPECT_EQ(view.NextGroupIdent, groups + 2);
 }
+
+// Lines deleted together leave the list in order and the counts and lookups right, whether they
+// are the newest lines or spread over the list, given in list order or not, few among many, some
+// of them auxiliary, whether the older lines were already sorted into the ident order, and when
+// two lines share an ident.
+TEST_F(ViewItemCountsTest, LinesDeletedTogetherLeaveTheRestInOrder) {
+  struct TCase {
+    const char* Name;
+    int Settled;  // lines drawn before the whole ident order was walked
+    bool (*Deleted)(int i);
+    bool Reversed;  // given newest first
+    bool SharedIdent;  // line 200 takes the ident of line 201
+  };
+  const TCase cases[] = {
+      {"the newest half, in list order", 0, [](int i) { return i >= 150; }, false, false},
+      {"every third, newest first", 0, [](int i) { return i % 3 == 0; }, true, false},
+      {"every other, older ones settled", 100, [](int i) { return i % 2 == 1; }, false, false},
+      {"a few of many", 0, [](int i) { return i == 7 || i == 123 || i == 250; }, true, false},
+      {"all of them", 40, [](int) { return true; }, false, false},
+      {"every other, two lines of one ident", 0, [](int i) { return i % 2 == 0; }, false, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    CDrawingContainer fresh(nullptr);
+    std::vector<CGraphic*> lines, gone, kept;
+    for (int i = 0; i < 300; ++i) {
+      if (i == c.Settled && i > 0) fresh.GraphObjList->GetIndex().ByIdent();
+      lines.push_back(fresh.AddStraight(true, T2DPoint{1.0 * i, 0}, T2DPoint{1.0 * i, 5}));
+      if (i % 5 == 0) lines.back()->Auxiliary = true;
+    }
+    if (c.SharedIdent) lines[200]->SetIdent(lines[201]->GetIdent());
+    for (int i = 0; i < 300; ++i) (c.Deleted(i) ? gone : kept).push_back(lines[static_cast<std::size_t>(i)]);
+    if (c.Reversed) std::reverse(gone.begin(), gone.end());
+    fresh.DeleteGraphics(gone);
+    EXPECT_EQ(std::vector<CGraphic*>(fresh.GraphObjList->begin(), fresh.GraphObjList->end()), kept);
+    ExpectAnswersMatchLists(fresh, c.Name);
+    // New lines go on after the gap as before.
+    fresh.AddStraight(true, T2DPoint{0, 0}, T2DPoint{1, 1});
+    ExpectAnswersMatchLists(fresh, std::string(c.Name) + ", then one more");
+  }
+}

@@ -1,13 +1,18 @@
 // The block pool behind the drawing items: blocks of every size are aligned, never overlap a
-// block still in use, come back for the same size once given back, and two threads may take and
-// give blocks at once. The pointer set the bulk deletions use holds each pointer once.
+// block still in use, come back for the same size once given back, two threads may take and
+// give blocks at once, and blocks one thread gives come to the others. The pointer set the bulk
+// deletions use holds each pointer once.
 #include "foundation/block_pool.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <iterator>
+#include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -94,6 +99,54 @@ TEST(BlockPool, TwoThreadsTakeAndGiveBlocksAtOnce) {
   all.insert(all.end(), b.begin(), b.end());
   EXPECT_FALSE(Overlap(all));
   for (const TBlock& block : all) FreePoolBlock(block.Data, block.Size);
+}
+
+// Blocks one thread gives back come to another: those it keeps for itself when it ends, and
+// the many it gives while it runs past what it keeps. A size no other test uses, so that the
+// blocks taken are the ones given (most recently given first).
+TEST(BlockPool, BlocksAThreadGivesComeToOtherThreads) {
+  constexpr std::size_t kSize = 1500;
+  const auto take = [](std::size_t count) {
+    std::vector<void*> blocks;
+    for (std::size_t k = 0; k < count; ++k) blocks.push_back(AllocatePoolBlock(kSize));
+    std::sort(blocks.begin(), blocks.end());
+    return blocks;
+  };
+  const auto giveAll = [](const std::vector<void*>& blocks) {
+    for (void* block : blocks) FreePoolBlock(block, kSize);
+  };
+  // A few, kept by the thread until it ends.
+  const std::vector<void*> few = take(10);
+  std::thread(giveAll, std::cref(few)).join();
+  EXPECT_EQ(take(10), few);
+
+  // Thousands, given while the thread still runs (it waits until they are taken again).
+  const std::vector<void*> many = take(3000);
+  std::mutex lock;
+  std::condition_variable changed;
+  bool given = false, taken = false;
+  std::thread giver([&] {
+    giveAll(many);
+    std::unique_lock<std::mutex> hold(lock);
+    given = true;
+    changed.notify_all();
+    changed.wait(hold, [&] { return taken; });
+  });
+  std::vector<void*> again;
+  {
+    std::unique_lock<std::mutex> hold(lock);
+    changed.wait(hold, [&] { return given; });
+    again = take(3000);
+    taken = true;
+    changed.notify_all();
+  }
+  giver.join();
+  std::vector<void*> common;
+  std::set_intersection(again.begin(), again.end(), many.begin(), many.end(), std::back_inserter(common));
+  // All but the few hundred the giver keeps until it ends.
+  EXPECT_GE(common.size(), 2500u);
+  giveAll(again);
+  giveAll(few);
 }
 
 TEST(PointerSet, HoldsEachPointerOnceAcrossGrowth) {
