@@ -72,18 +72,7 @@ TIndexBox StraightBox(const CStraight* straight) {
                    std::max(straight->PositionX.Get(), x1), std::max(straight->PositionY.Get(), y1)};
 }
 
-TStraightMember StraightMember(CStraight* straight) {
-  TStraightMember m;
-  straight->GetBounds(m.MinX, m.MinY, m.MaxX, m.MaxY);
-  const T2DPoint s = straight->GetStartPoint(), e = straight->GetEndPoint();
-  m.Ends[0] = s.x;
-  m.Ends[1] = s.y;
-  m.Ends[2] = e.x;
-  m.Ends[3] = e.y;
-  return m;
-}
-
-// The same, its box (StraightBox) read already.
+// A straight's member, its box (StraightBox) read already.
 TStraightMember StraightMember(const CStraight* straight, const TIndexBox& box) {
   TStraightMember m;
   m.MinX = box.MinX;
@@ -96,6 +85,12 @@ TStraightMember StraightMember(const CStraight* straight, const TIndexBox& box) 
   m.Ends[2] = e.x;
   m.Ends[3] = e.y;
   return m;
+}
+
+TStraightMember StraightMember(CStraight* straight) {
+  TIndexBox box;
+  straight->GetBounds(box.MinX, box.MinY, box.MaxX, box.MaxY);
+  return StraightMember(straight, box);
 }
 
 // MemberMeetings for two straights, the same tests on the same numbers.

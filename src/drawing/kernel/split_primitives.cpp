@@ -305,27 +305,47 @@ int SplitPrimitiveAtPoints(CDrawingPrim* prim, int count, const TIntersectPoint2
   return n;
 }
 
+namespace {
+
+// The records that cut the straight, as the walk along it reads them: up to kFew in room of
+// their own, more in a list.
+template <int kFew>
+class TStraightCuts {
+public:
+  TStraightCuts(CStraight* straight, int count, const TIntersectPoint2DStruct* records) {
+    if (count > kFew) {
+      many_.resize(static_cast<std::size_t>(count));
+      cuts_ = many_.data();
+    }
+    for (int i = 0; i < count; ++i)
+      if (CutsPrimitive(records[i], straight, cuts_[count_])) ++count_;
+  }
+  TStraightCuts(const TStraightCuts&) = delete;
+  TStraightCuts& operator=(const TStraightCuts&) = delete;
+
+  TIntersectPoint2DStruct* Data() { return cuts_; }
+  int Count() const { return count_; }
+
+private:
+  TIntersectPoint2DStruct few_[kFew];
+  std::vector<TIntersectPoint2DStruct> many_;
+  TIntersectPoint2DStruct* cuts_ = few_;
+  int count_ = 0;
+};
+
+}  // namespace
+
 int SplitStraightKeeping(CDrawingContainer& view, CStraight* straight, int count, const TIntersectPoint2DStruct* records,
                          bool recordUndo, const std::function<bool(const T2DPoint&, const T2DPoint&)>& keep,
                          std::vector<CGraphic*>& kept) {
   if (straight->GetParent() != static_cast<CDrawingViewCallbacks*>(&view)) return -1;
   // A few cuts, as a chamfer or a fillet makes, need no list of their own.
-  constexpr int kFew = 8;
-  TIntersectPoint2DStruct few[kFew];
-  std::vector<TIntersectPoint2DStruct> many;
-  TIntersectPoint2DStruct* cuts = few;
-  if (count > kFew) {
-    many.resize(static_cast<std::size_t>(count));
-    cuts = many.data();
-  }
-  int n = 0;
-  for (int i = 0; i < count; ++i)
-    if (CutsPrimitive(records[i], straight, cuts[n])) ++n;
+  TStraightCuts<8> cuts(straight, count, records);
 
   PieceMaker make(straight, recordUndo, kept);
   const std::int32_t firstIdent = view.NextObjIdent, firstSerial = view.NextSerial;
   int index = 0;
-  const int pieces = WalkStraightPieces(straight, cuts, n, [&](const T2DPoint& from, const T2DPoint& to) {
+  const int pieces = WalkStraightPieces(straight, cuts.Data(), cuts.Count(), [&](const T2DPoint& from, const T2DPoint& to) {
     // The end points as the made piece reads them: its start, and its start plus its delta.
     const T2DPoint start{from.x + 0.0, from.y + 0.0}, end{from.x + (to.x - from.x), from.y + (to.y - from.y)};
     if (keep(start, end)) {
@@ -343,19 +363,9 @@ int SplitStraightKeeping(CDrawingContainer& view, CStraight* straight, int count
 int StraightPieceEnds(CStraight* straight, int count, const TIntersectPoint2DStruct* records, T2DPoint (*ends)[2],
                       int capacity) {
   // The two cuts of a chamfer's line need no list of their own.
-  constexpr int kFew = 2;
-  TIntersectPoint2DStruct few[kFew];
-  std::vector<TIntersectPoint2DStruct> many;
-  TIntersectPoint2DStruct* cuts = few;
-  if (count > kFew) {
-    many.resize(static_cast<std::size_t>(count));
-    cuts = many.data();
-  }
-  int n = 0;
-  for (int i = 0; i < count; ++i)
-    if (CutsPrimitive(records[i], straight, cuts[n])) ++n;
+  TStraightCuts<2> cuts(straight, count, records);
   int index = 0;
-  return WalkStraightPieces(straight, cuts, n, [&](const T2DPoint& from, const T2DPoint& to) {
+  return WalkStraightPieces(straight, cuts.Data(), cuts.Count(), [&](const T2DPoint& from, const T2DPoint& to) {
     if (index < capacity) {
       ends[index][0] = from;
       ends[index][1] = to;
