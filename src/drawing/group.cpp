@@ -227,6 +227,38 @@ bool CGroup::InsertObj(CGraphic* item, int insertIndex) {
   return true;
 }
 
+void CGroup::InsertObjs(const std::vector<CGraphic*>& items) {
+  // Together only where each insertion would take InsertObj's plain way and leave the box to
+  // the lock: a line in a group brings its outermost group along, and a simple list or a
+  // group being read takes lines its own way.
+  bool together = !SimpleList && !Reading && HasLockedAncestorOrSelf();
+  for (std::size_t k = 0; together && k < items.size(); ++k)
+    together = items[k]->GetGroup() == nullptr && (fParent == nullptr || items[k]->fParent == fParent);
+  if (!together) {
+    for (CGraphic* item : items) InsertObj(item, -1);
+    return;
+  }
+  // The hook clears what is shown as picked, once for the lot as for each line.
+  if (OnBeforeInsert && !items.empty()) OnBeforeInsert(this);
+  bool inserted = false;
+  for (CGraphic* item : items) {
+    if (IsSelectionGroup() && item->NotSelectable) continue;
+    GroupObj.Add(item);
+    LinkToParent(item, this);
+    if (GroupObj.GetCount() == 1 && GroupGr.GetCount() == 0) {
+      SetCentreX(item->PositionX + item->CentreOffsetX);
+      SetCentreY(item->PositionY + item->CentreOffsetY);
+    } else {
+      CentreX = DBL_MAX;
+      CentreY = DBL_MAX;
+    }
+    inserted = true;
+  }
+  // The view's notice of a changed group only clears what it derived from the drawing: once
+  // for the lot does what once per line did.
+  if (inserted) NotifyChanged();
+}
+
 bool CGroup::InsertGroup(CGroup* group, int insertIndex) {
   if (group == nullptr || group == this || group == GetParentGroup()) return false;
   if (OnBeforeInsert) OnBeforeInsert(this);

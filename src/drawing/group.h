@@ -62,6 +62,10 @@ public:
   // ---- membership (true when the group changed)
   bool Insert(CDrawingPrim* item, int insertIndex = -1);
   bool InsertObj(CGraphic* item, int insertIndex = -1);
+  // Appends the lines, as InsertObj(line) for each in turn would. Lines in no group, put in
+  // while the group's box waits for an update lock, go in together with one notice of the
+  // change (a chamfer puts its tens of thousands of lines into the selection so).
+  void InsertObjs(const std::vector<CGraphic*>& items);
   bool InsertGroup(CGroup* group, int insertIndex = -1);
   bool Remove(CDrawingPrim* item, bool deleteEmptyTexts = false);
   bool RemoveObj(CGraphic* item, bool deleteEmptyTexts);

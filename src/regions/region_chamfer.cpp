@@ -26,7 +26,6 @@
 #include "drawing/machine_drawing_prim.h"
 #include "drawing/machine_params.h"
 #include "drawing/straight.h"
-#include "foundation/radix_sort.h"
 #include "foundation/streams.h"
 #include "geometry/circle_intersect.h"
 #include "geometry/polygon.h"
@@ -128,40 +127,11 @@ struct TCornerCut {
 // chamfer of 20,000 corners and the teardown of its view, where there were none).
 struct TChamferStore {
   std::vector<CGraphic*> Members, Chain, Chamfers, Kept, Doomed, Leaving;
-  std::vector<T2DPoint> Ends, Corners, Chamfered, Sorted;
+  std::vector<T2DPoint> Ends, Corners, Chamfered;
   std::vector<std::uint32_t> Head, Next, Order;
-  std::vector<std::size_t> Counts;
-  std::vector<std::uint64_t> Keys, SortedKeys;
   std::vector<char> Taken, Failed;
   std::vector<TCornerCut> Cuts;
 };
-
-// Orders the points by x (points of equal x in any order), as std::sort by x would: by the
-// digits of their x's bits made to order as the numbers do, eleven at a time from the lowest,
-// which costs a few passes over them instead of a comparison sort's many branches. Points of
-// no number in x are left to the comparison sort.
-void SortByX(std::vector<T2DPoint>& points, TChamferStore& store) {
-  const std::size_t n = points.size();
-  const auto byX = [](const T2DPoint& a, const T2DPoint& b) { return a.x < b.x; };
-  bool numbers = true;
-  for (const T2DPoint& p : points) numbers = numbers && !std::isnan(p.x);
-  if (n < 256 || !numbers) {
-    std::sort(points.begin(), points.end(), byX);
-    return;
-  }
-  // The bits of a double, the sign flipped for positive numbers and all of them for negative
-  // ones, order as the numbers (-0 just before +0, which compare equal and may go either way).
-  std::vector<std::uint64_t>& keys = store.Keys;
-  std::vector<std::uint64_t>& sortedKeys = store.SortedKeys;
-  std::vector<T2DPoint>& sorted = store.Sorted;
-  keys.resize(n);
-  for (std::size_t k = 0; k < n; ++k) {
-    std::uint64_t bits = 0;
-    std::memcpy(&bits, &points[k].x, sizeof bits);
-    keys[k] = (bits >> 63) != 0 ? ~bits : bits | (1ull << 63);
-  }
-  RadixSortByKey(keys, points, sortedKeys, sorted, store.Counts);
-}
 
 // The lines of a closed region in the order ChainGroupPrimitives(region, nullptr) gives them,
 // walked over a hash of the lines' ends instead of its search structures: each step takes the
@@ -625,46 +595,59 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
   };
 
   // The corners that were chamfered, for finding the stubs: a piece with an end there. They
-  // are sorted by x and looked up by halving: a search over a sorted list costs less than a
-  // tree for the few points each piece asks about, and it is made in one sort.
+  // are hashed by cells of their x and y four times as wide as the reach the bounds below ask
+  // about, so that a point asks one cell, now and then two or four, and Within decides among
+  // the corners there. Cells are told by their column and row, measured in a hash of about one
+  // slot per corner. A corner or point too far out for the cells is asked of every corner.
+  constexpr double kCornerCell = 0.0008, kCornerFarthest = 1e12;
+  constexpr std::uint32_t kNoCorner = UINT32_MAX;
   std::vector<T2DPoint>& chamfered = store.Chamfered;
   chamfered.reserve(n);
-  for (std::size_t k = 0; k < n; ++k)
-    if (!failed[k]) chamfered.push_back(corners[k]);
-  SortByX(chamfered, store);
-  // The pieces ask in order along the outline, each near the one before: the search gallops
-  // out from where the last one ended before it halves, and stays among entries just read.
-  std::size_t lastFound = 0;
-  const auto firstFrom = [&](double x) {
-    const std::size_t size = chamfered.size();
-    std::size_t lo = lastFound, hi = lastFound, step = 1;
-    if (lastFound < size && chamfered[lastFound].x < x) {
-      for (lo = hi = lastFound + 1; hi < size && chamfered[hi].x < x; step *= 2) {
-        lo = hi + 1;
-        hi = std::min(size, hi + step);
-      }
-    } else {
-      while (lo > 0) {
-        const std::size_t probe = lo > step ? lo - step : 0;
-        if (chamfered[probe].x < x) {
-          lo = probe + 1;
-          break;
-        }
-        hi = lo = probe;
-        step *= 2;
-      }
-    }
-    const auto it = std::lower_bound(chamfered.begin() + static_cast<std::ptrdiff_t>(lo),
-                                     chamfered.begin() + static_cast<std::ptrdiff_t>(hi), x,
-                                     [](const T2DPoint& c, double bound) { return c.x < bound; });
-    lastFound = static_cast<std::size_t>(it - chamfered.begin());
-    return it;
+  bool cornersHashed = true;
+  for (std::size_t k = 0; k < n; ++k) {
+    if (failed[k]) continue;
+    chamfered.push_back(corners[k]);
+    cornersHashed = cornersHashed && std::fabs(corners[k].x) < kCornerFarthest && std::fabs(corners[k].y) < kCornerFarthest;
+  }
+  std::size_t cornerSlots = 16;
+  while (cornerSlots < chamfered.size()) cornerSlots *= 2;
+  const auto cornerSlot = [cornerSlots](std::int64_t column, std::int64_t row) {
+    const std::uint64_t h = static_cast<std::uint64_t>(column) * 0x9E3779B97F4A7C15ull ^
+                            static_cast<std::uint64_t>(row) * 0xC2B2AE3D27D4EB4Full;
+    return static_cast<std::size_t>((h ^ (h >> 29)) & (cornerSlots - 1));
   };
+  // The floor of the quotient (values within 1e12, cells within 1e16): whatever its rounding,
+  // it never falls as v grows, which is all the bounds below need.
+  const auto cornerCell = [](double v) {
+    const double q = v * (1.0 / kCornerCell);
+    const auto whole = static_cast<std::int64_t>(q);
+    return static_cast<double>(whole) > q ? whole - 1 : whole;
+  };
+  std::vector<std::uint32_t>& cornerHead = store.Head;
+  std::vector<std::uint32_t>& cornerNext = store.Next;
+  if (cornersHashed) {
+    cornerHead.assign(cornerSlots, kNoCorner);
+    cornerNext.assign(chamfered.size(), kNoCorner);
+    for (std::size_t k = chamfered.size(); k-- > 0;) {
+      const std::size_t slot = cornerSlot(cornerCell(chamfered[k].x), cornerCell(chamfered[k].y));
+      cornerNext[k] = cornerHead[slot];
+      cornerHead[slot] = static_cast<std::uint32_t>(k);
+    }
+  }
   auto atChamferedCorner = [&](const T2DPoint& p) {
-    // Twice the tolerance, so that rounding in the bound never hides a corner; Within decides.
+    // Twice the tolerance, so that rounding in the bounds never hides a corner; Within decides.
     constexpr double kReach = 0.0002;
-    for (auto it = firstFrom(p.x - kReach); it != chamfered.end() && it->x <= p.x + kReach; ++it)
-      if (Within(p, *it)) return true;
+    if (!cornersHashed || !(std::fabs(p.x) < kCornerFarthest && std::fabs(p.y) < kCornerFarthest)) {
+      for (const T2DPoint& c : chamfered)
+        if (Within(p, c)) return true;
+      return false;
+    }
+    const std::int64_t c0 = cornerCell(p.x - kReach), c1 = cornerCell(p.x + kReach);
+    const std::int64_t r0 = cornerCell(p.y - kReach), r1 = cornerCell(p.y + kReach);
+    for (std::int64_t column = c0; column <= c1; ++column)
+      for (std::int64_t row = r0; row <= r1; ++row)
+        for (std::uint32_t k = cornerHead[cornerSlot(column, row)]; k != kNoCorner; k = cornerNext[k])
+          if (Within(p, chamfered[k])) return true;
     return false;
   };
 
@@ -778,10 +761,8 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
   view->ftmpGroup->Clear();
   view->ftmpGroup->BeginUpdate();
   for (std::vector<CGraphic*>* list : {&kept, &chamfers}) {
-    for (CGraphic* line : *list) {
-      view->ftmpGroup->InsertObj(line, -1);
-      view->UndoRecordGroupMembership(line, false);
-    }
+    view->ftmpGroup->InsertObjs(*list);
+    for (CGraphic* line : *list) view->UndoRecordGroupMembership(line, false);
   }
   view->ftmpGroup->EndUpdate();
   if (CGroup* result = view->GroupSelection()) {

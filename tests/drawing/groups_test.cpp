@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -106,6 +107,54 @@ TEST_F(GroupTest, CentreFollowsTheFirstPrimitiveThenTheBox) {
   EXPECT_EQ(g->CentreX, DBL_MAX);
   EXPECT_DOUBLE_EQ(g->GetCentreX(), 6.0);
   EXPECT_DOUBLE_EQ(g->GetCentreY(), 1.0);
+}
+
+// Lines put into a group together leave it and them as putting them in one at a time does: in
+// the selection or a plain group, under an update lock (the way taken together) or not, with a
+// line that cannot be picked, and with a line of another group (which brings that group along).
+TEST(GroupInsertObjs, LeaveWhatOneAtATimeLeaves) {
+  struct TCase {
+    const char* Name;
+    bool Selection, Locked, Unpickable, Grouped;
+  };
+  const TCase cases[] = {{"selection, locked", true, true, false, false},
+                         {"selection, locked, one unpickable", true, true, true, false},
+                         {"plain group, locked", false, true, false, false},
+                         {"plain group, open", false, false, false, false},
+                         {"selection, locked, one line grouped", true, true, false, true}};
+  RegisterDrawingClasses();
+  ScopedThrowingAssertions assertions;
+  for (const TCase& c : cases) {
+    // What each side ends with: members by ident, the group's centre and box, the lines' groups
+    // and the first line's centre offset.
+    std::vector<double> ends[2];
+    for (int together = 0; together < 2; ++together) {
+      CMachineDrawingContainer view(nullptr);
+      std::vector<CGraphic*> lines;
+      for (int k = 0; k < 5; ++k)
+        lines.push_back(view.AddStraight(true, T2DPoint{1.0 * k + 0.3, 0.3 * k}, T2DPoint{1.0 * k + 0.7, 2.0 - k}));
+      lines[0]->CentreOffsetX = 0.1;  // read back through the group, it comes out rounded
+      if (c.Unpickable) lines[2]->NotSelectable = true;
+      if (c.Grouped) view.NewGroupFromItems(&lines[3], 1);
+      CGroup* group = c.Selection ? view.ftmpGroup.get() : view.NewGroup(true);
+      if (!c.Selection) view.AddGroupObj(group);
+      if (c.Locked) group->BeginUpdate();
+      if (together == 1) {
+        group->InsertObjs(lines);
+      } else {
+        for (CGraphic* line : lines) group->InsertObj(line, -1);
+      }
+      std::vector<double>& end = ends[together];
+      end.push_back(group->GetItemsCount());
+      for (int k = 0; k < group->GetItemsCount(); ++k) end.push_back(group->GetItem(k)->GetIdent());
+      end.push_back(group->GroupGr.GetCount());
+      end.insert(end.end(), {group->CentreX, group->CentreY, lines[0]->CentreOffsetX});
+      if (c.Locked) group->EndUpdate();
+      end.insert(end.end(), {group->MinX, group->MinY, group->MaxX, group->MaxY});
+      for (CGraphic* line : lines) end.push_back(line->GetGroup() != nullptr ? line->GetGroup()->GetIdent() : -1);
+    }
+    EXPECT_EQ(ends[1], ends[0]) << c.Name;
+  }
 }
 
 TEST_F(GroupTest, UpdateBracketDefersTheBoxAndEmptySubGroupsDoNotWidenIt) {

@@ -564,26 +564,52 @@ TEST_F(ChamferTest, ManyCornersAreEachCutAtTheDistance) {
 // A piece with an end at any chamfered corner goes as a stub, not only at its own line's: here
 // a notch from the top touches the bottom side where the cut from the bottom right corner falls,
 // so the bottom side's middle piece goes too. The top left is a zigzag of hundreds of corners,
-// among which the touching corner is looked for.
+// among which the touching corner is looked for. The notch's tip counts as touching within the
+// point tolerance, on either side of the finer steps the corners are looked up by (the figure
+// moved so that tip and cut fall about such a step, here at x = 20 and y = 0), and no farther.
 TEST_F(ChamferTest, APieceEndingAtAnotherChamferedCornerGoesAsAStub) {
+  struct Case {
+    const char* name;
+    double moveX, moveY, tipX, tipY;  // the figure's shift, the tip's offset from the cut
+    bool stub;
+  };
+  const Case cases[] = {{"tip on the cut", 0, 0, 0, 0, true},
+                        {"tip off the cut within the tolerance", 0, 0, 0.00009, -0.00009, true},
+                        {"tip off the cut beyond the tolerance", 0, 0, 0, 0.00015, false},
+                        {"tip and cut about a step, tip above", 0.00995, -0.00005, 0.00009, 0.00009, true},
+                        {"tip and cut about a step, tip below", 0.01005, 0.00005, -0.00009, -0.00009, true},
+                        {"tip and cut about a step, beyond", 0.00995, -0.00005, 0.00015, 0, false}};
   const double d = 0.01;
-  const T2DPoint touch{20 - d, 0};
-  std::vector<T2DPoint> p = {{0, 0}, {20, 0}, {20, 10}, {10, 10}, touch, {9, 10}};
-  for (int k = 1; k < 360; ++k) p.push_back({9 - 0.025 * k, k % 2 == 0 ? 10.0 : 9.95});
-  p.push_back({0, 10});
-  std::vector<CGraphic*> lines;
-  for (std::size_t i = 0; i < p.size(); ++i)
-    lines.push_back(view.AddStraightForMachine(kLaser, true, p[i].x, p[i].y, p[(i + 1) % p.size()].x,
-                                               p[(i + 1) % p.size()].y));
-  CGroup* region = view.NewGroupFromItems(lines.data(), static_cast<int>(lines.size()));
-  int failed = -1;
-  ASSERT_TRUE(ChamferRegionCorners(region, d, &failed));
-  EXPECT_EQ(failed, 0);
-  // Every corner has its chamfer; every side but the bottom keeps its middle piece.
-  EXPECT_EQ(view.GetGraphObjCount(), static_cast<int>(2 * p.size() - 1));
-  EXPECT_FALSE(HasSegment({d, 0}, touch));
-  EXPECT_TRUE(HasSegment({0, d}, {d, 0}));
-  EXPECT_TRUE(HasSegment({20, d}, {20, 10 - d}));
+  for (const Case& c : cases) {
+    CMachineDrawingContainer fresh(nullptr);
+    const auto at = [&c](double x, double y) { return T2DPoint{x + c.moveX, y + c.moveY}; };
+    const T2DPoint cut = at(20 - d, 0);
+    std::vector<T2DPoint> p = {at(0, 0), at(20, 0), at(20, 10), at(10, 10), at(20 - d + c.tipX, c.tipY), at(9, 10)};
+    for (int k = 1; k < 360; ++k) p.push_back(at(9 - 0.025 * k, k % 2 == 0 ? 10.0 : 9.95));
+    p.push_back(at(0, 10));
+    std::vector<CGraphic*> lines;
+    for (std::size_t i = 0; i < p.size(); ++i)
+      lines.push_back(fresh.AddStraightForMachine(kLaser, true, p[i].x, p[i].y, p[(i + 1) % p.size()].x,
+                                                  p[(i + 1) % p.size()].y));
+    CGroup* region = fresh.NewGroupFromItems(lines.data(), static_cast<int>(lines.size()));
+    int failed = -1;
+    ASSERT_TRUE(ChamferRegionCorners(region, d, &failed)) << c.name;
+    EXPECT_EQ(failed, 0) << c.name;
+    // Every corner has its chamfer; every side keeps its middle piece, but the bottom one
+    // where the tip touches it.
+    const auto has = [&fresh](const T2DPoint& a, const T2DPoint& b) {
+      for (int i = 0; i < fresh.GetGraphObjCount(); ++i) {
+        CGraphic* line = fresh.GetGraphObj(i);
+        const T2DPoint e0 = CGraphic::GetEndPoint(line, 0), e1 = CGraphic::GetEndPoint(line, 1);
+        if ((Near(e0, a) && Near(e1, b)) || (Near(e0, b) && Near(e1, a))) return true;
+      }
+      return false;
+    };
+    EXPECT_EQ(fresh.GetGraphObjCount(), static_cast<int>(2 * p.size() - (c.stub ? 1 : 0))) << c.name;
+    EXPECT_EQ(has(at(d, 0), cut), !c.stub) << c.name;
+    EXPECT_TRUE(has(at(0, d), at(d, 0))) << c.name;
+    EXPECT_TRUE(has(at(20, d), at(20, 10 - d))) << c.name;
+  }
 }
 
 TEST_F(ChamferTest, SelectionsThatDoNotChainLeaveEverythingAsItWas) {
