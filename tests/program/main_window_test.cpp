@@ -777,12 +777,14 @@ TEST(MainWindowOnScreen, LengthsTypedInTheNumericPanelAreTakenOrRefusedWithTheRe
     }
     // The reason is on the screen, in the message panel.
     TypeInto("LenStraightEdit", "abc");
-    const QImage screen = Screen(folder);
     TMainStatusBar* status = MainForm->Status();
     int left = 0;
     for (int i = 0; i < kStatusMessagePanel; ++i) left += status->PanelWidth(i);
     const QPoint origin = status->mapToGlobal(QPoint(left, 0));
-    EXPECT_TRUE(ShowsText(screen, QRect(origin, QSize(status->PanelWidth(kStatusMessagePanel), status->height()))));
+    // A loaded machine may show the panel a moment later: the screen is read until it shows.
+    EXPECT_TRUE(WaitFor([&] {
+      return ShowsText(Screen(folder), QRect(origin, QSize(status->PanelWidth(kStatusMessagePanel), status->height())));
+    }));
 
     // A circle's diameter: a negative one is refused with the smallest there is.
     CCircle* circle = editor.AddCircle(50, 50, 10);
@@ -865,9 +867,9 @@ TEST(MainWindowOnScreen, AnErrorBoxIsAsLargeAsItsText) {
           // Each line of the text starts its own row and the last row is inside the box.
           const QRect last = memo->cursorRect(QTextCursor(memo->document()->lastBlock()));
           EXPECT_LE(last.bottom(), memo->viewport()->height()) << text;
-          const QImage screen = Screen(folder);
           const QPoint origin = memo->viewport()->mapToGlobal(QPoint(0, 0));
-          EXPECT_TRUE(ShowsText(screen, QRect(origin + QPoint(0, last.top()), QSize(memo->viewport()->width(), last.height()))))
+          const QRect lastRow(origin + QPoint(0, last.top()), QSize(memo->viewport()->width(), last.height()));
+          EXPECT_TRUE(WaitFor([&] { return ShowsText(Screen(folder), lastRow); }))
               << "the last line is on the screen: " << text;
         }
         checked = true;
