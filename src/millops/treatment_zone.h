@@ -394,6 +394,8 @@ private:
   // What the wall builder is given besides the view and the line.
   struct TWallPathInputs;
   TWallPathInputs WallPathInputs(CMachineDrawingContainer* container, CDrawingPrim* line);
+  // BuildWallPath with the builder's inputs worked out already.
+  CGroup* BuildWallPath(CMachineDrawingContainer* container, CDrawingPrim* line, const TWallPathInputs& in);
   // Only a wall's layers are keyed: a wall of one pass has moves of its own, and keys would cost
   // more than they could save.
   bool KeysMoves() const { return Layer >= 1; }

@@ -352,9 +352,13 @@ CVerticalZone::TWallPathInputs CVerticalZone::WallPathInputs(CMachineDrawingCont
 }
 
 CGroup* CVerticalZone::BuildWallPath(CMachineDrawingContainer* container, CDrawingPrim* line) {
+  return BuildWallPath(container, line, WallPathInputs(container, line));
+}
+
+CGroup* CVerticalZone::BuildWallPath(CMachineDrawingContainer* container, CDrawingPrim* line,
+                                     const TWallPathInputs& in) {
   const TZoneToolpathBuilders builders = ZoneToolpathBuilders();
   if (!builders.Wall) return nullptr;
-  const TWallPathInputs in = WallPathInputs(container, line);
   return builders.Wall(container, line, in.Enclosing, in.Inside, in.Offset, in.Width, TopZ - GetHeight(),
                        GetWorkColor(), GetSlewColor(), in.Approach, in.Air, in.From.Get(), in.From.Retract,
                        OutlineOffset);
@@ -391,11 +395,12 @@ CGroup* CVerticalZone::BuildToolpath(CMachineDrawingContainer* container) {
   const bool keeps = KeptMovesOfRun(builders) != nullptr;
   std::string movesKey;
   CGroup* path = BuildInFrame(container, [&](CDrawingPrim* line) {
+    const TWallPathInputs in = WallPathInputs(container, line);
     if (keeps && KeysMoves() && ApproximatedGroup == nullptr) {
       movesKey = TakeMissedMovesKey(line);
-      if (movesKey.empty()) movesKey = MovesKey(container, line, WallPathInputs(container, line));
+      if (movesKey.empty()) movesKey = MovesKey(container, line, in);
     }
-    return BuildWallPath(container, line);
+    return BuildWallPath(container, line, in);
   });
   TakeMissedMovesKey(nullptr);
   if (path != nullptr) TakeToolpathEndPoints();
