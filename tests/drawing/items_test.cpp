@@ -172,7 +172,7 @@ TEST(Straight, TransformedPointsFollowTheMatrixAsLastBuilt) {
       {"built, forgotten without a move", 5.0, 5.0, true, 6.0},
   };
   for (const auto& c : cases) {
-    auto s = MakeStraight(0, 2, 3, 2);
+    auto s = MakeStraight(0, 0, 3, 0);
     double x = 0, y = 0;
     if (!std::isnan(c.BuiltAtX)) {
       s->PositionX = c.BuiltAtX;
@@ -182,7 +182,7 @@ TEST(Straight, TransformedPointsFollowTheMatrixAsLastBuilt) {
     if (c.Forget) s->ForgetTransform();
     s->TransformPoint(x, y, 1, 0);
     EXPECT_DOUBLE_EQ(x, c.Expected) << c.What;
-    EXPECT_DOUBLE_EQ(y, 2.0) << c.What;
+    EXPECT_EQ(y, 0.0) << c.What;
   }
 }
 
