@@ -101,26 +101,35 @@ public:
   // The view list that counts the item (see view_item_list.h) and how often it lists it.
   CViewItemIndex* GetListedBy() const { return ListedBy; }
 
+  // The members are ordered so that a line, made and freed by the hundred thousand, leaves
+  // few holes: pointers first, then the attributes, the flags and the counts.
   CDrawingViewCallbacks* fParent;
+  std::unique_ptr<CTagGraphicPrimitiveClass> Tag;
+
+private:
+  friend class CViewItemIndex;
+  CViewItemIndex* ListedBy = nullptr;
+
+public:
   TDrawAttributes DrawAttributes;
-  TFillAttributes FillAttributes;
+  // Its padding holds the flags below.
+  [[no_unique_address]] TAuxiliaryFlag Auxiliary{this};
   bool Hidden = false;
   bool NotSelectable = false;
   bool Styled = false;
-  TAuxiliaryFlag Auxiliary{this};
   bool Linked = false;
   bool BlendWasOff = false;
   bool StyleSkipped = false;
-  std::int32_t SavedBlendDst = 0;
-  std::int32_t SavedBlendSrc = 0;
-  std::unique_ptr<CTagGraphicPrimitiveClass> Tag;
 
 protected:
   // Changed only through SetIdent, so that the view list that counts the item follows.
   std::int32_t Ident = -1;
 
 private:
-  friend class CViewItemIndex;
-  CViewItemIndex* ListedBy = nullptr;
   std::int32_t Listings = 0;
+
+public:
+  std::int32_t SavedBlendDst = 0;
+  std::int32_t SavedBlendSrc = 0;
+  TFillAttributes FillAttributes;
 };

@@ -109,16 +109,17 @@ public:
   // Whether the item's parent is the group (directOnly) or any group above the item is.
   static bool IsInGroup(CDrawingPrim* group, CDrawingPrim* item, bool directOnly);
 
-  bool Changed = true;
+  // Pointers first, then the flags, so that a line leaves few holes.
   std::unique_ptr<CPolygon> Polygon;
   std::unique_ptr<CPolygon> CoarsePolygon;
-  bool FictPolygon = false;
+  CDrawingPrim* Group = nullptr;
+  double ApproximationStep = -1.0;
   std::int32_t Serial = 0;
+  bool Changed = true;
+  bool FictPolygon = false;
   bool PolygonStale = true;
   bool CoarsePolygonStale = true;
-  double ApproximationStep = -1.0;
   bool InGroup = false;
-  CDrawingPrim* Group = nullptr;
   bool PreciseHitTest = true;
 };
 

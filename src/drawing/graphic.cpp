@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <typeinfo>
 
 #include "drawing/circular.h"
@@ -117,20 +118,30 @@ void CGraphic::WorldToLocal(double& x, double& y, double wx, double wy) {
   y = wy - PositionY;
 }
 
+void CGraphic::ForgetTransform() {
+  if (TransformCache == nullptr) TransformCache = std::make_unique<TTransformCache>();
+  TransformCache->ScaleX = DBL_MAX;
+}
+
 void CGraphic::RebuildMatrixIfNeeded() {
-  if (std::fabs(ScaleX - CachedScaleX) > 1e-9 || std::fabs(ScaleY - CachedScaleY) > 1e-9 ||
-      std::fabs(Angle - CachedAngle) > 1e-9 || std::fabs(PositionX - CachedX) > 1e-9 ||
-      std::fabs(PositionY - CachedY) > 1e-9) {
+  // A new cache holds the identity built from a line at the origin, unscaled and unturned: the
+  // values below compare with it as with a matrix built so.
+  if (TransformCache == nullptr) TransformCache = std::make_unique<TTransformCache>();
+  TTransformCache& cache = *TransformCache;
+  TTransformMatrix& matrix = cache.Matrix;
+  if (std::fabs(ScaleX - cache.ScaleX) > 1e-9 || std::fabs(ScaleY - cache.ScaleY) > 1e-9 ||
+      std::fabs(Angle - cache.Angle) > 1e-9 || std::fabs(PositionX - cache.X) > 1e-9 ||
+      std::fabs(PositionY - cache.Y) > 1e-9) {
     const double x = PositionX, y = PositionY, sx = ScaleX, sy = ScaleY, angle = Angle;
     const bool turned = std::fabs(angle) > 1e-9;
     if (std::isfinite(x) && std::isfinite(y) && std::isfinite(sx) && std::isfinite(sy) && std::isfinite(angle)) {
       // The move, scale and turn composed entry by entry, as the composing products sum them
       // (from 0.0, in order) without their terms of zero entries: for finite numbers those
       // change no bit. A turn or a move of a view rebuilds this for every line.
-      Matrix = TTransformMatrix{};
+      matrix = TTransformMatrix{};
       const double px = 0.0 + x, py = 0.0 + y, ax = 0.0 + sx, ay = 0.0 + sy;
-      Matrix.At(3, 0) = px;
-      Matrix.At(3, 1) = py;
+      matrix.At(3, 0) = px;
+      matrix.At(3, 1) = py;
       if (turned) {
         // A turn of a group or a view gives thousands of lines one angle: its cosine and sine
         // are worked out once for them (the same bits of angle, the same values).
@@ -143,38 +154,38 @@ void CGraphic::RebuildMatrixIfNeeded() {
           lastSin = std::sin(angle);
         }
         const double c = lastCos, s = lastSin;
-        Matrix.At(0, 0) = 0.0 + c * ax;
-        Matrix.At(0, 1) = 0.0 + s * ay;
-        Matrix.At(1, 0) = 0.0 + -s * ax;
-        Matrix.At(1, 1) = 0.0 + c * ay;
+        matrix.At(0, 0) = 0.0 + c * ax;
+        matrix.At(0, 1) = 0.0 + s * ay;
+        matrix.At(1, 0) = 0.0 + -s * ax;
+        matrix.At(1, 1) = 0.0 + c * ay;
       } else {
-        Matrix.At(0, 0) = ax;
-        Matrix.At(1, 1) = ay;
+        matrix.At(0, 0) = ax;
+        matrix.At(1, 1) = ay;
       }
     } else {
-      TTransformMatrix::SetIdentity(Matrix);
-      TTransformMatrix::Translate(Matrix, PositionX, PositionY, 0.0);
-      TTransformMatrix::Scale(Matrix, ScaleX, ScaleY, 1.0);
-      if (turned) TTransformMatrix::Rotate(Matrix, Angle, 0);
+      TTransformMatrix::SetIdentity(matrix);
+      TTransformMatrix::Translate(matrix, PositionX, PositionY, 0.0);
+      TTransformMatrix::Scale(matrix, ScaleX, ScaleY, 1.0);
+      if (turned) TTransformMatrix::Rotate(matrix, Angle, 0);
     }
-    CachedAngle = Angle;
-    CachedScaleX = ScaleX;
-    CachedScaleY = ScaleY;
-    CachedX = PositionX;
-    CachedY = PositionY;
+    cache.Angle = Angle;
+    cache.ScaleX = ScaleX;
+    cache.ScaleY = ScaleY;
+    cache.X = PositionX;
+    cache.Y = PositionY;
   }
 }
 
 void CGraphic::TransformPoint(double& x, double& y, double lx, double ly) {
   RebuildMatrixIfNeeded();
   double z = 0.0;
-  TTransformMatrix::TransformPoint(Matrix, lx, ly, 0.0, x, y, z);
+  TTransformMatrix::TransformPoint(TransformCache->Matrix, lx, ly, 0.0, x, y, z);
 }
 
 void CGraphic::InverseTransformPoint(double& x, double& y, double wx, double wy) {
   RebuildMatrixIfNeeded();
   TTransformMatrix inverse;
-  if (!TTransformMatrix::Invert(Matrix, inverse)) {
+  if (!TTransformMatrix::Invert(TransformCache->Matrix, inverse)) {
     WorldToLocal(x, y, wx, wy);
     return;
   }

@@ -3,10 +3,13 @@
 // operations and the class-checking casts to the concrete lines.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "drawing/drawing_prim.h"
 #include "drawing/shape_stamp.h"
+#include "foundation/block_pool.h"
 #include "geometry/point.h"
 #include "geometry/transform_matrix.h"
 
@@ -60,6 +63,8 @@ public:
 
   // Stores the angle folded into [0, 2pi) as the pending rotation.
   void NormalizeAngle(double angle);
+  // Makes the next transformed point rebuild the matrix, whatever the values it was built from.
+  void ForgetTransform();
 
   // Around handle drawing: blending and line smoothing off, and back on as they were.
   void SaveGLState(CItemPainter& painter);
@@ -77,27 +82,40 @@ public:
   static CDrawingPrim* GetOutermostGroupOf(CGraphic* p);
   static CDrawingPrim* GetRootGroupOf(CGraphic* p);
 
+  // Ordered so that a line leaves few holes, its position beside the fields of its shape that
+  // follow (a straight's delta), which the walks over many lines read together.
   bool UndoTracked = false;
+  bool ResetRotationOnApply = true;
+  bool SavedBlend = false;
+  bool SavedLineSmooth = false;
   std::int32_t SpareIndex = -1;
   double StoredX = 0.0;
   double StoredY = 0.0;
-  bool Reversed = false;
-  TShapeValue PositionX{0.0};
-  TShapeValue PositionY{0.0};
   double Angle = 0.0;
   double CentreOffsetX = 0.0;
   double CentreOffsetY = 0.0;
   double ScaleX = 1.0;
   double ScaleY = 1.0;
-  double CachedAngle = 0.0;
-  double CachedScaleX = 1.0;
-  double CachedScaleY = 1.0;
-  double CachedX = 0.0;
-  double CachedY = 0.0;
-  TTransformMatrix Matrix;
-  bool ResetRotationOnApply = true;
-  bool SavedBlend = false;
-  bool SavedLineSmooth = false;
+
+private:
+  // The transform matrix and the values it was built from, made when a point is first
+  // transformed: most lines never are, and the matrix alone is larger than a straight's fields.
+  struct TTransformCache {
+    static void* operator new(std::size_t size) { return AllocatePoolBlock(size); }
+    static void operator delete(void* block, std::size_t size) noexcept { FreePoolBlock(block, size); }
+    double Angle = 0.0;
+    double ScaleX = 1.0;
+    double ScaleY = 1.0;
+    double X = 0.0;
+    double Y = 0.0;
+    TTransformMatrix Matrix;
+  };
+  std::unique_ptr<TTransformCache> TransformCache;
+
+public:
+  bool Reversed = false;
+  TShapeValue PositionX{0.0};
+  TShapeValue PositionY{0.0};
 
 protected:
   void RebuildMatrixIfNeeded();

@@ -5,6 +5,7 @@
 
 #include <cfloat>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "drawing/abstract_drawing_prim.h"
@@ -111,28 +112,30 @@ public:
 
   CMachineViewCallbacks* GetMachineView() const;
 
+  // Ordered so that the small fields fill the room the base leaves behind its own.
   bool DirectionReversed = false;
   bool DrawingTest = false;
-  double HeightValue = 0.0;
-  double HeightLimit = DBL_MAX;
   std::uint8_t HeightMode = 1;
   std::uint8_t ProfileMode = 0;
   bool HeightGuard = false;
-  CMachineParams* MachineParams = nullptr;  // owned
   std::uint8_t MachineType = mttUndefined;
-  std::int32_t CopySourceIdent = -1;
-  std::int32_t LinkIdent = -1;
   std::uint8_t LinkView = 0;
   std::uint8_t RegionRole = 0;
   bool Boundary = false;
   std::uint8_t GroupKind = 0;
-  double StoredRelativeHeight = DBL_MAX;
-  double StoredReferenceHeight = 0.0;
   // What the 3D preview builds of the line (0: as its machine says); set only on the preview's
   // working copy, never stored.
   std::uint8_t BuildKind = 0;
-  // Kept by the through question; never stored.
-  TKeptOppositeAnswer KeptOppositeAnswer;
+  std::int32_t CopySourceIdent = -1;
+  std::int32_t LinkIdent = -1;
+  double HeightValue = 0.0;
+  double HeightLimit = DBL_MAX;
+  double StoredRelativeHeight = DBL_MAX;
+  double StoredReferenceHeight = 0.0;
+  CMachineParams* MachineParams = nullptr;  // owned
+  // Kept by the through question of a top or bottom face, made when it is first asked (few
+  // lines ever are); never stored.
+  std::unique_ptr<TKeptOppositeAnswer> KeptOppositeAnswer;
 
 protected:
   // The reset of the machine data; without classKnown the class-dependent default (stroke texts

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <typeinfo>
 #include <vector>
 
@@ -732,7 +733,8 @@ TOppositeFacts OppositeFactsOf(CMachineDrawingContainer& opposite, CDrawingPrim*
   if (outline != nullptr) WriteQueryCopy(outlineCopy, outline);
   TMemoryStream inputs;
   WriteOppositeInputs(inputs, opposite, itemCopy, outline != nullptr ? &outlineCopy : nullptr, mtt, kind, outermost);
-  TKeptOppositeAnswer& kept = item->KeptOppositeAnswer;
+  if (item->KeptOppositeAnswer == nullptr) item->KeptOppositeAnswer = std::make_unique<TKeptOppositeAnswer>();
+  TKeptOppositeAnswer& kept = *item->KeptOppositeAnswer;
   if (!kept.Inputs.empty() && kept.Inputs == inputs.Bytes()) return kept.Facts;
   // A circle answered without copies still draws its start, as the copy would have: the answer is
   // kept, so that the next ask, which would have found it kept, draws nothing either.

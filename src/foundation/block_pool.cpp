@@ -1,5 +1,6 @@
 #include "foundation/block_pool.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <mutex>
 #include <new>
@@ -26,6 +27,10 @@ constexpr std::size_t kClasses = kLargestPooled / kGranule;
 constexpr std::size_t kSlabBytes = 512 * 1024;
 // A thread puts its list of a class back once it holds more blocks than this.
 constexpr std::uint32_t kMostKept = 256;
+// New blocks are cut from the slab a run at a time, for the thread that asked: a line made
+// where none was freed before then takes no lock. A run is about this many bytes (at least
+// one block).
+constexpr std::size_t kRunBytes = 4096;
 
 // A free block; the first block of a list given back to the shared pool also links the list
 // given back before it (every block has room for both links).
@@ -68,10 +73,11 @@ std::size_t ClassOf(std::size_t size) { return size == 0 ? 0 : (size - 1) / kGra
 
 // The blocks a thread holds for itself: the list it took last from the shared pool, with the
 // blocks it freed since on top. A block is taken from the thread's list first; when that is
-// empty, the top list of the shared pool is taken whole under one lock, or a new block cut
-// from the slab when there is none. Once a thread has freed a few hundred blocks more than it
-// took of a class, its list is given back whole. So blocks come in the order one shared list
-// would give them. That order matters: a chamfer or a division frees thousands of lines and
+// empty, from the run of new blocks the thread was last cut, then the top list of the shared
+// pool is taken whole under one lock, or a new run cut from the slab when there is none (the
+// blocks of a run lie side by side, in the order they are taken). Once a thread has freed a
+// few hundred blocks more than it took of a class, its list is given back whole. So blocks come
+// in the order one shared list would give them. That order matters: a chamfer or a division frees thousands of lines and
 // makes thousands again, and the new ones then lie where the old ones lay, in the same order,
 // which the cache likes. Lists are handed over by their first block, without walking them:
 // walking a list of blocks waits on each block's memory in turn (taking blocks dozens at a time
@@ -83,6 +89,10 @@ struct TThreadBlocks {
   TFreeBlock* Free[kClasses];
   // Blocks freed beyond those taken since the list was last given back (never below 0).
   std::uint32_t Count[kClasses];
+  // The rest of the run last cut from the slab for the thread: the next block, and how many
+  // follow it there. Taken only when the thread's list is empty.
+  char* Run[kClasses];
+  std::uint32_t RunLeft[kClasses];
   // Armed once the return at the thread's end is set up; retired once that return has run, and
   // the thread (still destroying its objects) uses the shared pool directly.
   TThreadState State;
@@ -96,13 +106,35 @@ void GiveBack(TBlockPool& pool, TThreadBlocks& mine, std::size_t c) {
   mine.Count[c] = 0;
 }
 
+// Gives the rest of the thread's run of class c to the shared pool as one list; the caller
+// holds the pool's lock.
+void GiveBackRun(TBlockPool& pool, TThreadBlocks& mine, std::size_t c) {
+  const std::size_t bytes = (c + 1) * kGranule;
+  if (mine.RunLeft[c] > 0) {
+    auto* head = reinterpret_cast<TFreeBlock*>(mine.Run[c]);
+    TFreeBlock* block = head;
+    for (std::uint32_t k = 1; k < mine.RunLeft[c]; ++k) {
+      auto* next = reinterpret_cast<TFreeBlock*>(reinterpret_cast<char*>(block) + bytes);
+      block->Next = next;
+      block = next;
+    }
+    block->Next = nullptr;
+    pool.Free[c].Give(head);
+  }
+  mine.Run[c] = nullptr;
+  mine.RunLeft[c] = 0;
+}
+
 // Gives the thread's blocks back when it ends. Made before the thread first takes or gives one.
 struct TThreadBlocksReturn {
   bool Made = false;
   ~TThreadBlocksReturn() {
     TBlockPool& pool = Pool();
     const std::lock_guard<std::mutex> lock(pool.Lock);
-    for (std::size_t c = 0; c < kClasses; ++c) GiveBack(pool, tBlocks, c);
+    for (std::size_t c = 0; c < kClasses; ++c) {
+      GiveBack(pool, tBlocks, c);
+      GiveBackRun(pool, tBlocks, c);
+    }
     tBlocks.State = kRetired;
   }
 };
@@ -114,7 +146,8 @@ void Arm(TThreadBlocks& mine) {
 }
 
 // A block of the shared pool's top list, the rest of which the thread keeps (a retired thread
-// gives it back), or a new one cut from the slab when the pool has none.
+// gives it back), or the first of a new run cut from the slab when the pool has none, the rest
+// of which the thread keeps (a retired thread takes a single block).
 [[gnu::noinline]] void* TakeShared(TThreadBlocks& mine, std::size_t c) {
   if (mine.State == kFresh) Arm(mine);
   TBlockPool& pool = Pool();
@@ -131,9 +164,15 @@ void Arm(TThreadBlocks& mine) {
     pool.SlabNext = static_cast<char*>(::operator new(kSlabBytes));
     pool.SlabLeft = kSlabBytes;
   }
-  void* block = pool.SlabNext;
-  pool.SlabNext += bytes;
-  pool.SlabLeft -= bytes;
+  std::size_t blocks = mine.State == kRetired ? 1 : std::max<std::size_t>(1, kRunBytes / bytes);
+  blocks = std::min(blocks, pool.SlabLeft / bytes);
+  char* block = pool.SlabNext;
+  pool.SlabNext += blocks * bytes;
+  pool.SlabLeft -= blocks * bytes;
+  if (blocks > 1) {
+    mine.Run[c] = block + bytes;
+    mine.RunLeft[c] = static_cast<std::uint32_t>(blocks - 1);
+  }
   return block;
 }
 
@@ -160,6 +199,12 @@ void* AllocatePoolBlock(std::size_t size) {
   if (TFreeBlock* block = mine.Free[c]) {
     mine.Free[c] = block->Next;
     if (mine.Count[c] > 0) --mine.Count[c];
+    return block;
+  }
+  if (mine.RunLeft[c] > 0) {
+    char* block = mine.Run[c];
+    mine.Run[c] = block + (c + 1) * kGranule;
+    --mine.RunLeft[c];
     return block;
   }
   return TakeShared(mine, c);

@@ -495,7 +495,7 @@ public:
         break;
     }
     // The cached transform is taken again only for changes above 1e-9: force it.
-    line->CachedScaleX = DBL_MAX;
+    line->ForgetTransform();
     line->MarkChanged();
   }
 

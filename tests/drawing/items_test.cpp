@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "drawing/circular.h"
+#include "drawing/drawing_classes.h"
 #include "drawing/spline.h"
 #include "drawing/straight.h"
 #include "foundation/angles.h"
 #include "foundation/assertion.h"
+#include "foundation/streams.h"
 #include "support/test_view.h"
 
 namespace {
@@ -145,6 +147,78 @@ TEST(Straight, TransformFoldsIntoTheGeometry) {
   EXPECT_EQ(s.ScaleX, 1);
   s.UpdateCentre();
   EXPECT_NEAR(s.CentreOffsetY, 2, 1e-12);
+}
+
+// A line transforms points through a matrix it builds on first use and builds again only when
+// its position, scale or angle moved by more than 1e-9 since; before its first point it reads
+// as a line at the origin, unscaled and unturned. ForgetTransform makes the next point build
+// the matrix again whatever moved.
+TEST(Straight, TransformedPointsFollowTheMatrixAsLastBuilt) {
+  const double kNone = std::nan("");
+  const struct {
+    const char* What;
+    double BuiltAtX;  // where a point was transformed first (kNone: never)
+    double X;         // where the line stands for the point checked
+    bool Forget;
+    double Expected;  // the world x of the local point (1, 0)
+  } cases[] = {
+      {"never built, at the origin", kNone, 0.0, false, 1.0},
+      {"never built, moved within the tolerance", kNone, 1e-10, false, 1.0},
+      {"never built, forgotten", kNone, 1e-10, true, 1.0 + 1e-10},
+      {"never built, moved", kNone, 5.0, false, 6.0},
+      {"built, moved within the tolerance", 5.0, 5.0 + 1e-10, false, 6.0},
+      {"built, moved within the tolerance and forgotten", 5.0, 5.0 + 1e-10, true, 1.0 + (5.0 + 1e-10)},
+      {"built, moved", 5.0, 7.0, false, 8.0},
+      {"built, forgotten without a move", 5.0, 5.0, true, 6.0},
+  };
+  for (const auto& c : cases) {
+    auto s = MakeStraight(0, 0, 3, 0);
+    double x = 0, y = 0;
+    if (!std::isnan(c.BuiltAtX)) {
+      s->PositionX = c.BuiltAtX;
+      s->TransformPoint(x, y, 1, 0);
+    }
+    s->PositionX = c.X;
+    if (c.Forget) s->ForgetTransform();
+    s->TransformPoint(x, y, 1, 0);
+    EXPECT_DOUBLE_EQ(x, c.Expected) << c.What;
+    EXPECT_EQ(y, 0.0) << c.What;
+  }
+}
+
+TEST(Straight, InverseTransformUndoesATurnAndScale) {
+  auto s = MakeStraight(3, 4, 5, 4);
+  double x = 0, y = 0;
+  s->TransformPoint(x, y, 1, 1);  // built unturned first: the turn below must be taken
+  s->NormalizeAngle(kPi / 2);
+  s->ScaleX = 2;
+  s->ScaleY = 3;
+  s->TransformPoint(x, y, 1, 1);
+  EXPECT_NEAR(x, 1, 1e-12);
+  EXPECT_NEAR(y, 7, 1e-12);
+  double lx = 0, ly = 0;
+  s->InverseTransformPoint(lx, ly, x, y);
+  EXPECT_NEAR(lx, 1, 1e-12);
+  EXPECT_NEAR(ly, 1, 1e-12);
+}
+
+TEST(Straight, TransformFollowsALoadedRecord) {
+  RegisterDrawingClasses();
+  auto s = MakeStraight(3, 4, 5, 4);
+  s->NormalizeAngle(kPi / 2);
+  double x = 0, y = 0;
+  s->TransformPoint(x, y, 1, 0);
+  EXPECT_NEAR(x, 3, 1e-12);
+  EXPECT_NEAR(y, 5, 1e-12);
+  // A record read into the line resets its turn and places it elsewhere.
+  auto other = MakeStraight(-2, 7, 0, 7);
+  TMemoryStream record;
+  other->SaveToStream(&record);
+  record.SetPosition(0);
+  s->LoadFromStream(&record);
+  s->TransformPoint(x, y, 1, 0);
+  EXPECT_EQ(x, -1);
+  EXPECT_EQ(y, 7);
 }
 
 TEST(Straight, NearestKeyPointSkipsExcludedIndex) {

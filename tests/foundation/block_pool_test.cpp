@@ -149,6 +149,19 @@ TEST(BlockPool, BlocksAThreadGivesComeToOtherThreads) {
   giveAll(few);
 }
 
+// New blocks are cut for a thread a run at a time; what is left of its run when it ends comes
+// to the next thread that asks, right behind the block it took. A size no other test uses.
+TEST(BlockPool, TheRestOfAThreadsRunComesToOtherThreads) {
+  constexpr std::size_t kSize = 1800;
+  char* first = nullptr;
+  std::thread([&first] { first = static_cast<char*>(AllocatePoolBlock(kSize)); }).join();
+  char* next = static_cast<char*>(AllocatePoolBlock(kSize));
+  EXPECT_GE(next, first + kSize);
+  EXPECT_LT(next, first + 2 * kSize);
+  FreePoolBlock(next, kSize);
+  FreePoolBlock(first, kSize);
+}
+
 TEST(PointerSet, HoldsEachPointerOnceAcrossGrowth) {
   std::vector<int> values(5000);
   TPointerSet set;
