@@ -587,7 +587,8 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
   TIntersectionList onPrevious, onCurrent;
   // Each plain straight is read once for its two corners: as corner i's own line, and then as
   // the previous line of corner i + 1.
-  TProbedStraight previous, current;
+  TProbedStraight probed[2];
+  TProbedStraight *previous = &probed[0], *current = &probed[1];
   const auto probe = [&](const T2DPoint& corner, std::size_t k, TProbedStraight& read, TIntersectionList& found) {
     CGraphic* line = chain[k];
     if (!lines.Read(k).Plain) {
@@ -598,8 +599,8 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
     ProbeStraight(corner, distance, read, found);
   };
   for (std::size_t i = open ? 1 : 0; i < n; ++i) {
-    probe(corners[i], (n + i - 1) % n, previous, onPrevious);
-    probe(corners[i], i, current, onCurrent);
+    probe(corners[i], (n + i - 1) % n, *previous, onPrevious);
+    probe(corners[i], i, *current, onCurrent);
     std::swap(previous, current);
     // One point on each line; two on one of them would make a chamfer along that line.
     if (onPrevious.size() != 1 || onCurrent.size() != 1) {
@@ -707,37 +708,45 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
   };
   std::vector<std::uint32_t>& cornerHead = store.Head;
   std::vector<std::uint32_t>& cornerNext = store.Next;
-  // Sixteen bits for each slot, one set for every cell that holds a corner: the bit of a cell
-  // asked about is mostly clear, and the map (two bytes a corner) stays in the cache where the
-  // slots and the corners, asked at random, would not.
+  // Sixteen bits for each slot, two set for every cell that holds a corner (one from the low half
+  // of its hash, one from the high): both bits of a cell asked about are seldom set unless it
+  // holds a corner, and the map (two bytes a corner) stays in the cache where the slots and the
+  // corners, asked at random, would not.
   std::vector<std::uint64_t>& occupied = store.Occupied;
   const std::size_t occupiedBits = 16 * cornerSlots;
+  const auto marked = [&occupied](std::size_t bit) {
+    return (occupied[bit / 64] & (std::uint64_t{1} << (bit % 64))) != 0;
+  };
   if (cornersHashed) {
     cornerHead.assign(cornerSlots, kNoCorner);
     cornerNext.assign(chamfered.size(), kNoCorner);
     occupied.assign(occupiedBits / 64, 0);
     for (std::size_t k = chamfered.size(); k-- > 0;) {
       const std::size_t hash = cornerHash(cornerCell(chamfered[k].x), cornerCell(chamfered[k].y));
-      const std::size_t slot = hash & (cornerSlots - 1), bit = hash & (occupiedBits - 1);
-      occupied[bit / 64] |= std::uint64_t{1} << (bit % 64);
+      const std::size_t slot = hash & (cornerSlots - 1);
+      for (const std::size_t bit : {hash & (occupiedBits - 1), (hash >> 32) & (occupiedBits - 1)})
+        occupied[bit / 64] |= std::uint64_t{1} << (bit % 64);
       cornerNext[k] = cornerHead[slot];
       cornerHead[slot] = static_cast<std::uint32_t>(k);
     }
   }
   auto atChamferedCorner = [&](const T2DPoint& p) {
-    // Twice the tolerance, so that rounding in the bounds never hides a corner; Within decides.
-    constexpr double kReach = 0.0002;
     if (!cornersHashed || !(std::fabs(p.x) < kCornerFarthest && std::fabs(p.y) < kCornerFarthest)) {
       for (const T2DPoint& c : chamfered)
         if (Within(p, c)) return true;
       return false;
     }
-    const std::int64_t c0 = cornerCell(p.x - kReach), c1 = cornerCell(p.x + kReach);
-    const std::int64_t r0 = cornerCell(p.y - kReach), r1 = cornerCell(p.y + kReach);
+    // A little beyond the tolerance where the bounds' rounding is far below it (points within
+    // 1e6), twice the tolerance farther out; Within decides. The narrower bounds mostly fall in
+    // one cell along each axis.
+    const double reach = std::fabs(p.x) < 1e6 && std::fabs(p.y) < 1e6 ? 0.00011 : 0.0002;
+    const std::int64_t c0 = cornerCell(p.x - reach), c1 = cornerCell(p.x + reach);
+    const std::int64_t r0 = cornerCell(p.y - reach), r1 = cornerCell(p.y + reach);
     for (std::int64_t column = c0; column <= c1; ++column)
       for (std::int64_t row = r0; row <= r1; ++row) {
-        const std::size_t hash = cornerHash(column, row), bit = hash & (occupiedBits - 1);
-        if ((occupied[bit / 64] & (std::uint64_t{1} << (bit % 64))) == 0) continue;  // no corner there
+        const std::size_t hash = cornerHash(column, row);
+        // A bit of the two clear: no corner in the cell.
+        if (!marked(hash & (occupiedBits - 1)) || !marked((hash >> 32) & (occupiedBits - 1))) continue;
         for (std::uint32_t k = cornerHead[hash & (cornerSlots - 1)]; k != kNoCorner; k = cornerNext[k])
           if (Within(p, chamfered[k])) return true;
       }
@@ -765,10 +774,13 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
   doomed.reserve(n);
   const CStraight fresh(nullptr, -1);
   TMemoryStream paramsBytes;
+  // A line's cuts and its pieces' ends; only what each line fills is read (made here once, not
+  // cleared again for every line).
+  TIntersectPoint2DStruct own[2];
+  T2DPoint ends[3][2];
   for (std::size_t i = 0; i < n; ++i) {
     if (i + kFetchAhead < n) FetchLine(chain[i + kFetchAhead]);
     CGraphic* line = chain[i];
-    TIntersectPoint2DStruct own[2];
     const int count = cutsOf(i, own);
     if (count == 0) {
       kept.push_back(line);
@@ -778,12 +790,12 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
     ownCorners[0] = failed[i] ? nullptr : &corners[i];
     ownCorners[1] = (open && next == 0) || failed[next] ? nullptr : &corners[next];
     for (int k = 0; k < count; ++k) own[k].Primitive2 = line;
-    if (lines.Read(i).Plain) {
+    // The line's own class, read off the object fetched already (the chain's reads lie far back).
+    if (typeid(*line) == typeid(CStraight)) {
       auto* straight = static_cast<CStraight*>(line);
       // A straight that keeps one piece of itself is cut back to it in place; one that keeps
       // none goes. Only a line cut into more pieces that stay is split as other lines are.
       if (straight->GetParent() == static_cast<CDrawingViewCallbacks*>(view) && ShortensAsPiece(*straight, fresh)) {
-        T2DPoint ends[3][2];
         const int pieces = StraightPieceEnds(straight, count, own, ends, 3);
         int keptPieces = 0, keptPiece = 0;
         for (int k = 0; k < std::min(pieces, 3); ++k) {
@@ -841,7 +853,11 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
     const CBulkGroupLeave leave(leaving);
     std::size_t from = 0;
     for (std::size_t k = 0; k < formerGroups.size(); ++k)
-      for (; from < formerCounts[k]; ++from) Detach(view, formerGroups[k], leaving[from]);
+      for (; from < formerCounts[k]; ++from) {
+        // The field the line's leaving writes, fetched for writing a few lines ahead.
+        if (from + kFetchAhead < leaving.size()) __builtin_prefetch(&leaving[from + kFetchAhead]->Group, 1);
+        Detach(view, formerGroups[k], leaving[from]);
+      }
   }
   view->DeleteGraphics(doomed);
   for (CGroup* former : formerGroups) former->EndUpdate();
