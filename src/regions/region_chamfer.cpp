@@ -189,13 +189,13 @@ struct TChamferStore {
 // The lines of a closed region in the order ChainGroupPrimitives(region, nullptr) gives them,
 // walked over a hash of the lines' ends instead of its search structures: each step takes the
 // first line left (in member order) with an end within 0.001 of the walk's point, and the last
-// line left closes the chain; store.Order receives the lines' positions among the members (and
-// store.Reads and store.Rests the members as read). The
-// direction is the polygon's to tell (OrientChain). False when the walk meets what only the
-// kernel's routine answers (fewer than three lines, an end far out or no number, a gap wider
-// than 0.001): the caller asks that routine. A guess takes any line left within 0.001 at each
-// step, not the first: it is that walk when every joint of the lines' ends is a step of it and
-// no other line meets the first one's start (the caller's outline test makes sure).
+// line left closes the chain; store.Order receives the lines' positions among the members, and
+// store.Reads and store.Rests the members as read. The direction is the polygon's to tell
+// (OrientChain). False when the walk meets what only the kernel's routine answers (fewer than
+// three lines, an end far out or no number, a gap wider than 0.001): the caller asks that
+// routine. A guess takes any line left within 0.001 at each step, not the first: it is that walk
+// when every joint of the lines' ends is a step of it and no other line meets the first one's
+// start (the caller's outline test makes sure).
 bool WalkClosedRegion(CDrawingPrim* region, bool guess, std::vector<CGraphic*>& chain, TChamferStore& store) {
   std::vector<CGraphic*>& members = store.Members;
   auto* group = dynamic_cast<CGroup*>(region);
@@ -424,7 +424,8 @@ void Detach(CDrawingContainer* view, CGroup* parent, CGraphic* line) {
 
 // Whether, along the line from its end at `corner`, the cut `far` (made from the line's other
 // corner) comes before the cut `near` (made from this one) by more than the point tolerance: the
-// two stubs would overlap and the chamfers cross.
+// two stubs would overlap and the chamfers cross. read is the line as read, straight whether it
+// is a straight of any class.
 bool CutsOverlap(CGraphic* line, const TStraightChainRead& read, bool straight, const T2DPoint& corner,
                  const TIntersectPoint2DStruct& near, const TIntersectPoint2DStruct& far) {
   const T2DPoint a{near.X, near.Y}, b{far.X, far.Y};
@@ -693,7 +694,8 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
   }
   std::size_t cornerSlots = 16;
   while (cornerSlots < chamfered.size()) cornerSlots *= 2;
-  // A cell's hash: its slot is the low bits, its bit in the map of occupied cells a few more.
+  // A cell's hash: its low bits tell its slot; more of its low bits, and bits of its high half,
+  // its two bits in the map of occupied cells below.
   const auto cornerHash = [](std::int64_t column, std::int64_t row) {
     const std::uint64_t h = static_cast<std::uint64_t>(column) * 0x9E3779B97F4A7C15ull ^
                             static_cast<std::uint64_t>(row) * 0xC2B2AE3D27D4EB4Full;
