@@ -47,7 +47,58 @@ CDrawingContainer* ViewOf(CDrawingPrim* item) {
   return CGraphic::GetEndPoint(line, end);
 }
 
+// The lines of the chain as the chamfer reads them, once for all its passes: 20,000 lines'
+// objects lie scattered over megabytes, their numbers here side by side. A line's ends (as EndOf
+// reads them), a straight's delta and whether it is a plain one in TStraightChainRead (the
+// chain's outline is built from it), the rest here: a straight's position (its box, its ends and
+// its direction are sums of position and delta) and the line's group.
+struct TLineRest {
+  double X = 0.0, Y = 0.0;
+  CDrawingPrim* Group = nullptr;  // GetGroup()
+  bool Straight = false;          // a CStraight or a class of its
+};
+
+void ReadChainLine(CGraphic* line, std::vector<TStraightChainRead>& reads, std::vector<TLineRest>& rests) {
+  TStraightChainRead& read = reads.emplace_back();
+  TLineRest& rest = rests.emplace_back();
+  read.Plain = typeid(*line) == typeid(CStraight);
+  rest.Straight = read.Plain || ItemCast<CStraight>(line) != nullptr;
+  rest.Group = line->GetGroup();
+  if (!rest.Straight) {
+    read.Start = CGraphic::GetEndPoint(line, 0);
+    read.End = CGraphic::GetEndPoint(line, 1);
+    return;
+  }
+  const auto* straight = static_cast<const CStraight*>(line);
+  read.Start = StraightEnd(straight, 0);
+  read.End = StraightEnd(straight, 1);
+  read.DeltaX = straight->DeltaX;
+  read.DeltaY = straight->DeltaY;
+  rest.X = straight->PositionX;
+  rest.Y = straight->PositionY;
+}
+
+// Line k of the chain as read: Reads and Rests hold the lines in member order (or the chain's
+// where the chain was not walked), Order[k] is chain line k's place there.
+struct TChainReads {
+  const std::vector<TStraightChainRead>& Reads;
+  const std::vector<TLineRest>& Rests;
+  const std::vector<std::uint32_t>& Order;
+  const TStraightChainRead& Read(std::size_t k) const { return Reads[Order[k]]; }
+  const TLineRest& Rest(std::size_t k) const { return Rests[Order[k]]; }
+  T2DPoint End(std::size_t k, int end) const { return end == 0 ? Read(k).Start : Read(k).End; }
+};
+
 double Distance(const T2DPoint& a, const T2DPoint& b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+// The passes that must read the lines' objects (hundreds of bytes each, apart in memory) ask for
+// the object of the line this many ahead, so that its fields are on their way when it is read.
+constexpr std::size_t kFetchAhead = 6;
+
+void FetchLine(const CGraphic* line) {
+  const char* bytes = reinterpret_cast<const char*>(line);
+  for (std::size_t at = 0; at < sizeof(CStraight); at += 64) __builtin_prefetch(bytes + at);
+}
 
 bool Within(const T2DPoint& a, const T2DPoint& b) {
   return std::fabs(a.x - b.x) <= 0.0001 && std::fabs(a.y - b.y) <= 0.0001;
@@ -75,16 +126,15 @@ double NearerEnd(const T2DPoint& e0, const T2DPoint& e1, const T2DPoint& p, int&
 // Entry i is where chain line i meets line i - 1; entry 0 is, for a closed chain, where the
 // last line meets the first, for an open one the free start of the first line. False when the
 // lines do not follow one another end to end (within 0.001) all the way round, or along.
-bool CornerPoints(const std::vector<CGraphic*>& chain, bool closed, std::vector<T2DPoint>& corners) {
+bool CornerPoints(const TChainReads& chain, std::size_t n, bool closed, std::vector<T2DPoint>& corners) {
   constexpr double kMeet = 0.001;
-  const std::size_t n = chain.size();
   corners.assign(n, T2DPoint{});
   // Which ends of the first two lines meet: the nearest pair.
   int meet0 = 0, meet1 = 0;
   double best = -1.0;
   for (int a = 0; a < 2; ++a)
     for (int b = 0; b < 2; ++b) {
-      const double d = Distance(EndOf(chain[0], a), EndOf(chain[1], b));
+      const double d = Distance(chain.End(0, a), chain.End(1, b));
       if (best < 0.0 || d < best) {
         best = d;
         meet0 = a;
@@ -92,12 +142,12 @@ bool CornerPoints(const std::vector<CGraphic*>& chain, bool closed, std::vector<
       }
     }
   if (best > kMeet) return false;
-  corners[0] = EndOf(chain[0], 1 - meet0);
-  corners[1] = EndOf(chain[1], meet1);
-  T2DPoint far = EndOf(chain[1], 1 - meet1);
+  corners[0] = chain.End(0, 1 - meet0);
+  corners[1] = chain.End(1, meet1);
+  T2DPoint far = chain.End(1, 1 - meet1);
   for (std::size_t i = 2; i < n; ++i) {
     // The end of line i nearer the far end of line i - 1 is the one that meets it.
-    const T2DPoint e0 = EndOf(chain[i], 0), e1 = EndOf(chain[i], 1);
+    const T2DPoint e0 = chain.Read(i).Start, e1 = chain.Read(i).End;
     bool firstMeets = true;
     if (SamePoint(e0, far)) {
       firstMeets = true;  // at distance 0, never farther than e1
@@ -127,21 +177,25 @@ struct TCornerCut {
 // chamfer of 20,000 corners and the teardown of its view, where there were none).
 struct TChamferStore {
   std::vector<CGraphic*> Members, Chain, Chamfers, Kept, Doomed, Leaving;
-  std::vector<T2DPoint> Ends, Corners, Chamfered;
+  std::vector<T2DPoint> Corners, Chamfered;
   std::vector<std::uint32_t> Head, Next, Order;
+  std::vector<std::uint64_t> Occupied;
   std::vector<char> Taken, Failed;
   std::vector<TCornerCut> Cuts;
+  std::vector<TStraightChainRead> Reads;
+  std::vector<TLineRest> Rests;
 };
 
 // The lines of a closed region in the order ChainGroupPrimitives(region, nullptr) gives them,
 // walked over a hash of the lines' ends instead of its search structures: each step takes the
 // first line left (in member order) with an end within 0.001 of the walk's point, and the last
-// line left closes the chain; store.Order receives the lines' positions among the members. The
-// direction is the polygon's to tell (OrientChain). False when the walk meets what only the
-// kernel's routine answers (fewer than three lines, an end far out or no number, a gap wider
-// than 0.001): the caller asks that routine. A guess takes any line left within 0.001 at each
-// step, not the first: it is that walk when every joint of the lines' ends is a step of it and
-// no other line meets the first one's start (the caller's outline test makes sure).
+// line left closes the chain; store.Order receives the lines' positions among the members, and
+// store.Reads and store.Rests the members as read. The direction is the polygon's to tell
+// (OrientChain). False when the walk meets what only the kernel's routine answers (fewer than
+// three lines, an end far out or no number, a gap wider than 0.001): the caller asks that
+// routine. A guess takes any line left within 0.001 at each step, not the first: it is that walk
+// when every joint of the lines' ends is a step of it and no other line meets the first one's
+// start (the caller's outline test makes sure).
 bool WalkClosedRegion(CDrawingPrim* region, bool guess, std::vector<CGraphic*>& chain, TChamferStore& store) {
   std::vector<CGraphic*>& members = store.Members;
   auto* group = dynamic_cast<CGroup*>(region);
@@ -155,16 +209,21 @@ bool WalkClosedRegion(CDrawingPrim* region, bool guess, std::vector<CGraphic*>& 
   // (about one per end) lists the ends of every cell that falls in it, and each is measured
   // exactly.
   constexpr double kReach = 0.001, kCell = 0.016, kFarthest = 1e12;
-  std::vector<T2DPoint>& ends = store.Ends;
-  ends.resize(2 * n);
+  std::vector<TStraightChainRead>& reads = store.Reads;
+  reads.clear();
+  reads.reserve(n);
+  store.Rests.clear();
+  store.Rests.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
-    CGraphic* line = members[i];
-    for (int e = 0; e < 2; ++e) {
-      const T2DPoint p = EndOf(line, e);
+    if (i + kFetchAhead < n) FetchLine(members[i + kFetchAhead]);
+    ReadChainLine(members[i], reads, store.Rests);
+    for (const T2DPoint& p : {reads[i].Start, reads[i].End})
       if (!(std::fabs(p.x) < kFarthest && std::fabs(p.y) < kFarthest)) return false;
-      ends[2 * i + static_cast<std::size_t>(e)] = p;
-    }
   }
+  // End id of line i: 2i its start, 2i + 1 its end.
+  const auto endOf = [&reads](std::size_t id) -> const T2DPoint& {
+    return (id & 1) != 0 ? reads[id / 2].End : reads[id / 2].Start;
+  };
   std::size_t slots = 16;
   while (slots < 2 * n) slots *= 2;
   const auto slotOf = [slots](std::int64_t column, std::int64_t row) {
@@ -189,7 +248,8 @@ bool WalkClosedRegion(CDrawingPrim* region, bool guess, std::vector<CGraphic*>& 
     head.assign(slots, kNone);
     next.assign(2 * n, kNone);
     for (std::size_t id = 2 * n; id-- > 0;) {
-      const std::size_t slot = slotOf(cellOf(ends[id].x), cellOf(ends[id].y));
+      const T2DPoint& p = endOf(id);
+      const std::size_t slot = slotOf(cellOf(p.x), cellOf(p.y));
       next[id] = head[slot];
       head[slot] = static_cast<std::uint32_t>(id);
     }
@@ -197,16 +257,16 @@ bool WalkClosedRegion(CDrawingPrim* region, bool guess, std::vector<CGraphic*>& 
   };
   std::vector<char>& taken = store.Taken;
   taken.assign(n, 0);
-  const auto nearDistance = [&ends](std::size_t i, const T2DPoint& c, int& nearEnd) {
-    return NearerEnd(ends[2 * i], ends[2 * i + 1], c, nearEnd);
+  const auto nearDistance = [&reads](std::size_t i, const T2DPoint& c, int& nearEnd) {
+    return NearerEnd(reads[i].Start, reads[i].End, c, nearEnd);
   };
   // Whether both ends lie farther than the reach along x or y: then no distance of theirs is
   // within it.
-  const auto bothBeyond = [&ends](std::size_t i, const T2DPoint& c) {
+  const auto bothBeyond = [&reads](std::size_t i, const T2DPoint& c) {
     const auto beyond = [&c](const T2DPoint& e) {
       return std::fabs(e.x - c.x) > kReach || std::fabs(e.y - c.y) > kReach;
     };
-    return beyond(ends[2 * i]) && beyond(ends[2 * i + 1]);
+    return beyond(reads[i].Start) && beyond(reads[i].End);
   };
   // The first line left with an end within the reach of c, or n.
   const auto firstWithin = [&](const T2DPoint& c, int& nearEnd) {
@@ -237,7 +297,7 @@ bool WalkClosedRegion(CDrawingPrim* region, bool guess, std::vector<CGraphic*>& 
   order.push_back(0);
   taken[0] = 1;
   std::size_t left = n - 1, firstLeft = 1;
-  T2DPoint c = ends[0];
+  T2DPoint c = reads[0].Start;
   bool forward = true;
   while (left > 1) {
     while (taken[firstLeft] != 0) ++firstLeft;
@@ -258,7 +318,7 @@ bool WalkClosedRegion(CDrawingPrim* region, bool guess, std::vector<CGraphic*>& 
     forward = best > last;
     chain.push_back(members[best]);
     order.push_back(static_cast<std::uint32_t>(best));
-    c = ends[2 * best + static_cast<std::size_t>(1 - bestEnd)];
+    c = bestEnd == 1 ? reads[best].Start : reads[best].End;
     taken[best] = 1;
     --left;
   }
@@ -268,14 +328,17 @@ bool WalkClosedRegion(CDrawingPrim* region, bool guess, std::vector<CGraphic*>& 
   // The first step alone had two lines left that may meet the first line's start: a guess
   // that took one of them does not tell which of the two comes first.
   int unused = 0;
-  return !guess || bothBeyond(firstLeft, ends[0]) || nearDistance(firstLeft, ends[0], unused) > kReach;
+  return !guess || bothBeyond(firstLeft, reads[0].Start) || nearDistance(firstLeft, reads[0].Start, unused) > kReach;
 }
 
-// Turns a walked chain the way ChainGroupPrimitives turns it, by the region's polygon.
-void OrientChain(const CPolygon& polygon, std::vector<CGraphic*>& chain) {
-  const bool reverse = ChainRunsAgainstPolygon(polygon, EndOf(chain[0], 0), EndOf(chain[0], 1), EndOf(chain[1], 0),
-                                               EndOf(chain[1], 1));
-  if (reverse) std::reverse(chain.begin(), chain.end());
+// Turns a walked chain (and its lines' places among the members, order) the way
+// ChainGroupPrimitives turns it, by the region's polygon.
+void OrientChain(const CPolygon& polygon, const std::vector<TStraightChainRead>& reads, std::vector<CGraphic*>& chain,
+                 std::vector<std::uint32_t>& order) {
+  const TStraightChainRead &first = reads[order[0]], &second = reads[order[1]];
+  if (!ChainRunsAgainstPolygon(polygon, first.Start, first.End, second.Start, second.End)) return;
+  std::reverse(chain.begin(), chain.end());
+  std::reverse(order.begin(), order.end());
 }
 
 // Whether the item's polygon would be built afresh when asked for, as drawing items' outlines
@@ -314,10 +377,13 @@ void ShortenInPlace(CDrawingContainer& view, CStraight* line, const T2DPoint& fr
                     bool endsOnly) {
   if (endsOnly) view.UndoRecordStraightEnds(line);
   else view.UndoRecordModified(line, false);
-  line->PositionX = from.x;
-  line->PositionY = from.y;
-  line->DeltaX = to.x - from.x;
-  line->DeltaY = to.y - from.y;
+  // Written without moving the shape stamp for each value (a locked write of memory all threads
+  // share, four for each of thousands of lines): ResetCaches moves it right after, once for all
+  // four, before any group can ask the line again.
+  line->PositionX.SetBeforeGrouping(from.x);
+  line->PositionY.SetBeforeGrouping(from.y);
+  line->DeltaX.SetBeforeGrouping(to.x - from.x);
+  line->DeltaY.SetBeforeGrouping(to.y - from.y);
   line->ResetCaches();
   // Its centre as the straight's own update sets it. The group it is in would be measured again
   // were the line its only member: the line leaves it right after, and an empty group goes.
@@ -358,17 +424,18 @@ void Detach(CDrawingContainer* view, CGroup* parent, CGraphic* line) {
 
 // Whether, along the line from its end at `corner`, the cut `far` (made from the line's other
 // corner) comes before the cut `near` (made from this one) by more than the point tolerance: the
-// two stubs would overlap and the chamfers cross.
-bool CutsOverlap(CGraphic* line, const T2DPoint& corner, const TIntersectPoint2DStruct& near,
-                 const TIntersectPoint2DStruct& far) {
+// two stubs would overlap and the chamfers cross. read is the line as read, straight whether it
+// is a straight of any class.
+bool CutsOverlap(CGraphic* line, const TStraightChainRead& read, bool straight, const T2DPoint& corner,
+                 const TIntersectPoint2DStruct& near, const TIntersectPoint2DStruct& far) {
   const T2DPoint a{near.X, near.Y}, b{far.X, far.Y};
   if (Within(a, b)) return false;  // the chamfers meet
-  const T2DPoint e0 = EndOf(line, 0), e1 = EndOf(line, 1);
+  const T2DPoint e0 = read.Start, e1 = read.End;
   // The corner is mostly one of the ends itself (at distance 0, never farther than the other).
   const bool fromEnd0 = SamePoint(e0, corner)   ? true
                         : SamePoint(e1, corner) ? false
                                                 : Distance(e0, corner) <= Distance(e1, corner);
-  if (ItemCast<CStraight>(line) != nullptr) {
+  if (straight) {
     const T2DPoint from = fromEnd0 ? e0 : e1, to = fromEnd0 ? e1 : e0;
     const double dx = to.x - from.x, dy = to.y - from.y;
     const double ta = (a.x - from.x) * dx + (a.y - from.y) * dy, tb = (b.x - from.x) * dx + (b.y - from.y) * dy;
@@ -401,12 +468,18 @@ struct TProbedStraight {
   double Dx = 0.0, Dy = 0.0;
 };
 
-TProbedStraight ProbedStraight(CStraight* line) {
+// Its box, start and end as CStraight's GetBounds, GetStartPoint and GetEndPoint give them, the
+// same sums on its position and delta as read.
+TProbedStraight ProbedStraight(CStraight* line, const TStraightChainRead& read, const TLineRest& rest) {
   TProbedStraight p;
   p.Line = line;
-  line->CStraight::GetBounds(p.MinX, p.MinY, p.MaxX, p.MaxY);
-  p.Start = line->GetStartPoint();
-  p.End = line->GetEndPoint();
+  const double x1 = rest.X + read.DeltaX, y1 = rest.Y + read.DeltaY;
+  p.MinX = std::min(rest.X, x1);
+  p.MinY = std::min(rest.Y, y1);
+  p.MaxX = std::max(rest.X, x1);
+  p.MaxY = std::max(rest.Y, y1);
+  p.Start = T2DPoint{rest.X, rest.Y};
+  p.End = T2DPoint{x1, y1};
   p.Directed = circle_sums::SegmentDirection(p.Start.x, p.Start.y, p.End.x, p.End.y, p.Dx, p.Dy);
   return p;
 }
@@ -431,13 +504,9 @@ void ProbeStraight(const T2DPoint& corner, double radius, const TProbedStraight&
 
 // Where the circle of the radius about the corner meets the line, as IntersectPrimitives finds
 // it for a circle item there (no end-to-end touches kept), with the circle named in no record.
-// A plain straight is met directly, without making the circle.
+// Plain straights are met directly instead (ProbeStraight).
 void ProbeLine(const T2DPoint& corner, double radius, CGraphic* line, TIntersectionList& found) {
   found.clear();
-  if (typeid(*line) == typeid(CStraight)) {
-    ProbeStraight(corner, radius, ProbedStraight(static_cast<CStraight*>(line)), found);
-    return;
-  }
   CCircle probe(nullptr, -1);
   probe.PositionX = corner.x;
   probe.PositionY = corner.y;
@@ -472,7 +541,7 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
     // A guessed walk is the true one where the outline's joints are its steps and no more.
     if (WalkClosedRegion(group, true, chain, store) &&
         store.Members.size() == static_cast<std::size_t>(group->GetItemsCount()) &&
-        BuildStraightChain(outline, store.Members, store.Order)) {
+        BuildStraightChain(outline, store.Members, store.Reads, store.Order)) {
       // As the build would leave it; the item's own polygon is made when it is asked for.
       const std::lock_guard<std::recursive_mutex> guard(ItemOutlineLock());
       group->FictPolygon = false;
@@ -484,7 +553,7 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
   const bool open = group->FictPolygon;
   bool closedChain = false;
   if (!open && polygon != nullptr && (walked || WalkClosedRegion(group, false, chain, store))) {
-    OrientChain(*polygon, chain);
+    OrientChain(*polygon, store.Reads, chain, store.Order);
     closedChain = true;
   }
   if (!closedChain) {
@@ -493,10 +562,20 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
     if (chained == nullptr) return false;
     if (open && chained->GetCount() != group->GetItemsCount()) return false;
     chain.assign(chained->begin(), chained->end());
+    store.Reads.clear();
+    store.Reads.reserve(chain.size());
+    store.Rests.clear();
+    store.Rests.reserve(chain.size());
+    store.Order.resize(chain.size());
+    for (std::size_t k = 0; k < chain.size(); ++k) {
+      ReadChainLine(chain[k], store.Reads, store.Rests);
+      store.Order[k] = static_cast<std::uint32_t>(k);
+    }
   }
   const std::size_t n = chain.size();
+  const TChainReads lines{store.Reads, store.Rests, store.Order};
   std::vector<T2DPoint>& corners = store.Corners;
-  if (n < 2 || !CornerPoints(chain, !open, corners)) return false;
+  if (n < 2 || !CornerPoints(lines, n, !open, corners)) return false;
 
   // Where each corner is cut, found before anything changes: cuts[i] are the points of corner
   // i on the previous line and on line i. The probe never joins the view.
@@ -509,18 +588,20 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
   TIntersectionList onPrevious, onCurrent;
   // Each plain straight is read once for its two corners: as corner i's own line, and then as
   // the previous line of corner i + 1.
-  TProbedStraight previous, current;
-  const auto probe = [&](const T2DPoint& corner, CGraphic* line, TProbedStraight& read, TIntersectionList& found) {
-    if (typeid(*line) != typeid(CStraight)) {
+  TProbedStraight probed[2];
+  TProbedStraight *previous = &probed[0], *current = &probed[1];
+  const auto probe = [&](const T2DPoint& corner, std::size_t k, TProbedStraight& read, TIntersectionList& found) {
+    CGraphic* line = chain[k];
+    if (!lines.Read(k).Plain) {
       ProbeLine(corner, distance, line, found);
       return;
     }
-    if (read.Line != line) read = ProbedStraight(static_cast<CStraight*>(line));
+    if (read.Line != line) read = ProbedStraight(static_cast<CStraight*>(line), lines.Read(k), lines.Rest(k));
     ProbeStraight(corner, distance, read, found);
   };
   for (std::size_t i = open ? 1 : 0; i < n; ++i) {
-    probe(corners[i], chain[(n + i - 1) % n], previous, onPrevious);
-    probe(corners[i], chain[i], current, onCurrent);
+    probe(corners[i], (n + i - 1) % n, *previous, onPrevious);
+    probe(corners[i], i, *current, onCurrent);
     std::swap(previous, current);
     // One point on each line; two on one of them would make a chamfer along that line.
     if (onPrevious.size() != 1 || onCurrent.size() != 1) {
@@ -535,7 +616,9 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
   for (std::size_t i = 0; i < n; ++i) {
     const std::size_t next = i + 1 < n ? i + 1 : 0;
     if (open && next == 0) break;
-    if (cuts[i].Made && cuts[next].Made && CutsOverlap(chain[i], corners[i], cuts[i].OnCurrent, cuts[next].OnPrevious))
+    if (cuts[i].Made && cuts[next].Made &&
+        CutsOverlap(chain[i], lines.Read(i), lines.Rest(i).Straight, corners[i], cuts[i].OnCurrent,
+                    cuts[next].OnPrevious))
       return false;
   }
 
@@ -551,8 +634,8 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
   std::unordered_map<CGroup*, std::size_t> formerIndex;
   CDrawingPrim* lastParent = nullptr;  // lines mostly come group by group
   std::size_t lastIndex = 0;
-  for (CGraphic* line : chain) {
-    CDrawingPrim* parentItem = line->GetGroup();
+  for (std::size_t k = 0; k < n; ++k) {
+    CDrawingPrim* parentItem = lines.Rest(k).Group;
     if (parentItem == nullptr) continue;
     if (parentItem != lastParent) {
       auto* parent = ItemCast<CGroup>(parentItem);
@@ -611,10 +694,12 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
   }
   std::size_t cornerSlots = 16;
   while (cornerSlots < chamfered.size()) cornerSlots *= 2;
-  const auto cornerSlot = [cornerSlots](std::int64_t column, std::int64_t row) {
+  // A cell's hash: its low bits tell its slot; more of its low bits, and bits of its high half,
+  // its two bits in the map of occupied cells below.
+  const auto cornerHash = [](std::int64_t column, std::int64_t row) {
     const std::uint64_t h = static_cast<std::uint64_t>(column) * 0x9E3779B97F4A7C15ull ^
                             static_cast<std::uint64_t>(row) * 0xC2B2AE3D27D4EB4Full;
-    return static_cast<std::size_t>((h ^ (h >> 29)) & (cornerSlots - 1));
+    return static_cast<std::size_t>(h ^ (h >> 29));
   };
   // The floor of the quotient (values within 1e12, cells within 1e16): whatever its rounding,
   // it never falls as v grows, which is all the bounds below need.
@@ -625,29 +710,48 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
   };
   std::vector<std::uint32_t>& cornerHead = store.Head;
   std::vector<std::uint32_t>& cornerNext = store.Next;
+  // Sixteen bits for each slot, two set for every cell that holds a corner (one from the low half
+  // of its hash, one from the high): both bits of a cell asked about are seldom set unless it
+  // holds a corner, and the map (two bytes a corner) stays in the cache where the slots and the
+  // corners, asked at random, would not.
+  std::vector<std::uint64_t>& occupied = store.Occupied;
+  const std::size_t occupiedBits = 16 * cornerSlots;
+  const auto marked = [&occupied](std::size_t bit) {
+    return (occupied[bit / 64] & (std::uint64_t{1} << (bit % 64))) != 0;
+  };
   if (cornersHashed) {
     cornerHead.assign(cornerSlots, kNoCorner);
     cornerNext.assign(chamfered.size(), kNoCorner);
+    occupied.assign(occupiedBits / 64, 0);
     for (std::size_t k = chamfered.size(); k-- > 0;) {
-      const std::size_t slot = cornerSlot(cornerCell(chamfered[k].x), cornerCell(chamfered[k].y));
+      const std::size_t hash = cornerHash(cornerCell(chamfered[k].x), cornerCell(chamfered[k].y));
+      const std::size_t slot = hash & (cornerSlots - 1);
+      for (const std::size_t bit : {hash & (occupiedBits - 1), (hash >> 32) & (occupiedBits - 1)})
+        occupied[bit / 64] |= std::uint64_t{1} << (bit % 64);
       cornerNext[k] = cornerHead[slot];
       cornerHead[slot] = static_cast<std::uint32_t>(k);
     }
   }
   auto atChamferedCorner = [&](const T2DPoint& p) {
-    // Twice the tolerance, so that rounding in the bounds never hides a corner; Within decides.
-    constexpr double kReach = 0.0002;
     if (!cornersHashed || !(std::fabs(p.x) < kCornerFarthest && std::fabs(p.y) < kCornerFarthest)) {
       for (const T2DPoint& c : chamfered)
         if (Within(p, c)) return true;
       return false;
     }
-    const std::int64_t c0 = cornerCell(p.x - kReach), c1 = cornerCell(p.x + kReach);
-    const std::int64_t r0 = cornerCell(p.y - kReach), r1 = cornerCell(p.y + kReach);
+    // A little beyond the tolerance where the bounds' rounding is far below it (points within
+    // 1e6), twice the tolerance farther out; Within decides. The narrower bounds mostly fall in
+    // one cell along each axis.
+    const double reach = std::fabs(p.x) < 1e6 && std::fabs(p.y) < 1e6 ? 0.00011 : 0.0002;
+    const std::int64_t c0 = cornerCell(p.x - reach), c1 = cornerCell(p.x + reach);
+    const std::int64_t r0 = cornerCell(p.y - reach), r1 = cornerCell(p.y + reach);
     for (std::int64_t column = c0; column <= c1; ++column)
-      for (std::int64_t row = r0; row <= r1; ++row)
-        for (std::uint32_t k = cornerHead[cornerSlot(column, row)]; k != kNoCorner; k = cornerNext[k])
+      for (std::int64_t row = r0; row <= r1; ++row) {
+        const std::size_t hash = cornerHash(column, row);
+        // A bit of the two clear: no corner in the cell.
+        if (!marked(hash & (occupiedBits - 1)) || !marked((hash >> 32) & (occupiedBits - 1))) continue;
+        for (std::uint32_t k = cornerHead[hash & (cornerSlots - 1)]; k != kNoCorner; k = cornerNext[k])
           if (Within(p, chamfered[k])) return true;
+      }
     return false;
   };
 
@@ -672,9 +776,13 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
   doomed.reserve(n);
   const CStraight fresh(nullptr, -1);
   TMemoryStream paramsBytes;
+  // A line's cuts and its pieces' ends; only what each line fills is read (made here once, not
+  // cleared again for every line).
+  TIntersectPoint2DStruct own[2];
+  T2DPoint ends[3][2];
   for (std::size_t i = 0; i < n; ++i) {
+    if (i + kFetchAhead < n) FetchLine(chain[i + kFetchAhead]);
     CGraphic* line = chain[i];
-    TIntersectPoint2DStruct own[2];
     const int count = cutsOf(i, own);
     if (count == 0) {
       kept.push_back(line);
@@ -684,12 +792,12 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
     ownCorners[0] = failed[i] ? nullptr : &corners[i];
     ownCorners[1] = (open && next == 0) || failed[next] ? nullptr : &corners[next];
     for (int k = 0; k < count; ++k) own[k].Primitive2 = line;
+    // The line's own class, read off the object fetched already (the chain's reads lie far back).
     if (typeid(*line) == typeid(CStraight)) {
       auto* straight = static_cast<CStraight*>(line);
       // A straight that keeps one piece of itself is cut back to it in place; one that keeps
       // none goes. Only a line cut into more pieces that stay is split as other lines are.
       if (straight->GetParent() == static_cast<CDrawingViewCallbacks*>(view) && ShortensAsPiece(*straight, fresh)) {
-        T2DPoint ends[3][2];
         const int pieces = StraightPieceEnds(straight, count, own, ends, 3);
         int keptPieces = 0, keptPiece = 0;
         for (int k = 0; k < std::min(pieces, 3); ++k) {
@@ -747,7 +855,11 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
     const CBulkGroupLeave leave(leaving);
     std::size_t from = 0;
     for (std::size_t k = 0; k < formerGroups.size(); ++k)
-      for (; from < formerCounts[k]; ++from) Detach(view, formerGroups[k], leaving[from]);
+      for (; from < formerCounts[k]; ++from) {
+        // The field the line's leaving writes, fetched for writing a few lines ahead.
+        if (from + kFetchAhead < leaving.size()) __builtin_prefetch(&leaving[from + kFetchAhead]->Group, 1);
+        Detach(view, formerGroups[k], leaving[from]);
+      }
   }
   view->DeleteGraphics(doomed);
   for (CGroup* former : formerGroups) former->EndUpdate();

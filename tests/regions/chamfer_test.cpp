@@ -566,7 +566,8 @@ TEST_F(ChamferTest, ManyCornersAreEachCutAtTheDistance) {
 // so the bottom side's middle piece goes too. The top left is a zigzag of hundreds of corners,
 // among which the touching corner is looked for. The notch's tip counts as touching within the
 // point tolerance, on either side of the finer steps the corners are looked up by (the figure
-// moved so that tip and cut fall about such a step, here at x = 20 and y = 0), and no farther.
+// moved so that tip and cut fall about such a step, here at x = 20 and y = 0), and no farther,
+// near the origin and millions of millimetres away from it.
 TEST_F(ChamferTest, APieceEndingAtAnotherChamferedCornerGoesAsAStub) {
   struct Case {
     const char* name;
@@ -578,7 +579,10 @@ TEST_F(ChamferTest, APieceEndingAtAnotherChamferedCornerGoesAsAStub) {
                         {"tip off the cut beyond the tolerance", 0, 0, 0, 0.00015, false},
                         {"tip and cut about a step, tip above", 0.00995, -0.00005, 0.00009, 0.00009, true},
                         {"tip and cut about a step, tip below", 0.01005, 0.00005, -0.00009, -0.00009, true},
-                        {"tip and cut about a step, beyond", 0.00995, -0.00005, 0.00015, 0, false}};
+                        {"tip and cut about a step, beyond", 0.00995, -0.00005, 0.00015, 0, false},
+                        // Far out the corners are looked up within wider bounds (rounding grows).
+                        {"far out, tip within the tolerance", 2e6, -3e6, 0.00009, -0.00009, true},
+                        {"far out, tip beyond the tolerance", 2e6, -3e6, -0.00015, 0, false}};
   const double d = 0.01;
   for (const Case& c : cases) {
     CMachineDrawingContainer fresh(nullptr);

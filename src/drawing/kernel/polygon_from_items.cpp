@@ -586,9 +586,25 @@ struct TStraightChainStore {
 
 bool BuildStraightChain(CPolygon& polygon, const std::vector<CGraphic*>& members,
                         const std::vector<std::uint32_t>& chain) {
+  std::vector<TStraightChainRead> reads(members.size());
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    TStraightChainRead& read = reads[i];
+    read.Plain = typeid(*members[i]) == typeid(CStraight);
+    if (!read.Plain) continue;
+    auto* straight = static_cast<CStraight*>(members[i]);
+    read.Start = StraightEnd(straight, spFIRSTPOINT);
+    read.End = StraightEnd(straight, spSECONDPOINT);
+    read.DeltaX = straight->DeltaX;
+    read.DeltaY = straight->DeltaY;
+  }
+  return BuildStraightChain(polygon, members, reads, chain);
+}
+
+bool BuildStraightChain(CPolygon& polygon, const std::vector<CGraphic*>& members,
+                        const std::vector<TStraightChainRead>& reads, const std::vector<std::uint32_t>& chain) {
   const std::size_t m = members.size();
-  if (m < 3 || m > 0x3fffffff || chain.size() != m || chain[0] != 0 || polygon.SegmentTarget > 0 ||
-      !SpatialIndexingEnabled())
+  if (m < 3 || m > 0x3fffffff || chain.size() != m || reads.size() != m || chain[0] != 0 ||
+      polygon.SegmentTarget > 0 || !SpatialIndexingEnabled())
     return false;
   const TThreadStoreLease<TStraightChainStore> store;
   std::vector<T2DPoint>& starts = store->Starts;
@@ -602,13 +618,13 @@ bool BuildStraightChain(CPolygon& polygon, const std::vector<CGraphic*>& members
   // Far out the sums below would lose what the tolerances measure; the build answers those.
   constexpr double kFarthest = 1e12, kReach = kPairReach;
   for (std::size_t i = 0; i < m; ++i) {
-    CGraphic* member = members[i];
-    // Every member must be a straight the build keeps (the same tests as it makes).
-    if (typeid(*member) != typeid(CStraight)) return false;
-    auto* straight = static_cast<CStraight*>(member);
-    if (std::fabs(straight->DeltaX) <= 0.0001 && std::fabs(straight->DeltaY) <= 0.0001) return false;
-    if (!(straight->CStraight::GetLineLength() > 0.001)) return false;
-    const T2DPoint a = StraightEnd(straight, spFIRSTPOINT), b = StraightEnd(straight, spSECONDPOINT);
+    const TStraightChainRead& read = reads[i];
+    // Every member must be a straight the build keeps (the same tests as it makes; a straight's
+    // length is the root of its delta's squares).
+    if (!read.Plain) return false;
+    if (std::fabs(read.DeltaX) <= 0.0001 && std::fabs(read.DeltaY) <= 0.0001) return false;
+    if (!(std::sqrt(read.DeltaX * read.DeltaX + read.DeltaY * read.DeltaY) > 0.001)) return false;
+    const T2DPoint a = read.Start, b = read.End;
     if (!(std::fabs(a.x) < kFarthest && std::fabs(a.y) < kFarthest && std::fabs(b.x) < kFarthest &&
           std::fabs(b.y) < kFarthest))
       return false;

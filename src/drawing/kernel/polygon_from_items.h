@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "geometry/point.h"
+
 class CPolygon;
 class CDrawingPrim;
 class CCircle;
@@ -30,3 +32,17 @@ std::int8_t BuildFromClosedSpline(CPolygon& polygon, CSpline* spline);
 // polygon.SegmentTarget must be 0, as for a drawing item's outline.
 bool BuildStraightChain(CPolygon& polygon, const std::vector<CGraphic*>& members,
                         const std::vector<std::uint32_t>& chain);
+
+// A member as BuildStraightChain reads it off its fields: a straight's ends as StraightEnd gives
+// them (first, second) and its delta, and whether it is exactly a CStraight (Plain; the build
+// takes no other line, whatever else is read of it).
+struct TStraightChainRead {
+  T2DPoint Start, End;
+  double DeltaX = 0.0, DeltaY = 0.0;
+  bool Plain = false;
+};
+
+// The same, the members read by the caller before (reads[i] of members[i]), for a caller that
+// walked them already: a walk over many lines reads each line's object once.
+bool BuildStraightChain(CPolygon& polygon, const std::vector<CGraphic*>& members,
+                        const std::vector<TStraightChainRead>& reads, const std::vector<std::uint32_t>& chain);
