@@ -380,8 +380,9 @@ bool ReadPlainRing(CGroup* group, std::vector<std::array<T2DPoint, 2>>& ends, st
 // than the clean-up's 0.04 apart at their other pairs of ends; the first line's ends farther
 // than that from every other line's but its neighbours'. With meets given, meets[i] tells which
 // end of line i meets line i + 1 (the last line's: the first), and which end of line i + 1 it
-// meets (times 2, added).
-bool StoredEndToEnd(const std::vector<std::array<T2DPoint, 2>>& ends, double joint, std::vector<int>* meets) {
+// meets (times 2, added); widest, the farthest apart that the ends of a joint lie.
+bool StoredEndToEnd(const std::vector<std::array<T2DPoint, 2>>& ends, double joint, std::vector<int>* meets,
+                    double* widest) {
   constexpr double kSnap = 0.04;
   // The distance, or more than the snap where one axis alone says so (no hypot needed then, nor
   // for one point, most neighbours' shared end).
@@ -400,6 +401,7 @@ bool StoredEndToEnd(const std::vector<std::array<T2DPoint, 2>>& ends, double joi
         if (d <= joint) {
           ++shared;
           meet = e + 2 * f;
+          if (widest != nullptr) *widest = std::fmax(*widest, d);
         } else if (!(d > kSnap)) {
           return false;
         }
@@ -416,6 +418,7 @@ bool StoredEndToEnd(const std::vector<std::array<T2DPoint, 2>>& ends, double joi
   };
   const std::size_t count = ends.size();
   if (meets != nullptr) meets->assign(count, 0);
+  if (widest != nullptr) *widest = 0.0;
   for (std::size_t i = 0; i < count; ++i) {
     int meet = 0;
     if (!neighbours(i, (i + 1) % count, meet)) return false;
@@ -438,7 +441,27 @@ bool StoredEndToEnd(const std::vector<std::array<T2DPoint, 2>>& ends, double joi
 bool CleanAsItIs(CDrawingPrim* region) {
   std::vector<std::array<T2DPoint, 2>> ends;
   std::vector<char> straights;
-  return ReadPlainRing(dynamic_cast<CGroup*>(region), ends, straights) && StoredEndToEnd(ends, 1e-10, nullptr);
+  return ReadPlainRing(dynamic_cast<CGroup*>(region), ends, straights) && StoredEndToEnd(ends, 1e-10, nullptr, nullptr);
+}
+
+// The joints a settled ring (below) may have: far below anything the clean-up or an outline
+// tells apart.
+constexpr double kNearJoint = 1e-6;
+
+// A region's lines read once for the build's tests: as ReadPlainRing reads them, stored end to
+// end with joints up to kNearJoint wide (StoredEndToEnd's meets), Joint the widest. Such lines
+// are clean as they are (CleanAsItIs) where Joint is 1e-10 at most: the same pairs of ends lie
+// within 1e-10 and farther than the snap apart.
+struct TRingLines {
+  std::vector<std::array<T2DPoint, 2>> Ends;
+  std::vector<char> Straights;
+  std::vector<int> Meets;
+  double Joint = 0.0;
+};
+
+bool ReadRing(CDrawingPrim* region, TRingLines& ring) {
+  return ReadPlainRing(dynamic_cast<CGroup*>(region), ring.Ends, ring.Straights) &&
+         StoredEndToEnd(ring.Ends, kNearJoint, &ring.Meets, &ring.Joint);
 }
 
 // A ring of lines stored end to end whose clean-up would do nothing but pull the ends of some
@@ -450,23 +473,20 @@ struct TSettledRing {
   double Slack = 0.0;
 };
 
-// The joints a settled ring may have: far below anything the clean-up or an outline tells apart.
-constexpr double kNearJoint = 1e-6;
-
 // Reads the ring as RepairGroupContour(copy, true, 0.5) would leave an exact working copy of it,
 // where that clean-up only moves line ends at joints: lines as CleanAsItIs asks, but for shared
 // ends up to kNearJoint apart, each line meeting its two neighbours at its two different ends.
 // The clean-up's scan then joins each line to the next before any other (the first line to the
 // second, then to the last): at a joint whose ends lie more than 1e-10 apart, it moves the
 // earlier line's end onto the later line's (the first line's, onto the last line's), reading the
-// ends as they were before the line's own scan. Only straights are let move here; their ends
-// are moved with the sums CStraight::SetKeyPoint does them with. Nothing is bridged after.
-bool SettleRing(CDrawingPrim* region, TSettledRing& ring) {
-  auto* group = dynamic_cast<CGroup*>(region);
-  std::vector<std::array<T2DPoint, 2>> ends;
-  std::vector<char> straights;
-  std::vector<int> meets;
-  if (!ReadPlainRing(group, ends, straights) || !StoredEndToEnd(ends, kNearJoint, &meets)) return false;
+// ends as they were before the line's own scan. The ends move with the sums CStraight's and
+// CArc's SetKeyPoint move them with; an arc's end lands within the joint of the straight's,
+// which then stays. Nothing is bridged after. lines is the region's, read by ReadRing.
+bool SettleRing(CDrawingPrim* region, const TRingLines& lines, TSettledRing& ring) {
+  auto* group = static_cast<CGroup*>(region);
+  const std::vector<std::array<T2DPoint, 2>>& ends = lines.Ends;
+  const std::vector<char>& straights = lines.Straights;
+  const std::vector<int>& meets = lines.Meets;
   const std::size_t n = ends.size();
   // Each line meets its neighbours at two different ends (ends[i][toNext[i]] meets line i + 1).
   for (std::size_t i = 0; i < n; ++i) {
@@ -734,9 +754,13 @@ void CInstrumentTrajectoryBuilder::Build(CDrawingPrim* region, double toolRadius
   // Whether the build reads the region's own lines, its copy being the same lines cleaned as
   // they are; the region's polygon then serves as the copy's would.
   bool asIs = false;
+  // The region's lines, read once for the tests below.
+  TRingLines regionLines;
+  bool ringRead = false;
   if (!useRegion) {
     region->SaveMachineSettings(false, UndefinedHeight);
-    asIs = CleanAsItIs(region) && IsFreshPolygon(region->GetPolygon());
+    ringRead = ReadRing(region, regionLines);
+    asIs = ringRead && regionLines.Joint <= 1e-10 && IsFreshPolygon(region->GetPolygon());
   }
   // Whether the build reads the region's lines as the clean-up would leave its copy, making
   // none: the pieces so read, and the area of the outline as the build's area test takes it.
@@ -757,8 +781,9 @@ void CInstrumentTrajectoryBuilder::Build(CDrawingPrim* region, double toolRadius
     // Inside, the cleaned copy's polygon serves the area test alone, which the outline before the
     // clean-up settles where its area clears the tool by more than the clean-up can change it.
     TSettledRing ring;
-    const std::optional<double> area = CopyOutlineArea(region);
-    if (area && *area - toolArea > 0.0 && SettleRing(region, ring) && *area - ring.Slack > toolArea) {
+    std::optional<double> area;
+    if (ringRead && SettleRing(region, regionLines, ring)) area = CopyOutlineArea(region);
+    if (area && *area - ring.Slack > toolArea) {
       settled = true;
       settledArea = *area;
       // The copy's lines and group would have taken their idents.
