@@ -328,17 +328,16 @@ bool IsFreshPolygon(const CPolygon* polygon) {
          polygon->SegmentTarget == kFresh.SegmentTarget;
 }
 
-// A group's lines as the tests below read them: each line's ends (as the clean-up reads them)
-// and whether it is a straight. False unless the group holds three or more untransformed
+// A group's lines as the tests below read them: each line's ends (as the clean-up reads them).
+// False unless the group holds three or more untransformed
 // straights and arcs of their exact classes, none shorter than the clean-up's 0.04, no
 // needle-thin arc, whose working copy (DuplicateLines) comes out exact.
-bool ReadPlainRing(CGroup* group, std::vector<std::array<T2DPoint, 2>>& ends, std::vector<char>& straights) {
+bool ReadPlainRing(CGroup* group, std::vector<std::array<T2DPoint, 2>>& ends) {
   if (group == nullptr || group->GetGroupCount() != 0 || group->ApproximationStep != -1.0) return false;
   const int n = group->GetObjCount();
   if (n < 3 || group->GetItemsCount() != n) return false;
   constexpr double kSnap = 0.04;
   ends.resize(static_cast<std::size_t>(n));
-  straights.resize(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) {
     CGraphic* p = group->GetObj(i);
     if (p == nullptr || group->GetItem(i) != p) return false;
@@ -346,7 +345,6 @@ bool ReadPlainRing(CGroup* group, std::vector<std::array<T2DPoint, 2>>& ends, st
     // The exact classes only (a class of their own derived from them is left to the copy).
     const std::type_info& type = typeid(*p);
     const bool straight = type == typeid(CStraight);
-    straights[static_cast<std::size_t>(i)] = straight ? 1 : 0;
     if (straight) {
       const auto* line = static_cast<CStraight*>(p);
       // The copy's end is remade from the start and the length: it must give the same length.
@@ -375,15 +373,18 @@ bool ReadPlainRing(CGroup* group, std::vector<std::array<T2DPoint, 2>>& ends, st
   return true;
 }
 
+// The joints a settled ring (below) may have: far below anything the clean-up or an outline
+// tells apart.
+constexpr double kNearJoint = 1e-6;
+
 // Whether lines read by ReadPlainRing are stored end to end: each pair of neighbours (the last
-// and the first too) sharing one end, their ends within joint of each other, and lying farther
-// than the clean-up's 0.04 apart at their other pairs of ends; the first line's ends farther
-// than that from every other line's but its neighbours'. With meets given, meets[i] tells which
-// end of line i meets line i + 1 (the last line's: the first), and which end of line i + 1 it
-// meets (times 2, added); widest, the farthest apart that the ends of a joint lie.
-bool StoredEndToEnd(const std::vector<std::array<T2DPoint, 2>>& ends, double joint, std::vector<int>* meets,
-                    double* widest) {
+// and the first too) sharing one end, their ends within kNearJoint of each other, and lying
+// farther than the clean-up's 0.04 apart at their other pairs of ends; the first line's ends
+// farther than that from every other line's but its neighbours'. widest: the farthest apart
+// that the ends of a joint lie.
+bool StoredEndToEnd(const std::vector<std::array<T2DPoint, 2>>& ends, double& widest) {
   constexpr double kSnap = 0.04;
+  double farthest = 0.0;
   // The distance, or more than the snap where one axis alone says so (no hypot needed then, nor
   // for one point, most neighbours' shared end).
   auto dist = [](const T2DPoint& a, const T2DPoint& b) {
@@ -393,15 +394,14 @@ bool StoredEndToEnd(const std::vector<std::array<T2DPoint, 2>>& ends, double joi
     return std::hypot(dx, dy);
   };
   // Lines a and b share one end and lie farther than the snap apart at every other pair of ends.
-  auto neighbours = [&](std::size_t a, std::size_t b, int& meet) {
+  auto neighbours = [&](const std::array<T2DPoint, 2>& a, const std::array<T2DPoint, 2>& b) {
     int shared = 0;
     for (int e = 0; e < 2; ++e) {
       for (int f = 0; f < 2; ++f) {
-        const double d = dist(ends[a][static_cast<std::size_t>(e)], ends[b][static_cast<std::size_t>(f)]);
-        if (d <= joint) {
+        const double d = dist(a[static_cast<std::size_t>(e)], b[static_cast<std::size_t>(f)]);
+        if (d <= kNearJoint) {
           ++shared;
-          meet = e + 2 * f;
-          if (widest != nullptr) *widest = std::fmax(*widest, d);
+          if (d > farthest) farthest = d;
         } else if (!(d > kSnap)) {
           return false;
         }
@@ -417,16 +417,25 @@ bool StoredEndToEnd(const std::vector<std::array<T2DPoint, 2>>& ends, double joi
     return true;
   };
   const std::size_t count = ends.size();
-  if (meets != nullptr) meets->assign(count, 0);
-  if (widest != nullptr) *widest = 0.0;
-  for (std::size_t i = 0; i < count; ++i) {
-    int meet = 0;
-    if (!neighbours(i, (i + 1) % count, meet)) return false;
-    if (meets != nullptr) (*meets)[i] = meet;
-  }
+  for (std::size_t i = 0; i + 1 < count; ++i)
+    if (!neighbours(ends[i], ends[i + 1])) return false;
+  if (!neighbours(ends[count - 1], ends[0])) return false;
   for (std::size_t k = 2; k + 1 < count; ++k)
     if (!apart(0, k)) return false;
+  widest = farthest;
   return true;
+}
+
+// A region's lines read once for the build's tests: their ends as ReadPlainRing reads them,
+// stored end to end, Joint the widest joint.
+struct TRingLines {
+  std::vector<std::array<T2DPoint, 2>> Ends;
+  double Joint = 0.0;
+};
+
+bool ReadRing(CDrawingPrim* region, TRingLines& ring) {
+  return ReadPlainRing(dynamic_cast<CGroup*>(region), ring.Ends) &&
+         StoredEndToEnd(ring.Ends, ring.Joint);
 }
 
 // Whether a working copy of the group (DuplicateLines) would come out exact and the clean-up
@@ -439,29 +448,10 @@ bool StoredEndToEnd(const std::vector<std::array<T2DPoint, 2>>& ends, double joi
 // before any other (the first line to its two neighbours, nothing else near its ends) and moves
 // no end, and bridges nothing. Anything else is left to the copy.
 bool CleanAsItIs(CDrawingPrim* region) {
-  std::vector<std::array<T2DPoint, 2>> ends;
-  std::vector<char> straights;
-  return ReadPlainRing(dynamic_cast<CGroup*>(region), ends, straights) && StoredEndToEnd(ends, 1e-10, nullptr, nullptr);
-}
-
-// The joints a settled ring (below) may have: far below anything the clean-up or an outline
-// tells apart.
-constexpr double kNearJoint = 1e-6;
-
-// A region's lines read once for the build's tests: as ReadPlainRing reads them, stored end to
-// end with joints up to kNearJoint wide (StoredEndToEnd's meets), Joint the widest. Such lines
-// are clean as they are (CleanAsItIs) where Joint is 1e-10 at most: the same pairs of ends lie
-// within 1e-10 and farther than the snap apart.
-struct TRingLines {
-  std::vector<std::array<T2DPoint, 2>> Ends;
-  std::vector<char> Straights;
-  std::vector<int> Meets;
-  double Joint = 0.0;
-};
-
-bool ReadRing(CDrawingPrim* region, TRingLines& ring) {
-  return ReadPlainRing(dynamic_cast<CGroup*>(region), ring.Ends, ring.Straights) &&
-         StoredEndToEnd(ring.Ends, kNearJoint, &ring.Meets, &ring.Joint);
+  // Lines stored end to end whose joints are 1e-10 wide at most: the same pairs of ends lie
+  // within 1e-10 and farther than the snap apart as the test at 1e-10 tells.
+  TRingLines ring;
+  return ReadRing(region, ring) && ring.Joint <= 1e-10;
 }
 
 // A ring of lines stored end to end whose clean-up would do nothing but pull the ends of some
@@ -485,11 +475,24 @@ struct TSettledRing {
 bool SettleRing(CDrawingPrim* region, const TRingLines& lines, TSettledRing& ring) {
   auto* group = static_cast<CGroup*>(region);
   const std::vector<std::array<T2DPoint, 2>>& ends = lines.Ends;
-  const std::vector<char>& straights = lines.Straights;
-  const std::vector<int>& meets = lines.Meets;
+  // Which lines are straights (the others: arcs, as ReadPlainRing lets through).
+  std::vector<char> straights(ends.size());
+  for (std::size_t i = 0; i < ends.size(); ++i)
+    straights[i] = typeid(*group->GetObj(static_cast<int>(i))) == typeid(CStraight) ? 1 : 0;
   const std::size_t n = ends.size();
+  // Which end of line i meets line i + 1 (the last line's: the first), and which end of line
+  // i + 1 it meets (times 2, added): the one pair of their ends within the joint (the others lie
+  // farther than the snap apart).
+  std::vector<int> meets(n, -1);
+  for (std::size_t i = 0; i < n; ++i)
+    for (int e = 0; e < 2; ++e)
+      for (int f = 0; f < 2; ++f) {
+        const T2DPoint &p = ends[i][static_cast<std::size_t>(e)], &q = ends[(i + 1) % n][static_cast<std::size_t>(f)];
+        if (std::fabs(p.x - q.x) <= kNearJoint && std::fabs(p.y - q.y) <= kNearJoint) meets[i] = e + 2 * f;
+      }
   // Each line meets its neighbours at two different ends (ends[i][toNext[i]] meets line i + 1).
   for (std::size_t i = 0; i < n; ++i) {
+    if (meets[i] < 0) return false;
     const int toNext = meets[i] % 2, fromPrevious = meets[(i + n - 1) % n] / 2;
     if (toNext == fromPrevious) return false;
   }
