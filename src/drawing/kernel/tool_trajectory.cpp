@@ -329,9 +329,9 @@ bool IsFreshPolygon(const CPolygon* polygon) {
 }
 
 // A group's lines as the tests below read them: each line's ends (as the clean-up reads them).
-// False unless the group holds three or more untransformed
-// straights and arcs of their exact classes, none shorter than the clean-up's 0.04, no
-// needle-thin arc, whose working copy (DuplicateLines) comes out exact.
+// False unless the group holds three or more untransformed straights and arcs of their exact
+// classes, none shorter than the clean-up's 0.04, no needle-thin arc, whose working copy
+// (DuplicateLines) comes out exact.
 bool ReadPlainRing(CGroup* group, std::vector<std::array<T2DPoint, 2>>& ends) {
   if (group == nullptr || group->GetGroupCount() != 0 || group->ApproximationStep != -1.0) return false;
   const int n = group->GetObjCount();
