@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,11 @@ protected:
     return view.NewGroupFromItems(lines.data(), static_cast<int>(lines.size()));
   }
   CGroup* Square() { return Polyline({0, 0, 10, 0, 10, 10, 0, 10}); }
+  // The square with its third line's start shifted off the second line's end.
+  CGroup* Square(double shift) {
+    std::vector<CGraphic*> lines{Line(0, 0, 10, 0), Line(10, 0, 10, 10), Line(10 + shift, 10, 0, 10), Line(0, 10, 0, 0)};
+    return view.NewGroupFromItems(lines.data(), static_cast<int>(lines.size()));
+  }
 
   CMachineDrawingContainer view{nullptr};
   ScopedThrowingAssertions assertions;
@@ -631,6 +637,18 @@ TEST_F(TrajectoryTest, BuildOnACopyMatchesTheCleanUpInPlace) {
   hair[2].a += 1e-9;
   TPieces gap = polygon({{0, 0}, {10, 0}, {10, 10}, {0, 10}}, 0);
   gap[2].a += 0.0005;
+  // Hairs at the first line's two ends, which its scan pulls onto the second line and the last.
+  TPieces firstHair = polygon({{0, 0}, {10, 0}, {10, 10}, {0, 10}}, 0);
+  firstHair[0].a -= 1e-9;
+  firstHair[0].d += 3e-9;
+  TPieces halfMicron = polygon({{0, 0}, {10, 0}, {10, 10}, {0, 10}}, 0);
+  halfMicron[2].a += 5e-7;
+  TPieces twoMicrons = polygon({{0, 0}, {10, 0}, {10, 10}, {0, 10}}, 0);
+  twoMicrons[2].b -= 2e-6;
+  TPieces turnedHair = turned;
+  turnedHair[0].a += 1e-9;
+  turnedHair[1].b -= 2e-9;
+  turnedHair[3].c += 4e-9;
   // A square with its corners rounded by quarter arcs of radius 2.
   TPieces rounded;
   for (int k = 0; k < 4; ++k) {
@@ -640,6 +658,13 @@ TEST_F(TrajectoryTest, BuildOnACopyMatchesTheCleanUpInPlace) {
     const double x0 = cx[k] + 2 * std::cos(a + kPi / 2), y0 = cy[k] + 2 * std::sin(a + kPi / 2);
     const double x1 = cx[(k + 1) % 4] + 2 * std::cos(a + kPi / 2), y1 = cy[(k + 1) % 4] + 2 * std::sin(a + kPi / 2);
     rounded.push_back({false, x0, y0, x1, y1, 0, false});
+  }
+  // The same with hairs between the arcs and the straights, at either end of a straight: the
+  // arc ends or the straight's end are pulled.
+  TPieces roundedHair = rounded;
+  for (std::size_t i = 1; i < roundedHair.size(); i += 2) {
+    roundedHair[i].a += i == 3 ? 0.0 : 1e-9;
+    roundedHair[i].d -= i == 5 ? 0.0 : 2e-9;
   }
   // A triangle whose long side bulges by a needle-thin arc of radius 1000.
   const double sweep = 0.01, start = kPi / 2 - sweep / 2;
@@ -659,6 +684,10 @@ TEST_F(TrajectoryTest, BuildOnACopyMatchesTheCleanUpInPlace) {
       {"a square", polygon({{0, 0}, {10, 0}, {10, 10}, {0, 10}}, 0)},
       {"a pentagon with lines stored turned", turned},
       {"a corner a hair apart", hair},
+      {"the first line's ends a hair off its neighbours'", firstHair},
+      {"a corner half a micron apart", halfMicron},
+      {"a corner two microns apart", twoMicrons},
+      {"corners a hair apart, lines stored turned", turnedHair},
       {"ends 0.0005 apart the clean-up snaps", gap},
       {"a line shorter than the snap", polygon({{0, 0}, {10, 0}, {10, 10}, {0.03, 10}, {0, 10}}, 0)},
       {"a spike whose sides end within the snap", polygon({{0, 0}, {10, 0}, {10, 5}, {14, 5.015}, {10, 5.03}, {10, 10}, {0, 10}}, 0),
@@ -667,6 +696,7 @@ TEST_F(TrajectoryTest, BuildOnACopyMatchesTheCleanUpInPlace) {
       {"a slot closing within the snap at the first line's far end", polygon(keyhole, 11), false},
       {"a slot closing within the snap between middle lines", polygon(keyhole, 3)},
       {"a square with rounded corners", rounded},
+      {"a square with rounded corners, arcs and straights a hair apart", roundedHair},
       {"a needle-thin arc", needle},
   };
   auto outline = [&](const TPieces& pieces) {
@@ -695,10 +725,14 @@ TEST_F(TrajectoryTest, BuildOnACopyMatchesTheCleanUpInPlace) {
 // Builds round one region may share its cleaned working copy (a pocket's ring offset for the
 // next ring and again for the spots it leaves): the builds that take the copy build what builds
 // of their own build, name the region's own lines as sources, and the copy goes with its
-// holder. The outline's ends a hair apart, a needle-thin arc and a short line make the clean-up
-// change the copy, so that a build on the cleaned copy cleaning it again would show.
+// holder; the copy's lines and group take their idents once, not once per build. In the first
+// outline the ends a hair apart, a needle-thin arc (which the clean-up replaces by a straight)
+// and a short line make the clean-up change the copy, so that a build on the cleaned copy
+// cleaning it again would show; in the second only a corner a hair apart does, which the first
+// build reads without making a copy. A tool that only just fits in the square leaves the area
+// test in doubt where the outline is read so.
 TEST_F(TrajectoryTest, BuildsSharingAWorkingCopyMatchBuildsOfTheirOwn) {
-  auto outline = [&] {
+  auto needle = [&] {
     const double a = kPi / 2 - 0.0001, b = kPi / 2 + 0.0001;
     const T2DPoint right{5 + 1000 * std::cos(a), 1000 * std::sin(a) - 1000};
     const T2DPoint left{5 + 1000 * std::cos(b), 1000 * std::sin(b) - 1000};
@@ -711,6 +745,7 @@ TEST_F(TrajectoryTest, BuildsSharingAWorkingCopyMatchBuildsOfTheirOwn) {
                                  Line(0, 10, 0, 0)};
     return view.NewGroupFromItems(lines.data(), static_cast<int>(lines.size()));
   };
+  auto hair = [&] { return Square(1e-9); };
   struct TBuilt {
     std::vector<double> Values;
     std::vector<int> Sources;  // places of the source lines in the region
@@ -735,30 +770,90 @@ TEST_F(TrajectoryTest, BuildsSharingAWorkingCopyMatchBuildsOfTheirOwn) {
     }
     return built;
   };
-  const struct {
+  struct TBuild {
     double Radius;
     bool Inside;
-  } builds[] = {{0.75, true}, {0.5, true}, {0.5, false}, {0.3, true}};
-  CGroup* alone = outline();
-  CGroup* shared = outline();
-  const int linesBefore = view.GraphObjList->GetCount();
-  {
-    CTrajectoryWorkingCopy copy;
-    for (const auto& b : builds) {
-      SCOPED_TRACE(std::to_string(b.Radius) + (b.Inside ? " inside" : " outside"));
-      const TBuilt own = traced(alone, b.Radius, b.Inside, nullptr);
-      const TBuilt taken = traced(shared, b.Radius, b.Inside, &copy);
-      EXPECT_GT(own.Values.size(), 1u);
-      EXPECT_EQ(own.Values, taken.Values);
-      EXPECT_EQ(own.Sources, taken.Sources);
-      EXPECT_EQ(std::count(taken.Sources.begin(), taken.Sources.end(), -1), 0);
+    bool Builds;
+  };
+  const std::vector<TBuild> builds{{0.75, true, true}, {0.5, true, true}, {0.5, false, true}, {0.3, true, true}};
+  // Just under the square's area: 99.9.
+  const double fitting = std::sqrt(99.9 / kPi);
+  const struct {
+    const char* Name;
+    std::function<CGroup*()> Outline;
+    std::vector<TBuild> Builds;
+    int CopyIdents;  // the object idents a copy and its clean-up take
+  } cases[] = {
+      {"needle", needle, builds, 8},
+      {"hair", hair, {{0.75, true, true}, {fitting, true, false}, {0.5, false, true}, {0.3, true, true}}, 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    CGroup* alone = c.Outline();
+    CGroup* shared = c.Outline();
+    const int linesBefore = view.GraphObjList->GetCount(), groupsBefore = view.GroupObjList->GetCount();
+    int ownIdents = 0, takenIdents = 0, ownGroupIdents = 0, takenGroupIdents = 0;
+    {
+      CTrajectoryWorkingCopy copy;
+      for (const TBuild& b : c.Builds) {
+        SCOPED_TRACE(std::to_string(b.Radius) + (b.Inside ? " inside" : " outside"));
+        int ident = view.NextObjIdent, groupIdent = view.NextGroupIdent;
+        const TBuilt own = traced(alone, b.Radius, b.Inside, nullptr);
+        ownIdents += view.NextObjIdent - ident;
+        ownGroupIdents += view.NextGroupIdent - groupIdent;
+        ident = view.NextObjIdent;
+        groupIdent = view.NextGroupIdent;
+        const TBuilt taken = traced(shared, b.Radius, b.Inside, &copy);
+        takenIdents += view.NextObjIdent - ident;
+        takenGroupIdents += view.NextGroupIdent - groupIdent;
+        if (b.Builds) {
+          EXPECT_GT(own.Values.size(), 1u);
+        }
+        EXPECT_EQ(own.Values, taken.Values);
+        EXPECT_EQ(own.Sources, taken.Sources);
+        EXPECT_EQ(std::count(taken.Sources.begin(), taken.Sources.end(), -1), 0);
+      }
     }
+    const int more = static_cast<int>(c.Builds.size()) - 1;
+    EXPECT_EQ(ownIdents - takenIdents, more * c.CopyIdents);
+    EXPECT_EQ(ownGroupIdents - takenGroupIdents, more);
+    // What stays is the builds' trajectories: the copy left with its holder.
+    int trajectoryLines = 0;
+    for (int i = groupsBefore; i < view.GroupObjList->GetCount(); ++i)
+      trajectoryLines += (*view.GroupObjList)[i]->GetObjCount();
+    EXPECT_EQ(view.GraphObjList->GetCount(), linesBefore + trajectoryLines);
   }
-  // What stays is the builds' trajectories: the copy left with its holder.
-  int trajectoryLines = 0;
-  for (CGroup* g : *view.GroupObjList)
-    if (g != alone && g != shared && g != view.ftmpGroup.get()) trajectoryLines += g->GetObjCount();
-  EXPECT_EQ(view.GraphObjList->GetCount(), linesBefore + trajectoryLines);
+}
+
+// A build on a copy takes idents for the copy's lines and its group, and the items made after it
+// take the idents that follow: a build that reads the region's lines as the copy's clean-up would
+// leave them, making no copy, takes the same; one that reads them as they stand (nothing to
+// clean) takes none.
+TEST_F(TrajectoryTest, ABuildTakesTheIdentsOfTheCopyItWorksOn) {
+  const struct {
+    const char* Name;
+    double Shift;  // of the third line's start
+    bool Inside;
+    bool Copies;
+  } cases[] = {
+      {"ends shared exactly, inside", 0.0, true, false},
+      {"ends shared exactly, outside", 0.0, false, false},
+      {"a corner a hair apart, inside", 1e-9, true, true},
+      {"a corner a hair apart, outside", 1e-9, false, true},
+      {"a corner 0.0005 apart, inside", 5e-4, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    CGroup* region = Square(c.Shift);
+    const int ident = view.NextObjIdent, groupIdent = view.NextGroupIdent;
+    CInstrumentTrajectoryBuilder builder(region, 0.5, c.Inside, kRegionLineSettings, false);
+    ASSERT_NE(builder.FTrajectories, nullptr);
+    ASSERT_GT(builder.FTrajectories->GetCount(), 0);
+    int lines = 0;
+    for (CDrawingPrim* loop : *builder.FTrajectories) lines += loop->GetItemsCount();
+    EXPECT_EQ(view.NextObjIdent - ident, lines + (c.Copies ? 4 : 0));
+    EXPECT_EQ(view.NextGroupIdent - groupIdent, builder.FTrajectories->GetCount() + (c.Copies ? 1 : 0));
+  }
 }
 
 }  // namespace

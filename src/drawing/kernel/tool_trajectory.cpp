@@ -328,22 +328,16 @@ bool IsFreshPolygon(const CPolygon* polygon) {
          polygon->SegmentTarget == kFresh.SegmentTarget;
 }
 
-// Whether a working copy of the group (DuplicateLines) would come out exact and the clean-up
-// (RepairGroupContour(copy, true, 0.5)) would leave it as it is, so that the build may read the
-// group's own lines instead of copying, cleaning and deleting thousands of them. Told from the
-// lines alone, for the common case: three or more untransformed straights and arcs stored end to
-// end (each pair of neighbours, the last and the first too, sharing an end within 1e-10), none
-// shorter than the clean-up's 0.04, no needle-thin arc, no line end within 0.04 of another but
-// the shared ones. Then the clean-up removes nothing, its scan joins each line to the next one
-// before any other (the first line to its two neighbours, nothing else near its ends) and moves
-// no end, and bridges nothing. Anything else is left to the copy.
-bool CleanAsItIs(CDrawingPrim* region) {
-  auto* group = dynamic_cast<CGroup*>(region);
+// A group's lines as the tests below read them: each line's ends (as the clean-up reads them).
+// False unless the group holds three or more untransformed straights and arcs of their exact
+// classes, none shorter than the clean-up's 0.04, no needle-thin arc, whose working copy
+// (DuplicateLines) comes out exact.
+bool ReadPlainRing(CGroup* group, std::vector<std::array<T2DPoint, 2>>& ends) {
   if (group == nullptr || group->GetGroupCount() != 0 || group->ApproximationStep != -1.0) return false;
   const int n = group->GetObjCount();
   if (n < 3 || group->GetItemsCount() != n) return false;
   constexpr double kSnap = 0.04;
-  std::vector<std::array<T2DPoint, 2>> ends(static_cast<std::size_t>(n));
+  ends.resize(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) {
     CGraphic* p = group->GetObj(i);
     if (p == nullptr || group->GetItem(i) != p) return false;
@@ -376,6 +370,21 @@ bool CleanAsItIs(CDrawingPrim* region) {
       }
     }
   }
+  return true;
+}
+
+// The joints a settled ring (below) may have: far below anything the clean-up or an outline
+// tells apart.
+constexpr double kNearJoint = 1e-6;
+
+// Whether lines read by ReadPlainRing are stored end to end: each pair of neighbours (the last
+// and the first too) sharing one end, their ends within kNearJoint of each other, and lying
+// farther than the clean-up's 0.04 apart at their other pairs of ends; the first line's ends
+// farther than that from every other line's but its neighbours'. widest: the farthest apart
+// that the ends of a joint lie.
+bool StoredEndToEnd(const std::vector<std::array<T2DPoint, 2>>& ends, double& widest) {
+  constexpr double kSnap = 0.04;
+  double farthest = 0.0;
   // The distance, or more than the snap where one axis alone says so (no hypot needed then, nor
   // for one point, most neighbours' shared end).
   auto dist = [](const T2DPoint& a, const T2DPoint& b) {
@@ -385,13 +394,17 @@ bool CleanAsItIs(CDrawingPrim* region) {
     return std::hypot(dx, dy);
   };
   // Lines a and b share one end and lie farther than the snap apart at every other pair of ends.
-  auto neighbours = [&](std::size_t a, std::size_t b) {
+  auto neighbours = [&](const std::array<T2DPoint, 2>& a, const std::array<T2DPoint, 2>& b) {
     int shared = 0;
-    for (const T2DPoint& p : ends[a]) {
-      for (const T2DPoint& q : ends[b]) {
-        const double d = dist(p, q);
-        if (d <= 1e-10) ++shared;
-        else if (!(d > kSnap)) return false;
+    for (int e = 0; e < 2; ++e) {
+      for (int f = 0; f < 2; ++f) {
+        const double d = dist(a[static_cast<std::size_t>(e)], b[static_cast<std::size_t>(f)]);
+        if (d <= kNearJoint) {
+          ++shared;
+          if (d > farthest) farthest = d;
+        } else if (!(d > kSnap)) {
+          return false;
+        }
       }
     }
     return shared == 1;
@@ -403,12 +416,232 @@ bool CleanAsItIs(CDrawingPrim* region) {
         if (!(dist(p, q) > kSnap)) return false;
     return true;
   };
-  const auto count = static_cast<std::size_t>(n);
-  for (std::size_t i = 0; i < count; ++i)
-    if (!neighbours(i, (i + 1) % count)) return false;
+  const std::size_t count = ends.size();
+  for (std::size_t i = 0; i + 1 < count; ++i)
+    if (!neighbours(ends[i], ends[i + 1])) return false;
+  if (!neighbours(ends[count - 1], ends[0])) return false;
   for (std::size_t k = 2; k + 1 < count; ++k)
     if (!apart(0, k)) return false;
+  widest = farthest;
   return true;
+}
+
+// A region's lines read once for the build's tests: their ends as ReadPlainRing reads them,
+// stored end to end, Joint the widest joint.
+struct TRingLines {
+  std::vector<std::array<T2DPoint, 2>> Ends;
+  double Joint = 0.0;
+};
+
+bool ReadRing(CDrawingPrim* region, TRingLines& ring) {
+  return ReadPlainRing(dynamic_cast<CGroup*>(region), ring.Ends) &&
+         StoredEndToEnd(ring.Ends, ring.Joint);
+}
+
+// Whether a working copy of the group (DuplicateLines) would come out exact and the clean-up
+// (RepairGroupContour(copy, true, 0.5)) would leave it as it is, so that the build may read the
+// group's own lines instead of copying, cleaning and deleting thousands of them. Told from the
+// lines alone, for the common case: three or more untransformed straights and arcs stored end to
+// end (each pair of neighbours, the last and the first too, sharing an end within 1e-10), none
+// shorter than the clean-up's 0.04, no needle-thin arc, no line end within 0.04 of another but
+// the shared ones. Then the clean-up removes nothing, its scan joins each line to the next one
+// before any other (the first line to its two neighbours, nothing else near its ends) and moves
+// no end, and bridges nothing. Anything else is left to the copy.
+bool CleanAsItIs(CDrawingPrim* region) {
+  // Lines stored end to end whose joints are 1e-10 wide at most: the same pairs of ends lie
+  // within 1e-10 and farther than the snap apart as the test at 1e-10 tells.
+  TRingLines ring;
+  return ReadRing(region, ring) && ring.Joint <= 1e-10;
+}
+
+// A ring of lines stored end to end whose clean-up would do nothing but pull the ends of some
+// joints together: the lines as the clean-up leaves them, told without a copy.
+struct TSettledRing {
+  // The lines' pieces, as PieceOf reads the cleaned copy's, in the region's order.
+  std::vector<TToolPathPiece> Pieces;
+  // How far the outline's area after the clean-up may lie from the area before it.
+  double Slack = 0.0;
+};
+
+// Reads the ring as RepairGroupContour(copy, true, 0.5) would leave an exact working copy of it,
+// where that clean-up only moves line ends at joints: lines as CleanAsItIs asks, but for shared
+// ends up to kNearJoint apart, each line meeting its two neighbours at its two different ends.
+// The clean-up's scan then joins each line to the next before any other (the first line to the
+// second, then to the last): at a joint whose ends lie more than 1e-10 apart, it moves the
+// earlier line's end onto the later line's (the first line's, onto the last line's), reading the
+// ends as they were before the line's own scan. The ends move with the sums CStraight's and
+// CArc's SetKeyPoint move them with; an arc's end lands within the joint of the straight's,
+// which then stays. Nothing is bridged after. lines is the region's, read by ReadRing.
+bool SettleRing(CDrawingPrim* region, const TRingLines& lines, TSettledRing& ring) {
+  auto* group = static_cast<CGroup*>(region);
+  const std::vector<std::array<T2DPoint, 2>>& ends = lines.Ends;
+  // Which lines are straights (the others: arcs, as ReadPlainRing lets through).
+  std::vector<char> straights(ends.size());
+  for (std::size_t i = 0; i < ends.size(); ++i)
+    straights[i] = typeid(*group->GetObj(static_cast<int>(i))) == typeid(CStraight) ? 1 : 0;
+  const std::size_t n = ends.size();
+  // Which end of line i meets line i + 1 (the last line's: the first), and which end of line
+  // i + 1 it meets (times 2, added): the one pair of their ends within the joint (the others lie
+  // farther than the snap apart).
+  std::vector<int> meets(n, -1);
+  for (std::size_t i = 0; i < n; ++i)
+    for (int e = 0; e < 2; ++e)
+      for (int f = 0; f < 2; ++f) {
+        const T2DPoint &p = ends[i][static_cast<std::size_t>(e)], &q = ends[(i + 1) % n][static_cast<std::size_t>(f)];
+        if (std::fabs(p.x - q.x) <= kNearJoint && std::fabs(p.y - q.y) <= kNearJoint) meets[i] = e + 2 * f;
+      }
+  // Each line meets its neighbours at two different ends (ends[i][toNext[i]] meets line i + 1).
+  for (std::size_t i = 0; i < n; ++i) {
+    if (meets[i] < 0) return false;
+    const int toNext = meets[i] % 2, fromPrevious = meets[(i + n - 1) % n] / 2;
+    if (toNext == fromPrevious) return false;
+  }
+  // A line's fields, moved as the clean-up moves them (CStraight::SetKeyPoint's and
+  // CArc::SetKeyPoint's sums).
+  struct TFields {
+    double Px = 0.0, Py = 0.0, Dx = 0.0, Dy = 0.0, R = 0.0, Start = 0.0, Sweep = 0.0;
+    bool Reversed = false, Moved = false;
+  };
+  std::vector<TFields> fields(n);
+  double reach = 0.0, perimeter = 0.0, longest = 0.0, widest = 0.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    CGraphic* p = group->GetObj(static_cast<int>(i));
+    const double length = static_cast<CLine*>(p)->GetLineLength();
+    perimeter += length;
+    longest = std::fmax(longest, length);
+    for (const T2DPoint& e : ends[i]) widest = std::fmax(widest, std::fmax(std::fabs(e.x), std::fabs(e.y)));
+    TFields& f = fields[i];
+    f.Reversed = p->Reversed;
+    if (straights[i] != 0) {
+      const auto* line = static_cast<const CStraight*>(p);
+      f.Px = line->PositionX;
+      f.Py = line->PositionY;
+      f.Dx = line->DeltaX;
+      f.Dy = line->DeltaY;
+    } else {
+      const auto* arc = static_cast<const CArc*>(p);
+      f.Px = arc->PositionX;
+      f.Py = arc->PositionY;
+      f.R = arc->Radius;
+      f.Start = arc->GetStartAngle();
+      f.Sweep = arc->GetDeltaAngle();
+      // The copy could not be made of an arc its sweep refuses.
+      if (!(f.Sweep >= 0.0 && f.Sweep <= kTwoPi)) return false;
+    }
+  }
+  // Line i's end (0 or 1) onto target, where the clean-up would move it.
+  auto pull = [&](std::size_t i, int end, const T2DPoint& target) {
+    const T2DPoint& own = ends[i][static_cast<std::size_t>(end)];
+    const T2DPoint& other = ends[i][static_cast<std::size_t>(1 - end)];
+    const double dx = own.x - target.x, dy = own.y - target.y;
+    const double d = dx == 0.0 && dy == 0.0 ? 0.0 : std::hypot(dx, dy);
+    if (!(d > 1e-10)) return;
+    if (std::fabs(target.x - other.x) <= 0.0001 && std::fabs(target.y - other.y) <= 0.0001) return;
+    reach = std::fmax(reach, d);
+    TFields& f = fields[i];
+    f.Moved = true;
+    const bool second = (end == 1) != f.Reversed;
+    if (straights[i] != 0) {
+      if (second) {
+        f.Dx = target.x - f.Px;
+        f.Dy = target.y - f.Py;
+      } else {
+        const double endX = f.Px + f.Dx, endY = f.Py + f.Dy;
+        f.Px = target.x;
+        f.Py = target.y;
+        f.Dx = endX - target.x;
+        f.Dy = endY - target.y;
+      }
+      return;
+    }
+    double t = 0.0, length = 0.0;
+    CartesianToPolar(target.x - f.Px, target.y - f.Py, t, length);
+    if (second) {
+      f.Sweep = ::NormalizeAngle(t - f.Start);
+    } else {
+      f.Sweep = ::NormalizeAngle(f.Sweep - t + f.Start);
+      f.Start = ::NormalizeAngle(t);
+    }
+  };
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    pull(i, meets[i] % 2, ends[i + 1][static_cast<std::size_t>(meets[i] / 2)]);
+    if (i == 0) pull(0, meets[n - 1] / 2, ends[n - 1][static_cast<std::size_t>(meets[n - 1] % 2)]);
+  }
+  ring.Pieces.clear();
+  ring.Pieces.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const TFields& f = fields[i];
+    if (straights[i] == 0) {
+      ring.Pieces.push_back(TToolPathPiece::Arc(f.Px, f.Py, f.R, f.Start, f.Sweep));
+      if (!f.Moved) continue;
+      // A moved arc's ends stay where they were but for the pull (its sweep may not turn over
+      // the full circle); the clean-up then has no straight come to it either.
+      for (int e = 0; e < 2; ++e) {
+        double x = 0.0, y = 0.0;
+        ring.Pieces.back().EndPoint(f.Reversed ? 1 - e : e, x, y);
+        const T2DPoint& was = ends[i][static_cast<std::size_t>(e)];
+        if (!(std::fabs(x - was.x) <= 1e-5 && std::fabs(y - was.y) <= 1e-5)) return false;
+      }
+      continue;
+    }
+    // StraightEnd of the moved fields.
+    const T2DPoint a{f.Px + (f.Reversed ? f.Dx : 0.0), f.Py + (f.Reversed ? f.Dy : 0.0)};
+    const T2DPoint b{f.Px + (f.Reversed ? 0.0 : f.Dx), f.Py + (f.Reversed ? 0.0 : f.Dy)};
+    ring.Pieces.push_back(TToolPathPiece::Straight(a.x, a.y, b.x, b.y));
+  }
+  // An outline's points move with the ends, by reach and a float's rounding at most, and a
+  // point the outline drops as redundant (a slope off by 1e-4 at most) may be dropped on one
+  // side and not the other; the sums round too.
+  const double shift = reach + widest * 1.2e-7 + 1e-12;
+  ring.Slack = 4.0 * shift * perimeter + static_cast<double>(n) * shift * shift + 1e-3 * perimeter * longest +
+               1e-9 * static_cast<double>(n) * (widest * widest + 1.0);
+  return true;
+}
+
+// The area of the outline an exact working copy of the region would have before its clean-up,
+// where it comes out true: the region's own where that is made as the copy's would be, else one
+// built on a scratch polygon as OutlineCloses(copy, &area) builds it. Nothing otherwise.
+std::optional<double> CopyOutlineArea(CDrawingPrim* region) {
+  std::lock_guard<std::recursive_mutex> lock(ItemOutlineLock());
+  CPolygon* own = region->Polygon.get();
+  if (own != nullptr && !region->PolygonStale && !region->IsGeometryChanged() && IsFreshPolygon(own) &&
+      own->Step == (region->ApproximationStep == -1.0 ? 1.0 : region->ApproximationStep)) {
+    if (region->FictPolygon) return std::nullopt;
+    own->UpdateProperties();
+    return own->Area;
+  }
+  thread_local CPolygon scratch;
+  // A new copy has no polygon: its outline takes a new one's settings.
+  scratch.LimitSegments = false;
+  scratch.SegmentTarget = 0;
+  scratch.MinSegments = 0;
+  scratch.Step = region->ApproximationStep == -1.0 ? 1.0 : region->ApproximationStep;
+  if (BuildFromGroup(scratch, region, true) != 0) return std::nullopt;
+  scratch.UpdateProperties();
+  return scratch.Area;
+}
+
+// The area of the outline of region's working copy after its clean-up, made and deleted here;
+// the view's idents are left as they were, as when the build takes a copy made before.
+double CleanedCopyArea(CDrawingContainer* view, CDrawingPrim* region) {
+  const std::int32_t objIdent = view->NextObjIdent, groupIdent = view->NextGroupIdent;
+  double area = 0.0;
+  {
+    UnrecordedWork quiet(view);
+    bool exact = false;
+    CDrawingPrim* copy = DuplicateLines(view, region, exact);
+    if (copy == nullptr) copy = region->Duplicate();
+    DuplicateGuard guard(view, copy);
+    copy->RestoreMachineSettings(false);
+    if (auto* group = dynamic_cast<CGroup*>(copy)) RepairGroupContour(group, true, 0.5);
+    std::lock_guard<std::recursive_mutex> lock(ItemOutlineLock());
+    CPolygon* polygon = copy->GetPolygon();
+    polygon->UpdateProperties();
+    area = polygon->Area;
+  }
+  view->NextObjIdent = objIdent;
+  view->NextGroupIdent = groupIdent;
+  return area;
 }
 
 // Whether the item's outline polygon comes out true (not the box that stands for an outline
@@ -491,8 +724,9 @@ void CTrajectoryWorkingCopy::Drop() {
   CDrawingPrim* copy = Copy;
   Copy = nullptr;
   Region = nullptr;
-  Cleaned = VerdictKnown = false;
+  Cleaned = VerdictKnown = Settled = false;
   Own.clear();
+  SettledPieces.clear();
   if (copy != nullptr && View != nullptr) DeleteDuplicate(View, copy);
 }
 
@@ -523,18 +757,60 @@ void CInstrumentTrajectoryBuilder::Build(CDrawingPrim* region, double toolRadius
   // Whether the build reads the region's own lines, its copy being the same lines cleaned as
   // they are; the region's polygon then serves as the copy's would.
   bool asIs = false;
+  // The region's lines, read once for the tests below.
+  TRingLines regionLines;
+  bool ringRead = false;
   if (!useRegion) {
     region->SaveMachineSettings(false, UndefinedHeight);
-    asIs = CleanAsItIs(region) && IsFreshPolygon(region->GetPolygon());
+    ringRead = ReadRing(region, regionLines);
+    asIs = ringRead && regionLines.Joint <= 1e-10 && IsFreshPolygon(region->GetPolygon());
+  }
+  // Whether the build reads the region's lines as the clean-up would leave its copy, making
+  // none: the pieces so read, and the area of the outline as the build's area test takes it.
+  bool settled = false;
+  std::vector<TToolPathPiece> settledPieces;
+  double settledArea = 0.0;
+  const double toolArea = kPi * FToolRadius * FToolRadius;
+  if (!useRegion && !asIs && shared != nullptr && shared->Settled && shared->Region == region &&
+      shared->View == FContainer) {
+    // Settled by the build that was given the shared copy first: as taking its copy, nothing is
+    // made. Where the area before the clean-up leaves the area test in doubt, the cleaned
+    // copy's is had.
+    settled = true;
+    settledPieces = shared->SettledPieces;
+    settledArea = !FSide || shared->SettledArea - shared->SettledSlack > toolArea ? shared->SettledArea
+                                                                                  : CleanedCopyArea(FContainer, region);
+  } else if (!useRegion && !asIs && FSide && (shared == nullptr || shared->Copy == nullptr)) {
+    // Inside, the cleaned copy's polygon serves the area test alone, which the outline before the
+    // clean-up settles where its area clears the tool by more than the clean-up can change it.
+    TSettledRing ring;
+    std::optional<double> area;
+    if (ringRead && SettleRing(region, regionLines, ring)) area = CopyOutlineArea(region);
+    if (area && *area - ring.Slack > toolArea) {
+      settled = true;
+      settledArea = *area;
+      // The copy's lines and group would have taken their idents.
+      FContainer->NextObjIdent += static_cast<std::int32_t>(ring.Pieces.size());
+      FContainer->NextGroupIdent += 1;
+      if (shared != nullptr && shared->MayMake && !shared->Settled) {
+        shared->View = FContainer;
+        shared->Region = region;
+        shared->Settled = shared->Cleaned = shared->VerdictKnown = shared->Walkable = true;
+        shared->SettledPieces = ring.Pieces;
+        shared->SettledArea = *area;
+        shared->SettledSlack = ring.Slack;
+      }
+      settledPieces = std::move(ring.Pieces);
+    }
   }
   // The shared copy this build takes as the clean-up left it (reused), or makes (share).
-  const bool reused = !useRegion && !asIs && shared != nullptr && shared->Copy != nullptr && shared->Region == region &&
-                      shared->View == FContainer && shared->Cleaned && shared->VerdictKnown;
+  const bool reused = !useRegion && !asIs && !settled && shared != nullptr && shared->Copy != nullptr &&
+                      shared->Region == region && shared->View == FContainer && shared->Cleaned && shared->VerdictKnown;
   CTrajectoryWorkingCopy* share = nullptr;
   if (reused) {
     working = shared->Copy;
     exactCopy = shared->Exact;
-  } else if (!useRegion && !asIs) {
+  } else if (!useRegion && !asIs && !settled) {
     {
       UnrecordedWork quiet(FContainer);
       working = DuplicateLines(FContainer, region, exactCopy);
@@ -611,7 +887,10 @@ void CInstrumentTrajectoryBuilder::Build(CDrawingPrim* region, double toolRadius
   bool walkable = true;
   // The area of the working region's outline, made for the verdict while its polygon is not.
   std::optional<double> outlineArea;
-  if (!asked && reused) {
+  if (settled) {
+    // Told when it was settled.
+    walkable = true;
+  } else if (!asked && reused) {
     // The copy's polygon as it was before the clean-up, told when the copy was made.
     walkable = shared->Walkable;
   } else if (!asked && !FSide) {
@@ -634,7 +913,7 @@ void CInstrumentTrajectoryBuilder::Build(CDrawingPrim* region, double toolRadius
     walkable = polygon != nullptr && !fictPolygon;
   }
   if (!fullArc && !walkable) return;
-  if (auto* group = dynamic_cast<CGroup*>(working); group != nullptr && !asIs && !reused) {
+  if (auto* group = dynamic_cast<CGroup*>(working); group != nullptr && !asIs && !reused && !settled) {
     // The clean-up of a working copy is not recorded; that of the caller's own region is part
     // of the build's undo step.
     if (working != region) {
@@ -660,7 +939,9 @@ void CInstrumentTrajectoryBuilder::Build(CDrawingPrim* region, double toolRadius
   CDrawingPrim* first = members > 0 ? working->GetItem(0) : nullptr;
   if (FSide && !(lone && dynamic_cast<CCircular*>(first) != nullptr)) {
     double area = 0.0;
-    if (asIs) {
+    if (settled) {
+      area = settledArea;
+    } else if (asIs) {
       // The region's own polygon, which other builds may be reading too.
       std::lock_guard<std::recursive_mutex> lock(ItemOutlineLock());
       polygon->UpdateProperties();
@@ -701,7 +982,12 @@ void CInstrumentTrajectoryBuilder::Build(CDrawingPrim* region, double toolRadius
   // Pieces of the contour, each with the line of the region it follows.
   std::vector<TToolPathPiece> pieces;
   std::vector<CGraphic*> sources;
-  for (int i = 0; i < members; ++i) {
+  if (settled) {
+    pieces = std::move(settledPieces);
+    sources.reserve(pieces.size());
+    for (int i = 0; i < members; ++i) sources.push_back(static_cast<CGraphic*>(working->GetItem(i)));
+  }
+  for (int i = 0; i < members && !settled; ++i) {
     CDrawingPrim* member = working->GetItem(i);
     if (IsExactly(member, "CStraight") || IsExactly(member, "CArc")) {
       pieces.push_back(PieceOf(static_cast<CGraphic*>(member)));

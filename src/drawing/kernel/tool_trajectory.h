@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/lists.h"
+#include "geometry/tool_path.h"
 
 class CArc;
 class CDrawingContainer;
@@ -52,6 +53,13 @@ private:
   bool Walkable = false;
   // The copy's members before the clean-up beside the region's own, at the same places.
   std::vector<std::pair<CDrawingPrim*, CDrawingPrim*>> Own;
+  // Whether the first build read the region as its clean-up would leave a copy of it, making
+  // none (Copy stays null): the lines' pieces so read, the outline's area before the clean-up,
+  // and how far the area after it may lie from that.
+  bool Settled = false;
+  std::vector<TToolPathPiece> SettledPieces;
+  double SettledArea = 0.0;
+  double SettledSlack = 0.0;
 };
 
 class CInstrumentTrajectoryBuilder {
