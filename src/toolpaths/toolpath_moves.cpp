@@ -14,10 +14,10 @@ std::vector<CGraphic*> MovesOf(CDrawingPrim* toolpath) {
   // A group of lines alone, a toolpath's usual form: its items are its lines, read off its list
   // (each item asked for and cast costs more than the rest of the walk).
   if (auto* group = ItemCast<CGroup>(toolpath); group != nullptr && group->GetGroupCount() == 0) {
-    // Walked in place: each line asked for by its index is checked against the count.
-    moves.reserve(static_cast<std::size_t>(group->GetObjCount()));
-    for (CGraphic* line : group->GroupObj)
-      if (line != nullptr) moves.push_back(line);
+    // Copied off the list at once: each line asked for by its index is checked against the
+    // count, and each one appended checks the room left.
+    moves.assign(group->GroupObj.begin(), group->GroupObj.end());
+    std::erase(moves, nullptr);
     return moves;
   }
   const int count = toolpath->GetItemsCount();

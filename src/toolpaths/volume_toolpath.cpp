@@ -48,6 +48,9 @@ bool IsExactly(CDrawingPrim* item, const std::type_info& type) { return item != 
 double Distance(const T2DPoint& a, const T2DPoint& b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
 T2DPoint PointOf(CGraphic* move, int index) {
+  // A straight's ends read off its fields as GetToolpathPoint reads them, without the call.
+  if (move != nullptr && typeid(*move) == typeid(CStraight) && (index == 0 || index == 1))
+    return StraightEnd(static_cast<const CStraight*>(move), index);
   T2DPoint p{0.0, 0.0};
   GetToolpathPoint(move, index, p.x, p.y);
   return p;
@@ -1132,8 +1135,11 @@ struct TBandLines {
         T2DPoint near = line->GetStartPoint(), far = line->GetEndPoint();
         if (!std::isfinite(near.x) || !std::isfinite(near.y) || !std::isfinite(far.x) || !std::isfinite(far.y))
           return false;
-        if (joins(far, chain.back()) && !joins(near, chain.back())) std::swap(near, far);
-        if (!joins(near, chain.back())) return false;
+        // Joined at its near end as drawn, else turned round when its far end joins.
+        if (!joins(near, chain.back())) {
+          if (!joins(far, chain.back())) return false;
+          std::swap(near, far);
+        }
         chain.push_back(far);
         continue;
       }
