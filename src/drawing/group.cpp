@@ -507,7 +507,9 @@ int CGroup::GetItemsCount() {
 
 CDrawingPrim* CGroup::GetItem(int index) {
   if (index < 0) return nullptr;
-  if (index < GroupObj.GetCount()) return GroupObj[index];
+  // Within the count already: read off the list without its checked read (the polygon builder
+  // asks for every line of a group this way).
+  if (index < GroupObj.GetCount()) return GroupObj.begin()[index];
   index -= GroupObj.GetCount();
   for (CGroup* g : GroupGr) {
     const int n = g->GetItemsCount();

@@ -31,16 +31,20 @@ constexpr double kOnEdge = 1e-6;
 
 enum class TSide { Outside, Edge, Inside };
 
-T2DPoint PointOf(CGraphic* move, int index) {
+[[gnu::noinline]] T2DPoint ToolpathPointOf(CGraphic* move, int index) {
+  T2DPoint p{DBL_MAX, DBL_MAX};
+  if (!GetToolpathPoint(move, index, p.x, p.y)) p = T2DPoint{DBL_MAX, DBL_MAX};
+  return p;
+}
+
+inline T2DPoint PointOf(CGraphic* move, int index) {
   // Most moves are straights: their ends read off their fields as GetToolpathPoint reads them,
   // without the call (every move's ends are read a few times over).
   if (move != nullptr && typeid(*move) == typeid(CStraight) && (index == 0 || index == 1)) {
     const T2DPoint end = StraightEnd(static_cast<const CStraight*>(move), index);
     return IsDefinedPoint(end) ? end : T2DPoint{DBL_MAX, DBL_MAX};
   }
-  T2DPoint p{DBL_MAX, DBL_MAX};
-  if (!GetToolpathPoint(move, index, p.x, p.y)) p = T2DPoint{DBL_MAX, DBL_MAX};
-  return p;
+  return ToolpathPointOf(move, index);
 }
 
 double Distance(const T2DPoint& a, const T2DPoint& b) { return std::hypot(a.x - b.x, a.y - b.y); }

@@ -47,13 +47,17 @@ bool IsExactly(CDrawingPrim* item, const std::type_info& type) { return item != 
 
 double Distance(const T2DPoint& a, const T2DPoint& b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
-T2DPoint PointOf(CGraphic* move, int index) {
-  // A straight's ends read off its fields as GetToolpathPoint reads them, without the call.
-  if (move != nullptr && typeid(*move) == typeid(CStraight) && (index == 0 || index == 1))
-    return StraightEnd(static_cast<const CStraight*>(move), index);
+[[gnu::noinline]] T2DPoint ToolpathPointOf(CGraphic* move, int index) {
   T2DPoint p{0.0, 0.0};
   GetToolpathPoint(move, index, p.x, p.y);
   return p;
+}
+
+inline T2DPoint PointOf(CGraphic* move, int index) {
+  // A straight's ends read off its fields as GetToolpathPoint reads them, without the call.
+  if (move != nullptr && typeid(*move) == typeid(CStraight) && (index == 0 || index == 1))
+    return StraightEnd(static_cast<const CStraight*>(move), index);
+  return ToolpathPointOf(move, index);
 }
 
 // The one circle an outline is made of (a group of one circle or the circle itself), else null.
