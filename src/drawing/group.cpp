@@ -867,9 +867,9 @@ void CGroup::MarkChanged() {
   StoredNestedGroupCount = GetNestedGroupCount();
   for (CGraphic* p : GroupObj) {
     // A straight's mark made here as CDrawingPrim::MarkChanged makes it, without taking the
-    // lock once more for each line (a locked call each, where the mark itself is a few writes).
+    // lock once more for each line (a locked call each, where the mark itself is a few writes);
+    // its geometry was stored with the group's just above.
     if (typeid(*p) == typeid(CStraight)) {
-      p->StoreGeometry();
       p->PolygonStale = true;
       p->CoarsePolygonStale = true;
     } else {
