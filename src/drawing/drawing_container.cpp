@@ -528,10 +528,10 @@ CGroup* CDrawingContainer::NewGroupFromItems(CGraphic* const* items, int count) 
   CGroup* group = NewGroup(true);
   AddGroupObj(group);
   // All in under the group's update lock: its box is worked out once, when the lock opens,
-  // instead of once per member.
+  // instead of once per member, and lines in no group go in together with one notice.
   {
     CGroupUpdateLock lock(group);
-    for (int i = 0; i < count; ++i) group->InsertObj(items[i], -1);
+    if (count > 0) group->InsertObjs(std::vector<CGraphic*>(items, items + count));
   }
   return group;
 }

@@ -1,6 +1,7 @@
 #include "drawing/group.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -17,6 +18,7 @@
 #include "drawing/kernel/item_index.h"
 #include "drawing/kernel/primitive_positions.h"
 #include "drawing/machine_drawing_container.h"
+#include "drawing/straight.h"
 #include "drawing/text_objects.h"
 #include "foundation/angles.h"
 #include "foundation/unit_text.h"
@@ -240,19 +242,47 @@ void CGroup::InsertObjs(const std::vector<CGraphic*>& items) {
   }
   // The hook clears what is shown as picked, once for the lot as for each line.
   if (OnBeforeInsert && !items.empty()) OnBeforeInsert(this);
+  const bool selection = IsSelectionGroup();
   bool inserted = false;
-  for (CGraphic* item : items) {
-    if (IsSelectionGroup() && item->NotSelectable) continue;
+  std::size_t k = 0;
+  // The first line into an empty group sets the centre from itself, as InsertObj does.
+  for (; k < items.size() && GroupObj.GetCount() == 0; ++k) {
+    CGraphic* item = items[k];
+    if (selection && item->NotSelectable) continue;
     GroupObj.Add(item);
     LinkToParent(item, this);
-    if (GroupObj.GetCount() == 1 && GroupGr.GetCount() == 0) {
+    inserted = true;
+    if (GroupGr.GetCount() == 0) {
       SetCentreX(item->PositionX + item->CentreOffsetX);
       SetCentreY(item->PositionY + item->CentreOffsetY);
     } else {
       CentreX = DBL_MAX;
       CentreY = DBL_MAX;
     }
-    inserted = true;
+  }
+  // The rest go into room made in the list at once, and their joining moves the shape stamp
+  // once for them all (each move is a locked write shared by every thread).
+  if (k < items.size()) {
+    const std::int32_t before = GroupObj.GetCount();
+    const std::int64_t room = static_cast<std::int64_t>(before) + static_cast<std::int64_t>(items.size() - k);
+    if (room > INT32_MAX) throw kListIndexOverflow;
+    GroupObj.SetCount(static_cast<std::int32_t>(room));
+    CGraphic** slots = GroupObj.begin();
+    std::int32_t count = before;
+    for (; k < items.size(); ++k) {
+      CGraphic* item = items[k];
+      if (selection && item->NotSelectable) continue;
+      slots[count++] = item;
+      item->InGroup = true;
+      item->Group = this;
+    }
+    GroupObj.SetCount(count);
+    if (count > before) {
+      MoveShapeStamp();
+      CentreX = DBL_MAX;
+      CentreY = DBL_MAX;
+      inserted = true;
+    }
   }
   // The view's notice of a changed group only clears what it derived from the drawing: once
   // for the lot does what once per line did.
@@ -368,6 +398,14 @@ void CGroup::RecalculateBoundsAndCentre() {
 
 void CGroup::Clear() {
   if (OnClear) OnClear(this);
+  if (!IsSelectionGroup()) {
+    // No member is deleted here: the lines leave without a copy of the list.
+    for (CGraphic* p : GroupObj) LinkToParent(p, nullptr);
+    GroupObj.SetCount(0);
+    for (CGroup* g : GroupGr) LinkToParent(g, nullptr);
+    GroupGr.SetCount(0);
+    return;
+  }
   TListT<CGraphic> objs;
   GroupObj.AppendTo(objs);
   GroupObj.SetCount(0);
@@ -469,7 +507,9 @@ int CGroup::GetItemsCount() {
 
 CDrawingPrim* CGroup::GetItem(int index) {
   if (index < 0) return nullptr;
-  if (index < GroupObj.GetCount()) return GroupObj[index];
+  // Within the count already: read off the list without its checked read (the polygon builder
+  // asks for every line of a group this way).
+  if (index < GroupObj.GetCount()) return GroupObj.begin()[index];
   index -= GroupObj.GetCount();
   for (CGroup* g : GroupGr) {
     const int n = g->GetItemsCount();
@@ -566,9 +606,7 @@ void CGroup::UpdateBounds(bool propagateUp) {
     return;
   }
   bool have = false;
-  for (CGraphic* p : GroupObj) {
-    double a = 0, b = 0, c = 0, d = 0;
-    p->GetBounds(a, b, c, d);
+  const auto take = [&](double a, double b, double c, double d) {
     if (!have) {
       MinX = a, MinY = b, MaxX = c, MaxY = d;
       have = true;
@@ -576,6 +614,20 @@ void CGroup::UpdateBounds(bool propagateUp) {
       MinX = std::min(MinX, a), MinY = std::min(MinY, b);
       MaxX = std::max(MaxX, c), MaxY = std::max(MaxY, d);
     }
+  };
+  for (CGraphic* p : GroupObj) {
+    if (typeid(*p) == typeid(CStraight)) {
+      // A straight's box with the sums of CStraight::GetBounds, without the virtual call: a
+      // group's box is measured over tens of thousands of straights.
+      const auto* line = static_cast<const CStraight*>(p);
+      const double x0 = line->PositionX.Get(), y0 = line->PositionY.Get();
+      const double x1 = line->PositionX + line->DeltaX, y1 = line->PositionY + line->DeltaY;
+      take(std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1));
+      continue;
+    }
+    double a = 0, b = 0, c = 0, d = 0;
+    p->GetBounds(a, b, c, d);
+    take(a, b, c, d);
   }
   for (CGroup* g : GroupGr) {
     if (g->GetItemsCount() <= 0) continue;
@@ -813,7 +865,17 @@ void CGroup::MarkChanged() {
   CDrawingPrim::MarkChanged();
   StoredItemCount = GetItemsCount();
   StoredNestedGroupCount = GetNestedGroupCount();
-  for (CGraphic* p : GroupObj) p->MarkChanged();
+  for (CGraphic* p : GroupObj) {
+    // A straight's mark made here as CDrawingPrim::MarkChanged makes it, without taking the
+    // lock once more for each line (a locked call each, where the mark itself is a few writes);
+    // its geometry was stored with the group's just above.
+    if (typeid(*p) == typeid(CStraight)) {
+      p->PolygonStale = true;
+      p->CoarsePolygonStale = true;
+    } else {
+      p->MarkChanged();
+    }
+  }
   for (CGroup* g : GroupGr) g->MarkChanged();
 }
 

@@ -14,10 +14,10 @@ std::vector<CGraphic*> MovesOf(CDrawingPrim* toolpath) {
   // A group of lines alone, a toolpath's usual form: its items are its lines, read off its list
   // (each item asked for and cast costs more than the rest of the walk).
   if (auto* group = ItemCast<CGroup>(toolpath); group != nullptr && group->GetGroupCount() == 0) {
-    const int count = group->GetObjCount();
-    moves.reserve(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i)
-      if (CGraphic* line = group->GetObj(i)) moves.push_back(line);
+    // Copied off the list at once: each line asked for by its index is checked against the
+    // count, and each one appended checks the room left.
+    moves.assign(group->GroupObj.begin(), group->GroupObj.end());
+    std::erase(moves, nullptr);
     return moves;
   }
   const int count = toolpath->GetItemsCount();
@@ -44,9 +44,10 @@ CGroup* GroupMoves(CMachineDrawingContainer* view, const std::vector<CGraphic*>&
   selection->Clear();
   if (moves.empty()) return nullptr;
   {
-    // The box is worked out once, when the lock opens.
+    // The box is worked out once, when the lock opens; the lines, in no group, go in together
+    // with one notice of the change.
     CGroupUpdateLock lock(selection);
-    for (CGraphic* move : moves) selection->InsertObj(move, -1);
+    selection->InsertObjs(moves);
   }
   CGroup* group = view->GroupSelection();
   selection->Clear();

@@ -31,10 +31,20 @@ constexpr double kOnEdge = 1e-6;
 
 enum class TSide { Outside, Edge, Inside };
 
-T2DPoint PointOf(CGraphic* move, int index) {
+[[gnu::noinline]] T2DPoint ToolpathPointOf(CGraphic* move, int index) {
   T2DPoint p{DBL_MAX, DBL_MAX};
   if (!GetToolpathPoint(move, index, p.x, p.y)) p = T2DPoint{DBL_MAX, DBL_MAX};
   return p;
+}
+
+inline T2DPoint PointOf(CGraphic* move, int index) {
+  // Most moves are straights: their ends read off their fields as GetToolpathPoint reads them,
+  // without the call (every move's ends are read a few times over).
+  if (move != nullptr && typeid(*move) == typeid(CStraight) && (index == 0 || index == 1)) {
+    const T2DPoint end = StraightEnd(static_cast<const CStraight*>(move), index);
+    return IsDefinedPoint(end) ? end : T2DPoint{DBL_MAX, DBL_MAX};
+  }
+  return ToolpathPointOf(move, index);
 }
 
 double Distance(const T2DPoint& a, const T2DPoint& b) { return std::hypot(a.x - b.x, a.y - b.y); }
@@ -199,12 +209,30 @@ struct TContour {
     return crossings % 2 == 1;
   }
 
+  // Whether the move is a straight that stays well clear of a round contour's circle, all of it
+  // farther out or all of it farther in (a disc holds the straight between two points within
+  // it): the intersection would find nothing, not even a touch, whose tolerances are a tenth of
+  // the margin. Left to the intersection otherwise. The pair's test leaves the overlap flag
+  // cleared once their boxes meet, and so does this answer.
+  bool StraightClearOfRound(CGraphic* move) const {
+    constexpr double kClear = 1e-3;
+    if (!Round || typeid(*move) != typeid(CStraight)) return false;
+    const auto* straight = static_cast<const CStraight*>(move);
+    const T2DPoint a = straight->GetStartPoint(), b = straight->GetEndPoint();
+    if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y)) return false;
+    const bool clear = PointSegmentDistance(Centre, a, b) > Radius + kClear ||
+                       std::max(Distance(a, Centre), Distance(b, Centre)) < Radius - kClear;
+    if (clear && BoundingBoxesTouch(move, Lines.front())) IntersectionOverlapFlag = false;
+    return clear;
+  }
+
   // The points where the move meets the contour's lines; around: the move's box grown by
   // kPairReach.
   void Crossings(CGraphic* move, const TIndexBox& around, TIntersectionList& records) const {
     if (LoneLine && around.IsFinite()) {
       bool overlap = false;
-      if (LoneLineBox.Meets(around)) IntersectPrimitives(move, Lines.front(), records, true, overlap, true, false);
+      if (LoneLineBox.Meets(around) && !StraightClearOfRound(move))
+        IntersectPrimitives(move, Lines.front(), records, true, overlap, true, false);
       return;
     }
     std::vector<int> near;
@@ -627,6 +655,39 @@ void OrientMoves(const std::vector<CGraphic*>& moves) {
       std::swap(p0, p1);
     }
     current = p1;
+  }
+}
+
+void OrientRotatedMoves(const std::vector<CGraphic*>& moves, std::size_t oldFirst) {
+  // A move after the first that follows the same move as before, which kept its way, is judged
+  // against the same point as before: having entered it at the end nearer that point, it keeps
+  // its way (Nearer never holds both ways). Only the first move, the old first one and each one
+  // after a move turned are asked again.
+  bool turnedLast = false;
+  T2DPoint current{0.0, 0.0};
+  for (std::size_t i = 0; i < moves.size(); ++i) {
+    CGraphic* move = moves[i];
+    if (i != 0 && i != oldFirst && !turnedLast) continue;
+    T2DPoint p0 = PointOf(move, 0), p1 = PointOf(move, 1);
+    bool flip = false;
+    if (i == 0) {
+      if (moves.size() > 1) {
+        const T2DPoint q0 = PointOf(moves[1], 0), q1 = PointOf(moves[1], 1);
+        const double d0 = std::min(Distance(p0, q0), Distance(p0, q1));
+        const double d1 = std::min(Distance(p1, q0), Distance(p1, q1));
+        flip = d0 < d1;
+      }
+    } else {
+      // The move before was asked just now, or kept its way: its end is where the tool stands.
+      if (!turnedLast) current = PointOf(moves[i - 1], 1);
+      flip = Nearer(p1, p0, current);
+    }
+    if (flip) {
+      Flip(move);
+      std::swap(p0, p1);
+    }
+    current = p1;
+    turnedLast = flip;
   }
 }
 

@@ -61,6 +61,10 @@ std::vector<CGraphic*> SplitMoveAtBoundary(CMachineDrawingContainer* view, CGrap
 // Internal to the toolpath builders: the moves of a path turned so that each one's end point 0
 // is where the tool enters it (the first move is told by the second).
 void OrientMoves(const std::vector<CGraphic*>& moves);
+// The same for moves that OrientMoves gave their ways and that were then rotated, the move at
+// oldFirst having been the first: the same ways as OrientMoves gives them, asking again only the
+// moves whose way can have changed.
+void OrientRotatedMoves(const std::vector<CGraphic*>& moves, std::size_t oldFirst);
 
 // Internal to the toolpath builders: the passes round the islands of a pocket, each trimmed by
 // the other islands and then to the limits (the pocket's first ring), the contours made ready

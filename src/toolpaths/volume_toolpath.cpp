@@ -47,10 +47,17 @@ bool IsExactly(CDrawingPrim* item, const std::type_info& type) { return item != 
 
 double Distance(const T2DPoint& a, const T2DPoint& b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
-T2DPoint PointOf(CGraphic* move, int index) {
+[[gnu::noinline]] T2DPoint ToolpathPointOf(CGraphic* move, int index) {
   T2DPoint p{0.0, 0.0};
   GetToolpathPoint(move, index, p.x, p.y);
   return p;
+}
+
+inline T2DPoint PointOf(CGraphic* move, int index) {
+  // A straight's ends read off its fields as GetToolpathPoint reads them, without the call.
+  if (move != nullptr && typeid(*move) == typeid(CStraight) && (index == 0 || index == 1))
+    return StraightEnd(static_cast<const CStraight*>(move), index);
+  return ToolpathPointOf(move, index);
 }
 
 // The one circle an outline is made of (a group of one circle or the circle itself), else null.
@@ -116,8 +123,8 @@ std::vector<CGraphic*> HalfCircles(CMachineDrawingContainer* view, const T2DPoin
 }
 
 // The loop's moves from the cutting move whose start lies nearest the point (the first of equals)
-// round to the one before it.
-void RotateNearest(std::vector<CGraphic*>& moves, const T2DPoint& point, TColorRef work) {
+// round to the one before it; the place that move had.
+std::size_t RotateNearest(std::vector<CGraphic*>& moves, const T2DPoint& point, TColorRef work) {
   std::size_t chosen = 0;
   // The nearest start so far, compared by Nearer (the order of the distances' hypots); none
   // while no distance has come under DBL_MAX.
@@ -137,6 +144,16 @@ void RotateNearest(std::vector<CGraphic*>& moves, const T2DPoint& point, TColorR
     if (choice != nullptr) choice->Points.push_back(start);
   }
   std::rotate(moves.begin(), moves.begin() + static_cast<std::ptrdiff_t>(chosen), moves.end());
+  return chosen;
+}
+
+// The loop's moves given their ways, rotated to start from the cutting move nearest the point,
+// and given their ways again, as OrientMoves would.
+void OrientFromNearest(std::vector<CGraphic*>& moves, const T2DPoint& point, TColorRef work, bool rotate) {
+  if (moves.empty()) return;
+  OrientMoves(moves);
+  const std::size_t chosen = rotate ? RotateNearest(moves, point, work) : 0;
+  OrientRotatedMoves(moves, (moves.size() - chosen) % moves.size());
 }
 
 // The loops of a pocket's boundary, kept for the first ring of its clearing: the same build round
@@ -629,9 +646,7 @@ void ClearPocketByRings(TClearing& c, CDrawingPrim* outline, double allowance) {
         view->DeleteItem(loop);
         continue;
       }
-      OrientMoves(moves);
-      if (!centreLine && !circular) RotateNearest(moves, c.Current, c.Work);
-      OrientMoves(moves);
+      OrientFromNearest(moves, c.Current, c.Work, !centreLine && !circular);
       CDrawingPrim* group = loop;
       if (dynamic_cast<CGroup*>(loop) != nullptr) {
         // The ring's group in travel order, so that the next ring is offset from it.
@@ -712,9 +727,7 @@ void AddIslandContourPasses(TClearing& c, CDrawingPrim* outline, const std::vect
         copy->SetLineMachineTool(member->GetLineMachineTool());
         moves.push_back(Styled(copy, d, c.Work));
       }
-      OrientMoves(moves);
-      RotateNearest(moves, current, c.Work);
-      OrientMoves(moves);
+      OrientFromNearest(moves, current, c.Work, true);
     }
     moves = trimmer.Trim(view, std::move(moves), island, d, c.Work, c.Slew);
     if (moves.empty()) continue;
@@ -1126,8 +1139,11 @@ struct TBandLines {
         T2DPoint near = line->GetStartPoint(), far = line->GetEndPoint();
         if (!std::isfinite(near.x) || !std::isfinite(near.y) || !std::isfinite(far.x) || !std::isfinite(far.y))
           return false;
-        if (joins(far, chain.back()) && !joins(near, chain.back())) std::swap(near, far);
-        if (!joins(near, chain.back())) return false;
+        // Joined at its near end as drawn, else turned round when its far end joins.
+        if (!joins(near, chain.back())) {
+          if (!joins(far, chain.back())) return false;
+          std::swap(near, far);
+        }
         chain.push_back(far);
         continue;
       }

@@ -135,6 +135,34 @@ TEST(GroupChangeMarks, AnEditAfterAQueryIsSeen) {
   }
 }
 
+// The group's own mark marks each of its lines as the line's own mark would: each edited line's
+// geometry taken as it now stands (it answers "unchanged" afterwards) and its outlines to be
+// built again, straights and arcs alike.
+TEST(GroupChangeMarks, TheGroupsMarkMarksEachOfItsLines) {
+  struct Case {
+    const char* name;
+    std::function<CGraphic*(Fixture&)> line;
+    std::function<void(Fixture&)> edit;
+  } cases[] = {
+      {"a straight moved", [](Fixture& f) { return f.left; }, [](Fixture& f) { f.left->PositionX -= 5; }},
+      {"an arc widened", [](Fixture& f) { return f.arc; }, [](Fixture& f) { f.arc->Radius = 7; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    CGraphic* line = c.line(f);
+    line->GetPolygon();
+    line->GetCoarsePolygon();
+    c.edit(f);
+    ASSERT_FALSE(line->PolygonStale);
+    ASSERT_TRUE(line->IsGeometryChanged());
+    f.outline->MarkChanged();
+    EXPECT_FALSE(line->IsGeometryChanged());
+    EXPECT_TRUE(line->PolygonStale);
+    EXPECT_TRUE(line->CoarsePolygonStale);
+  }
+}
+
 // A group holding a line whose change test the stamp does not cover (a spline's points) asks it
 // every time; a nested group's line is seen through the outer group.
 TEST(GroupChangeMarks, SplinesAndNestedGroupsAreAskedThrough) {

@@ -12,6 +12,7 @@
 #include "drawing/drawing_classes.h"
 #include "drawing/machine_drawing_container.h"
 #include "drawing/machine_group.h"
+#include "drawing/shape_stamp.h"
 #include "drawing/straight.h"
 #include "drawing/stroke_font.h"
 #include "drawing/text_objects.h"
@@ -111,17 +112,24 @@ TEST_F(GroupTest, CentreFollowsTheFirstPrimitiveThenTheBox) {
 
 // Lines put into a group together leave it and them as putting them in one at a time does: in
 // the selection or a plain group, under an update lock (the way taken together) or not, with a
-// line that cannot be picked, and with a line of another group (which brings that group along).
+// line that cannot be picked (the first one: the next one sets the centre), with a line of
+// another group (which brings that group along), and into a group holding a line or a group
+// already (neither lets the first line set the centre).
 TEST(GroupInsertObjs, LeaveWhatOneAtATimeLeaves) {
   struct TCase {
     const char* Name;
-    bool Selection, Locked, Unpickable, Grouped;
+    bool Selection, Locked;
+    int Unpickable;  // the line that cannot be picked, -1 for none
+    bool Grouped, HoldsLine, HoldsGroup;
   };
-  const TCase cases[] = {{"selection, locked", true, true, false, false},
-                         {"selection, locked, one unpickable", true, true, true, false},
-                         {"plain group, locked", false, true, false, false},
-                         {"plain group, open", false, false, false, false},
-                         {"selection, locked, one line grouped", true, true, false, true}};
+  const TCase cases[] = {{"selection, locked", true, true, -1, false, false, false},
+                         {"selection, locked, one unpickable", true, true, 2, false, false, false},
+                         {"selection, locked, the first unpickable", true, true, 0, false, false, false},
+                         {"plain group, locked", false, true, -1, false, false, false},
+                         {"plain group, open", false, false, -1, false, false, false},
+                         {"selection, locked, one line grouped", true, true, -1, true, false, false},
+                         {"plain group holding a line, locked", false, true, -1, false, true, false},
+                         {"plain group holding a group, locked", false, true, -1, false, false, true}};
   RegisterDrawingClasses();
   ScopedThrowingAssertions assertions;
   for (const TCase& c : cases) {
@@ -134,11 +142,18 @@ TEST(GroupInsertObjs, LeaveWhatOneAtATimeLeaves) {
       for (int k = 0; k < 5; ++k)
         lines.push_back(view.AddStraight(true, T2DPoint{1.0 * k + 0.3, 0.3 * k}, T2DPoint{1.0 * k + 0.7, 2.0 - k}));
       lines[0]->CentreOffsetX = 0.1;  // read back through the group, it comes out rounded
-      if (c.Unpickable) lines[2]->NotSelectable = true;
+      lines[1]->CentreOffsetY = 0.1;
+      if (c.Unpickable >= 0) lines[static_cast<std::size_t>(c.Unpickable)]->NotSelectable = true;
       if (c.Grouped) view.NewGroupFromItems(&lines[3], 1);
       CGroup* group = c.Selection ? view.ftmpGroup.get() : view.NewGroup(true);
       if (!c.Selection) view.AddGroupObj(group);
+      if (c.HoldsLine) group->InsertObj(view.AddStraight(true, T2DPoint{-1, -1}, T2DPoint{-2, 3}), -1);
+      if (c.HoldsGroup) {
+        CGraphic* other = view.AddStraight(true, T2DPoint{-1, -1}, T2DPoint{-2, 3});
+        group->InsertGroup(view.NewGroupFromItems(&other, 1));
+      }
       if (c.Locked) group->BeginUpdate();
+      const std::uint64_t stamp = ShapeStamp();
       if (together == 1) {
         group->InsertObjs(lines);
       } else {
@@ -148,7 +163,9 @@ TEST(GroupInsertObjs, LeaveWhatOneAtATimeLeaves) {
       end.push_back(group->GetItemsCount());
       for (int k = 0; k < group->GetItemsCount(); ++k) end.push_back(group->GetItem(k)->GetIdent());
       end.push_back(group->GroupGr.GetCount());
-      end.insert(end.end(), {group->CentreX, group->CentreY, lines[0]->CentreOffsetX});
+      // Lines joining a group move the shape stamp: a group's lines may answer "changed" now.
+      end.push_back(ShapeStamp() != stamp);
+      end.insert(end.end(), {group->CentreX, group->CentreY, lines[0]->CentreOffsetX, lines[1]->CentreOffsetY});
       if (c.Locked) group->EndUpdate();
       end.insert(end.end(), {group->MinX, group->MinY, group->MaxX, group->MaxY});
       for (CGraphic* line : lines) end.push_back(line->GetGroup() != nullptr ? line->GetGroup()->GetIdent() : -1);

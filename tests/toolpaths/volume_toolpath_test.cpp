@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -355,6 +356,19 @@ TEST_F(ToolpathTrimming, MovesOverAnIslandLiftAndTheirSlewPiecesJoin) {
       {"into the island: the slew at the end goes",
        {{-20, 0}, {-2, 0}, {2, 0}},
        {{{-20, 0}, {-5, 0}, kWork}}},
+      // Moves whose boxes meet the island's, near its circle on either side.
+      {"beside the island within its box: no crossing",
+       {{4.5, 4.5}, {8, 4.5}},
+       {{{4.5, 4.5}, {8, 4.5}, kWork}}},
+      {"inside the island along its edge: the slew at the end goes",
+       {{-20, 0}, {-4.9, 0}, {-4.9, 0.9}},
+       {{{-20, 0}, {-5, 0}, kWork}}},
+      {"ending a hair outside the island: no crossing",
+       {{20, 0}, {5.0005, 0}},
+       {{{20, 0}, {5.0005, 0}, kWork}}},
+      {"ending a hair inside the island: cut where it enters",
+       {{20, 0}, {4.9995, 0}, {4.9995, -20}},
+       {{{20, 0}, {5, 0}, kWork}, {{5, 0}, {4.9995, -0.0707089}, kSlew}, {{4.9995, -0.0707089}, {4.9995, -20}, kWork}}},
   };
   for (const Case& c : cases) {
     CGroup* path = view.NewGroupFromItems(nullptr, 0);
@@ -373,6 +387,52 @@ TEST_F(ToolpathTrimming, MovesOverAnIslandLiftAndTheirSlewPiecesJoin) {
   const TViewState before = StateApartFrom(over);
   EXPECT_EQ(TrimToolpathByIslands(&view, over, {island}, 2, kWork, kSlew), nullptr);
   EXPECT_EQ(StateApartFrom(nullptr), before);
+}
+
+// Moves given their ways, rotated, and given them again only where they can change get the ways
+// OrientMoves gives them after the rotation, at every rotation: a square drawn with every other
+// side backwards, one with an arc, and polylines of random points drawn either way at random,
+// whose turns then follow one another.
+TEST_F(ToolpathTrimming, RotatedMovesGetTheWaysOrientMovesGivesThem) {
+  struct TCase {
+    const char* Name;
+    std::vector<T2DPoint> Points;
+    std::vector<bool> Backwards;
+    bool ArcFirst;  // the first move a quarter arc about the origin from (10, 0) to (0, 10)
+  };
+  std::vector<TCase> cases = {
+      {"a square, every other side backwards", {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}, {false, true, false, true}, false},
+      {"an arc, then straights round", {{0, 10}, {-3, 4}, {0, 0}, {10, 0}}, {true, false, true}, true},
+      {"two moves", {{0, 0}, {10, 0}, {0, 1}}, {true, true}, false}};
+  std::mt19937 random(7);
+  std::uniform_real_distribution<double> along(0.0, 20.0);
+  for (const char* name : {"random points, 1", "random points, 2", "random points, 3", "random points, 4"}) {
+    TCase c{name, {}, {}, false};
+    for (int k = 0; k < 9; ++k) c.Points.push_back({along(random), along(random)});
+    for (int k = 0; k < 8; ++k) c.Backwards.push_back(random() % 2 == 0);
+    cases.push_back(c);
+  }
+  for (const TCase& c : cases) {
+    const std::size_t n = c.Backwards.size() + (c.ArcFirst ? 1 : 0);
+    for (std::size_t r = 0; r < n; ++r) {
+      // The same moves twice: each side rotated by r places after OrientMoves.
+      std::vector<CGraphic*> sides[2];
+      for (std::vector<CGraphic*>& moves : sides) {
+        if (c.ArcFirst) moves.push_back(view.AddArc(true, T2DPoint{0, 0}, 10, 0, kPi / 2));
+        for (std::size_t k = 0; k + 1 < c.Points.size(); ++k)
+          moves.push_back(c.Backwards[k] ? view.AddStraight(true, c.Points[k + 1], c.Points[k])
+                                         : view.AddStraight(true, c.Points[k], c.Points[k + 1]));
+        OrientMoves(moves);
+        std::rotate(moves.begin(), moves.begin() + static_cast<std::ptrdiff_t>(r), moves.end());
+      }
+      OrientMoves(sides[0]);
+      OrientRotatedMoves(sides[1], (n - r) % n);
+      for (std::size_t i = 0; i < n; ++i) {
+        EXPECT_EQ(Start(sides[1][i]), Start(sides[0][i])) << c.Name << ", rotated by " << r << ", move " << i;
+        EXPECT_EQ(End(sides[1][i]), End(sides[0][i])) << c.Name << ", rotated by " << r << ", move " << i;
+      }
+    }
+  }
 }
 
 TEST_F(ToolpathTrimming, AnOpenIslandTrimsNothingAndAMoveIsSplitAtEveryCrossingHoweverMany) {
