@@ -302,6 +302,7 @@ void CToolPathWalker::BuildSequence() {
   seq_.clear();
   count_ = 0;
   firstOpen_ = 0;
+  witness_ = -1;
   if (pieces_.empty()) return;
   seq_.reserve(pieces_.size());
   seq_.push_back({0, false, false});
@@ -727,6 +728,17 @@ bool CToolPathWalker::ToolCollides(int j, bool keepEnds, const std::vector<int>*
     }
     return !(fine && contactCount_ > 0);
   };
+  // The start search reads only whether the tool meets anything, not where nor what: the item
+  // whose piece it met last is asked first, as in a gap narrower than the tool it most often
+  // meets the tool again. A contact with it is one the scan below would find too; another
+  // contact that the scan would find first tells the same.
+  if (searchingStart_ && indexed && witness_ >= 0 && witness_ != j) {
+    const TIndexBox& reach = reach_[static_cast<std::size_t>(witness_)];
+    if (!(toolX_ + margin < reach.MinX || toolX_ - margin > reach.MaxX || toolY_ + margin < reach.MinY ||
+          toolY_ - margin > reach.MaxY) &&
+        !test(witness_))
+      return true;
+  }
   if (items != nullptr) {
     // The candidates that pass the looks below are among these, and test as in that loop.
     for (int i : *items)
@@ -818,6 +830,7 @@ bool CToolPathWalker::ToolCollides(int j, bool keepEnds, const std::vector<int>*
     for (int i = 0; i < count_; ++i)
       if (!test(i)) break;
   }
+  if (contactCount_ > 0) witness_ = seqOfPiece_[static_cast<std::size_t>(contacts_[0].Piece)];
   return contactCount_ > 0;
 }
 
@@ -1373,12 +1386,59 @@ void CToolPathWalker::SkipFreeSteps(double normalStep, int& freeAdvances) {
   }
 }
 
+void CToolPathWalker::SkipStepsClearAlongPath(int j, double normalStep, int& freeAdvances) {
+  if (!aheadValid_ || !candidatesValid_ || cursorOnArc_ || candidates_.size() < kRunsFrom || !SpatialIndexingEnabled())
+    return;
+  const double side = side_ ? 1.0 : -1.0;
+  const TAheadSpan* const spans = aheadSpans_.data();
+  const std::size_t count = ahead_.size();
+  // The tool's places along the segment from `from` up to (not at) `until` lie in no span but the
+  // own item's: the list's spans that end at or after `from` all begin at or after `until`.
+  double from = HUGE_VAL, until = -HUGE_VAL;
+  while (true) {
+    // The next position as AdvanceCursor makes it, short of the end; the tool there as
+    // PlaceOnCursor puts it.
+    const double next = lineParam_ + step_;
+    if (!(next < lineEndParam_)) return;
+    const bool refined = step_ < normalStep;
+    if (refined && freeAdvances >= kRefinedFreeAdvances) return;
+    const double x = lineStartX_ + next * lineDirX_ - side * r_ * lineDirY_;
+    const double y = lineStartY_ + next * lineDirY_ + side * r_ * lineDirX_;
+    // The collision test there would keep its candidates and the list along the path (the tool
+    // within their slack and reach), and find no candidate in the list but its own item's that
+    // the tool's place lets pass: the answer free, with nothing else changed.
+    if (!std::isfinite(std::fabs(x) + std::fabs(y))) return;
+    if (std::fabs(x - cacheX_) > cacheSlack_ || std::fabs(y - cacheY_) > cacheSlack_) return;
+    const double wx = x - aheadX_, wy = y - aheadY_;
+    const double u = wx * aheadDx_ + wy * aheadDy_;
+    const double across = wy * aheadDx_ - wx * aheadDy_;
+    if (!(u >= -aheadReach_ && u <= aheadLength_ + aheadReach_ && std::fabs(across) <= aheadReach_)) return;
+    if (!(u >= from && u < until)) {
+      from = u;
+      until = HUGE_VAL;
+      for (std::size_t k = 0; k < count; ++k) {
+        if (ahead_[k].Item == j || spans[k].Hi < u) continue;
+        if (spans[k].Lo <= u) return;
+        until = std::min(until, spans[k].Lo);
+      }
+    }
+    // The step as AdvanceCursor takes it (without placing the tool), and its answer: free.
+    ++advanceCount_;
+    endReached_ = false;
+    savedParam_ = lineParam_;
+    lineParam_ = next;
+    contactCount_ = 0;
+    if (refined) ++freeAdvances;
+  }
+}
+
 void CToolPathWalker::WalkToContactOrEnd(int j, bool keepEnds) {
   int freeAdvances = 0;
   const double normalStep = step_;
   stretchValid_ = false;
   while (true) {
     if (stretchValid_ && !cursorOnArc_ && stretchItem_ == j) SkipFreeSteps(normalStep, freeAdvances);
+    if (!stretchValid_) SkipStepsClearAlongPath(j, normalStep, freeAdvances);
     // The tool is placed only where it is tested (or where the walk ends).
     AdvanceCursor(true, !stretchValid_);
     const bool collides = stretchValid_ ? CollidesOnCursor(j, keepEnds, endReached_) : ToolCollides(j, keepEnds);
@@ -1547,7 +1607,10 @@ void CToolPathWalker::Walk() {
       bool touched = false;
       while (true) {
         AdvanceCursor(true);
-        if (ToolCollides(j, false)) {
+        searchingStart_ = true;
+        const bool collides = ToolCollides(j, false);
+        searchingStart_ = false;
+        if (collides) {
           freeAdvances = 0;
           touched = true;
           if (endReached_) break;
