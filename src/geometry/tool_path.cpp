@@ -729,15 +729,23 @@ bool CToolPathWalker::ToolCollides(int j, bool keepEnds, const std::vector<int>*
     return !(fine && contactCount_ > 0);
   };
   // The start search reads only whether the tool meets anything, not where nor what: the item
-  // whose piece it met last is asked first, as in a gap narrower than the tool it most often
-  // meets the tool again. A contact with it is one the scan below would find too; another
-  // contact that the scan would find first tells the same.
-  if (searchingStart_ && indexed && witness_ >= 0 && witness_ != j) {
-    const TIndexBox& reach = reach_[static_cast<std::size_t>(witness_)];
-    if (!(toolX_ + margin < reach.MinX || toolX_ - margin > reach.MaxX || toolY_ + margin < reach.MinY ||
-          toolY_ - margin > reach.MaxY) &&
-        !test(witness_))
-      return true;
+  // whose piece it met last is asked first, and the items either side of it, as in a gap narrower
+  // than the tool the tool most often meets it again or, a step on, its neighbour. A contact with
+  // one of them is one the scan below would find too; another contact that the scan would find
+  // first tells the same.
+  if (searchingStart_ && indexed && witness_ >= 0) {
+    for (const int shift : {0, 1, -1}) {
+      const int w = Cyclic(witness_ + shift);
+      if (w == j) continue;
+      const TIndexBox& reach = reach_[static_cast<std::size_t>(w)];
+      if (toolX_ + margin < reach.MinX || toolX_ - margin > reach.MaxX || toolY_ + margin < reach.MinY ||
+          toolY_ - margin > reach.MaxY)
+        continue;
+      if (!test(w)) {
+        witness_ = w;
+        return true;
+      }
+    }
   }
   if (items != nullptr) {
     // The candidates that pass the looks below are among these, and test as in that loop.
