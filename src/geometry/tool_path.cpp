@@ -1073,7 +1073,7 @@ const std::vector<CToolPathWalker::TCandidate>* CToolPathWalker::CandidatesAlong
       if (!(lo <= aheadLength_ + aheadReach_ && hi >= -aheadReach_)) return;
     }
     ahead_.push_back(c);
-    aheadSpans_.push_back({lo, hi});
+    aheadSpans_.push_back({lo, hi, c.Item});
   };
   for (TCandidateRun& run : candidateRuns_) {
     if (hiX < run.MinX || loX > run.MaxX || hiY < run.MinY || loY > run.MaxY) continue;
@@ -1218,7 +1218,34 @@ void CToolPathWalker::PrepareStretch(int j, double from, double to) {
     return candidatesValid_ && swept.MinX >= cacheX_ - cacheSlack_ && swept.MaxX <= cacheX_ + cacheSlack_ &&
            swept.MinY >= cacheY_ - cacheSlack_ && swept.MaxY <= cacheY_ + cacheSlack_;
   };
-  if (withinCache()) {
+  // Along a straight whose places all lie within the reach of the list along the path: only the
+  // items of that list whose spans meet the places' span along it may meet the tool (the others
+  // fail the collision test's box test or quick look at every place, and so never meet it), with
+  // room for the rounding of the places, far below the reach.
+  bool fromAlong = false;
+  if (!cursorOnArc_ && aheadValid_ && candidates_.size() >= kRunsFrom && withinCache()) {
+    const double room = 1e-12 * (1.0 + std::fabs(ax) + std::fabs(ay) + std::fabs(bx) + std::fabs(by) +
+                                 std::fabs(aheadX_) + std::fabs(aheadY_) + aheadLength_);
+    auto frame = [&](double x, double y, double& u) {
+      const double wx = x - aheadX_, wy = y - aheadY_;
+      u = wx * aheadDx_ + wy * aheadDy_;
+      const double across = wy * aheadDx_ - wx * aheadDy_;
+      return u >= -aheadReach_ + room && u <= aheadLength_ + aheadReach_ - room &&
+             std::fabs(across) <= aheadReach_ - room;
+    };
+    double ua = 0.0, ub = 0.0;
+    if (frame(ax, ay, ua) && frame(bx, by, ub)) {
+      fromAlong = true;
+      const double uMin = std::min(ua, ub) - room, uMax = std::max(ua, ub) + room;
+      for (const TAheadSpan& span : aheadSpans_) {
+        if (span.Hi < uMin || span.Lo > uMax) continue;
+        if (nearStretch(reach_[static_cast<std::size_t>(span.Item)])) stretchIds_.push_back(span.Item);
+      }
+    }
+  }
+  if (fromAlong) {
+    // Taken above.
+  } else if (withinCache()) {
     auto scan = [&](std::size_t from, std::size_t to) {
       for (std::size_t k = from; k < to; ++k) {
         const TCandidate& c = candidates_[k];

@@ -279,6 +279,7 @@ private:
   // look passes it over.
   struct TAheadSpan {
     double Lo, Hi;
+    int Item;
   };
   std::vector<TAheadSpan> aheadSpans_;
   bool aheadValid_ = false;
