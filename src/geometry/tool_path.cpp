@@ -1452,7 +1452,7 @@ void CToolPathWalker::SkipStepsClearAlongPath(int j, double normalStep, int& fre
       from = u;
       until = HUGE_VAL;
       for (std::size_t k = 0; k < count; ++k) {
-        if (ahead_[k].Item == j || spans[k].Hi < u) continue;
+        if (spans[k].Item == j || spans[k].Hi < u) continue;
         if (spans[k].Lo <= u) return;
         until = std::min(until, spans[k].Lo);
       }
