@@ -303,6 +303,7 @@ void CToolPathWalker::BuildSequence() {
   count_ = 0;
   firstOpen_ = 0;
   witness_ = -1;
+  startMet_ = false;
   if (pieces_.empty()) return;
   seq_.reserve(pieces_.size());
   seq_.push_back({0, false, false});
@@ -728,12 +729,12 @@ bool CToolPathWalker::ToolCollides(int j, bool keepEnds, const std::vector<int>*
     }
     return !(fine && contactCount_ > 0);
   };
-  // The start search reads only whether the tool meets anything, not where nor what: the item
-  // whose piece it met last is asked first, and the items either side of it, as in a gap narrower
-  // than the tool the tool most often meets it again or, a step on, its neighbour. A contact with
-  // one of them is one the scan below would find too; another contact that the scan would find
-  // first tells the same.
-  if (searchingStart_ && indexed && witness_ >= 0) {
+  // The start search reads only whether the tool meets anything, not where nor what: after a
+  // contact the item whose piece it met is asked first, and the items either side of it, as in a
+  // gap narrower than the tool the tool most often meets it again or, a step on, its neighbour. A
+  // contact with one of them is one the scan below would find too; another contact that the scan
+  // would find first tells the same.
+  if (searchingStart_ && startMet_ && indexed && witness_ >= 0) {
     for (const int shift : {0, 1, -1}) {
       const int w = Cyclic(witness_ + shift);
       if (w == j) continue;
@@ -1473,7 +1474,7 @@ void CToolPathWalker::WalkToContactOrEnd(int j, bool keepEnds) {
   stretchValid_ = false;
   while (true) {
     if (stretchValid_ && !cursorOnArc_ && stretchItem_ == j) SkipFreeSteps(normalStep, freeAdvances);
-    if (!stretchValid_) SkipStepsClearAlongPath(j, normalStep, freeAdvances);
+    if (!stretchValid_ && aheadValid_) SkipStepsClearAlongPath(j, normalStep, freeAdvances);
     // The tool is placed only where it is tested (or where the walk ends).
     AdvanceCursor(true, !stretchValid_);
     const bool collides = stretchValid_ ? CollidesOnCursor(j, keepEnds, endReached_) : ToolCollides(j, keepEnds);
@@ -1645,6 +1646,7 @@ void CToolPathWalker::Walk() {
         searchingStart_ = true;
         const bool collides = ToolCollides(j, false);
         searchingStart_ = false;
+        startMet_ = collides;
         if (collides) {
           freeAdvances = 0;
           touched = true;

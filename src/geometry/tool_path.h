@@ -298,6 +298,9 @@ private:
   // for the start search.
   int witness_ = -1;
   bool searchingStart_ = false;
+  // Whether the start search's last test met anything: a free place is most often followed by
+  // another, where the item met before is not asked first.
+  bool startMet_ = false;
   double area_ = 0.0;
 
   // tool circle centre
