@@ -76,7 +76,20 @@ public:
   CGroup* NewGroup(bool takeIdent) override;
   void DrawingChanged() override;
   // Scratch items come and go without dropping the lists and maps (TScratchLines).
-  void ItemChanged(CDrawingPrim* item, TItemChange change) override;
+  void ItemChanged(CDrawingPrim* item, TItemChange change) override {
+    // Outside a scratch build, with nothing derived since the last change, there is nothing to
+    // clear: a chamfer or a trajectory makes and deletes lines by the ten thousand, and taking
+    // the lock for each of them cost more than the rest of the notice. A build that runs
+    // meanwhile clears the flag first, under the lock; until then this change comes before it.
+    // Answered here, apart from the rest, so that these notices cost no more than the test.
+    if (NoticesClearNothing()) return;
+    NoticeItemChange(item, change);
+  }
+  // A trajectory sets the machine type of each of its lines: when the notice has nothing to
+  // clear, the line is not even looked up as a view item.
+  void MachineTypeChanged(CMachineDrawingPrim* item) override {
+    if (!NoticesClearNothing()) LineMachineToolChanged(item);
+  }
   // An item made while scratch is kept apart that stands in for a region meanwhile (the
   // spline-free copy of a line a toolpath is built on): the lists and maps take it in.
   void AdmitScratchItem(CDrawingPrim* item);
@@ -354,6 +367,10 @@ protected:
   // skipLinkedCopies leaves linked outline copies out.
   CDrawingPrim* SingleOutermostRegion(std::uint8_t mtt, bool skipLinkedCopies);
   void CollectTopLevelItems();
+  // ItemChanged for a change that may have something to clear or is scratch.
+  void NoticeItemChange(CDrawingPrim* item, TItemChange change);
+  // Whether a change notice finds nothing to clear and no scratch to keep apart (see ItemChanged).
+  bool NoticesClearNothing() const { return ScratchDepth.load() == 0 && DerivedCleared.load(); }
 
   std::recursive_mutex OwnMapLock;  // a view outside a design
   int QueryDepth = 0;

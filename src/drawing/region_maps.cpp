@@ -388,12 +388,7 @@ void CMachineDrawingContainer::AdmitScratchItem(CDrawingPrim* item) {
   DrawingChanged();
 }
 
-void CMachineDrawingContainer::ItemChanged(CDrawingPrim* item, TItemChange change) {
-  // Outside a scratch build, with nothing derived since the last change, there is nothing to
-  // clear: a chamfer or a trajectory makes and deletes lines by the ten thousand, and taking
-  // the lock for each of them cost more than the rest of the notice. A build that runs
-  // meanwhile clears the flag first, under the lock; until then this change comes before it.
-  if (ScratchDepth.load() == 0 && DerivedCleared.load()) return;
+void CMachineDrawingContainer::NoticeItemChange(CDrawingPrim* item, TItemChange change) {
   std::lock_guard<std::recursive_mutex> lock(GetMapLock());
   if (ScratchDepth > 0 && item != nullptr) {
     // The selection group is no region, and a line in it counts as top-level as before: what

@@ -18,7 +18,14 @@ void CViewItemIndex::Listed(CAbstractDrawingPrim* item) {
   }
   ++item->Listings;
   if (!item->Auxiliary) ++Visible;
-  Insert(item, item->GetIdent());
+  // A new line takes the next ident: its entry goes last on the tail, as Insert would put it,
+  // without the call (a toolpath lists its lines by the hundred thousand).
+  const std::int32_t ident = item->GetIdent();
+  if (!Tail.empty() && Tail.back().Item != nullptr && Tail.back().Ident < ident) {
+    Tail.push_back({ident, item});
+    return;
+  }
+  Insert(item, ident);
 }
 
 void CViewItemIndex::Insert(CAbstractDrawingPrim* item, std::int32_t ident) {

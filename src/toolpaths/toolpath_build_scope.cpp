@@ -96,6 +96,9 @@ std::vector<T*> ItemsFrom(const CViewItemIndex& index, std::int32_t ident, const
   index.VisitFrom(ident, [&](CAbstractDrawingPrim* item) {
     if (!keep(item)) items.push_back(static_cast<T*>(item));
   });
+  // An index where no two entries share an ident lists no item twice (its entries under one
+  // ident are all there is of the item): nothing to look for.
+  if (index.EntriesMayStay()) return items;
   std::vector<T*> sorted(items);
   std::sort(sorted.begin(), sorted.end());
   if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) {

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -465,6 +466,43 @@ TEST_F(RegionMaps, StructuralChangesDropTheMaps) {
   view.DeleteItem(hole);
   EXPECT_EQ(view.GetRegionCount(kPunch), 0);
   EXPECT_EQ(view.GetRegionItemList()->GetCount(), 1);
+}
+
+// A line's new machine type reaches the lists and maps whatever came before it: a change that
+// already dropped them, scratch lines being built, or the line being scratch itself.
+TEST_F(RegionMaps, MachineTypeChangesReachTheListsWhateverCameBefore) {
+  enum class TBefore { Nothing, AnotherLineAdded, ScratchOpen, LineIsScratch };
+  for (TBefore before : {TBefore::Nothing, TBefore::AnotherLineAdded, TBefore::ScratchOpen, TBefore::LineIsScratch}) {
+    SCOPED_TRACE(static_cast<int>(before));
+    CMachineDrawingContainer v(nullptr);
+    CGroup* plate = v.AddRectangle(true, false, T2DPoint{0, 0}, T2DPoint{100, 100});
+    plate->SetLineMachineTool(kLaser);
+    CCircle* hole = v.AddCircleForMachine(kLaser, true, 50, 50, 10);
+    ASSERT_EQ(v.GetOuterRegionOf(hole), plate);
+    std::optional<CMachineDrawingContainer::TScratchLines> scratch;
+    if (before == TBefore::AnotherLineAdded) v.AddCircleForMachine(kLaser, true, 20, 20, 5);
+    if (before == TBefore::ScratchOpen || before == TBefore::LineIsScratch) scratch.emplace(v);
+    const int laser = before == TBefore::AnotherLineAdded ? 3 : 2;
+    const std::uint64_t stamp = RegionMapsStamp(v);
+    if (before == TBefore::LineIsScratch) {
+      CCircle* made = v.AddCircleForMachine(kLaser, true, 50, 50, 30);
+      made->SetLineMachineTool(kPunch);
+      // Scratch, made and changed: the view's regions stand as they were.
+      EXPECT_EQ(RegionMapsStamp(v), stamp);
+      EXPECT_EQ(v.GetRegionCount(kPunch), 0);
+      EXPECT_EQ(v.GetRegionCount(kLaser), laser);
+      EXPECT_EQ(v.GetOuterRegionOf(hole), plate);
+      continue;
+    }
+    hole->SetLineMachineTool(kPunch);
+    if (before == TBefore::ScratchOpen) {
+      EXPECT_NE(RegionMapsStamp(v), stamp);
+    }
+    EXPECT_EQ(v.GetRegionCount(kLaser), laser - 1);
+    EXPECT_EQ(v.GetRegionCount(kPunch), 1);
+    EXPECT_EQ(v.GetOuterRegionOf(hole), nullptr);
+    EXPECT_EQ(v.GetOuterRegionOfAny(hole), plate);
+  }
 }
 
 TEST_F(RegionMaps, ScratchLinesComeAndGoWithoutTheMapsBeingMadeAgain) {
