@@ -8,6 +8,16 @@
 #include <cstdlib>
 #include <string>
 
+// jemalloc reads these options once, when it starts (before main), and no later setting changes
+// them. It reuses a freed extent only for a block at least 1/64 of its size by default: the
+// large blocks a build had freed then lay unused while every new build of a perforated plate's
+// solid took fresh pages, three to five times its time on glibc's heap. Up to 1/1024 they serve
+// again. The definition takes the place of the library's own (an empty default) in the programs
+// whose start calls KeepHeapForReuse.
+extern "C" {
+const char* malloc_conf = "lg_extent_max_active_fit:10";
+}
+
 namespace {
 
 // jemalloc is linked into every program, but a sanitizer's allocator (or one preloaded) can still

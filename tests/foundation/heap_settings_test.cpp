@@ -88,6 +88,9 @@ TEST(HeapSettings, EveryArenaKeepsItsFreedPages) {
   }).join();
   ExpectKeepsPages("arena." + std::to_string(threadArena) + ".", "a new thread's arena");
 
+  // Read by jemalloc at its start: a freed extent serves blocks down to 1/1024 of its size.
+  EXPECT_EQ(Read<std::size_t>("opt.lg_extent_max_active_fit"), 10u);
+
   // The pages of a large block stay with its arena once it is freed, ready for the next one.
   void* large = Used(std::malloc(16 * kMiB));
   std::memset(large, 1, 16 * kMiB);
