@@ -12,10 +12,13 @@
 // them. It reuses a freed extent only for a block at least 1/64 of its size by default: the
 // large blocks a build had freed then lay unused while every new build of a perforated plate's
 // solid took fresh pages, three to five times its time on glibc's heap. Up to 1/1024 they serve
-// again. The definition takes the place of the library's own (an empty default) in the programs
-// whose start calls KeepHeapForReuse.
+// again. A zeroed block (calloc) made of freed pages is cleared by handing the pages back to the
+// system and faulting them in again, unless huge pages are always wanted, when it is cleared in
+// place: software OpenGL callocs its buffers for every frame it draws, and the editor's painting
+// then took four times its time on glibc's heap. The definition takes the place of the library's
+// own (an empty default) in the programs whose start calls KeepHeapForReuse.
 extern "C" {
-const char* malloc_conf = "lg_extent_max_active_fit:10";
+const char* malloc_conf = "lg_extent_max_active_fit:10,thp:always";
 }
 
 namespace {

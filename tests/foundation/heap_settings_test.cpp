@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <jemalloc/jemalloc.h>
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -88,8 +89,10 @@ TEST(HeapSettings, EveryArenaKeepsItsFreedPages) {
   }).join();
   ExpectKeepsPages("arena." + std::to_string(threadArena) + ".", "a new thread's arena");
 
-  // Read by jemalloc at its start: a freed extent serves blocks down to 1/1024 of its size.
+  // Read by jemalloc at its start: a freed extent serves blocks down to 1/1024 of its size, and
+  // zeroed blocks are cleared in place.
   EXPECT_EQ(Read<std::size_t>("opt.lg_extent_max_active_fit"), 10u);
+  EXPECT_STREQ(Read<const char*>("opt.thp"), "always");
 
   // The pages of a large block stay with its arena once it is freed, ready for the next one.
   void* large = Used(std::malloc(16 * kMiB));
@@ -103,6 +106,31 @@ TEST(HeapSettings, EveryArenaKeepsItsFreedPages) {
   const std::size_t pageSize = Read<std::size_t>("arenas.page");
   EXPECT_GE(Read<std::size_t>(stats + "pdirty") * pageSize, 16 * kMiB)
       << "the freed block's pages went back to the system";
+}
+
+// A zeroed block made of pages freed a moment ago is cleared where it lies: handing the pages back
+// and faulting them in again (a fault for each page) is what made software painting, which
+// callocs its buffers for every frame, four times slower.
+TEST(HeapSettings, AZeroedBlockOfFreedPagesIsClearedWithoutFaultingThemInAgain) {
+  constexpr std::size_t kSizes[] = {96 * 1024, 160 * 1024, 1024 * 1024};
+  for (const std::size_t size : kSizes) {
+    SCOPED_TRACE(size);
+    auto* block = static_cast<unsigned char*>(Used(std::malloc(size)));
+    std::memset(block, 0xA5, size);
+    std::free(block);
+    rusage before{};
+    getrusage(RUSAGE_THREAD, &before);
+    auto* zeroed = static_cast<unsigned char*>(Used(std::calloc(1, size)));
+    rusage after{};
+    getrusage(RUSAGE_THREAD, &after);
+    ASSERT_NE(zeroed, nullptr);
+    bool allZero = true;
+    for (std::size_t i = 0; i < size; ++i) allZero = allZero && zeroed[i] == 0;
+    EXPECT_TRUE(allZero);
+    const long pages = static_cast<long>(size / 4096);
+    EXPECT_LT(after.ru_minflt - before.ru_minflt, pages / 4) << "the freed pages were faulted in again";
+    std::free(zeroed);
+  }
 }
 
 }  // namespace
