@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/test_files.h"
+#include "foundation/heap_settings.h"
 
 namespace {
 
@@ -73,6 +74,8 @@ bool TestFileRuns(std::string_view sourceFile) {
 }
 
 int main(int argc, char** argv) {
+  // The heap set up as the program sets it up at start, so that the tests run on what users run.
+  KeepHeapForReuse();
   testing::InitGoogleTest(&argc, argv);
   constexpr std::string_view kOption = "--tess_test_file=";
   for (int i = 1; i < argc; ++i) {
