@@ -843,16 +843,20 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
   {
     std::vector<CGraphic*>& leaving = store.Leaving;
     std::unordered_set<CGraphic*> inChain;
+    bool allLeave = true;  // every group loses every line of its own
     for (std::size_t k = 0; k < formerGroups.size(); ++k) {
       TListT<CGraphic>& members = formerGroups[k]->GroupObj;
       // A group of the chain's lines alone (a region's) loses all of them.
       const bool all = formerCounts[k] == static_cast<std::size_t>(members.GetCount());
+      allLeave = allLeave && all;
       if (!all && inChain.empty()) inChain.insert(chain.begin(), chain.end());
       for (int i = members.GetCount(); i-- > 0;)
         if (all || inChain.count(members[i]) != 0) leaving.push_back(members[i]);
       formerCounts[k] = leaving.size();  // where the group's lines end in the list
     }
-    const CBulkGroupLeave leave(leaving);
+    // Groups that lose all their lines empty their lists at once, without a set of the lines
+    // to tell the ones that leave.
+    const CBulkGroupLeave leave = allLeave ? CBulkGroupLeave(formerGroups) : CBulkGroupLeave(leaving);
     std::size_t from = 0;
     for (std::size_t k = 0; k < formerGroups.size(); ++k)
       for (; from < formerCounts[k]; ++from) {
