@@ -480,8 +480,17 @@ CGroup* CGroup::NestContents() {
   ZASSERT(view != nullptr);
   CGroup* nested = view->NewGroup(true);
   view->AddGroupObj(nested);
-  for (CGraphic* p : GroupObj) LinkToParent(p, nested);
-  for (CGroup* g : GroupGr) LinkToParent(g, nested);
+  // The members join the new group together: the shape stamp moves once for them all (each
+  // move is a locked write shared by every thread), as LinkToParent moves it for each.
+  MoveShapeStamp();
+  for (CGraphic* p : GroupObj) {
+    p->InGroup = true;
+    p->Group = nested;
+  }
+  for (CGroup* g : GroupGr) {
+    g->InGroup = true;
+    g->Group = nested;
+  }
   nested->GroupObj = std::move(GroupObj);
   nested->GroupGr = std::move(GroupGr);
   GroupObj = TListT<CGraphic>();
@@ -1230,9 +1239,20 @@ CBulkGroupLeave::CBulkGroupLeave(const std::vector<CGraphic*>& members) {
   }
 }
 
+CBulkGroupLeave::CBulkGroupLeave(const std::vector<CGroup*>& emptied) : WholeLists(true) {
+  std::unordered_set<CGroup*> seen;
+  for (CGroup* group : emptied) {
+    if (group == nullptr || !seen.insert(group).second) continue;
+    group->BeginUpdate();
+    Groups.emplace_back(group, group->ListsHeld);
+    group->ListsHeld = true;
+  }
+}
+
 CBulkGroupLeave::~CBulkGroupLeave() {
   for (auto& [group, held] : Groups) {
-    group->DropMembers(Leaving);
+    if (WholeLists) group->GroupObj.SetCount(0);
+    else group->DropMembers(Leaving);
     group->ListsHeld = held;
     group->EndUpdate();
   }

@@ -236,6 +236,10 @@ class CBulkGroupLeave {
  public:
   // Every one of the members leaves its group, or is deleted, while this lives.
   explicit CBulkGroupLeave(const std::vector<CGraphic*>& members);
+  // Every line of each of the groups leaves it (its sub-groups stay), while this lives: the
+  // lists are emptied on its end without telling the lines that left from the ones that stay.
+  // Members() is empty then.
+  explicit CBulkGroupLeave(const std::vector<CGroup*>& emptied);
   ~CBulkGroupLeave();
   CBulkGroupLeave(const CBulkGroupLeave&) = delete;
   CBulkGroupLeave& operator=(const CBulkGroupLeave&) = delete;
@@ -246,5 +250,6 @@ class CBulkGroupLeave {
  private:
   TPointerSet Leaving;
   std::vector<std::pair<CGroup*, bool>> Groups;  // each group and whether its lists were held
+  bool WholeLists = false;                       // every line of the groups leaves
 };
 

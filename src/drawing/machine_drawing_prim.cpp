@@ -325,27 +325,30 @@ void CMachineDrawingPrim::RestoreMachineSettings(bool second) {
 void CMachineDrawingPrim::ApplyMachineSettings(CMachineViewCallbacks* view, bool second) {
   if (GetMachineView() == nullptr || view == nullptr) return;
   TMachineSettingsRecord* record = view->GetLineSettingsRecord(second);
-  if (record == nullptr) return;
-  SetHeight(record->HeightMode, record->Height);
-  SetLineMachineTool(record->MachineType);
+  if (record != nullptr) ApplySettingsRecord(*record);
+}
+
+void CMachineDrawingPrim::ApplySettingsRecord(TMachineSettingsRecord& record) {
+  SetHeight(record.HeightMode, record.Height);
+  SetLineMachineTool(record.MachineType);
   // Without captured parameters the line keeps the ones it was made with. The parameters are
   // read into an object of their own class: a line made while another machine was the one of
   // new lines has that machine's kind of parameters, whose record differs (reading it from
   // these bytes ran past their end).
-  if (record->Params.GetSize() > 0) {
-    if (MachineParams == nullptr || record->ParamsClass != MachineParams->ClassName()) {
-      std::unique_ptr<TComponent> made = CreateComponentByName(record->ParamsClass, nullptr);
+  if (record.Params.GetSize() > 0) {
+    if (MachineParams == nullptr || record.ParamsClass != MachineParams->ClassName()) {
+      std::unique_ptr<TComponent> made = CreateComponentByName(record.ParamsClass, nullptr);
       if (auto* params = dynamic_cast<CMachineParams*>(made.get())) {
         made.release();
         ReplaceMachineParams(params, true);
       }
     }
     if (MachineParams != nullptr) {
-      record->Params.SetPosition(0);
-      MachineParams->LoadFromStream(&record->Params);
+      record.Params.SetPosition(0);
+      MachineParams->LoadFromStream(&record.Params);
     }
   }
-  DrawAttributes = record->DrawAttributes;
+  DrawAttributes = record.DrawAttributes;
 }
 
 // ---------------------------------------------------------------- texts

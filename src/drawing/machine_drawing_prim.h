@@ -96,6 +96,9 @@ public:
   virtual TMachineSettingsRecord* SaveMachineSettings(bool second, double height);
   virtual void RestoreMachineSettings(bool second);
   virtual void ApplyMachineSettings(CMachineViewCallbacks* view, bool second);
+  // What ApplyMachineSettings does once it has the view's record: for a group of lines that
+  // share one view, which looks the record up once for them all.
+  void ApplySettingsRecord(TMachineSettingsRecord& record);
   virtual double GetArea() = 0;
   virtual void Reverse() { DirectionReversed = !DirectionReversed; }
   virtual void SetHeightAndLimit(double limit, double height);

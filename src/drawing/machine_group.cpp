@@ -1,9 +1,11 @@
 #include "drawing/machine_group.h"
 
 #include <cmath>
+#include <typeinfo>
 
 #include "drawing/drawing_container.h"
 #include "drawing/drawing_text.h"
+#include "drawing/straight.h"
 
 template <typename F>
 void CMachineGroup::Down(F f) {
@@ -202,7 +204,25 @@ TMachineSettingsRecord* CMachineGroup::SaveMachineSettings(bool second, double) 
 }
 
 void CMachineGroup::RestoreMachineSettings(bool second) {
-  for (CGraphic* p : GroupObj) p->RestoreMachineSettings(second);
+  // A plain straight takes its view's record as its own RestoreMachineSettings would; the
+  // record is looked up once for each run of lines of one view (a chamfer's result holds tens
+  // of thousands of straights). Lines of other classes restore their own way.
+  bool asked = false;
+  CDrawingViewCallbacks* parent = nullptr;
+  TMachineSettingsRecord* record = nullptr;
+  for (CGraphic* p : GroupObj) {
+    if (typeid(*p) != typeid(CStraight)) {
+      p->RestoreMachineSettings(second);
+      continue;
+    }
+    if (!asked || p->GetParent() != parent) {
+      asked = true;
+      parent = p->GetParent();
+      CMachineViewCallbacks* view = p->GetMachineView();
+      record = view != nullptr ? view->GetLineSettingsRecord(second) : nullptr;
+    }
+    if (record != nullptr) p->ApplySettingsRecord(*record);
+  }
 }
 
 void CMachineGroup::ApplyMachineSettings(CMachineViewCallbacks* view, bool second) {

@@ -413,7 +413,7 @@ bool HoldsSettings(CStraight& line, const TMachineSettingsRecord& settings, TMem
 // Takes a line out of its group, recorded. While the group holds its lists and its box (the
 // lines leave in bulk), the line is only unlinked, as the group would do without the cast.
 void Detach(CDrawingContainer* view, CGroup* parent, CGraphic* line) {
-  view->UndoRecordGroupLeft(line, parent, false);
+  if (view->RecordingOn()) view->UndoRecordGroupLeft(line, parent, false);
   if (parent->ListsHeld && parent->UpdateLockCount > 0) {
     line->InGroup = false;
     line->Group = nullptr;
@@ -660,7 +660,8 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
     if (!cuts[i].Made) continue;
     CStraight* chamfer = view->AddStraight(true, T2DPoint{cuts[i].OnPrevious.X, cuts[i].OnPrevious.Y},
                                            T2DPoint{cuts[i].OnCurrent.X, cuts[i].OnCurrent.Y});
-    view->UndoRecordObjAdded(chamfer, false);
+    // Asked here first: tens of thousands of calls that record nothing while undo is off.
+    if (view->RecordingOn()) view->UndoRecordObjAdded(chamfer, false);
     chamfers.push_back(chamfer);
   }
   // The cuts on line i: from the corner at its start and from the corner at its end, in the
@@ -843,16 +844,20 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
   {
     std::vector<CGraphic*>& leaving = store.Leaving;
     std::unordered_set<CGraphic*> inChain;
+    bool allLeave = true;  // every group loses every line of its own
     for (std::size_t k = 0; k < formerGroups.size(); ++k) {
       TListT<CGraphic>& members = formerGroups[k]->GroupObj;
       // A group of the chain's lines alone (a region's) loses all of them.
       const bool all = formerCounts[k] == static_cast<std::size_t>(members.GetCount());
+      allLeave = allLeave && all;
       if (!all && inChain.empty()) inChain.insert(chain.begin(), chain.end());
       for (int i = members.GetCount(); i-- > 0;)
         if (all || inChain.count(members[i]) != 0) leaving.push_back(members[i]);
       formerCounts[k] = leaving.size();  // where the group's lines end in the list
     }
-    const CBulkGroupLeave leave(leaving);
+    // Groups that lose all their lines empty their lists at once, without a set of the lines
+    // to tell the ones that leave.
+    const CBulkGroupLeave leave = allLeave ? CBulkGroupLeave(formerGroups) : CBulkGroupLeave(leaving);
     std::size_t from = 0;
     for (std::size_t k = 0; k < formerGroups.size(); ++k)
       for (; from < formerCounts[k]; ++from) {
@@ -874,7 +879,8 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
   view->ftmpGroup->BeginUpdate();
   for (std::vector<CGraphic*>* list : {&kept, &chamfers}) {
     view->ftmpGroup->InsertObjs(*list);
-    for (CGraphic* line : *list) view->UndoRecordGroupMembership(line, false);
+    for (CGraphic* line : *list)
+      if (view->RecordingOn()) view->UndoRecordGroupMembership(line, false);
   }
   view->ftmpGroup->EndUpdate();
   if (CGroup* result = view->GroupSelection()) {

@@ -450,3 +450,114 @@ TEST_F(GroupTest, SelfCrossingsAndTouchesOfTheOutline) {
     }
   }
 }
+
+TEST(MachineGroupSettings, RestoringTheGroupGivesEachLineWhatItsOwnRestoringGives) {
+  struct TCase {
+    const char* Name;
+    const char* Members;  // S a straight, A an arc, in member order
+    bool SubGroup;        // a nested group's line, which the group's own lines do not include
+    bool Second;          // the second record of the view
+    bool NoRecordParams;  // the record names no parameters (the lines keep their own)
+  };
+  const TCase cases[] = {{"straights", "SSSS", false, false, false},
+                         {"second record", "SSS", false, true, false},
+                         {"an arc among straights", "SASS", false, false, false},
+                         {"arcs alone", "AA", false, false, true},
+                         {"with a nested group", "SS", true, false, false},
+                         {"record without parameters", "SAS", false, true, true}};
+  RegisterDrawingClasses();
+  ScopedThrowingAssertions assertions;
+  for (const TCase& c : cases) {
+    // Every line's saved bytes: the group restoring at once, then each line by itself.
+    std::vector<std::vector<std::uint8_t>> ends[2];
+    for (int oneByOne = 0; oneByOne < 2; ++oneByOne) {
+      CMachineDrawingContainer view(nullptr);
+      std::vector<CGraphic*> lines;
+      for (int k = 0; c.Members[k] != '\0'; ++k) {
+        CGraphic* line = c.Members[k] == 'S'
+                             ? static_cast<CGraphic*>(view.AddStraight(true, T2DPoint{1.0 * k, 0}, T2DPoint{1.0 * k + 0.5, 2}))
+                             : view.AddArc(true, T2DPoint{1.0 * k, 5}, 0.4, 0.1, 2.0);
+        line->SetHeight(1, 1.0 + k);
+        line->DrawAttributes.Colour = 0x010101u * static_cast<unsigned>(k + 1);
+        lines.push_back(line);
+      }
+      CGroup* group = view.NewGroupFromItems(lines.data(), static_cast<int>(lines.size()));
+      CGraphic* nested = view.AddStraight(true, T2DPoint{-3, -3}, T2DPoint{-1, -2});
+      nested->SetHeight(1, 9.0);
+      if (c.SubGroup) group->InsertGroup(view.NewGroupFromItems(&nested, 1));
+      // The record as a line with other settings leaves it.
+      CStraight* model = view.AddStraight(true, T2DPoint{7, 7}, T2DPoint{8, 9});
+      model->SetHeight(1, 0.25);
+      model->MachineType = 3;
+      model->DrawAttributes.Colour = 0x123456;
+      model->DrawAttributes.Width = 0.7;
+      model->DrawAttributes.LineStyle = 2;
+      TMachineSettingsRecord* record = model->SaveMachineSettings(c.Second, UndefinedHeight);
+      ASSERT_NE(record, nullptr) << c.Name;
+      if (c.NoRecordParams) record->Params.Clear();
+      if (oneByOne == 0) {
+        group->RestoreMachineSettings(c.Second);
+      } else {
+        for (CGraphic* line : lines) line->RestoreMachineSettings(c.Second);
+      }
+      for (int i = 0; i < view.GetGraphObjCount(); ++i) {
+        TMemoryStream bytes;
+        view.GetGraphObj(i)->SaveToStream(&bytes);
+        ends[oneByOne].push_back(bytes.Bytes());
+      }
+      EXPECT_EQ(lines.front()->GetLineMachineTool(), 3) << c.Name;
+      EXPECT_EQ(nested->GetHeightValue(), 9.0) << c.Name;
+    }
+    EXPECT_EQ(ends[0], ends[1]) << c.Name;
+  }
+}
+
+TEST_F(GroupTest, GroupsEmptiedInBulkLeaveWhatTheirLinesLeavingOneByOneLeave) {
+  struct TCase {
+    const char* Name;
+    bool SubGroup;   // the group holds a nested group as well, which stays
+    bool Held;       // the group held its lists already
+    bool Repeated;   // the group is named twice
+  };
+  const TCase cases[] = {{"lines alone", false, false, false},
+                         {"with a nested group", true, false, false},
+                         {"lists held before", false, true, false},
+                         {"named twice", false, false, true}};
+  for (const TCase& c : cases) {
+    std::vector<CGraphic*> lines;
+    for (int k = 0; k < 4; ++k) lines.push_back(Line(k, 0, k + 0.5, 1 + k));
+    CGroup* group = Group({lines[0], lines[1], lines[2], lines[3]});
+    CGroup* other = Group({Line(20, 20, 21, 22)});
+    CGroup* nested = nullptr;
+    if (c.SubGroup) {
+      CGraphic* inner = Line(-5, -5, -4, -6);
+      nested = view.NewGroupFromItems(&inner, 1);
+      group->InsertGroup(nested);
+    }
+    group->ListsHeld = c.Held;
+    std::vector<CGroup*> emptied{group};
+    if (c.Repeated) emptied.push_back(group);
+    {
+      const CBulkGroupLeave leave(emptied);
+      EXPECT_TRUE(group->ListsHeld) << c.Name;
+      EXPECT_GT(group->UpdateLockCount, 0) << c.Name;
+      EXPECT_EQ(other->UpdateLockCount, 0) << c.Name;
+      EXPECT_EQ(leave.Members().Size(), 0u) << c.Name;
+      for (CGraphic* line : lines) {
+        line->InGroup = false;
+        line->Group = nullptr;
+      }
+    }
+    EXPECT_EQ(group->GetObjCount(), 0) << c.Name;
+    EXPECT_EQ(group->GetGroupCount(), c.SubGroup ? 1 : 0) << c.Name;
+    EXPECT_EQ(group->ListsHeld, c.Held) << c.Name;
+    EXPECT_EQ(group->UpdateLockCount, 0) << c.Name;
+    EXPECT_EQ(other->GetObjCount(), 1) << c.Name;
+    if (c.SubGroup) {
+      // The box is measured again on the end: the nested group's alone.
+      EXPECT_EQ(group->MinX, nested->MinX) << c.Name;
+      EXPECT_EQ(group->MaxY, nested->MaxY) << c.Name;
+    }
+    group->ListsHeld = false;
+  }
+}
