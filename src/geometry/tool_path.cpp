@@ -302,6 +302,8 @@ void CToolPathWalker::BuildSequence() {
   seq_.clear();
   count_ = 0;
   firstOpen_ = 0;
+  witness_ = -1;
+  startMet_ = false;
   if (pieces_.empty()) return;
   seq_.reserve(pieces_.size());
   seq_.push_back({0, false, false});
@@ -727,6 +729,25 @@ bool CToolPathWalker::ToolCollides(int j, bool keepEnds, const std::vector<int>*
     }
     return !(fine && contactCount_ > 0);
   };
+  // The start search reads only whether the tool meets anything, not where nor what: after a
+  // contact the item whose piece it met is asked first, and the items either side of it, as in a
+  // gap narrower than the tool the tool most often meets it again or, a step on, its neighbour. A
+  // contact with one of them is one the scan below would find too; another contact that the scan
+  // would find first tells the same.
+  if (searchingStart_ && startMet_ && indexed && witness_ >= 0) {
+    for (const int shift : {0, 1, -1}) {
+      const int w = Cyclic(witness_ + shift);
+      if (w == j) continue;
+      const TIndexBox& reach = reach_[static_cast<std::size_t>(w)];
+      if (toolX_ + margin < reach.MinX || toolX_ - margin > reach.MaxX || toolY_ + margin < reach.MinY ||
+          toolY_ - margin > reach.MaxY)
+        continue;
+      if (!test(w)) {
+        witness_ = w;
+        return true;
+      }
+    }
+  }
   if (items != nullptr) {
     // The candidates that pass the looks below are among these, and test as in that loop.
     for (int i : *items)
@@ -818,6 +839,7 @@ bool CToolPathWalker::ToolCollides(int j, bool keepEnds, const std::vector<int>*
     for (int i = 0; i < count_; ++i)
       if (!test(i)) break;
   }
+  if (contactCount_ > 0) witness_ = seqOfPiece_[static_cast<std::size_t>(contacts_[0].Piece)];
   return contactCount_ > 0;
 }
 
@@ -1052,7 +1074,7 @@ const std::vector<CToolPathWalker::TCandidate>* CToolPathWalker::CandidatesAlong
       if (!(lo <= aheadLength_ + aheadReach_ && hi >= -aheadReach_)) return;
     }
     ahead_.push_back(c);
-    aheadSpans_.push_back({lo, hi});
+    aheadSpans_.push_back({lo, hi, c.Item});
   };
   for (TCandidateRun& run : candidateRuns_) {
     if (hiX < run.MinX || loX > run.MaxX || hiY < run.MinY || loY > run.MaxY) continue;
@@ -1197,7 +1219,34 @@ void CToolPathWalker::PrepareStretch(int j, double from, double to) {
     return candidatesValid_ && swept.MinX >= cacheX_ - cacheSlack_ && swept.MaxX <= cacheX_ + cacheSlack_ &&
            swept.MinY >= cacheY_ - cacheSlack_ && swept.MaxY <= cacheY_ + cacheSlack_;
   };
-  if (withinCache()) {
+  // Along a straight whose places all lie within the reach of the list along the path: only the
+  // items of that list whose spans meet the places' span along it may meet the tool (the others
+  // fail the collision test's box test or quick look at every place, and so never meet it), with
+  // room for the rounding of the places, far below the reach.
+  bool fromAlong = false;
+  if (!cursorOnArc_ && aheadValid_ && candidates_.size() >= kRunsFrom && withinCache()) {
+    const double room = 1e-12 * (1.0 + std::fabs(ax) + std::fabs(ay) + std::fabs(bx) + std::fabs(by) +
+                                 std::fabs(aheadX_) + std::fabs(aheadY_) + aheadLength_);
+    auto frame = [&](double x, double y, double& u) {
+      const double wx = x - aheadX_, wy = y - aheadY_;
+      u = wx * aheadDx_ + wy * aheadDy_;
+      const double across = wy * aheadDx_ - wx * aheadDy_;
+      return u >= -aheadReach_ + room && u <= aheadLength_ + aheadReach_ - room &&
+             std::fabs(across) <= aheadReach_ - room;
+    };
+    double ua = 0.0, ub = 0.0;
+    if (frame(ax, ay, ua) && frame(bx, by, ub)) {
+      fromAlong = true;
+      const double uMin = std::min(ua, ub) - room, uMax = std::max(ua, ub) + room;
+      for (const TAheadSpan& span : aheadSpans_) {
+        if (span.Hi < uMin || span.Lo > uMax) continue;
+        if (nearStretch(reach_[static_cast<std::size_t>(span.Item)])) stretchIds_.push_back(span.Item);
+      }
+    }
+  }
+  if (fromAlong) {
+    // Taken above.
+  } else if (withinCache()) {
     auto scan = [&](std::size_t from, std::size_t to) {
       for (std::size_t k = from; k < to; ++k) {
         const TCandidate& c = candidates_[k];
@@ -1373,12 +1422,59 @@ void CToolPathWalker::SkipFreeSteps(double normalStep, int& freeAdvances) {
   }
 }
 
+void CToolPathWalker::SkipStepsClearAlongPath(int j, double normalStep, int& freeAdvances) {
+  if (!aheadValid_ || !candidatesValid_ || cursorOnArc_ || candidates_.size() < kRunsFrom || !SpatialIndexingEnabled())
+    return;
+  const double side = side_ ? 1.0 : -1.0;
+  const TAheadSpan* const spans = aheadSpans_.data();
+  const std::size_t count = ahead_.size();
+  // The tool's places along the segment from `from` up to (not at) `until` lie in no span but the
+  // own item's: the list's spans that end at or after `from` all begin at or after `until`.
+  double from = HUGE_VAL, until = -HUGE_VAL;
+  while (true) {
+    // The next position as AdvanceCursor makes it, short of the end; the tool there as
+    // PlaceOnCursor puts it.
+    const double next = lineParam_ + step_;
+    if (!(next < lineEndParam_)) return;
+    const bool refined = step_ < normalStep;
+    if (refined && freeAdvances >= kRefinedFreeAdvances) return;
+    const double x = lineStartX_ + next * lineDirX_ - side * r_ * lineDirY_;
+    const double y = lineStartY_ + next * lineDirY_ + side * r_ * lineDirX_;
+    // The collision test there would keep its candidates and the list along the path (the tool
+    // within their slack and reach), and find no candidate in the list but its own item's that
+    // the tool's place lets pass: the answer free, with nothing else changed.
+    if (!std::isfinite(std::fabs(x) + std::fabs(y))) return;
+    if (std::fabs(x - cacheX_) > cacheSlack_ || std::fabs(y - cacheY_) > cacheSlack_) return;
+    const double wx = x - aheadX_, wy = y - aheadY_;
+    const double u = wx * aheadDx_ + wy * aheadDy_;
+    const double across = wy * aheadDx_ - wx * aheadDy_;
+    if (!(u >= -aheadReach_ && u <= aheadLength_ + aheadReach_ && std::fabs(across) <= aheadReach_)) return;
+    if (!(u >= from && u < until)) {
+      from = u;
+      until = HUGE_VAL;
+      for (std::size_t k = 0; k < count; ++k) {
+        if (spans[k].Item == j || spans[k].Hi < u) continue;
+        if (spans[k].Lo <= u) return;
+        until = std::min(until, spans[k].Lo);
+      }
+    }
+    // The step as AdvanceCursor takes it (without placing the tool), and its answer: free.
+    ++advanceCount_;
+    endReached_ = false;
+    savedParam_ = lineParam_;
+    lineParam_ = next;
+    contactCount_ = 0;
+    if (refined) ++freeAdvances;
+  }
+}
+
 void CToolPathWalker::WalkToContactOrEnd(int j, bool keepEnds) {
   int freeAdvances = 0;
   const double normalStep = step_;
   stretchValid_ = false;
   while (true) {
     if (stretchValid_ && !cursorOnArc_ && stretchItem_ == j) SkipFreeSteps(normalStep, freeAdvances);
+    if (!stretchValid_ && aheadValid_) SkipStepsClearAlongPath(j, normalStep, freeAdvances);
     // The tool is placed only where it is tested (or where the walk ends).
     AdvanceCursor(true, !stretchValid_);
     const bool collides = stretchValid_ ? CollidesOnCursor(j, keepEnds, endReached_) : ToolCollides(j, keepEnds);
@@ -1547,7 +1643,11 @@ void CToolPathWalker::Walk() {
       bool touched = false;
       while (true) {
         AdvanceCursor(true);
-        if (ToolCollides(j, false)) {
+        searchingStart_ = true;
+        const bool collides = ToolCollides(j, false);
+        searchingStart_ = false;
+        startMet_ = collides;
+        if (collides) {
           freeAdvances = 0;
           touched = true;
           if (endReached_) break;

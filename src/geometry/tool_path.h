@@ -208,6 +208,12 @@ private:
   // counted), without asking CollidesOnCursor each time. Stops before a step that the stretch
   // does not show free or after which the refined step would be reset.
   void SkipFreeSteps(double normalStep, int& freeAdvances);
+  // On a straight without a stretch: takes the steps ahead, short of the straight's end, at which
+  // the collision test would keep its candidates and its list along the path and find nothing in
+  // that list but the walk's own item j where the tool stands, as the walk would take them one by
+  // one (AdvanceCursor without placing the tool, the answer free, the refined free advances
+  // counted).
+  void SkipStepsClearAlongPath(int j, double normalStep, int& freeAdvances);
 
   // The sequence items near the tool, ascending: those whose boxes meet the box about
   // (cacheX_, cacheY_) that reaches cacheSlack_ beyond the tool's own test box. Good while the
@@ -273,6 +279,7 @@ private:
   // look passes it over.
   struct TAheadSpan {
     double Lo, Hi;
+    int Item;
   };
   std::vector<TAheadSpan> aheadSpans_;
   bool aheadValid_ = false;
@@ -287,6 +294,13 @@ private:
   // Every item before it is visited (items are never unvisited): the search for the next start
   // begins there instead of at the first item.
   int firstOpen_ = 0;
+  // The item whose piece the collision test met last (-1 for none yet), and whether the test asks
+  // for the start search.
+  int witness_ = -1;
+  bool searchingStart_ = false;
+  // Whether the start search's last test met anything: a free place is most often followed by
+  // another, where the item met before is not asked first.
+  bool startMet_ = false;
   double area_ = 0.0;
 
   // tool circle centre

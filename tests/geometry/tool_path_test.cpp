@@ -463,6 +463,10 @@ TEST(ToolPath, TheIndexedWalkIsThePlainScansWalk) {
       // made for some steps ahead.
       {"finely cut gear inside", CutGear(12, 20.0, 3.0, 60), 1.5, true},
       {"finely cut gear outside", CutGear(12, 20.0, 3.0, 60), 2.0, false},
+      // Gaps narrower than the tool, finely cut: the start search goes through every straight of
+      // a gap, the tool crossing the other flank at one straight after another.
+      {"finely cut gear outside, gaps narrower than the tool", CutGear(12, 12.0, 3.0, 40), 1.0, false},
+      {"finely cut gear inside, teeth narrower than the tool", CutGear(12, 12.0, 3.0, 40), 1.6, true},
       // A slot whose finely cut walls lie as far apart as the tool is wide, and a hair more or
       // less: the tool walking along one wall touches, all but touches or crosses the other
       // along its whole length, where the candidates kept along its path and the stretches'
