@@ -13,6 +13,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -164,10 +165,30 @@ public:
       largeIndex_->QuerySorted(box, largeIds_);
       for (int k : largeIds_) ids.push_back(large_[static_cast<std::size_t>(k)]);
     }
+    // A wide query's many ids are put in order through one bit per box where those bits take
+    // fewer words than there are ids to sort.
+    if (ids.size() > 64 && count_ / 64 <= ids.size() && SortByBits(ids)) return;
     std::sort(ids.begin(), ids.end());
   }
 
 private:
+  // Orders distinct ids (box indexes) by setting one bit per id and reading the set bits back
+  // in order; false, the ids left as they were, where an id comes twice (which a sort keeps).
+  bool SortByBits(std::vector<int>& ids) const {
+    bits_.assign((count_ + 63) / 64, 0);
+    for (const int id : ids) {
+      std::uint64_t& word = bits_[static_cast<std::size_t>(id) >> 6];
+      const std::uint64_t bit = std::uint64_t{1} << (static_cast<unsigned>(id) & 63u);
+      if ((word & bit) != 0) return false;
+      word |= bit;
+    }
+    ids.clear();
+    for (std::size_t w = 0; w < bits_.size(); ++w)
+      for (std::uint64_t word = bits_[w]; word != 0; word &= word - 1)
+        ids.push_back(static_cast<int>(w * 64 + static_cast<std::size_t>(std::countr_zero(word))));
+    return true;
+  }
+
   // The most boxes of one cell the quick path of a plane query copies at once, and the most ids
   // the sorting network puts in order.
   static constexpr std::size_t kGatherWidth = 8;
@@ -395,5 +416,6 @@ private:
   mutable std::unique_ptr<TIndex> wholeIndex_;
   // The query that last reported each box, so that a box in several cells is reported once.
   mutable std::vector<std::int32_t> seen_;
+  mutable std::vector<std::uint64_t> bits_;
   mutable std::int32_t query_ = 0;
 };

@@ -217,6 +217,97 @@ TEST(KernelIndex, NearPairsBySweepFindsThePairsOfAScanInOrder) {
   }
 }
 
+// The same on shapes whose boxes crowd one x range: a gear's outline (its far side and its
+// teeth over the same x), a comb whose teeth reach across most of its height, boxes strewn at
+// random with a few very tall or wide ones, boxes repeated exactly, boxes that touch exactly
+// once grown, boxes of no height on one line, and a ring far from zero.
+TEST(KernelIndex, NearPairsBySweepFindsThePairsOfAScanOnCrowdedShapes) {
+  const double reach = 0.25;
+  const auto ring = [](int count, int teeth, double radius, double depth, double x0, double y0) {
+    std::vector<T2DPoint> points;
+    for (int k = 0; k < count; ++k) {
+      const double angle = 2.0 * 3.14159265358979 * k / count;
+      const double r = radius + ((k * 2 * teeth / count) % 2 == 0 ? depth : 0.0);
+      points.push_back(T2DPoint{x0 + r * std::cos(angle), y0 + r * std::sin(angle)});
+    }
+    std::vector<TIndexBox> boxes;
+    for (std::size_t k = 0; k < points.size(); ++k) {
+      const T2DPoint a = points[k], b = points[(k + 1) % points.size()];
+      boxes.push_back(TIndexBox{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)});
+    }
+    return boxes;
+  };
+  struct Case {
+    const char* name;
+    std::function<std::vector<TIndexBox>()> make;
+  };
+  const Case cases[] = {
+      {"a gear's outline", [&] { return ring(6000, 150, 60.0, 6.0, 3.0, -2.0); }},
+      {"a ring far from zero", [&] { return ring(3000, 40, 20.0, 2.0, 1e6, -3e7); }},
+      {"a comb",
+       [] {
+         std::vector<TIndexBox> boxes;
+         for (int k = 0; k < 800; ++k) {
+           const double x = 0.4 * k;
+           boxes.push_back(TIndexBox{x, 0.0, x + 0.4, 0.0});
+           if (k % 4 == 0) boxes.push_back(TIndexBox{x, 0.0, x, 100.0 - 0.05 * k});
+         }
+         return boxes;
+       }},
+      {"boxes strewn at random, a few very tall or wide",
+       [] {
+         std::mt19937 random(7);
+         std::uniform_real_distribution<double> at(-50.0, 50.0), size(0.0, 1.0);
+         std::vector<TIndexBox> boxes;
+         for (int k = 0; k < 4000; ++k) {
+           const double x = at(random), y = at(random);
+           const double w = k % 97 == 0 ? 60.0 : size(random), h = k % 89 == 0 ? 80.0 : size(random);
+           boxes.push_back(TIndexBox{x, y, x + w, y + h});
+         }
+         return boxes;
+       }},
+      {"each box three times",
+       [] {
+         std::vector<TIndexBox> boxes;
+         for (int k = 0; k < 900; ++k) {
+           const double x = 0.7 * (k / 3), y = (k / 3) % 2 == 0 ? 0.0 : 5.0;
+           boxes.push_back(TIndexBox{x, y, x + 0.5, y + 1.0});
+         }
+         return boxes;
+       }},
+      {"boxes that touch exactly once grown",
+       [] {
+         std::vector<TIndexBox> boxes;
+         for (int row = 0; row < 40; ++row)
+           for (int column = 0; column < 40; ++column) {
+             const double x = 1.25 * column, y = 1.25 * row;
+             boxes.push_back(TIndexBox{x, y, x + 1.0, y + 1.0});
+           }
+         return boxes;
+       }},
+      {"boxes of no height on one line",
+       [] {
+         std::vector<TIndexBox> boxes;
+         for (int k = 0; k < 1000; ++k) boxes.push_back(TIndexBox{0.3 * k, 2.0, 0.3 * k + 0.2, 2.0});
+         return boxes;
+       }},
+  };
+  for (const Case& c : cases) {
+    const std::vector<TIndexBox> boxes = c.make();
+    const int count = static_cast<int>(boxes.size());
+    std::vector<std::pair<int, int>> scan;
+    for (int i = 0; i < count; ++i) {
+      const TIndexBox grown = boxes[static_cast<std::size_t>(i)].Grown(reach);
+      for (int j = i + 1; j < count; ++j)
+        if (grown.Meets(boxes[static_cast<std::size_t>(j)])) scan.emplace_back(i, j);
+    }
+    std::vector<std::pair<int, int>> pairs;
+    ASSERT_TRUE(NearPairsBySweep(boxes, reach, pairs)) << c.name;
+    EXPECT_FALSE(scan.empty()) << c.name;
+    EXPECT_EQ(pairs, scan) << c.name;
+  }
+}
+
 // ---------------------------------------------------------------- intersections and splitting
 
 TEST(KernelIndex, SplittingTheSelectionFindsAndCutsAsThePlainScan) {

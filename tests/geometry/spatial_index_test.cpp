@@ -152,6 +152,41 @@ TEST(BoxGrid, AnOutlineWalkedEdgeByEdgeAndCrowdedCellsAnswerAsTheIndex) {
   EXPECT_GT(many, 5);
 }
 
+TEST(BoxGrid, WideCellsAnswerQueriesOfManyBoxesAsTheIndex) {
+  // Cells made wide for wide queries (as a tool's walk asks): a query then gathers hundreds of a
+  // dense ring's edges, with long spokes across the ring (kept beside the grid) among them.
+  std::mt19937 random(31);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  std::vector<TIndexBox> boxes;
+  const int n = 6000;
+  for (int i = 0; i < n; ++i) {
+    const double a0 = 2 * kPi * i / n, a1 = 2 * kPi * (i + 1) / n;
+    const double r0 = 50 + 2 * std::sin(30 * a0), r1 = 50 + 2 * std::sin(30 * a1);
+    const double x0 = r0 * std::cos(a0), y0 = r0 * std::sin(a0), x1 = r1 * std::cos(a1), y1 = r1 * std::sin(a1);
+    boxes.push_back({std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)});
+  }
+  for (int i = 0; i < 60; ++i) {
+    const double a = 2 * kPi * unit(random);
+    boxes.push_back({std::min(0.0, 60 * std::cos(a)), std::min(0.0, 60 * std::sin(a)), std::max(0.0, 60 * std::cos(a)),
+                     std::max(0.0, 60 * std::sin(a))});
+  }
+  std::shuffle(boxes.begin(), boxes.end(), random);
+  const CBoxGrid grid(boxes, 12.0);
+  const CSpatialIndex index(boxes);
+  std::vector<int> fromGrid, fromIndex;
+  int many = 0;
+  for (int q = 0; q < 300; ++q) {
+    const double a = 2 * kPi * unit(random), size = 20 * unit(random);
+    const double x = 50 * std::cos(a) - size / 2, y = 50 * std::sin(a) - size / 2;
+    const TIndexBox query{x, y, x + size, y + size};
+    grid.QuerySorted(query, fromGrid);
+    index.QuerySorted(query, fromIndex);
+    ASSERT_EQ(fromGrid, fromIndex) << "query " << q;
+    many += fromGrid.size() > 200;
+  }
+  EXPECT_GT(many, 50);
+}
+
 TEST(SpatialIndex, EntriesComeAndGoAndTheNearestIsFound) {
   CSpatialIndex index;
   index.Insert(7, TIndexBox{0, 0, 1, 1});

@@ -6,7 +6,6 @@
 #include "foundation/thread_store.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -68,10 +67,18 @@ struct TSweepStore {
 // number of the same order: -0 and 0 as one.
 std::uint32_t FloorKey(double x) {
   float f = static_cast<float>(x);
-  if (static_cast<double>(f) > x) f = std::nextafter(f, -FLT_MAX);
-  f += 0.0f;
   std::uint32_t bits = 0;
   std::memcpy(&bits, &f, sizeof bits);
+  // Rounded up: the float one step below, stepped on its bits (a finite float's magnitude
+  // falls by one step as a positive one's bits fall, rises as a negative one's bits rise; below
+  // a zero of either sign lies the least negative float).
+  if (static_cast<double>(f) > x) {
+    if (f > 0.0f) --bits;
+    else if (f < 0.0f) ++bits;
+    else bits = std::uint32_t{0x80000001};
+  }
+  // -0 as 0.
+  if (bits == std::uint32_t{0x80000000}) bits = 0;
   return (bits >> 31) != 0 ? ~bits : bits | (std::uint32_t{1} << 31);
 }
 
