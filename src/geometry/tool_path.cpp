@@ -1400,6 +1400,15 @@ bool CToolPathWalker::CollidesOnCursor(int j, bool keepEnds, bool place) {
   return ToolCollides(j, keepEnds);
 }
 
+void CToolPathWalker::TakeFreeStep(double next, bool refined, int& freeAdvances) {
+  ++advanceCount_;
+  endReached_ = false;
+  savedParam_ = lineParam_;
+  lineParam_ = next;
+  contactCount_ = 0;
+  if (refined) ++freeAdvances;
+}
+
 void CToolPathWalker::SkipFreeSteps(double normalStep, int& freeAdvances) {
   const TStretch* const spans = reachable_.data();
   const TStretch* const spansEnd = spans + reachable_.size();
@@ -1412,13 +1421,7 @@ void CToolPathWalker::SkipFreeSteps(double normalStep, int& freeAdvances) {
       if (next >= s->Lo && next <= s->Hi) return;
     const bool refined = step_ < normalStep;
     if (refined && freeAdvances >= kRefinedFreeAdvances) return;
-    // The step as AdvanceCursor takes it (without placing the tool), and its answer: free.
-    ++advanceCount_;
-    endReached_ = false;
-    savedParam_ = lineParam_;
-    lineParam_ = next;
-    contactCount_ = 0;
-    if (refined) ++freeAdvances;
+    TakeFreeStep(next, refined, freeAdvances);
   }
 }
 
@@ -1458,13 +1461,7 @@ void CToolPathWalker::SkipStepsClearAlongPath(int j, double normalStep, int& fre
         until = std::min(until, spans[k].Lo);
       }
     }
-    // The step as AdvanceCursor takes it (without placing the tool), and its answer: free.
-    ++advanceCount_;
-    endReached_ = false;
-    savedParam_ = lineParam_;
-    lineParam_ = next;
-    contactCount_ = 0;
-    if (refined) ++freeAdvances;
+    TakeFreeStep(next, refined, freeAdvances);
   }
 }
 

@@ -208,6 +208,9 @@ private:
   // counted), without asking CollidesOnCursor each time. Stops before a step that the stretch
   // does not show free or after which the refined step would be reset.
   void SkipFreeSteps(double normalStep, int& freeAdvances);
+  // The step to `next` as AdvanceCursor takes it, without placing the tool, and its answer: free
+  // (a refined step counted among the refined free advances).
+  void TakeFreeStep(double next, bool refined, int& freeAdvances);
   // On a straight without a stretch: takes the steps ahead, short of the straight's end, at which
   // the collision test would keep its candidates and its list along the path and find nothing in
   // that list but the walk's own item j where the tool stands, as the walk would take them one by

@@ -633,6 +633,20 @@ std::vector<CGraphic*> SplitOne(CMachineDrawingContainer* view, CGraphic* move, 
 
 }  // namespace
 
+namespace {
+
+// Whether the first move, from p0 to p1, turns: its end nearer the second move's ends is where
+// it leaves.
+bool FirstMoveTurns(const std::vector<CGraphic*>& moves, const T2DPoint& p0, const T2DPoint& p1) {
+  if (moves.size() < 2) return false;
+  const T2DPoint q0 = PointOf(moves[1], 0), q1 = PointOf(moves[1], 1);
+  const double d0 = std::min(Distance(p0, q0), Distance(p0, q1));
+  const double d1 = std::min(Distance(p1, q0), Distance(p1, q1));
+  return d0 < d1;
+}
+
+}  // namespace
+
 void OrientMoves(const std::vector<CGraphic*>& moves) {
   T2DPoint current{0.0, 0.0};
   for (std::size_t i = 0; i < moves.size(); ++i) {
@@ -640,12 +654,7 @@ void OrientMoves(const std::vector<CGraphic*>& moves) {
     T2DPoint p0 = PointOf(move, 0), p1 = PointOf(move, 1);
     bool flip = false;
     if (i == 0) {
-      if (moves.size() > 1) {
-        const T2DPoint q0 = PointOf(moves[1], 0), q1 = PointOf(moves[1], 1);
-        const double d0 = std::min(Distance(p0, q0), Distance(p0, q1));
-        const double d1 = std::min(Distance(p1, q0), Distance(p1, q1));
-        flip = d0 < d1;
-      }
+      flip = FirstMoveTurns(moves, p0, p1);
     } else {
       flip = Nearer(p1, p0, current);
     }
@@ -671,12 +680,7 @@ void OrientRotatedMoves(const std::vector<CGraphic*>& moves, std::size_t oldFirs
     T2DPoint p0 = PointOf(move, 0), p1 = PointOf(move, 1);
     bool flip = false;
     if (i == 0) {
-      if (moves.size() > 1) {
-        const T2DPoint q0 = PointOf(moves[1], 0), q1 = PointOf(moves[1], 1);
-        const double d0 = std::min(Distance(p0, q0), Distance(p0, q1));
-        const double d1 = std::min(Distance(p1, q0), Distance(p1, q1));
-        flip = d0 < d1;
-      }
+      flip = FirstMoveTurns(moves, p0, p1);
     } else {
       // The move before was asked just now, or kept its way: its end is where the tool stands.
       if (!turnedLast) current = PointOf(moves[i - 1], 1);
