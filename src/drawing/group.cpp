@@ -625,17 +625,11 @@ void CGroup::UpdateBounds(bool propagateUp) {
     }
   };
   for (CGraphic* p : GroupObj) {
-    if (typeid(*p) == typeid(CStraight)) {
-      // A straight's box with the sums of CStraight::GetBounds, without the virtual call: a
-      // group's box is measured over tens of thousands of straights.
-      const auto* line = static_cast<const CStraight*>(p);
-      const double x0 = line->PositionX.Get(), y0 = line->PositionY.Get();
-      const double x1 = line->PositionX + line->DeltaX, y1 = line->PositionY + line->DeltaY;
-      take(std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1));
-      continue;
-    }
     double a = 0, b = 0, c = 0, d = 0;
-    p->GetBounds(a, b, c, d);
+    // A straight's box without the virtual call: a group's box is measured over tens of
+    // thousands of straights.
+    if (typeid(*p) == typeid(CStraight)) static_cast<const CStraight*>(p)->Box(a, b, c, d);
+    else p->GetBounds(a, b, c, d);
     take(a, b, c, d);
   }
   for (CGroup* g : GroupGr) {

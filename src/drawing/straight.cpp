@@ -64,11 +64,7 @@ void CStraight::Reverse() {
 AnsiString CStraight::GetDescription() { return "Straight " + FormatItemLength(GetLineLength()); }
 
 void CStraight::GetBounds(double& minX, double& minY, double& maxX, double& maxY) {
-  const double x1 = PositionX + DeltaX, y1 = PositionY + DeltaY;
-  minX = std::min(PositionX.Get(), x1);
-  minY = std::min(PositionY.Get(), y1);
-  maxX = std::max(PositionX.Get(), x1);
-  maxY = std::max(PositionY.Get(), y1);
+  Box(minX, minY, maxX, maxY);
 }
 
 void CStraight::GetLocalBounds(double& minX, double& minY, double& maxX, double& maxY) {

@@ -1,6 +1,8 @@
 // Lines: the common base of every drawable line, and the straight segment.
 #pragma once
 
+#include <algorithm>
+
 #include "drawing/graphic.h"
 
 class CLine : public CGraphic {
@@ -28,6 +30,14 @@ public:
   }
   AnsiString GetDescription() override;
   void GetBounds(double& minX, double& minY, double& maxX, double& maxY) override;
+  // The box GetBounds gives, without the virtual call (a group measures tens of thousands).
+  void Box(double& minX, double& minY, double& maxX, double& maxY) const {
+    const double x1 = PositionX + DeltaX, y1 = PositionY + DeltaY;
+    minX = std::min(PositionX.Get(), x1);
+    minY = std::min(PositionY.Get(), y1);
+    maxX = std::max(PositionX.Get(), x1);
+    maxY = std::max(PositionY.Get(), y1);
+  }
   bool IsPointOn(double x, double y) override;
   void StoreGeometry() override;
   bool IsGeometryChanged() override;
