@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 
 TIndexBox ItemBox(CDrawingPrim* item) {
@@ -60,6 +61,10 @@ struct TSweepStore {
   std::vector<TActiveWithY> ActiveWithY;
   std::vector<std::size_t> Start, Next;
   std::vector<std::pair<int, int>> Sorted;
+  // The bucket of each box by its left side, and each bucket's count and least left side.
+  std::vector<std::uint32_t> BucketOf;
+  std::vector<std::uint32_t> BucketCount;
+  std::vector<double> BucketLeast;
   bool InUse = false;
 };
 
@@ -91,11 +96,56 @@ double KeyValue(std::uint32_t key) {
 }
 
 // Orders the boxes for the sweep by the left sides of their grown boxes: store.Order gets
-// (left, index) pairs where left is the exact side (few boxes, sorted as pairs) or the largest
-// float not above it (many boxes: three passes of a counting sort over its bits, which keeps the
-// index order of equal keys). A left side never exceeds the true one and never falls as the
-// sweep goes on, which is all the sweep needs of it.
-void OrderByLeftSide(TSweepStore& store, std::size_t n) {
+// (left, index) pairs where left is the exact side (few boxes, sorted as pairs), the least side
+// of its bucket (many boxes, OrderByBuckets) or else the largest float not above it (three
+// passes of a counting sort over its bits, which keeps the index order of equal keys). A left
+// side never exceeds the true one and never falls as the sweep goes on, which is all the sweep
+// needs of it. least and greatest: the least and the greatest left side.
+// The boxes in buckets by their left sides, as OrderByLeftSide wants them: each bucket's boxes in
+// index order, each given the least left side of its bucket. The bucket is the left side's place
+// between the least and the greatest, in as many equal steps as there are boxes, which never
+// falls as the left side grows (a difference and a product by a positive number round
+// monotonically): every box of a later bucket lies no farther left than every box of an earlier
+// one, so that the least left sides never fall either and none exceeds its boxes' own. False,
+// with nothing done, where the left sides crowd a few buckets (the boxes of one bucket stay in
+// the sweep beside each other however far apart they lie) or span too little for the steps.
+bool OrderByBuckets(TSweepStore& store, std::size_t n, double least, double greatest) {
+  // As many boxes in one bucket as the sweep passes by on its own.
+  constexpr std::uint32_t kMostInBucket = 48;
+  const double scale = static_cast<double>(n) / (greatest - least);
+  if (!(scale > 0.0 && scale <= 1e300)) return false;
+  std::vector<std::uint32_t>& bucketOf = store.BucketOf;
+  std::vector<std::uint32_t>& count = store.BucketCount;
+  std::vector<double>& bucketLeast = store.BucketLeast;
+  bucketOf.resize(n);
+  count.assign(n, 0);
+  bucketLeast.assign(n, greatest);
+  const std::size_t last = n - 1;
+  std::uint32_t crowd = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    const double left = store.Grown[k].MinX;
+    const auto bucket = std::min(static_cast<std::size_t>((left - least) * scale), last);
+    bucketOf[k] = static_cast<std::uint32_t>(bucket);
+    crowd = std::max(crowd, ++count[bucket]);
+    bucketLeast[bucket] = std::min(bucketLeast[bucket], left);
+  }
+  if (crowd > kMostInBucket) return false;
+  // Each bucket's count becomes the place of its first box.
+  std::uint32_t at = 0;
+  for (std::uint32_t& c : count) {
+    const std::uint32_t here = c;
+    c = at;
+    at += here;
+  }
+  std::vector<std::pair<double, int>>& order = store.Order;
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::uint32_t bucket = bucketOf[k];
+    order[count[bucket]++] = {bucketLeast[bucket], static_cast<int>(k)};
+  }
+  return true;
+}
+
+void OrderByLeftSide(TSweepStore& store, std::size_t n, double least, double greatest) {
   std::vector<std::pair<double, int>>& order = store.Order;
   order.resize(n);
   if (n < 512) {
@@ -103,6 +153,9 @@ void OrderByLeftSide(TSweepStore& store, std::size_t n) {
     std::sort(order.begin(), order.end());
     return;
   }
+  // The boxes along an outline spread over its width: one counting pass into buckets orders them
+  // well enough.
+  if (OrderByBuckets(store, n, least, greatest)) return;
   std::vector<std::uint32_t>&keys = store.Keys, &keysTo = store.KeysTo;
   std::vector<int>&index = store.Index, &indexTo = store.IndexTo;
   keys.resize(n);
@@ -139,12 +192,6 @@ void SortPairs(TSweepStore& store, std::vector<std::pair<int, int>>& pairs, std:
       for (auto back = it; back != first && *back < *(back - 1); --back) std::iter_swap(back, back - 1);
   }
   pairs.swap(sorted);
-}
-
-// TIndexBox::IsFinite, written out for the sweep's loop.
-bool FiniteBox(double minX, double minY, double maxX, double maxY) {
-  return std::isfinite(minX) && std::isfinite(minY) && std::isfinite(maxX) && std::isfinite(maxY) &&
-         minX <= maxX && minY <= maxY;
 }
 
 // The sweep itself over the boxes in store.Order: the pairs whose grown box i meets box j, in
@@ -193,17 +240,21 @@ bool NearPairsBySweep(const std::vector<TIndexBox>& boxes, double reach, std::ve
   TSweepStore& store = *lease.operator->();
   std::vector<TIndexBox>& grown = store.Grown;
   grown.resize(n);
+  double least = std::numeric_limits<double>::infinity(), greatest = -least;
   for (std::size_t k = 0; k < n; ++k) {
     const TIndexBox& b = boxes[k];
-    // Far or open boxes are left to the grid, which takes them as its index does.
-    const TIndexBox g = b.Grown(reach);
-    if (!FiniteBox(b.MinX, b.MinY, b.MaxX, b.MaxY) || !FiniteBox(g.MinX, g.MinY, g.MaxX, g.MaxY) ||
-        !(std::fabs(g.MinX) <= 1e30 && std::fabs(g.MaxX) <= 1e30 && std::fabs(g.MinY) <= 1e30 &&
-          std::fabs(g.MaxY) <= 1e30))
-      return false;
+    // Far or open boxes are left to the grid, which takes them as its index does. TIndexBox::Grown's
+    // sums; a grown side within 1e30 of zero is a number, and so is the side it was grown from.
+    const TIndexBox g{b.MinX - reach, b.MinY - reach, b.MaxX + reach, b.MaxY + reach};
+    const bool usual = (std::fabs(g.MinX) <= 1e30) & (std::fabs(g.MaxX) <= 1e30) & (std::fabs(g.MinY) <= 1e30) &
+                       (std::fabs(g.MaxY) <= 1e30) & (b.MinX <= b.MaxX) & (b.MinY <= b.MaxY) &
+                       (g.MinX <= g.MaxX) & (g.MinY <= g.MaxY);
+    if (!usual) return false;
     grown[k] = g;
+    least = std::min(least, g.MinX);
+    greatest = std::max(greatest, g.MinX);
   }
-  OrderByLeftSide(store, n);
+  OrderByLeftSide(store, n, least, greatest);
   // Every grown box spans the box itself: a pair whose grown box meets the other's box has grown
   // boxes whose x ranges meet, which the sweep lists; the pair is then asked as the grid asks it.
   // A box leaves the sweep once its right side lies left of the side it has come to: no later

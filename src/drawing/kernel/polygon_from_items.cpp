@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "drawing/circular.h"
+#include "drawing/group.h"
 #include "drawing/spline.h"
 #include "drawing/straight.h"
 #include "foundation/angles.h"
@@ -51,6 +52,25 @@ void SetPoints(CPolygon& polygon, const std::vector<T2DCoordDef>& points) {
 }
 
 T2DCoordDef F(double x, double y) { return T2DCoordDef{static_cast<float>(x), static_cast<float>(y)}; }
+
+// A group's members as its GetItem gives them: a plain group's own lines, which GetItem reads
+// off its list first, read off that list here without a call for each.
+class TMembers {
+public:
+  explicit TMembers(CDrawingPrim* item) : item_(item) {
+    if (typeid(*item) != typeid(CGroup)) return;
+    auto* group = static_cast<CGroup*>(item);
+    own_ = group->GroupObj.begin();
+    ownCount_ = group->GroupObj.GetCount();
+  }
+  // index: 0 or more.
+  CDrawingPrim* operator[](int index) const { return index < ownCount_ ? own_[index] : item_->GetItem(index); }
+
+private:
+  CDrawingPrim* item_;
+  CGraphic* const* own_ = nullptr;
+  int ownCount_ = 0;
+};
 
 // The points where two members meet, without those where they only touch end to end.
 void MemberMeetings(CGraphic* a, CGraphic* b, TIntersectionList& out) {
@@ -231,7 +251,9 @@ double InteriorPoints(const SegmentSettings& s, CGraphic* member, bool isStraigh
 SegmentSettings WithinOutlineBudget(const SegmentSettings& s, const std::vector<CGraphic*>& members,
                                     const std::vector<char>& isStraight) {
   double total = static_cast<double>(members.size());
-  for (std::size_t i = 0; i < members.size(); ++i) total += InteriorPoints(s, members[i], isStraight[i] != 0);
+  // A straight gives none unless its length is divided (adding none leaves the sum as it is).
+  for (std::size_t i = 0; i < members.size(); ++i)
+    if (s.TargetMode || isStraight[i] == 0) total += InteriorPoints(s, members[i], isStraight[i] != 0);
   if (total <= kMaxOutlinePoints) return s;
   SegmentSettings coarse = s;
   coarse.MaxPerCurve = std::max(3, kMaxOutlinePoints / static_cast<int>(std::max<std::size_t>(members.size(), 1)));
@@ -305,12 +327,14 @@ struct TStraightShape {
 }
 
 // Whether two members' ends make a joint: within 0.001 of each other. The distance is never
-// below either difference: a difference beyond the tolerance answers without the distance.
+// below either difference, nor the hypot, which is rounded faithfully: a difference beyond the
+// tolerance answers without the distance.
 [[gnu::always_inline]] inline bool EndsJoin(const T2DPoint& a, const T2DPoint& b) {
   const double dx = a.x - b.x, dy = a.y - b.y;
   if (!(std::fabs(dx) <= 0.001) || !(std::fabs(dy) <= 0.001)) return false;
-  // Most joints of an outline are one point, at no distance.
-  if (dx == 0.0 && dy == 0.0) return true;
+  // Most joints of an outline are one point, at no distance, or nearly: within 0.0007 along
+  // both axes the distance is below 0.00099 (and the hypot, rounded faithfully, with it).
+  if (std::fabs(dx) <= 0.0007 && std::fabs(dy) <= 0.0007) return true;
   return std::hypot(dx, dy) <= 0.001;
 }
 
@@ -322,7 +346,6 @@ struct TChainStore {
   std::vector<char> IsStraight;
   std::vector<TStraightShape> Shapes;
   std::vector<std::pair<std::size_t, std::size_t>> NearPairs;
-  std::vector<TStraightMember> Straights;
   std::vector<TIndexBox> Boxes;
   TIntersectionList Meetings;
   std::vector<TIntersectPoint2DStruct> Remaining;
@@ -338,7 +361,7 @@ struct TChainStore {
     Members.clear();
     IsStraight.clear();
     NearPairs.clear();
-    // Shapes and Straights keep their size: their entries are written before they are read.
+    // Shapes keep their size: their entries are written before they are read.
     Meetings.clear();
     Remaining.clear();
     Joints.clear();
@@ -357,8 +380,9 @@ std::int8_t BuildChain(CPolygon& polygon, CDrawingPrim* group, bool removeRedund
   // The straights (no class derives from CStraight), told once for everything below.
   std::vector<char>& isStraight = store->IsStraight;
   const int count = group->GetItemsCount();
+  const TMembers items(group);
   for (int i = 0; i < count; ++i) {
-    CDrawingPrim* item = group->GetItem(i);
+    CDrawingPrim* item = items[i];
     if (item == nullptr) continue;
     if (typeid(*item) == typeid(CStraight)) {
       // IsZeroSizePrimitive's test of a straight and its length, without the casts.
@@ -388,14 +412,12 @@ std::int8_t BuildChain(CPolygon& polygon, CDrawingPrim* group, bool removeRedund
   std::vector<T2DPoint>& ends = store->Ends;
   starts.assign(m, T2DPoint{});
   ends.assign(m, T2DPoint{});
-  std::size_t straightCount = 0;
   std::vector<TStraightShape>& shapes = store->Shapes;
   if (shapes.size() < m) shapes.resize(m);
   for (std::size_t i = 0; i < m; ++i) {
     MemberEnd(members[i], isStraight[i] != 0, spFIRSTPOINT, starts[i]);
     MemberEnd(members[i], isStraight[i] != 0, spSECONDPOINT, ends[i]);
     if (!isStraight[i]) continue;
-    ++straightCount;
     const T2DPoint &a = starts[i], &b = ends[i];
     TStraightShape& shape = shapes[i];
     shape.Dx = b.x - a.x;
@@ -417,9 +439,6 @@ std::int8_t BuildChain(CPolygon& polygon, CDrawingPrim* group, bool removeRedund
   TIntersectionList& meetings = store->Meetings;
   std::vector<TIntersectPoint2DStruct>& remaining = store->Remaining;
   nearPairs.reserve(m);
-  // Two straights (most pairs of most outlines, the offset contours of the tool included) are
-  // tested on numbers read once per straight.
-  std::vector<TStraightMember>& straights = store->Straights;
   // The members' boxes (their GetBounds), read once for the near pairs and the straights' tests.
   std::vector<TIndexBox>& boxes = store->Boxes;
   auto readBoxes = [&]() {
@@ -428,14 +447,11 @@ std::int8_t BuildChain(CPolygon& polygon, CDrawingPrim* group, bool removeRedund
       boxes[i] = isStraight[i] ? StraightBox(static_cast<CStraight*>(members[i])) : ItemBox(members[i]);
   };
   bool boxesRead = false;
-  auto readStraights = [&]() {
-    if (straightCount == 0) return;
-    if (straights.size() < m) straights.resize(m);
-    for (std::size_t i = 0; i < m; ++i) {
-      if (!isStraight[i]) continue;
-      const auto* straight = static_cast<CStraight*>(members[i]);
-      straights[i] = StraightMember(straight, boxesRead ? boxes[i] : StraightBox(straight));
-    }
+  // A straight member as the test of two straights reads it, for the few pairs that the test of
+  // a shared end leaves.
+  auto straightMember = [&](std::size_t i) {
+    const auto* straight = static_cast<CStraight*>(members[i]);
+    return StraightMember(straight, boxesRead ? boxes[i] : StraightBox(straight));
   };
   // Whether (x, y) lies within 0.0001 of a defined end of member k, on the ends read once.
   auto atEndOf = [&](std::size_t k, double x, double y) {
@@ -448,7 +464,8 @@ std::int8_t BuildChain(CPolygon& polygon, CDrawingPrim* group, bool removeRedund
     if (meetOnlyAtSharedEnd(i, j)) return oneChain;
     meetings.clear();
     remaining.clear();
-    if (isStraight[i] && isStraight[j]) StraightMeetings(straights[i], straights[j], members[i], members[j], meetings);
+    if (isStraight[i] && isStraight[j])
+      StraightMeetings(straightMember(i), straightMember(j), members[i], members[j], meetings);
     else MemberMeetings(members[i], members[j], meetings);
     for (const auto& r : meetings)
       if (!(atEndOf(i, r.X, r.Y) && atEndOf(j, r.X, r.Y))) remaining.push_back(r);
@@ -513,11 +530,9 @@ std::int8_t BuildChain(CPolygon& polygon, CDrawingPrim* group, bool removeRedund
       return few;
     });
     if (!few || !twoEach()) return kNotOneChain;
-    readStraights();
     for (const auto& [i, j] : nearPairs)
       if (!meetAtEndsOnly(i, j)) return kNotOneChain;
   } else {
-    readStraights();
     ForEachNearPair(members, kPairReach, [&](std::size_t i, std::size_t j) {
       nearPairs.emplace_back(i, j);
       return meetAtEndsOnly(i, j);
@@ -831,8 +846,9 @@ std::int8_t BuildFromGroup(CPolygon& polygon, CDrawingPrim* item, bool removeRed
       if (typeid(*member) == typeid(CSpline)) return BuildFromClosedSpline(polygon, static_cast<CSpline*>(member));
       return kNothing;
     }
+    const TMembers members(item);
     for (int i = 0; i < count; ++i) {
-      CDrawingPrim* member = item->GetItem(i);
+      CDrawingPrim* member = members[i];
       if (typeid(*member) == typeid(CStraight)) continue;
       if (IsText(member) || ItemCast<CCircle>(member) != nullptr) return kTextOrCircleInChain;
     }

@@ -380,31 +380,43 @@ constexpr double kNearJoint = 1e-6;
 // Whether lines read by ReadPlainRing are stored end to end: each pair of neighbours (the last
 // and the first too) sharing one end, their ends within kNearJoint of each other, and lying
 // farther than the clean-up's 0.04 apart at their other pairs of ends; the first line's ends
-// farther than that from every other line's but its neighbours'. widest: the farthest apart
-// that the ends of a joint lie.
-bool StoredEndToEnd(const std::vector<std::array<T2DPoint, 2>>& ends, double& widest) {
+// farther than that from every other line's but its neighbours'. tight: whether the ends of
+// every joint lie within 1e-10 of each other.
+bool StoredEndToEnd(const std::vector<std::array<T2DPoint, 2>>& ends, bool& tight) {
   constexpr double kSnap = 0.04;
-  double farthest = 0.0;
-  // The distance, or more than the snap where one axis alone says so (no hypot needed then, nor
-  // for one point, most neighbours' shared end).
-  auto dist = [](const T2DPoint& a, const T2DPoint& b) {
+  constexpr double kTight = 1e-10;
+  bool wide = false;
+  // How two ends lie: within kNearJoint of each other (a joint; wide set where it is wider than
+  // kTight), farther than the snap apart, or between (or not to be told: not a number). The
+  // hypot, rounded faithfully, is never below the larger difference, nor above 0.99 times a
+  // bound that both differences keep within 0.7 times: the differences tell most pairs of ends
+  // without it.
+  enum TLie { kJoint, kBetween, kApart };
+  auto lie = [&wide](const T2DPoint& a, const T2DPoint& b) {
     const double dx = a.x - b.x, dy = a.y - b.y;
-    if (std::fabs(dx) > 2.0 * kSnap || std::fabs(dy) > 2.0 * kSnap) return 2.0 * kSnap;
-    if (dx == 0.0 && dy == 0.0) return 0.0;
-    return std::hypot(dx, dy);
+    const double ax = std::fabs(dx), ay = std::fabs(dy);
+    if (ax > 2.0 * kSnap || ay > 2.0 * kSnap) return kApart;
+    if ((ax > kSnap && ay == ay) || (ay > kSnap && ax == ax)) return kApart;
+    if (ax <= 0.7 * kNearJoint && ay <= 0.7 * kNearJoint) {
+      if (ax > kTight || ay > kTight) wide = true;
+      else if (!(ax <= 0.7 * kTight && ay <= 0.7 * kTight) && std::hypot(dx, dy) > kTight) wide = true;
+      return kJoint;
+    }
+    const double d = std::hypot(dx, dy);
+    if (d <= kNearJoint) {
+      if (d > kTight) wide = true;
+      return kJoint;
+    }
+    return d > kSnap ? kApart : kBetween;
   };
   // Lines a and b share one end and lie farther than the snap apart at every other pair of ends.
   auto neighbours = [&](const std::array<T2DPoint, 2>& a, const std::array<T2DPoint, 2>& b) {
     int shared = 0;
     for (int e = 0; e < 2; ++e) {
       for (int f = 0; f < 2; ++f) {
-        const double d = dist(a[static_cast<std::size_t>(e)], b[static_cast<std::size_t>(f)]);
-        if (d <= kNearJoint) {
-          ++shared;
-          if (d > farthest) farthest = d;
-        } else if (!(d > kSnap)) {
-          return false;
-        }
+        const TLie l = lie(a[static_cast<std::size_t>(e)], b[static_cast<std::size_t>(f)]);
+        if (l == kJoint) ++shared;
+        else if (l == kBetween) return false;
       }
     }
     return shared == 1;
@@ -413,7 +425,7 @@ bool StoredEndToEnd(const std::vector<std::array<T2DPoint, 2>>& ends, double& wi
   auto apart = [&](std::size_t a, std::size_t b) {
     for (const T2DPoint& p : ends[a])
       for (const T2DPoint& q : ends[b])
-        if (!(dist(p, q) > kSnap)) return false;
+        if (lie(p, q) != kApart) return false;
     return true;
   };
   const std::size_t count = ends.size();
@@ -422,20 +434,20 @@ bool StoredEndToEnd(const std::vector<std::array<T2DPoint, 2>>& ends, double& wi
   if (!neighbours(ends[count - 1], ends[0])) return false;
   for (std::size_t k = 2; k + 1 < count; ++k)
     if (!apart(0, k)) return false;
-  widest = farthest;
+  tight = !wide;
   return true;
 }
 
 // A region's lines read once for the build's tests: their ends as ReadPlainRing reads them,
-// stored end to end, Joint the widest joint.
+// stored end to end, Tight where every joint is 1e-10 wide at most.
 struct TRingLines {
   std::vector<std::array<T2DPoint, 2>> Ends;
-  double Joint = 0.0;
+  bool Tight = false;
 };
 
 bool ReadRing(CDrawingPrim* region, TRingLines& ring) {
   return ReadPlainRing(dynamic_cast<CGroup*>(region), ring.Ends) &&
-         StoredEndToEnd(ring.Ends, ring.Joint);
+         StoredEndToEnd(ring.Ends, ring.Tight);
 }
 
 // Whether a working copy of the group (DuplicateLines) would come out exact and the clean-up
@@ -451,7 +463,7 @@ bool CleanAsItIs(CDrawingPrim* region) {
   // Lines stored end to end whose joints are 1e-10 wide at most: the same pairs of ends lie
   // within 1e-10 and farther than the snap apart as the test at 1e-10 tells.
   TRingLines ring;
-  return ReadRing(region, ring) && ring.Joint <= 1e-10;
+  return ReadRing(region, ring) && ring.Tight;
 }
 
 // A ring of lines stored end to end whose clean-up would do nothing but pull the ends of some
@@ -763,7 +775,7 @@ void CInstrumentTrajectoryBuilder::Build(CDrawingPrim* region, double toolRadius
   if (!useRegion) {
     region->SaveMachineSettings(false, UndefinedHeight);
     ringRead = ReadRing(region, regionLines);
-    asIs = ringRead && regionLines.Joint <= 1e-10 && IsFreshPolygon(region->GetPolygon());
+    asIs = ringRead && regionLines.Tight && IsFreshPolygon(region->GetPolygon());
   }
   // Whether the build reads the region's lines as the clean-up would leave its copy, making
   // none: the pieces so read, and the area of the outline as the build's area test takes it.
