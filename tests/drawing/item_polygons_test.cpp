@@ -352,6 +352,21 @@ TEST(GroupOutline, SmallGapsAndTinyMembers) {
   EXPECT_EQ(BuildFromGroup(p, &withTiny, true), 0);
   EXPECT_EQ(p.PointCount, 4);
 
+  // The ends of a joint lie within 0.001 of each other: gaps along an axis and aslant, about
+  // that distance (the last line ends above the first, which it neither meets nor crosses).
+  struct Gap {
+    double dx, dy;
+    bool closes;
+  };
+  for (const Gap& g : {Gap{0.0007, 0.0007, true}, Gap{-0.0007, 0.00071, true}, Gap{0.00071, 0.00071, false},
+                       Gap{-0.001, 0.0, true}, Gap{-0.0010001, 0.0, false}, Gap{-0.0006, 0.00079, true},
+                       Gap{0.0006, 0.00081, false}}) {
+    TestGroup gapped;
+    gapped.Members = {s.Straight(0, 0, 10, 0), s.Straight(10, 0, 10, 10), s.Straight(10, 10, 0, 10),
+                      s.Straight(0, 10, g.dx, g.dy)};
+    EXPECT_EQ(BuildFromGroup(p, &gapped, true) == 0, g.closes) << g.dx << ' ' << g.dy;
+  }
+
   TestGroup oneCircle;
   oneCircle.Members = {s.Circle(3, 3, 2)};
   EXPECT_EQ(BuildFromGroup(p, &oneCircle, true), 0);

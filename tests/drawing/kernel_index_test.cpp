@@ -218,7 +218,8 @@ TEST(KernelIndex, NearPairsBySweepFindsThePairsOfAScanInOrder) {
 }
 
 // The same on shapes whose boxes crowd one x range: a gear's outline (its far side and its
-// teeth over the same x), a comb whose teeth reach across most of its height, boxes strewn at
+// teeth over the same x), a ring beside a far box (which leaves the ring's boxes a narrow share
+// of the whole width), a comb whose teeth reach across most of its height, boxes strewn at
 // random with a few very tall or wide ones, boxes repeated exactly, boxes that touch exactly
 // once grown, boxes of no height on one line, and a ring far from zero.
 TEST(KernelIndex, NearPairsBySweepFindsThePairsOfAScanOnCrowdedShapes) {
@@ -244,6 +245,12 @@ TEST(KernelIndex, NearPairsBySweepFindsThePairsOfAScanOnCrowdedShapes) {
   const Case cases[] = {
       {"a gear's outline", [&] { return ring(6000, 150, 60.0, 6.0, 3.0, -2.0); }},
       {"a ring far from zero", [&] { return ring(3000, 40, 20.0, 2.0, 1e6, -3e7); }},
+      {"a ring and one box far to its side",
+       [&] {
+         std::vector<TIndexBox> boxes = ring(3000, 40, 20.0, 2.0, 0.0, 0.0);
+         boxes.insert(boxes.begin() + 1000, TIndexBox{5e4, 0.0, 5e4 + 1.0, 1.0});
+         return boxes;
+       }},
       {"a comb",
        [] {
          std::vector<TIndexBox> boxes;

@@ -645,6 +645,14 @@ TEST_F(TrajectoryTest, BuildOnACopyMatchesTheCleanUpInPlace) {
   halfMicron[2].a += 5e-7;
   TPieces twoMicrons = polygon({{0, 0}, {10, 0}, {10, 10}, {0, 10}}, 0);
   twoMicrons[2].b -= 2e-6;
+  // Corners apart along both axes, about the widths the build tells apart: a joint of 1e-10 or
+  // less is left as it is, a wider one is pulled together, one wider than a micron is no joint.
+  auto corner = [&](double dx, double dy) {
+    TPieces pieces = polygon({{0, 0}, {10, 0}, {10, 10}, {0, 10}}, 0);
+    pieces[2].a += dx;
+    pieces[2].b += dy;
+    return pieces;
+  };
   TPieces turnedHair = turned;
   turnedHair[0].a += 1e-9;
   turnedHair[1].b -= 2e-9;
@@ -687,6 +695,11 @@ TEST_F(TrajectoryTest, BuildOnACopyMatchesTheCleanUpInPlace) {
       {"the first line's ends a hair off its neighbours'", firstHair},
       {"a corner half a micron apart", halfMicron},
       {"a corner two microns apart", twoMicrons},
+      {"a corner 6e-11 apart along both axes", corner(6e-11, -6e-11)},
+      {"a corner 1.1e-10 apart, 8e-11 along both axes", corner(8e-11, 8e-11)},
+      {"a corner 1.03e-10 apart, 9e-11 and 5e-11 along the axes", corner(-9e-11, 5e-11)},
+      {"a corner 0.85 micron apart, 6e-7 along both axes", corner(6e-7, 6e-7)},
+      {"a corner 1.13 micron apart, 8e-7 along both axes", corner(8e-7, -8e-7)},
       {"corners a hair apart, lines stored turned", turnedHair},
       {"ends 0.0005 apart the clean-up snaps", gap},
       {"a line shorter than the snap", polygon({{0, 0}, {10, 0}, {10, 10}, {0.03, 10}, {0, 10}}, 0)},

@@ -10,6 +10,7 @@
 
 #include "drawing/circular.h"
 #include "drawing/group.h"
+#include "drawing/machine_group.h"
 #include "drawing/spline.h"
 #include "drawing/straight.h"
 #include "foundation/angles.h"
@@ -53,12 +54,14 @@ void SetPoints(CPolygon& polygon, const std::vector<T2DCoordDef>& points) {
 
 T2DCoordDef F(double x, double y) { return T2DCoordDef{static_cast<float>(x), static_cast<float>(y)}; }
 
-// A group's members as its GetItem gives them: a plain group's own lines, which GetItem reads
-// off its list first, read off that list here without a call for each.
+// A group's members as its GetItem gives them: a group's own lines, which CGroup::GetItem reads
+// off its list first, read off that list here without a call for each (for the group classes
+// that keep CGroup's GetItem).
 class TMembers {
 public:
   explicit TMembers(CDrawingPrim* item) : item_(item) {
-    if (typeid(*item) != typeid(CGroup)) return;
+    const std::type_info& type = typeid(*item);
+    if (type != typeid(CGroup) && type != typeid(CMachineGroup)) return;
     auto* group = static_cast<CGroup*>(item);
     own_ = group->GroupObj.begin();
     ownCount_ = group->GroupObj.GetCount();

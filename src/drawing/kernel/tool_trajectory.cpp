@@ -20,6 +20,7 @@
 #include "drawing/kernel/polygon_from_items.h"
 #include "drawing/kernel/spline_arcs.h"
 #include "drawing/machine_drawing_container.h"
+#include "drawing/machine_group.h"
 #include "drawing/spline.h"
 #include "drawing/straight.h"
 #include "foundation/angles.h"
@@ -338,9 +339,14 @@ bool ReadPlainRing(CGroup* group, std::vector<std::array<T2DPoint, 2>>& ends) {
   if (n < 3 || group->GetItemsCount() != n) return false;
   constexpr double kSnap = 0.04;
   ends.resize(static_cast<std::size_t>(n));
+  // The lines read off the group's list, as GetObj reads them; GetItem, which reads them off it
+  // too in the group classes that keep CGroup's, is asked in the others.
+  const std::type_info& groupType = typeid(*group);
+  const bool listedItems = groupType == typeid(CGroup) || groupType == typeid(CMachineGroup);
+  CGraphic* const* lines = group->GroupObj.begin();
   for (int i = 0; i < n; ++i) {
-    CGraphic* p = group->GetObj(i);
-    if (p == nullptr || group->GetItem(i) != p) return false;
+    CGraphic* p = lines[i];
+    if (p == nullptr || (!listedItems && group->GetItem(i) != p)) return false;
     if (p->Angle != 0.0 || p->ScaleX != 1.0 || p->ScaleY != 1.0) return false;
     // The exact classes only (a class of their own derived from them is left to the copy).
     const std::type_info& type = typeid(*p);
