@@ -478,18 +478,23 @@ std::int8_t BuildChain(CPolygon& polygon, CDrawingPrim* group, bool removeRedund
     return oneChain;
   };
   std::vector<TGroupJoint>& joints = store->Joints;
-  joints.reserve(2 * m + 500);
+  // Room for the joints the pairs find until they outnumber the members (two at most a pair),
+  // written in place; the list is cut to those found before it is read.
+  joints.resize(m + 2);
+  std::size_t jointCount = 0;
   auto near = [](const T2DPoint& a, const T2DPoint& b) { return EndsJoin(a, b); };
   // Tests the pair (i, j); false once the joints outnumber the members.
   auto pair = [&](std::size_t i, std::size_t j) {
     if (near(starts[i], starts[j]) || near(starts[i], ends[j]))
-      joints.push_back(TGroupJoint{starts[i].x, starts[i].y, static_cast<int>(i), static_cast<int>(j)});
+      joints[jointCount++] = TGroupJoint{starts[i].x, starts[i].y, static_cast<int>(i), static_cast<int>(j)};
     if (near(ends[i], starts[j]) || near(ends[i], ends[j]))
-      joints.push_back(TGroupJoint{ends[i].x, ends[i].y, static_cast<int>(i), static_cast<int>(j)});
-    return joints.size() <= m;
+      joints[jointCount++] = TGroupJoint{ends[i].x, ends[i].y, static_cast<int>(i), static_cast<int>(j)};
+    return jointCount <= m;
   };
-  // Whether the joints found pair the members off: as many as members, two to each.
+  // Whether the joints found pair the members off: as many as members, two to each (the list
+  // cut to them first).
   auto twoEach = [&]() {
+    joints.resize(jointCount);
     if (joints.size() != m) return false;
     std::vector<int>& uses = store->Uses;
     uses.assign(m, 0);

@@ -472,6 +472,14 @@ bool CleanAsItIs(CDrawingPrim* region) {
   return ReadRing(region, ring) && ring.Tight;
 }
 
+// std::fmax as the library answers it, without the call: the larger of two numbers (the second
+// of two equal ones), a number before one that is not.
+double Larger(double a, double b) {
+  if (std::isnan(a)) return b;
+  if (std::isnan(b)) return a;
+  return a > b ? a : b;
+}
+
 // A ring of lines stored end to end whose clean-up would do nothing but pull the ends of some
 // joints together: the lines as the clean-up leaves them, told without a copy.
 struct TSettledRing {
@@ -493,10 +501,11 @@ struct TSettledRing {
 bool SettleRing(CDrawingPrim* region, const TRingLines& lines, TSettledRing& ring) {
   auto* group = static_cast<CGroup*>(region);
   const std::vector<std::array<T2DPoint, 2>>& ends = lines.Ends;
+  // The group's lines, one for each entry of ends, read off its list as GetObj reads them.
+  CGraphic* const* members = group->GroupObj.begin();
   // Which lines are straights (the others: arcs, as ReadPlainRing lets through).
   std::vector<char> straights(ends.size());
-  for (std::size_t i = 0; i < ends.size(); ++i)
-    straights[i] = typeid(*group->GetObj(static_cast<int>(i))) == typeid(CStraight) ? 1 : 0;
+  for (std::size_t i = 0; i < ends.size(); ++i) straights[i] = typeid(*members[i]) == typeid(CStraight) ? 1 : 0;
   const std::size_t n = ends.size();
   // Which end of line i meets line i + 1 (the last line's: the first), and which end of line
   // i + 1 it meets (times 2, added): the one pair of their ends within the joint (the others lie
@@ -523,11 +532,11 @@ bool SettleRing(CDrawingPrim* region, const TRingLines& lines, TSettledRing& rin
   std::vector<TFields> fields(n);
   double reach = 0.0, perimeter = 0.0, longest = 0.0, widest = 0.0;
   for (std::size_t i = 0; i < n; ++i) {
-    CGraphic* p = group->GetObj(static_cast<int>(i));
+    CGraphic* p = members[i];
     const double length = static_cast<CLine*>(p)->GetLineLength();
     perimeter += length;
-    longest = std::fmax(longest, length);
-    for (const T2DPoint& e : ends[i]) widest = std::fmax(widest, std::fmax(std::fabs(e.x), std::fabs(e.y)));
+    longest = Larger(longest, length);
+    for (const T2DPoint& e : ends[i]) widest = Larger(widest, Larger(std::fabs(e.x), std::fabs(e.y)));
     TFields& f = fields[i];
     f.Reversed = p->Reversed;
     if (straights[i] != 0) {
@@ -555,7 +564,7 @@ bool SettleRing(CDrawingPrim* region, const TRingLines& lines, TSettledRing& rin
     const double d = dx == 0.0 && dy == 0.0 ? 0.0 : std::hypot(dx, dy);
     if (!(d > 1e-10)) return;
     if (std::fabs(target.x - other.x) <= 0.0001 && std::fabs(target.y - other.y) <= 0.0001) return;
-    reach = std::fmax(reach, d);
+    reach = Larger(reach, d);
     TFields& f = fields[i];
     f.Moved = true;
     const bool second = (end == 1) != f.Reversed;
