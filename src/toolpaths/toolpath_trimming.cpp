@@ -232,33 +232,33 @@ struct TContour {
   // farther out or all of it farther in (a disc holds the straight between two points within
   // it): the intersection would find nothing, not even a touch, whose tolerances are a tenth of
   // the margin. Left to the intersection otherwise. The pair's test leaves the overlap flag
-  // cleared once their boxes meet, and so does this answer. outside: whether it is clear by lying
-  // farther out.
-  bool StraightClearOfRound(CGraphic* move, bool& outside) const {
+  // cleared once their boxes meet, and so does this answer. side: where it lies when clear.
+  bool StraightClearOfRound(CGraphic* move, TSide& side) const {
     constexpr double kClear = 1e-3;
-    outside = false;
     if (!Round || typeid(*move) != typeid(CStraight)) return false;
     const auto* straight = static_cast<const CStraight*>(move);
     const T2DPoint a = straight->GetStartPoint(), b = straight->GetEndPoint();
     if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y)) return false;
-    outside = PointSegmentDistance(Centre, a, b) > Radius + kClear;
+    const bool outside = PointSegmentDistance(Centre, a, b) > Radius + kClear;
     const bool clear = outside || std::max(Distance(a, Centre), Distance(b, Centre)) < Radius - kClear;
     if (clear && BoundingBoxesTouch(move, Lines.front())) IntersectionOverlapFlag = false;
+    if (clear) side = outside ? TSide::Outside : TSide::Inside;
     return clear;
   }
 
   // The points where the move meets the contour's lines; around: the move's box grown by
-  // kPairReach, aroundFinite whether it is finite. True when the move is a straight that provably
-  // lies outside a round contour, by more than kPairReach from its box or well clear of its circle
-  // (a point of it is then outside, as SideOf tells).
-  bool Crossings(CGraphic* move, const TIndexBox& around, bool aroundFinite, TIntersectionList& records) const {
+  // kPairReach, aroundFinite whether it is finite. Outside or Inside when the move is a straight
+  // that provably lies outside a round contour (by more than kPairReach from its box, or well
+  // clear of its circle) or well inside it: every point of it lies on that side, as SideOf tells.
+  // Edge when that is not known.
+  TSide Crossings(CGraphic* move, const TIndexBox& around, bool aroundFinite, TIntersectionList& records) const {
     if (LoneLine && aroundFinite) {
       bool overlap = false;
-      if (!LoneLineBox.Meets(around)) return Round && BoxFinite && !Box.Meets(around);
-      bool outside = false;
-      if (!StraightClearOfRound(move, outside))
+      if (!LoneLineBox.Meets(around)) return Round && BoxFinite && !Box.Meets(around) ? TSide::Outside : TSide::Edge;
+      TSide side = TSide::Edge;
+      if (!StraightClearOfRound(move, side))
         IntersectPrimitives(move, Lines.front(), records, true, overlap, true, false);
-      return outside;
+      return side;
     }
     std::vector<int> near;
     Index.QuerySorted(around, near);
@@ -266,7 +266,7 @@ struct TContour {
       bool overlap = false;
       IntersectPrimitives(move, Lines[static_cast<std::size_t>(id)], records, true, overlap, true, false);
     }
-    return false;
+    return TSide::Edge;
   }
 };
 
@@ -411,6 +411,31 @@ public:
     return true;
   }
 
+  // Where a straight that meets no contour's lines lies, as far as Crossings tells: outside every
+  // contour near it, or well inside one of them (-1: none known). Nothing is known of a move
+  // whose crossings were found (Split leaves it so).
+  struct TStraightSides {
+    bool AllOutside = false;
+    int Inside = -1;
+  };
+
+  // SlewAt for a move of an islands' path that meets none of the islands near it (near, found
+  // farther out than 2 kPairReach), told by where Crossings found it lying when it can be: a
+  // straight outside every island near it has its middle outside them all; one well inside an
+  // island that SlewAt asks about its middle has its middle inside that one.
+  bool SlewStraight(CGraphic* move, const std::vector<int>& near, const TStraightSides& sides) const {
+    if (typeid(*move) == typeid(CStraight)) {
+      if (sides.AllOutside) return false;
+      if (sides.Inside >= 0) {
+        const TContour& contour = *Contours[static_cast<std::size_t>(sides.Inside)];
+        const TIndexBox around = BoxAround(MidPoint(move), kPairReach);
+        // Asked about when ContoursAround gives it.
+        if (FiniteBox(around) && (!contour.BoxFinite || contour.Box.Meets(around))) return true;
+      }
+    }
+    return SlewAt(move, &near);
+  }
+
   // The contours whose boxes meet the box kPairReach about the point, ascending (Skip among them):
   // picked from near (see SlewAt) when given, else asked of the index.
   void ContoursAround(const T2DPoint& p, const std::vector<int>* near, std::vector<int>& ids) const {
@@ -478,7 +503,7 @@ public:
   std::vector<CGraphic*> Split(CMachineDrawingContainer* view, CGraphic* move, const TIndexBox& moveBox,
                                const std::vector<int>& near, double reach, double width, TColorRef work,
                                TColorRef slew, bool& lastIsSlew, int* uniformKind = nullptr,
-                               std::vector<CGraphic*>* gone = nullptr, bool* outside = nullptr) const {
+                               std::vector<CGraphic*>* gone = nullptr, TStraightSides* sides = nullptr) const {
     // Pieces not wanted go with the caller's next deletion, or at once.
     const auto drop = [&](const std::vector<CGraphic*>& unwanted) {
       if (gone != nullptr) gone->insert(gone->end(), unwanted.begin(), unwanted.end());
@@ -489,11 +514,14 @@ public:
     TIntersectionList records;
     const TIndexBox around = GrownBox(moveBox, kPairReach);
     const bool aroundFinite = FiniteBox(around);
-    bool allOutside = true;
-    for (int id : near)
-      allOutside = Contours[static_cast<std::size_t>(id)]->Crossings(move, around, aroundFinite, records) && allOutside;
+    TStraightSides found{true, -1};
+    for (int id : near) {
+      const TSide side = Contours[static_cast<std::size_t>(id)]->Crossings(move, around, aroundFinite, records);
+      if (side != TSide::Outside) found.AllOutside = false;
+      if (side == TSide::Inside && found.Inside < 0) found.Inside = id;
+    }
     if (records.empty()) {
-      if (outside != nullptr) *outside = allOutside;
+      if (sides != nullptr) *sides = found;
       return {};
     }
     // The pieces lie within the move: the contours near it hold every one near a piece, when they
@@ -550,17 +578,16 @@ public:
         out.push_back(move);
         continue;
       }
-      bool lastIsSlew = false, outside = false;
+      bool lastIsSlew = false;
       int kind = -1;
+      TStraightSides sides;
       std::vector<CGraphic*> pieces =
-          Split(view, move, moveBox, near, width * 0.5, width, work, slew, lastIsSlew, &kind, &gone, &outside);
+          Split(view, move, moveBox, near, width * 0.5, width, work, slew, lastIsSlew, &kind, &gone, &sides);
       if (pieces.empty()) {
         // Met only where it touches, a move is judged by its pieces (its middle may be the touch).
-        // A straight outside every island near it (Crossings) has its middle outside them all:
-        // SlewAt would find it so, among the islands near the move.
         const bool nearOnes = width * 0.5 > 2 * kPairReach;
-        const bool slewMove = kind < 0 ? !(Islands && outside && nearOnes && typeid(*move) == typeid(CStraight)) &&
-                                             SlewAt(move, nearOnes ? &near : nullptr)
+        const bool slewMove = kind < 0 ? (Islands && nearOnes ? SlewStraight(move, near, sides)
+                                                              : SlewAt(move, nearOnes ? &near : nullptr))
                                        : kind == 1;
         SetToolpathLineStyle(move, width, slewMove ? slew : work);
         out.push_back(move);
