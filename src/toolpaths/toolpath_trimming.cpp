@@ -57,6 +57,14 @@ inline TIndexBox GrownBox(const TIndexBox& b, double margin) {
 inline TIndexBox BoxAround(const T2DPoint& p, double margin) {
   return TIndexBox{p.x - margin, p.y - margin, p.x + margin, p.y + margin};
 }
+// ItemBox of a move: a straight's box read off its fields as its GetBounds reads it, without the
+// call.
+inline TIndexBox MoveBox(CGraphic* move) {
+  if (typeid(*move) != typeid(CStraight)) return ItemBox(move);
+  TIndexBox box;
+  static_cast<const CStraight*>(move)->Box(box.MinX, box.MinY, box.MaxX, box.MaxY);
+  return box;
+}
 inline bool FiniteBox(const TIndexBox& b) {
   return std::isfinite(b.MinX) && std::isfinite(b.MinY) && std::isfinite(b.MaxX) && std::isfinite(b.MaxY) &&
          b.MinX <= b.MaxX && b.MinY <= b.MaxY;
@@ -503,15 +511,19 @@ public:
   std::vector<CGraphic*> Split(CMachineDrawingContainer* view, CGraphic* move, const TIndexBox& moveBox,
                                const std::vector<int>& near, double reach, double width, TColorRef work,
                                TColorRef slew, bool& lastIsSlew, int* uniformKind = nullptr,
-                               std::vector<CGraphic*>* gone = nullptr, TStraightSides* sides = nullptr) const {
-    // Pieces not wanted go with the caller's next deletion, or at once.
-    const auto drop = [&](const std::vector<CGraphic*>& unwanted) {
-      if (gone != nullptr) gone->insert(gone->end(), unwanted.begin(), unwanted.end());
-      else DeleteMoves(view, unwanted);
-    };
+                               std::vector<CGraphic*>* gone = nullptr) const {
     // The kind all pieces share when the move is left whole (-1: not known, 0 cut, 1 slew).
     if (uniformKind != nullptr) *uniformKind = -1;
     TIntersectionList records;
+    FindCrossings(move, moveBox, near, records);
+    if (records.empty()) return {};
+    return SplitAt(view, move, near, reach, width, work, slew, lastIsSlew, records, uniformKind, gone);
+  }
+
+  // The move's crossings with the contours near it, appended to records, and where it lies when
+  // it meets none of them (Crossings).
+  TStraightSides FindCrossings(CGraphic* move, const TIndexBox& moveBox, const std::vector<int>& near,
+                               TIntersectionList& records) const {
     const TIndexBox around = GrownBox(moveBox, kPairReach);
     const bool aroundFinite = FiniteBox(around);
     TStraightSides found{true, -1};
@@ -520,10 +532,19 @@ public:
       if (side != TSide::Outside) found.AllOutside = false;
       if (side == TSide::Inside && found.Inside < 0) found.Inside = id;
     }
-    if (records.empty()) {
-      if (sides != nullptr) *sides = found;
-      return {};
-    }
+    return found;
+  }
+
+  // Split of a move at its crossings (records, not empty), uniformKind set by the caller.
+  std::vector<CGraphic*> SplitAt(CMachineDrawingContainer* view, CGraphic* move, const std::vector<int>& near,
+                                 double reach, double width, TColorRef work, TColorRef slew, bool& lastIsSlew,
+                                 const TIntersectionList& records, int* uniformKind,
+                                 std::vector<CGraphic*>* gone) const {
+    // Pieces not wanted go with the caller's next deletion, or at once.
+    const auto drop = [&](const std::vector<CGraphic*>& unwanted) {
+      if (gone != nullptr) gone->insert(gone->end(), unwanted.begin(), unwanted.end());
+      else DeleteMoves(view, unwanted);
+    };
     // The pieces lie within the move: the contours near it hold every one near a piece, when they
     // were looked for farther out than a piece's own question reaches.
     const std::vector<int>* nearPieces = reach > 2 * kPairReach ? &near : nullptr;
@@ -567,12 +588,14 @@ public:
     std::vector<CGraphic*> gone;
     std::vector<int> near;
     TNearby nearby;
+    // The crossings of each move in turn, in one list.
+    TIntersectionList records;
     for (CGraphic* move : moves) {
       if (ColourOf(move) == slew || Contours.empty()) {
         out.push_back(move);
         continue;
       }
-      const TIndexBox moveBox = ItemBox(move);
+      const TIndexBox moveBox = MoveBox(move);
       NearInto(moveBox, width * 0.5, near, nearby);
       if (near.empty() && Islands) {
         out.push_back(move);
@@ -580,15 +603,18 @@ public:
       }
       bool lastIsSlew = false;
       int kind = -1;
-      TStraightSides sides;
-      std::vector<CGraphic*> pieces =
-          Split(view, move, moveBox, near, width * 0.5, width, work, slew, lastIsSlew, &kind, &gone, &sides);
+      records.clear();
+      const TStraightSides found = FindCrossings(move, moveBox, near, records);
+      std::vector<CGraphic*> pieces;
+      if (!records.empty())
+        pieces = SplitAt(view, move, near, width * 0.5, width, work, slew, lastIsSlew, records, &kind, &gone);
       if (pieces.empty()) {
         // Met only where it touches, a move is judged by its pieces (its middle may be the touch).
         const bool nearOnes = width * 0.5 > 2 * kPairReach;
-        const bool slewMove = kind < 0 ? (Islands && nearOnes ? SlewStraight(move, near, sides)
-                                                              : SlewAt(move, nearOnes ? &near : nullptr))
-                                       : kind == 1;
+        const bool slewMove =
+            kind < 0 ? (Islands && nearOnes ? SlewStraight(move, near, records.empty() ? found : TStraightSides{})
+                                            : SlewAt(move, nearOnes ? &near : nullptr))
+                     : kind == 1;
         SetToolpathLineStyle(move, width, slewMove ? slew : work);
         out.push_back(move);
         continue;
