@@ -255,10 +255,10 @@ struct TContour {
   }
 
   // The points where the move meets the contour's lines; around: the move's box grown by
-  // kPairReach, aroundFinite whether it is finite. Outside or Inside when the move is a straight
-  // that provably lies outside a round contour (by more than kPairReach from its box, or well
-  // clear of its circle) or well inside it: every point of it lies on that side, as SideOf tells.
-  // Edge when that is not known.
+  // kPairReach, aroundFinite whether it is finite. Outside when the move lies more than kPairReach
+  // from a round contour's box, or is a straight well clear of its circle outside; Inside when it
+  // is a straight well inside it: every point of a straight then lies on that side, as SideOf
+  // tells. Edge when that is not known.
   TSide Crossings(CGraphic* move, const TIndexBox& around, bool aroundFinite, TIntersectionList& records) const {
     if (LoneLine && aroundFinite) {
       bool overlap = false;
@@ -420,8 +420,8 @@ public:
   }
 
   // Where a straight that meets no contour's lines lies, as far as Crossings tells: outside every
-  // contour near it, or well inside one of them (-1: none known). Nothing is known of a move
-  // whose crossings were found (Split leaves it so).
+  // contour near it, or well inside one of them (-1: none known). The default knows nothing (a
+  // move whose crossings were found).
   struct TStraightSides {
     bool AllOutside = false;
     int Inside = -1;
