@@ -49,12 +49,37 @@ inline T2DPoint PointOf(CGraphic* move, int index) {
 
 double Distance(const T2DPoint& a, const T2DPoint& b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
+// TIndexBox's own Grown, Around and IsFinite, written here inline: every move of a path asks them
+// a few times over, and each call costs more than the sums.
+inline TIndexBox GrownBox(const TIndexBox& b, double margin) {
+  return TIndexBox{b.MinX - margin, b.MinY - margin, b.MaxX + margin, b.MaxY + margin};
+}
+inline TIndexBox BoxAround(const T2DPoint& p, double margin) {
+  return TIndexBox{p.x - margin, p.y - margin, p.x + margin, p.y + margin};
+}
+// ItemBox of a move: a straight's box read off its fields as its GetBounds reads it, without the
+// call.
+inline TIndexBox MoveBox(CGraphic* move) {
+  if (typeid(*move) != typeid(CStraight)) return ItemBox(move);
+  TIndexBox box;
+  static_cast<const CStraight*>(move)->Box(box.MinX, box.MinY, box.MaxX, box.MaxY);
+  return box;
+}
+inline bool FiniteBox(const TIndexBox& b) {
+  return std::isfinite(b.MinX) && std::isfinite(b.MinY) && std::isfinite(b.MaxX) && std::isfinite(b.MaxY) &&
+         b.MinX <= b.MaxX && b.MinY <= b.MaxY;
+}
+
 // The point halfway along a move (a circle: any point of it will do).
 T2DPoint MidPoint(CGraphic* move) {
   // Straights first: a type compared and not matched costs a comparison of names.
   const std::type_info& type = typeid(*move);
   if (type == typeid(CStraight)) {
-    const T2DPoint a = PointOf(move, 0), b = PointOf(move, 1);
+    // PointOf's reading of a straight's ends, the type being known.
+    const auto* straight = static_cast<const CStraight*>(move);
+    T2DPoint a = StraightEnd(straight, 0), b = StraightEnd(straight, 1);
+    if (!IsDefinedPoint(a)) a = T2DPoint{DBL_MAX, DBL_MAX};
+    if (!IsDefinedPoint(b)) b = T2DPoint{DBL_MAX, DBL_MAX};
     return {(a.x + b.x) / 2, (a.y + b.y) / 2};
   }
   if (type == typeid(CArc)) {
@@ -135,6 +160,7 @@ struct TContour {
   std::vector<CGraphic*> Lines;
   CSpatialIndex Index;
   TIndexBox Box;
+  bool BoxFinite = false;
   bool Round = false;
   T2DPoint Centre{0.0, 0.0};
   double Radius = 0.0;
@@ -147,7 +173,8 @@ struct TContour {
   bool LoneLine = false;
   TIndexBox LoneLineBox;
 
-  explicit TContour(CDrawingPrim* item) : Item(item), Lines(MovesOf(item)), Index(IndexItems(Lines)), Box(ItemBox(item)) {
+  explicit TContour(CDrawingPrim* item)
+      : Item(item), Lines(MovesOf(item)), Index(IndexItems(Lines)), Box(ItemBox(item)), BoxFinite(FiniteBox(Box)) {
     if (Lines.size() == 1) {
       LoneLineBox = ItemBox(Lines.front());
       LoneLine = LoneLineBox.IsFinite();
@@ -183,7 +210,7 @@ struct TContour {
     if (Polygon == nullptr || Polygon->PointCount < 3) return TSide::Outside;
     if (Band > 0.0) {
       std::vector<int> near;
-      Index.QuerySorted(TIndexBox::Around(p.x, p.y, Band), near);
+      Index.QuerySorted(BoxAround(p, Band), near);
       double nearest = DBL_MAX;
       for (int id : near) nearest = std::min(nearest, DistanceToLine(p, Lines[static_cast<std::size_t>(id)]));
       if (nearest <= kOnEdge) return TSide::Edge;
@@ -213,27 +240,33 @@ struct TContour {
   // farther out or all of it farther in (a disc holds the straight between two points within
   // it): the intersection would find nothing, not even a touch, whose tolerances are a tenth of
   // the margin. Left to the intersection otherwise. The pair's test leaves the overlap flag
-  // cleared once their boxes meet, and so does this answer.
-  bool StraightClearOfRound(CGraphic* move) const {
+  // cleared once their boxes meet, and so does this answer. side: where it lies when clear.
+  bool StraightClearOfRound(CGraphic* move, TSide& side) const {
     constexpr double kClear = 1e-3;
     if (!Round || typeid(*move) != typeid(CStraight)) return false;
     const auto* straight = static_cast<const CStraight*>(move);
     const T2DPoint a = straight->GetStartPoint(), b = straight->GetEndPoint();
     if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y)) return false;
-    const bool clear = PointSegmentDistance(Centre, a, b) > Radius + kClear ||
-                       std::max(Distance(a, Centre), Distance(b, Centre)) < Radius - kClear;
+    const bool outside = PointSegmentDistance(Centre, a, b) > Radius + kClear;
+    const bool clear = outside || std::max(Distance(a, Centre), Distance(b, Centre)) < Radius - kClear;
     if (clear && BoundingBoxesTouch(move, Lines.front())) IntersectionOverlapFlag = false;
+    if (clear) side = outside ? TSide::Outside : TSide::Inside;
     return clear;
   }
 
   // The points where the move meets the contour's lines; around: the move's box grown by
-  // kPairReach.
-  void Crossings(CGraphic* move, const TIndexBox& around, TIntersectionList& records) const {
-    if (LoneLine && around.IsFinite()) {
+  // kPairReach, aroundFinite whether it is finite. Outside when the move lies more than kPairReach
+  // from a round contour's box, or is a straight well clear of its circle outside; Inside when it
+  // is a straight well inside it: every point of a straight then lies on that side, as SideOf
+  // tells. Edge when that is not known.
+  TSide Crossings(CGraphic* move, const TIndexBox& around, bool aroundFinite, TIntersectionList& records) const {
+    if (LoneLine && aroundFinite) {
       bool overlap = false;
-      if (LoneLineBox.Meets(around) && !StraightClearOfRound(move))
+      if (!LoneLineBox.Meets(around)) return Round && BoxFinite && !Box.Meets(around) ? TSide::Outside : TSide::Edge;
+      TSide side = TSide::Edge;
+      if (!StraightClearOfRound(move, side))
         IntersectPrimitives(move, Lines.front(), records, true, overlap, true, false);
-      return;
+      return side;
     }
     std::vector<int> near;
     Index.QuerySorted(around, near);
@@ -241,6 +274,7 @@ struct TContour {
       bool overlap = false;
       IntersectPrimitives(move, Lines[static_cast<std::size_t>(id)], records, true, overlap, true, false);
     }
+    return TSide::Edge;
   }
 };
 
@@ -385,19 +419,44 @@ public:
     return true;
   }
 
+  // Where a straight that meets no contour's lines lies, as far as Crossings tells: outside every
+  // contour near it, or well inside one of them (-1: none known). The default knows nothing (a
+  // move whose crossings were found).
+  struct TStraightSides {
+    bool AllOutside = false;
+    int Inside = -1;
+  };
+
+  // SlewAt for a move of an islands' path that meets none of the islands near it (near, found
+  // farther out than 2 kPairReach), told by where Crossings found it lying when it can be: a
+  // straight outside every island near it has its middle outside them all; one well inside an
+  // island that SlewAt asks about its middle has its middle inside that one.
+  bool SlewStraight(CGraphic* move, const std::vector<int>& near, const TStraightSides& sides) const {
+    if (typeid(*move) == typeid(CStraight)) {
+      if (sides.AllOutside) return false;
+      if (sides.Inside >= 0) {
+        const TContour& contour = *Contours[static_cast<std::size_t>(sides.Inside)];
+        const TIndexBox around = BoxAround(MidPoint(move), kPairReach);
+        // Asked about when ContoursAround gives it.
+        if (FiniteBox(around) && (!contour.BoxFinite || contour.Box.Meets(around))) return true;
+      }
+    }
+    return SlewAt(move, &near);
+  }
+
   // The contours whose boxes meet the box kPairReach about the point, ascending (Skip among them):
   // picked from near (see SlewAt) when given, else asked of the index.
   void ContoursAround(const T2DPoint& p, const std::vector<int>* near, std::vector<int>& ids) const {
-    const TIndexBox around = TIndexBox::Around(p.x, p.y, kPairReach);
-    if (near == nullptr || !around.IsFinite()) {
+    const TIndexBox around = BoxAround(p, kPairReach);
+    if (near == nullptr || !FiniteBox(around)) {
       QuerySorted(around, ids);
       return;
     }
     ids.clear();
     for (int id : *near) {
-      const TIndexBox& box = Contours[static_cast<std::size_t>(id)]->Box;
+      const TContour& contour = *Contours[static_cast<std::size_t>(id)];
       // The index gives a box that is not finite to every question.
-      if (!box.IsFinite() || box.Meets(around)) ids.push_back(id);
+      if (!contour.BoxFinite || contour.Box.Meets(around)) ids.push_back(id);
     }
   }
 
@@ -421,19 +480,21 @@ public:
     TIndexBox Box;
     std::vector<int> Ids;
   };
-  // NearInto for the next move of a path.
-  void NearInto(CGraphic* move, double reach, std::vector<int>& ids, TNearby& nearby) const {
-    const TIndexBox box = ItemBox(move).Grown(reach);
-    if (!Cells->Usable || !box.IsFinite()) {
-      NearInto(move, reach, ids);
+  // NearInto for the next move of a path, whose box (ItemBox) is given.
+  void NearInto(const TIndexBox& moveBox, double reach, std::vector<int>& ids, TNearby& nearby) const {
+    const TIndexBox box = GrownBox(moveBox, reach);
+    if (!Cells->Usable || !FiniteBox(box)) {
+      QuerySorted(box, ids);
+      std::erase(ids, Skip);
       return;
     }
     if (!nearby.Known || !(box.MinX >= nearby.Box.MinX && box.MinY >= nearby.Box.MinY && box.MaxX <= nearby.Box.MaxX &&
                            box.MaxY <= nearby.Box.MaxY)) {
-      nearby.Box = box.Grown(reach);
-      nearby.Known = nearby.Box.IsFinite();
+      nearby.Box = GrownBox(box, reach);
+      nearby.Known = FiniteBox(nearby.Box);
       if (!nearby.Known) {
-        NearInto(move, reach, ids);
+        QuerySorted(box, ids);
+        std::erase(ids, Skip);
         return;
       }
       Cells->QuerySorted(nearby.Box, nearby.Ids);
@@ -446,20 +507,44 @@ public:
   // The move cut at every crossing with the contours, pieces in travel order; empty when it
   // crosses nothing or every piece would be of the same kind as the others.
   // near: the contours found within reach of the move (Near).
-  std::vector<CGraphic*> Split(CMachineDrawingContainer* view, CGraphic* move, const std::vector<int>& near,
-                               double reach, double width, TColorRef work, TColorRef slew, bool& lastIsSlew,
-                               int* uniformKind = nullptr, std::vector<CGraphic*>* gone = nullptr) const {
+  // moveBox: the move's ItemBox.
+  std::vector<CGraphic*> Split(CMachineDrawingContainer* view, CGraphic* move, const TIndexBox& moveBox,
+                               const std::vector<int>& near, double reach, double width, TColorRef work,
+                               TColorRef slew, bool& lastIsSlew, int* uniformKind = nullptr,
+                               std::vector<CGraphic*>* gone = nullptr) const {
+    // The kind all pieces share when the move is left whole (-1: not known, 0 cut, 1 slew).
+    if (uniformKind != nullptr) *uniformKind = -1;
+    TIntersectionList records;
+    FindCrossings(move, moveBox, near, records);
+    if (records.empty()) return {};
+    return SplitAt(view, move, near, reach, width, work, slew, lastIsSlew, records, uniformKind, gone);
+  }
+
+  // The move's crossings with the contours near it, appended to records, and where it lies when
+  // it meets none of them (Crossings).
+  TStraightSides FindCrossings(CGraphic* move, const TIndexBox& moveBox, const std::vector<int>& near,
+                               TIntersectionList& records) const {
+    const TIndexBox around = GrownBox(moveBox, kPairReach);
+    const bool aroundFinite = FiniteBox(around);
+    TStraightSides found{true, -1};
+    for (int id : near) {
+      const TSide side = Contours[static_cast<std::size_t>(id)]->Crossings(move, around, aroundFinite, records);
+      if (side != TSide::Outside) found.AllOutside = false;
+      if (side == TSide::Inside && found.Inside < 0) found.Inside = id;
+    }
+    return found;
+  }
+
+  // Split of a move at its crossings (records, not empty), uniformKind set by the caller.
+  std::vector<CGraphic*> SplitAt(CMachineDrawingContainer* view, CGraphic* move, const std::vector<int>& near,
+                                 double reach, double width, TColorRef work, TColorRef slew, bool& lastIsSlew,
+                                 const TIntersectionList& records, int* uniformKind,
+                                 std::vector<CGraphic*>* gone) const {
     // Pieces not wanted go with the caller's next deletion, or at once.
     const auto drop = [&](const std::vector<CGraphic*>& unwanted) {
       if (gone != nullptr) gone->insert(gone->end(), unwanted.begin(), unwanted.end());
       else DeleteMoves(view, unwanted);
     };
-    // The kind all pieces share when the move is left whole (-1: not known, 0 cut, 1 slew).
-    if (uniformKind != nullptr) *uniformKind = -1;
-    TIntersectionList records;
-    const TIndexBox around = ItemBox(move).Grown(kPairReach);
-    for (int id : near) Contours[static_cast<std::size_t>(id)]->Crossings(move, around, records);
-    if (records.empty()) return {};
     // The pieces lie within the move: the contours near it hold every one near a piece, when they
     // were looked for farther out than a piece's own question reaches.
     const std::vector<int>* nearPieces = reach > 2 * kPairReach ? &near : nullptr;
@@ -503,23 +588,33 @@ public:
     std::vector<CGraphic*> gone;
     std::vector<int> near;
     TNearby nearby;
+    // The crossings of each move in turn, in one list.
+    TIntersectionList records;
     for (CGraphic* move : moves) {
       if (ColourOf(move) == slew || Contours.empty()) {
         out.push_back(move);
         continue;
       }
-      NearInto(move, width * 0.5, near, nearby);
+      const TIndexBox moveBox = MoveBox(move);
+      NearInto(moveBox, width * 0.5, near, nearby);
       if (near.empty() && Islands) {
         out.push_back(move);
         continue;
       }
       bool lastIsSlew = false;
       int kind = -1;
-      std::vector<CGraphic*> pieces =
-          Split(view, move, near, width * 0.5, width, work, slew, lastIsSlew, &kind, &gone);
+      records.clear();
+      const TStraightSides found = FindCrossings(move, moveBox, near, records);
+      std::vector<CGraphic*> pieces;
+      if (!records.empty())
+        pieces = SplitAt(view, move, near, width * 0.5, width, work, slew, lastIsSlew, records, &kind, &gone);
       if (pieces.empty()) {
         // Met only where it touches, a move is judged by its pieces (its middle may be the touch).
-        const bool slewMove = kind < 0 ? SlewAt(move, width * 0.5 > 2 * kPairReach ? &near : nullptr) : kind == 1;
+        const bool nearOnes = width * 0.5 > 2 * kPairReach;
+        const bool slewMove =
+            kind < 0 ? (Islands && nearOnes ? SlewStraight(move, near, records.empty() ? found : TStraightSides{})
+                                            : SlewAt(move, nearOnes ? &near : nullptr))
+                     : kind == 1;
         SetToolpathLineStyle(move, width, slewMove ? slew : work);
         out.push_back(move);
         continue;
@@ -544,7 +639,7 @@ public:
 private:
   // The contours whose boxes meet the box, ascending.
   void QuerySorted(const TIndexBox& box, std::vector<int>& ids) const {
-    if (Cells->Usable && box.IsFinite()) Cells->QuerySorted(box, ids);
+    if (Cells->Usable && FiniteBox(box)) Cells->QuerySorted(box, ids);
     else Index.QuerySorted(box, ids);
   }
 
@@ -628,7 +723,8 @@ std::vector<CGraphic*> SplitOne(CMachineDrawingContainer* view, CGraphic* move, 
   if (view == nullptr || move == nullptr) return {};
   const CContourTrimmer trimmer({contour}, islands);
   if (trimmer.Empty()) return {};
-  return trimmer.Split(view, move, trimmer.Near(move, kPairReach), kPairReach, width, work, slew, lastIsSlew);
+  return trimmer.Split(view, move, ItemBox(move), trimmer.Near(move, kPairReach), kPairReach, width, work, slew,
+                       lastIsSlew);
 }
 
 }  // namespace
