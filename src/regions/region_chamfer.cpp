@@ -459,14 +459,23 @@ bool CutsOverlap(CGraphic* line, const TStraightChainRead& read, bool straight, 
 }
 
 // A plain straight as ProbeLine reads it, read once for the two corners that probe it: its box,
-// its ends, and the direction its circle test takes (none for a straight of no length).
+// its ends, the direction its circle test takes (none for a straight of no length), and the
+// numbers of that test that depend on the line alone.
 struct TProbedStraight {
   CStraight* Line = nullptr;
   double MinX = 0.0, MinY = 0.0, MaxX = 0.0, MaxY = 0.0;
   T2DPoint Start, End;
   bool Directed = false;
   double Dx = 0.0, Dy = 0.0;
+  // The square of the direction's length, and twice that (the roots' divisor).
+  double A = 0.0, TwoA = 0.0;
+  // The range a point found must lie in: the ends' least and greatest, grown by the point
+  // tolerance.
+  double OnMinX = 0.0, OnMinY = 0.0, OnMaxX = 0.0, OnMaxY = 0.0;
 };
+
+// The point tolerance of a circle's points on a segment, outside the strict mode.
+constexpr double kOnSegment = 0.0001;
 
 // Its box, start and end as CStraight's GetBounds, GetStartPoint and GetEndPoint give them, the
 // same sums on its position and delta as read.
@@ -481,25 +490,79 @@ TProbedStraight ProbedStraight(CStraight* line, const TStraightChainRead& read, 
   p.Start = T2DPoint{rest.X, rest.Y};
   p.End = T2DPoint{x1, y1};
   p.Directed = circle_sums::SegmentDirection(p.Start.x, p.Start.y, p.End.x, p.End.y, p.Dx, p.Dy);
+  if (p.Directed) {
+    p.A = p.Dx * p.Dx + p.Dy * p.Dy;
+    p.TwoA = 2 * p.A;
+    p.OnMinX = circle_sums::Smaller(p.Start.x, p.End.x) - kOnSegment;
+    p.OnMaxX = circle_sums::Larger(p.Start.x, p.End.x) + kOnSegment;
+    p.OnMinY = circle_sums::Smaller(p.Start.y, p.End.y) - kOnSegment;
+    p.OnMaxY = circle_sums::Larger(p.Start.y, p.End.y) + kOnSegment;
+  }
   return p;
 }
 
-// ProbeLine for a plain straight read before: the same tests on the same numbers, in the same
-// order (CrossSegmentWithCircle's, the general routine where that leaves the answer to it).
-void ProbeStraight(const T2DPoint& corner, double radius, const TProbedStraight& line, TIntersectionList& found) {
-  found.clear();
-  if (!BoxesTouch(corner.x - radius, corner.y - radius, corner.x + radius, corner.y + radius, line.MinX, line.MinY,
-                  line.MaxX, line.MaxY))
-    return;
-  IntersectionOverlapFlag = false;
-  if (!line.Directed) return;
-  const double x1 = line.Start.x, y1 = line.Start.y, x2 = line.End.x, y2 = line.End.y;
-  if (CrossDirectedSegmentWithCircle(x1, y1, x2, y2, line.Dx, line.Dy, corner.x, corner.y, radius, found, nullptr,
-                                     line.Line))
-    return;
+// The general routine's answer where the quick test of a straight leaves it open: the points in
+// found, how many there are, and the first of them.
+[[gnu::noinline]] int ProbeStraightGenerally(const T2DPoint& corner, double radius, const TProbedStraight& line,
+                                             TIntersectionList& found, TIntersectPoint2DStruct& first) {
   // A circle has no ends: no point it meets is an end of both.
-  IntersectSegmentWithCircular(x1, y1, x2, y2, corner.x, corner.y, radius, true, 0.0, 0.0, found, nullptr, line.Line,
-                               false);
+  IntersectSegmentWithCircular(line.Start.x, line.Start.y, line.End.x, line.End.y, corner.x, corner.y, radius, true,
+                               0.0, 0.0, found, nullptr, line.Line, false);
+  if (!found.empty()) first = found[0];
+  return static_cast<int>(found.size());
+}
+
+// ProbeLine for a plain straight read before: the same tests on the same numbers, in the same
+// order (BoxesTouch's, then CrossDirectedSegmentWithCircle's, the general routine where that
+// leaves the answer to it), written out here so that what depends on the line alone is worked
+// out once for its two corners. How many points the circle meets the line at, and the first of
+// them; found is the general routine's room.
+[[gnu::always_inline]] inline int ProbeStraight(const T2DPoint& corner, double radius, const TProbedStraight& line,
+                                                TIntersectionList& found, TIntersectPoint2DStruct& first) {
+  found.clear();
+  const double minXa = corner.x - radius, minYa = corner.y - radius;
+  const double maxXa = corner.x + radius, maxYa = corner.y + radius;
+  if (line.MaxX + kBoxMargin < minXa || line.MinX - kBoxMargin > maxXa || line.MaxY + kBoxMargin < minYa ||
+      line.MinY - kBoxMargin > maxYa)
+    return 0;
+  IntersectionOverlapFlag = false;
+  if (!line.Directed) return 0;
+  const double x1 = line.Start.x, y1 = line.Start.y, x2 = line.End.x, y2 = line.End.y;
+  const double dx = line.Dx, dy = line.Dy;
+  if (StrictCircleRangeFlag) [[unlikely]] {
+    if (!CrossDirectedSegmentWithCircle(x1, y1, x2, y2, dx, dy, corner.x, corner.y, radius, found, nullptr,
+                                        line.Line))
+      return ProbeStraightGenerally(corner, radius, line, found, first);
+    if (!found.empty()) first = found[0];
+    return static_cast<int>(found.size());
+  }
+  // circle_sums::SegmentCircleRoots.
+  const double fx = x1 - corner.x, fy = y1 - corner.y;
+  const double a = line.A;
+  const double b = 2 * (fx * dx + fy * dy);
+  const double cc = fx * fx + fy * fy - radius * radius;
+  const double disc = b * b - 4 * a * cc;
+  if (disc < -3.001) return 0;
+  if (a == 0 && b == 0) return 0;
+  // Where the line touches the circle or nearly (the roots one), the general routine decides.
+  if (disc < 0 || a == 0) return ProbeStraightGenerally(corner, radius, line, found, first);
+  const double root = std::sqrt(disc);
+  const double t1 = (-b + root) / line.TwoA, t2 = (-b - root) / line.TwoA;
+  if (std::fabs(t1 - t2) <= 1e-6) return ProbeStraightGenerally(corner, radius, line, found, first);
+  // circle_sums::AppendOnSegment.
+  int count = 0;
+  const auto add = [&](double px, double py) __attribute__((always_inline)) {
+    if (!(line.OnMinX <= px && px <= line.OnMaxX && line.OnMinY <= py && py <= line.OnMaxY)) return;
+    if (count++ > 0) return;  // only the first is read
+    first = TIntersectPoint2DStruct{};
+    first.X = px;
+    first.Y = py;
+    first.Primitive2 = line.Line;
+    first.AtEnd2 = PointsCoincide(px, py, x1, y1) || PointsCoincide(px, py, x2, y2);
+  };
+  add(x1 + dx * t1, y1 + dy * t1);
+  if (std::fabs(t1 - t2) > 0.0001) add(x1 + dx * t2, y1 + dy * t2);
+  return count;
 }
 
 // Where the circle of the radius about the corner meets the line, as IntersectPrimitives finds
@@ -517,6 +580,48 @@ void ProbeLine(const T2DPoint& corner, double radius, CGraphic* line, TIntersect
     cut.Primitive1 = nullptr;  // the probe is gone by the time the lines are cut
     cut.AtEnd1 = false;
   }
+}
+
+// The pieces StraightPieceEnds gives for a straight of the chain cut by its one or two cuts,
+// their ends in order from its start. Two cuts are put in order by their distances along the
+// line as that routine has them, each a sum divided by the line's length: dividing two numbers
+// by the same positive length keeps their order or makes them equal, so the length is only
+// worked out for a pair that comes in the other order.
+int ChamferPieceEnds(const CStraight* line, int count, const TIntersectPoint2DStruct* records, T2DPoint (*ends)[2]) {
+  T2DPoint cuts[2];
+  int cutCount = 0;
+  for (int k = 0; k < count && cutCount < 2; ++k) {
+    const TIntersectPoint2DStruct& r = records[k];
+    if ((r.Primitive1 == line && !r.AtEnd1) || (r.Primitive2 == line && !r.AtEnd2)) cuts[cutCount++] = {r.X, r.Y};
+  }
+  const T2DPoint start = line->GetStartPoint(), end = line->GetEndPoint();
+  if (cutCount == 2) {
+    const double dx = line->DeltaX, dy = line->DeltaY;
+    const double along0 = (cuts[0].x - start.x) * dx + (cuts[0].y - start.y) * dy;
+    const double along1 = (cuts[1].x - start.x) * dx + (cuts[1].y - start.y) * dy;
+    if (along1 < along0) {
+      const double length = std::hypot(dx, dy);
+      if (length > 0 && along1 / length < along0 / length) std::swap(cuts[0], cuts[1]);
+    }
+  }
+  const auto coincide = [](const T2DPoint& a, const T2DPoint& b) { return PointsCoincide(a.x, a.y, b.x, b.y); };
+  int made = 0;
+  T2DPoint previous = start;
+  for (int k = 0; k < cutCount; ++k) {
+    const T2DPoint p = cuts[k];
+    if (coincide(p, previous)) continue;
+    if (made == 0 && coincide(p, end)) continue;
+    ends[made][0] = previous;
+    ends[made][1] = p;
+    ++made;
+    previous = p;
+  }
+  if (made > 0 && !coincide(previous, end)) {
+    ends[made][0] = previous;
+    ends[made][1] = end;
+    ++made;
+  }
+  return made;
 }
 
 }  // namespace
@@ -585,31 +690,36 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
   failed.assign(n, 0);
   if (open) failed[0] = 1;
   int failures = 0;
-  TIntersectionList onPrevious, onCurrent;
+  // Room for the general routines' points.
+  TIntersectionList found;
   // Each plain straight is read once for its two corners: as corner i's own line, and then as
   // the previous line of corner i + 1.
   TProbedStraight probed[2];
   TProbedStraight *previous = &probed[0], *current = &probed[1];
-  const auto probe = [&](const T2DPoint& corner, std::size_t k, TProbedStraight& read, TIntersectionList& found) {
+  // How many points the circle about the corner meets line k at, and the first of them.
+  const auto probe = [&](const T2DPoint& corner, std::size_t k, TProbedStraight& read, TIntersectPoint2DStruct& first) {
     CGraphic* line = chain[k];
     if (!lines.Read(k).Plain) {
       ProbeLine(corner, distance, line, found);
-      return;
+      if (!found.empty()) first = found[0];
+      return static_cast<int>(found.size());
     }
     if (read.Line != line) read = ProbedStraight(static_cast<CStraight*>(line), lines.Read(k), lines.Rest(k));
-    ProbeStraight(corner, distance, read, found);
+    return ProbeStraight(corner, distance, read, found, first);
   };
   for (std::size_t i = open ? 1 : 0; i < n; ++i) {
-    probe(corners[i], (n + i - 1) % n, *previous, onPrevious);
-    probe(corners[i], i, *current, onCurrent);
+    TCornerCut& cut = cuts[i];
+    const int onPrevious = probe(corners[i], i == 0 ? n - 1 : i - 1, *previous, cut.OnPrevious);
+    const int onCurrent = probe(corners[i], i, *current, cut.OnCurrent);
     std::swap(previous, current);
     // One point on each line; two on one of them would make a chamfer along that line.
-    if (onPrevious.size() != 1 || onCurrent.size() != 1) {
+    if (onPrevious != 1 || onCurrent != 1) {
+      cut = TCornerCut{};
       failed[i] = 1;
       ++failures;
       continue;
     }
-    cuts[i] = TCornerCut{true, onPrevious[0], onCurrent[0]};
+    cut.Made = true;
   }
   // Chamfers whose cuts overlap on a line would cross each other: the outline would cross
   // itself. The distance is too large for these lines; nothing changes.
@@ -799,7 +909,7 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
       // A straight that keeps one piece of itself is cut back to it in place; one that keeps
       // none goes. Only a line cut into more pieces that stay is split as other lines are.
       if (straight->GetParent() == static_cast<CDrawingViewCallbacks*>(view) && ShortensAsPiece(*straight, fresh)) {
-        const int pieces = StraightPieceEnds(straight, count, own, ends, 3);
+        const int pieces = ChamferPieceEnds(straight, count, own, ends);
         int keptPieces = 0, keptPiece = 0;
         for (int k = 0; k < std::min(pieces, 3); ++k) {
           // The ends as the made piece reads them: its start, and its start plus its delta.
