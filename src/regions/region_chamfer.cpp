@@ -58,7 +58,8 @@ struct TLineRest {
   bool Straight = false;          // a CStraight or a class of its
 };
 
-void ReadChainLine(CGraphic* line, std::vector<TStraightChainRead>& reads, std::vector<TLineRest>& rests) {
+[[gnu::always_inline]] inline void ReadChainLine(CGraphic* line, std::vector<TStraightChainRead>& reads,
+                                                std::vector<TLineRest>& rests) {
   TStraightChainRead& read = reads.emplace_back();
   TLineRest& rest = rests.emplace_back();
   read.Plain = typeid(*line) == typeid(CStraight);
@@ -97,6 +98,8 @@ constexpr std::size_t kFetchAhead = 6;
 
 void FetchLine(const CGraphic* line) {
   const char* bytes = reinterpret_cast<const char*>(line);
+  // Unrolled: a handful of instructions for each line instead of a loop's.
+#pragma GCC unroll 8
   for (std::size_t at = 0; at < sizeof(CStraight); at += 64) __builtin_prefetch(bytes + at);
 }
 
@@ -843,7 +846,7 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
       cornerHead[slot] = static_cast<std::uint32_t>(k);
     }
   }
-  auto atChamferedCorner = [&](const T2DPoint& p) {
+  auto atChamferedCorner = [&](const T2DPoint& p) __attribute__((always_inline)) {
     if (!cornersHashed || !(std::fabs(p.x) < kCornerFarthest && std::fabs(p.y) < kCornerFarthest)) {
       for (const T2DPoint& c : chamfered)
         if (Within(p, c)) return true;
