@@ -425,26 +425,11 @@ void Detach(CDrawingContainer* view, CGroup* parent, CGraphic* line) {
   }
 }
 
-// Whether, along the line from its end at `corner`, the cut `far` (made from the line's other
-// corner) comes before the cut `near` (made from this one) by more than the point tolerance: the
-// two stubs would overlap and the chamfers cross. read is the line as read, straight whether it
-// is a straight of any class.
-bool CutsOverlap(CGraphic* line, const TStraightChainRead& read, bool straight, const T2DPoint& corner,
-                 const TIntersectPoint2DStruct& near, const TIntersectPoint2DStruct& far) {
+// CutsOverlap for a line of any other kind than a straight: its pieces at the two cuts, in
+// order along the line, tell which comes first.
+[[gnu::noinline]] bool CutsOverlapOnPieces(CGraphic* line, bool fromEnd0, const T2DPoint& corner,
+                                           const TIntersectPoint2DStruct& near, const TIntersectPoint2DStruct& far) {
   const T2DPoint a{near.X, near.Y}, b{far.X, far.Y};
-  if (Within(a, b)) return false;  // the chamfers meet
-  const T2DPoint e0 = read.Start, e1 = read.End;
-  // The corner is mostly one of the ends itself (at distance 0, never farther than the other).
-  const bool fromEnd0 = SamePoint(e0, corner)   ? true
-                        : SamePoint(e1, corner) ? false
-                                                : Distance(e0, corner) <= Distance(e1, corner);
-  if (straight) {
-    const T2DPoint from = fromEnd0 ? e0 : e1, to = fromEnd0 ? e1 : e0;
-    const double dx = to.x - from.x, dy = to.y - from.y;
-    const double ta = (a.x - from.x) * dx + (a.y - from.y) * dy, tb = (b.x - from.x) * dx + (b.y - from.y) * dy;
-    return tb < ta;
-  }
-  // Other lines: their pieces at the two cuts, in order along the line, tell which comes first.
   TIntersectPoint2DStruct cuts[2] = {near, far};
   for (TIntersectPoint2DStruct& c : cuts) {
     c.Primitive1 = nullptr;
@@ -459,6 +444,27 @@ bool CutsOverlap(CGraphic* line, const TStraightChainRead& read, bool straight, 
   const T2DPoint f0 = EndOf(first, 0), f1 = EndOf(first, 1);
   const T2DPoint firstCut = Distance(f0, corner) <= Distance(f1, corner) ? f1 : f0;
   return Within(firstCut, b) && !Within(firstCut, a);
+}
+
+// Whether, along the line from its end at `corner`, the cut `far` (made from the line's other
+// corner) comes before the cut `near` (made from this one) by more than the point tolerance: the
+// two stubs would overlap and the chamfers cross. read is the line as read, straight whether it
+// is a straight of any class.
+[[gnu::always_inline]] inline bool CutsOverlap(CGraphic* line, const TStraightChainRead& read, bool straight,
+                                               const T2DPoint& corner, const TIntersectPoint2DStruct& near,
+                                               const TIntersectPoint2DStruct& far) {
+  const T2DPoint a{near.X, near.Y}, b{far.X, far.Y};
+  if (Within(a, b)) return false;  // the chamfers meet
+  const T2DPoint e0 = read.Start, e1 = read.End;
+  // The corner is mostly one of the ends itself (at distance 0, never farther than the other).
+  const bool fromEnd0 = SamePoint(e0, corner)   ? true
+                        : SamePoint(e1, corner) ? false
+                                                : Distance(e0, corner) <= Distance(e1, corner);
+  if (!straight) return CutsOverlapOnPieces(line, fromEnd0, corner, near, far);
+  const T2DPoint from = fromEnd0 ? e0 : e1, to = fromEnd0 ? e1 : e0;
+  const double dx = to.x - from.x, dy = to.y - from.y;
+  const double ta = (a.x - from.x) * dx + (a.y - from.y) * dy, tb = (b.x - from.x) * dx + (b.y - from.y) * dy;
+  return tb < ta;
 }
 
 // A plain straight as ProbeLine reads it, read once for the two corners that probe it: its box,
@@ -482,8 +488,9 @@ constexpr double kOnSegment = 0.0001;
 
 // Its box, start and end as CStraight's GetBounds, GetStartPoint and GetEndPoint give them, the
 // same sums on its position and delta as read.
-TProbedStraight ProbedStraight(CStraight* line, const TStraightChainRead& read, const TLineRest& rest) {
-  TProbedStraight p;
+// Kept out of the probe's loop: its call of hypot would have the loop's numbers saved around it.
+[[gnu::noinline]] void ReadProbedStraight(CStraight* line, const TStraightChainRead& read, const TLineRest& rest,
+                                          TProbedStraight& p) {
   p.Line = line;
   const double x1 = rest.X + read.DeltaX, y1 = rest.Y + read.DeltaY;
   p.MinX = std::min(rest.X, x1);
@@ -493,15 +500,13 @@ TProbedStraight ProbedStraight(CStraight* line, const TStraightChainRead& read, 
   p.Start = T2DPoint{rest.X, rest.Y};
   p.End = T2DPoint{x1, y1};
   p.Directed = circle_sums::SegmentDirection(p.Start.x, p.Start.y, p.End.x, p.End.y, p.Dx, p.Dy);
-  if (p.Directed) {
-    p.A = p.Dx * p.Dx + p.Dy * p.Dy;
-    p.TwoA = 2 * p.A;
-    p.OnMinX = circle_sums::Smaller(p.Start.x, p.End.x) - kOnSegment;
-    p.OnMaxX = circle_sums::Larger(p.Start.x, p.End.x) + kOnSegment;
-    p.OnMinY = circle_sums::Smaller(p.Start.y, p.End.y) - kOnSegment;
-    p.OnMaxY = circle_sums::Larger(p.Start.y, p.End.y) + kOnSegment;
-  }
-  return p;
+  if (!p.Directed) return;
+  p.A = p.Dx * p.Dx + p.Dy * p.Dy;
+  p.TwoA = 2 * p.A;
+  p.OnMinX = circle_sums::Smaller(p.Start.x, p.End.x) - kOnSegment;
+  p.OnMaxX = circle_sums::Larger(p.Start.x, p.End.x) + kOnSegment;
+  p.OnMinY = circle_sums::Smaller(p.Start.y, p.End.y) - kOnSegment;
+  p.OnMaxY = circle_sums::Larger(p.Start.y, p.End.y) + kOnSegment;
 }
 
 // The general routine's answer where the quick test of a straight leaves it open: the points in
@@ -590,7 +595,7 @@ void ProbeLine(const T2DPoint& corner, double radius, CGraphic* line, TIntersect
 // line as that routine has them, each a sum divided by the line's length: dividing two numbers
 // by the same positive length keeps their order or makes them equal, so the length is only
 // worked out for a pair that comes in the other order.
-int ChamferPieceEnds(const CStraight* line, int count, const TIntersectPoint2DStruct* records, T2DPoint (*ends)[2]) {
+[[gnu::always_inline]] inline int ChamferPieceEnds(const CStraight* line, int count, const TIntersectPoint2DStruct* records, T2DPoint (*ends)[2]) {
   T2DPoint cuts[2];
   int cutCount = 0;
   for (int k = 0; k < count && cutCount < 2; ++k) {
@@ -688,7 +693,11 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
   // Where each corner is cut, found before anything changes: cuts[i] are the points of corner
   // i on the previous line and on line i. The probe never joins the view.
   std::vector<TCornerCut>& cuts = store.Cuts;
-  cuts.assign(n, TCornerCut{});
+  // Made as the corners are probed, not filled in a pass of their own first (megabytes for
+  // thousands of corners).
+  cuts.clear();
+  cuts.reserve(n);
+  if (open) cuts.emplace_back();
   std::vector<char>& failed = store.Failed;
   failed.assign(n, 0);
   if (open) failed[0] = 1;
@@ -707,11 +716,11 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
       if (!found.empty()) first = found[0];
       return static_cast<int>(found.size());
     }
-    if (read.Line != line) read = ProbedStraight(static_cast<CStraight*>(line), lines.Read(k), lines.Rest(k));
+    if (read.Line != line) ReadProbedStraight(static_cast<CStraight*>(line), lines.Read(k), lines.Rest(k), read);
     return ProbeStraight(corner, distance, read, found, first);
   };
   for (std::size_t i = open ? 1 : 0; i < n; ++i) {
-    TCornerCut& cut = cuts[i];
+    TCornerCut& cut = cuts.emplace_back();
     const int onPrevious = probe(corners[i], i == 0 ? n - 1 : i - 1, *previous, cut.OnPrevious);
     const int onCurrent = probe(corners[i], i, *current, cut.OnCurrent);
     std::swap(previous, current);
@@ -882,7 +891,7 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
     return (ownCorners[0] != nullptr && Within(p, *ownCorners[0])) ||
            (ownCorners[1] != nullptr && Within(p, *ownCorners[1]));
   };
-  const auto isPiece = [&](const T2DPoint& a, const T2DPoint& b) {
+  const auto isPiece = [&](const T2DPoint& a, const T2DPoint& b) __attribute__((always_inline)) {
     return !atOwnCorner(a) && !atOwnCorner(b) && !atChamferedCorner(a) && !atChamferedCorner(b);
   };
   const std::function<bool(const T2DPoint&, const T2DPoint&)> notStub = isPiece;
