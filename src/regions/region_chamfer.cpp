@@ -503,10 +503,18 @@ constexpr double kOnSegment = 0.0001;
   if (!p.Directed) return;
   p.A = p.Dx * p.Dx + p.Dy * p.Dy;
   p.TwoA = 2 * p.A;
-  p.OnMinX = circle_sums::Smaller(p.Start.x, p.End.x) - kOnSegment;
-  p.OnMaxX = circle_sums::Larger(p.Start.x, p.End.x) + kOnSegment;
-  p.OnMinY = circle_sums::Smaller(p.Start.y, p.End.y) - kOnSegment;
-  p.OnMaxY = circle_sums::Larger(p.Start.y, p.End.y) + kOnSegment;
+  if (std::isnan(p.Start.x) || std::isnan(p.End.x) || std::isnan(p.Start.y) || std::isnan(p.End.y)) [[unlikely]] {
+    p.OnMinX = circle_sums::Smaller(p.Start.x, p.End.x) - kOnSegment;
+    p.OnMaxX = circle_sums::Larger(p.Start.x, p.End.x) + kOnSegment;
+    p.OnMinY = circle_sums::Smaller(p.Start.y, p.End.y) - kOnSegment;
+    p.OnMaxY = circle_sums::Larger(p.Start.y, p.End.y) + kOnSegment;
+    return;
+  }
+  // Between numbers the smaller and the larger are the box's.
+  p.OnMinX = p.MinX - kOnSegment;
+  p.OnMaxX = p.MaxX + kOnSegment;
+  p.OnMinY = p.MinY - kOnSegment;
+  p.OnMaxY = p.MaxY + kOnSegment;
 }
 
 // The general routine's answer where the quick test of a straight leaves it open: the points in
@@ -709,7 +717,8 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
   TProbedStraight probed[2];
   TProbedStraight *previous = &probed[0], *current = &probed[1];
   // How many points the circle about the corner meets line k at, and the first of them.
-  const auto probe = [&](const T2DPoint& corner, std::size_t k, TProbedStraight& read, TIntersectPoint2DStruct& first) {
+  const auto probe = [&](const T2DPoint& corner, std::size_t k, TProbedStraight& read,
+                          TIntersectPoint2DStruct& first) __attribute__((always_inline)) {
     CGraphic* line = chain[k];
     if (!lines.Read(k).Plain) {
       ProbeLine(corner, distance, line, found);
