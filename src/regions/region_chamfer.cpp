@@ -58,7 +58,8 @@ struct TLineRest {
   bool Straight = false;          // a CStraight or a class of its
 };
 
-void ReadChainLine(CGraphic* line, std::vector<TStraightChainRead>& reads, std::vector<TLineRest>& rests) {
+[[gnu::always_inline]] inline void ReadChainLine(CGraphic* line, std::vector<TStraightChainRead>& reads,
+                                                std::vector<TLineRest>& rests) {
   TStraightChainRead& read = reads.emplace_back();
   TLineRest& rest = rests.emplace_back();
   read.Plain = typeid(*line) == typeid(CStraight);
@@ -97,6 +98,8 @@ constexpr std::size_t kFetchAhead = 6;
 
 void FetchLine(const CGraphic* line) {
   const char* bytes = reinterpret_cast<const char*>(line);
+  // Unrolled: a handful of instructions for each line instead of a loop's.
+#pragma GCC unroll 8
   for (std::size_t at = 0; at < sizeof(CStraight); at += 64) __builtin_prefetch(bytes + at);
 }
 
@@ -422,26 +425,11 @@ void Detach(CDrawingContainer* view, CGroup* parent, CGraphic* line) {
   }
 }
 
-// Whether, along the line from its end at `corner`, the cut `far` (made from the line's other
-// corner) comes before the cut `near` (made from this one) by more than the point tolerance: the
-// two stubs would overlap and the chamfers cross. read is the line as read, straight whether it
-// is a straight of any class.
-bool CutsOverlap(CGraphic* line, const TStraightChainRead& read, bool straight, const T2DPoint& corner,
-                 const TIntersectPoint2DStruct& near, const TIntersectPoint2DStruct& far) {
+// CutsOverlap for a line of any other kind than a straight: its pieces at the two cuts, in
+// order along the line, tell which comes first.
+[[gnu::noinline]] bool CutsOverlapOnPieces(CGraphic* line, bool fromEnd0, const T2DPoint& corner,
+                                           const TIntersectPoint2DStruct& near, const TIntersectPoint2DStruct& far) {
   const T2DPoint a{near.X, near.Y}, b{far.X, far.Y};
-  if (Within(a, b)) return false;  // the chamfers meet
-  const T2DPoint e0 = read.Start, e1 = read.End;
-  // The corner is mostly one of the ends itself (at distance 0, never farther than the other).
-  const bool fromEnd0 = SamePoint(e0, corner)   ? true
-                        : SamePoint(e1, corner) ? false
-                                                : Distance(e0, corner) <= Distance(e1, corner);
-  if (straight) {
-    const T2DPoint from = fromEnd0 ? e0 : e1, to = fromEnd0 ? e1 : e0;
-    const double dx = to.x - from.x, dy = to.y - from.y;
-    const double ta = (a.x - from.x) * dx + (a.y - from.y) * dy, tb = (b.x - from.x) * dx + (b.y - from.y) * dy;
-    return tb < ta;
-  }
-  // Other lines: their pieces at the two cuts, in order along the line, tell which comes first.
   TIntersectPoint2DStruct cuts[2] = {near, far};
   for (TIntersectPoint2DStruct& c : cuts) {
     c.Primitive1 = nullptr;
@@ -458,20 +446,51 @@ bool CutsOverlap(CGraphic* line, const TStraightChainRead& read, bool straight, 
   return Within(firstCut, b) && !Within(firstCut, a);
 }
 
+// Whether, along the line from its end at `corner`, the cut `far` (made from the line's other
+// corner) comes before the cut `near` (made from this one) by more than the point tolerance: the
+// two stubs would overlap and the chamfers cross. read is the line as read, straight whether it
+// is a straight of any class.
+[[gnu::always_inline]] inline bool CutsOverlap(CGraphic* line, const TStraightChainRead& read, bool straight,
+                                               const T2DPoint& corner, const TIntersectPoint2DStruct& near,
+                                               const TIntersectPoint2DStruct& far) {
+  const T2DPoint a{near.X, near.Y}, b{far.X, far.Y};
+  if (Within(a, b)) return false;  // the chamfers meet
+  const T2DPoint e0 = read.Start, e1 = read.End;
+  // The corner is mostly one of the ends itself (at distance 0, never farther than the other).
+  const bool fromEnd0 = SamePoint(e0, corner)   ? true
+                        : SamePoint(e1, corner) ? false
+                                                : Distance(e0, corner) <= Distance(e1, corner);
+  if (!straight) return CutsOverlapOnPieces(line, fromEnd0, corner, near, far);
+  const T2DPoint from = fromEnd0 ? e0 : e1, to = fromEnd0 ? e1 : e0;
+  const double dx = to.x - from.x, dy = to.y - from.y;
+  const double ta = (a.x - from.x) * dx + (a.y - from.y) * dy, tb = (b.x - from.x) * dx + (b.y - from.y) * dy;
+  return tb < ta;
+}
+
 // A plain straight as ProbeLine reads it, read once for the two corners that probe it: its box,
-// its ends, and the direction its circle test takes (none for a straight of no length).
+// its ends, the direction its circle test takes (none for a straight of no length), and the
+// numbers of that test that depend on the line alone.
 struct TProbedStraight {
   CStraight* Line = nullptr;
   double MinX = 0.0, MinY = 0.0, MaxX = 0.0, MaxY = 0.0;
   T2DPoint Start, End;
   bool Directed = false;
   double Dx = 0.0, Dy = 0.0;
+  // The square of the direction's length, and twice that (the roots' divisor).
+  double A = 0.0, TwoA = 0.0;
+  // The range a point found must lie in: the ends' least and greatest, grown by the point
+  // tolerance.
+  double OnMinX = 0.0, OnMinY = 0.0, OnMaxX = 0.0, OnMaxY = 0.0;
 };
+
+// The point tolerance of a circle's points on a segment, outside the strict mode.
+constexpr double kOnSegment = 0.0001;
 
 // Its box, start and end as CStraight's GetBounds, GetStartPoint and GetEndPoint give them, the
 // same sums on its position and delta as read.
-TProbedStraight ProbedStraight(CStraight* line, const TStraightChainRead& read, const TLineRest& rest) {
-  TProbedStraight p;
+// Kept out of the probe's loop: its call of hypot would have the loop's numbers saved around it.
+[[gnu::noinline]] void ReadProbedStraight(CStraight* line, const TStraightChainRead& read, const TLineRest& rest,
+                                          TProbedStraight& p) {
   p.Line = line;
   const double x1 = rest.X + read.DeltaX, y1 = rest.Y + read.DeltaY;
   p.MinX = std::min(rest.X, x1);
@@ -481,25 +500,85 @@ TProbedStraight ProbedStraight(CStraight* line, const TStraightChainRead& read, 
   p.Start = T2DPoint{rest.X, rest.Y};
   p.End = T2DPoint{x1, y1};
   p.Directed = circle_sums::SegmentDirection(p.Start.x, p.Start.y, p.End.x, p.End.y, p.Dx, p.Dy);
-  return p;
+  if (!p.Directed) return;
+  p.A = p.Dx * p.Dx + p.Dy * p.Dy;
+  p.TwoA = 2 * p.A;
+  if (std::isnan(p.Start.x) || std::isnan(p.End.x) || std::isnan(p.Start.y) || std::isnan(p.End.y)) [[unlikely]] {
+    p.OnMinX = circle_sums::Smaller(p.Start.x, p.End.x) - kOnSegment;
+    p.OnMaxX = circle_sums::Larger(p.Start.x, p.End.x) + kOnSegment;
+    p.OnMinY = circle_sums::Smaller(p.Start.y, p.End.y) - kOnSegment;
+    p.OnMaxY = circle_sums::Larger(p.Start.y, p.End.y) + kOnSegment;
+    return;
+  }
+  // Between numbers the smaller and the larger are the box's.
+  p.OnMinX = p.MinX - kOnSegment;
+  p.OnMaxX = p.MaxX + kOnSegment;
+  p.OnMinY = p.MinY - kOnSegment;
+  p.OnMaxY = p.MaxY + kOnSegment;
+}
+
+// The general routine's answer where the quick test of a straight leaves it open: the points in
+// found, how many there are, and the first of them.
+[[gnu::noinline]] int ProbeStraightGenerally(const T2DPoint& corner, double radius, const TProbedStraight& line,
+                                             TIntersectionList& found, TIntersectPoint2DStruct& first) {
+  // A circle has no ends: no point it meets is an end of both.
+  IntersectSegmentWithCircular(line.Start.x, line.Start.y, line.End.x, line.End.y, corner.x, corner.y, radius, true,
+                               0.0, 0.0, found, nullptr, line.Line, false);
+  if (!found.empty()) first = found[0];
+  return static_cast<int>(found.size());
 }
 
 // ProbeLine for a plain straight read before: the same tests on the same numbers, in the same
-// order (CrossSegmentWithCircle's, the general routine where that leaves the answer to it).
-void ProbeStraight(const T2DPoint& corner, double radius, const TProbedStraight& line, TIntersectionList& found) {
+// order (BoxesTouch's, then CrossDirectedSegmentWithCircle's, the general routine where that
+// leaves the answer to it), written out here so that what depends on the line alone is worked
+// out once for its two corners. How many points the circle meets the line at, and the first of
+// them; found is the general routine's room.
+[[gnu::always_inline]] inline int ProbeStraight(const T2DPoint& corner, double radius, const TProbedStraight& line,
+                                                TIntersectionList& found, TIntersectPoint2DStruct& first) {
   found.clear();
-  if (!BoxesTouch(corner.x - radius, corner.y - radius, corner.x + radius, corner.y + radius, line.MinX, line.MinY,
-                  line.MaxX, line.MaxY))
-    return;
+  const double minXa = corner.x - radius, minYa = corner.y - radius;
+  const double maxXa = corner.x + radius, maxYa = corner.y + radius;
+  if (line.MaxX + kBoxMargin < minXa || line.MinX - kBoxMargin > maxXa || line.MaxY + kBoxMargin < minYa ||
+      line.MinY - kBoxMargin > maxYa)
+    return 0;
   IntersectionOverlapFlag = false;
-  if (!line.Directed) return;
+  if (!line.Directed) return 0;
   const double x1 = line.Start.x, y1 = line.Start.y, x2 = line.End.x, y2 = line.End.y;
-  if (CrossDirectedSegmentWithCircle(x1, y1, x2, y2, line.Dx, line.Dy, corner.x, corner.y, radius, found, nullptr,
-                                     line.Line))
-    return;
-  // A circle has no ends: no point it meets is an end of both.
-  IntersectSegmentWithCircular(x1, y1, x2, y2, corner.x, corner.y, radius, true, 0.0, 0.0, found, nullptr, line.Line,
-                               false);
+  const double dx = line.Dx, dy = line.Dy;
+  if (StrictCircleRangeFlag) [[unlikely]] {
+    if (!CrossDirectedSegmentWithCircle(x1, y1, x2, y2, dx, dy, corner.x, corner.y, radius, found, nullptr,
+                                        line.Line))
+      return ProbeStraightGenerally(corner, radius, line, found, first);
+    if (!found.empty()) first = found[0];
+    return static_cast<int>(found.size());
+  }
+  // circle_sums::SegmentCircleRoots.
+  const double fx = x1 - corner.x, fy = y1 - corner.y;
+  const double a = line.A;
+  const double b = 2 * (fx * dx + fy * dy);
+  const double cc = fx * fx + fy * fy - radius * radius;
+  const double disc = b * b - 4 * a * cc;
+  if (disc < -3.001) return 0;
+  if (a == 0 && b == 0) return 0;
+  // Where the line touches the circle or nearly (the roots one), the general routine decides.
+  if (disc < 0 || a == 0) return ProbeStraightGenerally(corner, radius, line, found, first);
+  const double root = std::sqrt(disc);
+  const double t1 = (-b + root) / line.TwoA, t2 = (-b - root) / line.TwoA;
+  if (std::fabs(t1 - t2) <= 1e-6) return ProbeStraightGenerally(corner, radius, line, found, first);
+  // circle_sums::AppendOnSegment.
+  int count = 0;
+  const auto add = [&](double px, double py) __attribute__((always_inline)) {
+    if (!(line.OnMinX <= px && px <= line.OnMaxX && line.OnMinY <= py && py <= line.OnMaxY)) return;
+    if (count++ > 0) return;  // only the first is read
+    first = TIntersectPoint2DStruct{};
+    first.X = px;
+    first.Y = py;
+    first.Primitive2 = line.Line;
+    first.AtEnd2 = PointsCoincide(px, py, x1, y1) || PointsCoincide(px, py, x2, y2);
+  };
+  add(x1 + dx * t1, y1 + dy * t1);
+  if (std::fabs(t1 - t2) > 0.0001) add(x1 + dx * t2, y1 + dy * t2);
+  return count;
 }
 
 // Where the circle of the radius about the corner meets the line, as IntersectPrimitives finds
@@ -517,6 +596,48 @@ void ProbeLine(const T2DPoint& corner, double radius, CGraphic* line, TIntersect
     cut.Primitive1 = nullptr;  // the probe is gone by the time the lines are cut
     cut.AtEnd1 = false;
   }
+}
+
+// The pieces StraightPieceEnds gives for a straight of the chain cut by its one or two cuts,
+// their ends in order from its start. Two cuts are put in order by their distances along the
+// line as that routine has them, each a sum divided by the line's length: dividing two numbers
+// by the same positive length keeps their order or makes them equal, so the length is only
+// worked out for a pair that comes in the other order.
+[[gnu::always_inline]] inline int ChamferPieceEnds(const CStraight* line, int count, const TIntersectPoint2DStruct* records, T2DPoint (*ends)[2]) {
+  T2DPoint cuts[2];
+  int cutCount = 0;
+  for (int k = 0; k < count && cutCount < 2; ++k) {
+    const TIntersectPoint2DStruct& r = records[k];
+    if ((r.Primitive1 == line && !r.AtEnd1) || (r.Primitive2 == line && !r.AtEnd2)) cuts[cutCount++] = {r.X, r.Y};
+  }
+  const T2DPoint start = line->GetStartPoint(), end = line->GetEndPoint();
+  if (cutCount == 2) {
+    const double dx = line->DeltaX, dy = line->DeltaY;
+    const double along0 = (cuts[0].x - start.x) * dx + (cuts[0].y - start.y) * dy;
+    const double along1 = (cuts[1].x - start.x) * dx + (cuts[1].y - start.y) * dy;
+    if (along1 < along0) {
+      const double length = std::hypot(dx, dy);
+      if (length > 0 && along1 / length < along0 / length) std::swap(cuts[0], cuts[1]);
+    }
+  }
+  const auto coincide = [](const T2DPoint& a, const T2DPoint& b) { return PointsCoincide(a.x, a.y, b.x, b.y); };
+  int made = 0;
+  T2DPoint previous = start;
+  for (int k = 0; k < cutCount; ++k) {
+    const T2DPoint p = cuts[k];
+    if (coincide(p, previous)) continue;
+    if (made == 0 && coincide(p, end)) continue;
+    ends[made][0] = previous;
+    ends[made][1] = p;
+    ++made;
+    previous = p;
+  }
+  if (made > 0 && !coincide(previous, end)) {
+    ends[made][0] = previous;
+    ends[made][1] = end;
+    ++made;
+  }
+  return made;
 }
 
 }  // namespace
@@ -580,36 +701,46 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
   // Where each corner is cut, found before anything changes: cuts[i] are the points of corner
   // i on the previous line and on line i. The probe never joins the view.
   std::vector<TCornerCut>& cuts = store.Cuts;
-  cuts.assign(n, TCornerCut{});
+  // Made as the corners are probed, not filled in a pass of their own first (megabytes for
+  // thousands of corners).
+  cuts.clear();
+  cuts.reserve(n);
+  if (open) cuts.emplace_back();
   std::vector<char>& failed = store.Failed;
   failed.assign(n, 0);
   if (open) failed[0] = 1;
   int failures = 0;
-  TIntersectionList onPrevious, onCurrent;
+  // Room for the general routines' points.
+  TIntersectionList found;
   // Each plain straight is read once for its two corners: as corner i's own line, and then as
   // the previous line of corner i + 1.
   TProbedStraight probed[2];
   TProbedStraight *previous = &probed[0], *current = &probed[1];
-  const auto probe = [&](const T2DPoint& corner, std::size_t k, TProbedStraight& read, TIntersectionList& found) {
+  // How many points the circle about the corner meets line k at, and the first of them.
+  const auto probe = [&](const T2DPoint& corner, std::size_t k, TProbedStraight& read,
+                          TIntersectPoint2DStruct& first) __attribute__((always_inline)) {
     CGraphic* line = chain[k];
     if (!lines.Read(k).Plain) {
       ProbeLine(corner, distance, line, found);
-      return;
+      if (!found.empty()) first = found[0];
+      return static_cast<int>(found.size());
     }
-    if (read.Line != line) read = ProbedStraight(static_cast<CStraight*>(line), lines.Read(k), lines.Rest(k));
-    ProbeStraight(corner, distance, read, found);
+    if (read.Line != line) ReadProbedStraight(static_cast<CStraight*>(line), lines.Read(k), lines.Rest(k), read);
+    return ProbeStraight(corner, distance, read, found, first);
   };
   for (std::size_t i = open ? 1 : 0; i < n; ++i) {
-    probe(corners[i], (n + i - 1) % n, *previous, onPrevious);
-    probe(corners[i], i, *current, onCurrent);
+    TCornerCut& cut = cuts.emplace_back();
+    const int onPrevious = probe(corners[i], i == 0 ? n - 1 : i - 1, *previous, cut.OnPrevious);
+    const int onCurrent = probe(corners[i], i, *current, cut.OnCurrent);
     std::swap(previous, current);
     // One point on each line; two on one of them would make a chamfer along that line.
-    if (onPrevious.size() != 1 || onCurrent.size() != 1) {
+    if (onPrevious != 1 || onCurrent != 1) {
+      cut = TCornerCut{};
       failed[i] = 1;
       ++failures;
       continue;
     }
-    cuts[i] = TCornerCut{true, onPrevious[0], onCurrent[0]};
+    cut.Made = true;
   }
   // Chamfers whose cuts overlap on a line would cross each other: the outline would cross
   // itself. The distance is too large for these lines; nothing changes.
@@ -733,7 +864,7 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
       cornerHead[slot] = static_cast<std::uint32_t>(k);
     }
   }
-  auto atChamferedCorner = [&](const T2DPoint& p) {
+  auto atChamferedCorner = [&](const T2DPoint& p) __attribute__((always_inline)) {
     if (!cornersHashed || !(std::fabs(p.x) < kCornerFarthest && std::fabs(p.y) < kCornerFarthest)) {
       for (const T2DPoint& c : chamfered)
         if (Within(p, c)) return true;
@@ -769,7 +900,7 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
     return (ownCorners[0] != nullptr && Within(p, *ownCorners[0])) ||
            (ownCorners[1] != nullptr && Within(p, *ownCorners[1]));
   };
-  const auto isPiece = [&](const T2DPoint& a, const T2DPoint& b) {
+  const auto isPiece = [&](const T2DPoint& a, const T2DPoint& b) __attribute__((always_inline)) {
     return !atOwnCorner(a) && !atOwnCorner(b) && !atChamferedCorner(a) && !atChamferedCorner(b);
   };
   const std::function<bool(const T2DPoint&, const T2DPoint&)> notStub = isPiece;
@@ -799,7 +930,7 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
       // A straight that keeps one piece of itself is cut back to it in place; one that keeps
       // none goes. Only a line cut into more pieces that stay is split as other lines are.
       if (straight->GetParent() == static_cast<CDrawingViewCallbacks*>(view) && ShortensAsPiece(*straight, fresh)) {
-        const int pieces = StraightPieceEnds(straight, count, own, ends, 3);
+        const int pieces = ChamferPieceEnds(straight, count, own, ends);
         int keptPieces = 0, keptPiece = 0;
         for (int k = 0; k < std::min(pieces, 3); ++k) {
           // The ends as the made piece reads them: its start, and its start plus its delta.

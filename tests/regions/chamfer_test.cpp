@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "drawing/circular.h"
@@ -495,6 +496,46 @@ TEST_F(ChamferTest, ChamfersMeetingAtAMiddleLeaveADiamond) {
   EXPECT_TRUE(result->IsClosedWP());
   EXPECT_NEAR(result->GetArea(), 50.0, 1e-3);
   EXPECT_TRUE(HasSegment({5, 0}, {10, 5}, true));
+}
+
+// A side keeps its middle piece running the way the side was drawn, whichever way round the
+// region's chain takes it: the two cuts on a side drawn against the chain come in the other
+// order along it.
+TEST(ChamferSides, KeepTheirDirectionWhicheverWayTheyWereDrawn) {
+  RegisterDrawingClasses();
+  const T2DPoint corners[] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+  const double d = 2.0;
+  // Which sides are drawn from their second corner to their first, one bit each.
+  for (const unsigned against : {0u, 0xfu, 0x5u, 0x2u, 0x8u}) {
+    CMachineDrawingContainer fresh(nullptr);
+    std::vector<CGraphic*> lines;
+    std::vector<std::pair<T2DPoint, T2DPoint>> drawn;
+    for (int i = 0; i < 4; ++i) {
+      T2DPoint a = corners[i], b = corners[(i + 1) % 4];
+      if ((against >> i) & 1u) std::swap(a, b);
+      lines.push_back(fresh.AddStraightForMachine(kLaser, true, a.x, a.y, b.x, b.y));
+      drawn.emplace_back(a, b);
+    }
+    CGroup* square = fresh.NewGroupFromItems(lines.data(), static_cast<int>(lines.size()));
+    int failed = -1;
+    ASSERT_TRUE(ChamferRegionCorners(square, d, &failed)) << against;
+    EXPECT_EQ(failed, 0) << against;
+    EXPECT_EQ(fresh.GetGraphObjCount(), 8) << against;
+    for (const auto& [a, b] : drawn) {
+      const double length = std::hypot(b.x - a.x, b.y - a.y);
+      const T2DPoint along{(b.x - a.x) / length, (b.y - a.y) / length};
+      const T2DPoint from{a.x + d * along.x, a.y + d * along.y}, to{b.x - d * along.x, b.y - d * along.y};
+      int found = 0;
+      for (int i = 0; i < fresh.GetGraphObjCount(); ++i) {
+        CGraphic* line = fresh.GetGraphObj(i);
+        const T2DPoint e0 = CGraphic::GetEndPoint(line, 0), e1 = CGraphic::GetEndPoint(line, 1);
+        if (std::fabs(e0.x - from.x) < 1e-9 && std::fabs(e0.y - from.y) < 1e-9 && std::fabs(e1.x - to.x) < 1e-9 &&
+            std::fabs(e1.y - to.y) < 1e-9)
+          ++found;
+      }
+      EXPECT_EQ(found, 1) << against << ": side from " << a.x << ',' << a.y;
+    }
+  }
 }
 
 // Outlines of hundreds of corners, where the chamfered corners are many: every corner is cut at

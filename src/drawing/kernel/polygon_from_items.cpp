@@ -726,11 +726,20 @@ bool BuildStraightChain(CPolygon& polygon, const std::vector<CGraphic*>& members
   std::vector<TIndexBox>& chainBoxes = store->ChainBoxes;
   chainBoxes.resize(m);
   for (std::size_t k = 0; k < m; ++k) chainBoxes[k] = boxes[chain[k]];
+  // Within a run, the box of the run's lines from each one on: a box that misses it meets none
+  // of them. Along an outline the lines after the next one mostly lie beyond it.
+  TIndexBox onward[kRun];
   for (std::size_t r = 0; r < runs; ++r) {
-    const std::size_t end = std::min(m, (r + 1) * kRun);
-    for (std::size_t a = r * kRun; a + 1 < end; ++a) {
+    const std::size_t from = r * kRun, end = std::min(m, (r + 1) * kRun);
+    onward[end - 1 - from] = chainBoxes[end - 1];
+    for (std::size_t k = end - 1; k-- > from;) {
+      const TIndexBox &own = chainBoxes[k], &later = onward[k + 1 - from];
+      onward[k - from] = TIndexBox{std::min(own.MinX, later.MinX), std::min(own.MinY, later.MinY),
+                                   std::max(own.MaxX, later.MaxX), std::max(own.MaxY, later.MaxY)};
+    }
+    for (std::size_t a = from; a + 1 < end; ++a) {
       const TIndexBox grownA = grownBy2(chainBoxes[a]);
-      for (std::size_t b = a + 1; b < end; ++b)
+      for (std::size_t b = a + 1; b < end && grownA.Meets(onward[b - from]); ++b)
         if (grownA.Meets(chainBoxes[b]) && !passes(chain[a], chain[b])) return false;
     }
   }
