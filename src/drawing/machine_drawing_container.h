@@ -54,6 +54,13 @@ public:
   std::uint8_t MachineType = 255;
   bool HasCurvedMembers = false;
   bool Closed = false;
+
+  // A copy for another map of the same regions: the outline copied, the nesting as it is.
+  std::unique_ptr<CRegionMapItem> Clone() const;
+
+private:
+  struct TBare {};
+  CRegionMapItem(CDrawingPrim* region, TBare);
 };
 
 using CRegionMapItemList = TListT<CRegionMapItem>;
@@ -350,6 +357,13 @@ protected:
   // A fingerprint of the top-level items a map is built from and of their geometry.
   std::uint64_t GeometryFingerprint(std::uint8_t map);
   void IndexMap(std::uint8_t map);
+  // The same with the fingerprint of the geometry known already.
+  void IndexMap(std::uint8_t map, std::uint64_t fingerprint);
+  // Where every item the maps take in is of one machine type, the map of that machine and the
+  // map of all machines hold the same entries: the map is then copied from the other one when
+  // that is current (compared with the geometry in this round) and holds closed regions only.
+  // False when it is not, the map left as it was.
+  bool CopyMapOfSameRegions(std::uint8_t map);
   static bool IsValidMachineType(std::uint8_t mtt) { return mtt < kMachineToolTypeCount; }
   bool IsTopLevel(CDrawingPrim* item);
   bool IsLinkedOutlineCopy(CDrawingPrim* item);

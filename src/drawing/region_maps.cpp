@@ -344,7 +344,29 @@ CRegionMapItem::CRegionMapItem(CDrawingPrim* region) : Region(region) {
   }
 }
 
+CRegionMapItem::CRegionMapItem(CDrawingPrim* region, TBare) : Region(region) {}
+
 CRegionMapItem::~CRegionMapItem() = default;
+
+std::unique_ptr<CRegionMapItem> CRegionMapItem::Clone() const {
+  std::unique_ptr<CRegionMapItem> copy(new CRegionMapItem(Region, TBare{}));
+  copy->MinX = MinX;
+  copy->MinY = MinY;
+  copy->MaxX = MaxX;
+  copy->MaxY = MaxY;
+  copy->Outer = Outer;
+  copy->Inner = Inner;
+  if (Polygon) copy->Polygon = std::make_unique<CPolygon>(*Polygon);
+  if (MemberPolygons) {
+    copy->MemberPolygons = std::make_unique<TListT<CPolygon>>(true, true);
+    for (const CPolygon* p : *MemberPolygons) copy->MemberPolygons->Add(new CPolygon(*p));
+  }
+  copy->Area = Area;
+  copy->MachineType = MachineType;
+  copy->HasCurvedMembers = HasCurvedMembers;
+  copy->Closed = Closed;
+  return copy;
+}
 
 // ---------------------------------------------------------------- query scope
 
@@ -713,7 +735,9 @@ std::uint64_t CMachineDrawingContainer::GeometryFingerprint(std::uint8_t map) {
   return f.Value;
 }
 
-void CMachineDrawingContainer::IndexMap(std::uint8_t map) {
+void CMachineDrawingContainer::IndexMap(std::uint8_t map) { IndexMap(map, GeometryFingerprint(map)); }
+
+void CMachineDrawingContainer::IndexMap(std::uint8_t map, std::uint64_t fingerprint) {
   const int slot = SlotOf(map);
   CRegionMapItemList* list = slot == kAllMachinesSlot ? &RegionItemList : MachineRegionItemList[slot].get();
   auto& index = MapIndex[slot];
@@ -722,8 +746,59 @@ void CMachineDrawingContainer::IndexMap(std::uint8_t map) {
   DerivedCleared = false;
   for (CRegionMapItem* e : *list) index.emplace(e->Region, e);
   NewStamp(this);
-  MapFingerprint[slot] = GeometryFingerprint(map);
+  MapFingerprint[slot] = fingerprint;
   MapCheckedRound[slot] = CheckRound;
+}
+
+bool CMachineDrawingContainer::CopyMapOfSameRegions(std::uint8_t map) {
+  const int slot = SlotOf(map);
+  std::lock_guard<std::recursive_mutex> lock(GetMapLock());
+  // The one machine type of the items the maps take in, as the builds and the fingerprint
+  // pick them.
+  std::uint8_t only = mttUndefined;
+  bool found = false;
+  const auto sameType = [&](CDrawingPrim* item) {
+    if (!IsTopLevel(item) || IsScratch(item)) return true;
+    const std::uint8_t mtt = item->GetLineMachineTool();
+    if (!found) {
+      only = mtt;
+      found = true;
+    }
+    return mtt == only;
+  };
+  for (CGroup* g : *GroupObjList)
+    if (!sameType(g)) return false;
+  for (CGraphic* p : *GraphObjList)
+    if (!sameType(p)) return false;
+  if (!found || !IsValidMachineType(only) || (slot != kAllMachinesSlot && only != map)) return false;
+  // The other map, current: made or compared with the geometry in this round.
+  const int other = slot == kAllMachinesSlot ? only : kAllMachinesSlot;
+  const bool otherValid = other == kAllMachinesSlot ? RegionItemListValid : MachineMapValid[other];
+  CRegionMapItemList* from = other == kAllMachinesSlot ? &RegionItemList : MachineRegionItemList[other].get();
+  if (!otherValid || from == nullptr || MapCheckedRound[other] != CheckRound) return false;
+  // An open region's member outlines are made afresh by every build (a circle's from a random
+  // start, drawn from the numbers the later outlines take theirs from): only a map that needs
+  // none of them is copied.
+  for (const CRegionMapItem* e : *from)
+    if (!e->Closed) return false;
+
+  DerivedCleared = false;
+  CRegionMapItemList* to = nullptr;
+  if (slot == kAllMachinesSlot) {
+    if (RegionItemListValid || RegionItemList.GetCount() != 0) ClearRegionItemList();
+    to = &RegionItemList;
+  } else {
+    if (!MachineRegionItemList[slot]) MachineRegionItemList[slot] = std::make_unique<CRegionMapItemList>(true, true);
+    MapIndex[slot].clear();
+    MachineRegionItemList[slot]->FreeAll();
+    to = MachineRegionItemList[slot].get();
+  }
+  for (const CRegionMapItem* e : *from) to->Add(e->Clone().release());
+  if (slot == kAllMachinesSlot) RegionItemListValid = true;
+  else MachineMapValid[slot] = true;
+  // The same items in the same order: the fingerprint is the other map's.
+  IndexMap(map, MapFingerprint[other]);
+  return true;
 }
 
 void CMachineDrawingContainer::BuildRegionMap(bool acceptOpen, CRegionMapItemList* returnList, std::uint8_t mtt) {
@@ -845,7 +920,7 @@ CRegionMapItemList* CMachineDrawingContainer::CurrentMap(std::uint8_t map) {
     MapCheckedRound[slot] = CheckRound;
     if (GeometryFingerprint(map) != MapFingerprint[slot]) valid = false;
   }
-  if (!valid) {
+  if (!valid && !CopyMapOfSameRegions(map)) {
     if (slot == kAllMachinesSlot) BuildRegionMap(true, nullptr, mttAllMachines);
     else UpdateMachineRegionMap(map);
   }

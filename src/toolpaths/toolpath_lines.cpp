@@ -593,7 +593,7 @@ CDrawingPrim* BuildContourToolpath(CDrawingPrim* region, double offset, bool ins
   }
   std::vector<CGraphic*> copies;
   for (CGraphic* member : MovesOf(region)) {
-    auto* copy = dynamic_cast<CGraphic*>(member->Duplicate());
+    auto* copy = ItemCast<CGraphic>(member->Duplicate());
     if (copy == nullptr) continue;
     copy->SetLineMachineTool(member->GetLineMachineTool());
     copies.push_back(copy);

@@ -61,8 +61,21 @@ void FinishExactLine(CGraphic* line, const TKeptLine& kept);
 // again in that order they stand in the view's lists as they did.
 template <class TKept>
 std::vector<std::size_t> InIdentOrder(const std::vector<TKept>& kept) {
-  std::vector<std::size_t> order(kept.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  const std::size_t n = kept.size();
+  std::vector<std::size_t> order(n);
+  // A loop's lines mostly stand in the order they were made, from some line on: read off as
+  // they stand, from the one after the only step down (the sort would give the same).
+  std::size_t steps = 0, from = 0;
+  for (std::size_t i = 1; i < n && steps < 2; ++i)
+    if (kept[i].Ident < kept[i - 1].Ident) {
+      ++steps;
+      from = i;
+    }
+  if (steps == 0 || (steps == 1 && kept[n - 1].Ident < kept[0].Ident)) {
+    for (std::size_t i = 0; i < n; ++i) order[i] = (from + i) % n;
+    return order;
+  }
+  for (std::size_t i = 0; i < n; ++i) order[i] = i;
   std::stable_sort(order.begin(), order.end(),
                    [&kept](std::size_t a, std::size_t b) { return kept[a].Ident < kept[b].Ident; });
   return order;

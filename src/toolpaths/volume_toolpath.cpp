@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -164,9 +165,26 @@ struct TBoundaryLoops {
   double Offset = 0.0;
   std::string Lines;  // the region's lines as the boundary's build found them (AppendExactLines)
   TKeptLoops Loops;
+  // The outline of the boundary when it is the one loop and closed as the builder left it: the
+  // loop drawn again takes it instead of making it once more from the same lines (the longest
+  // outline of the clearing).
+  std::unique_ptr<CPolygon> Outline;
 };
 // The boundary loops the clearing built on this thread may take, null for none.
 thread_local TBoundaryLoops* boundaryLoops = nullptr;
+
+// Gives a new group the outline of the lines it holds copies of, one for one in the same order
+// (closed, as their group's GetPolygon made it): asked for, its own would come out the same.
+void TakeOutlineOfSameLines(CGroup* group, const CPolygon& outline) {
+  std::lock_guard<std::recursive_mutex> guard(ItemOutlineLock());
+  // As GetPolygon leaves the group when it makes the outline.
+  if (group->IsGeometryChanged()) group->MarkChanged();
+  group->Polygon = std::make_unique<CPolygon>(outline);
+  // Not copied with the points: an item's outline keeps it when it is made again in place.
+  group->Polygon->LimitSegments = false;
+  group->FictPolygon = false;
+  group->PolygonStale = false;
+}
 
 // The ring's loops drawn again from the boundary's, at most once; false when they are not at
 // hand for it (another region, offset or lines, or none kept).
@@ -181,6 +199,9 @@ bool DrawBoundaryLoops(CMachineDrawingContainer* view, CDrawingPrim* ring, doubl
   if (!AppendExactLines(lines, ring) || lines != kept->Lines) return false;
   kept->Region = nullptr;
   loops = DrawKeptLoops(view, ring, view->NextObjIdent, view->NextGroupIdent, kept->Loops, mttMill);
+  if (kept->Outline != nullptr && loops.size() == 1)
+    if (auto* group = dynamic_cast<CGroup*>(loops.front())) TakeOutlineOfSameLines(group, *kept->Outline);
+  kept->Outline.reset();
   return true;
 }
 
@@ -741,11 +762,22 @@ void AddIslandContourPasses(TClearing& c, CDrawingPrim* outline, const std::vect
 }
 
 // The region's tool-centre boundary (inside a pocket, outside the outermost region), closed
-// where it is open; null when it cannot be had. loops, when given, keeps the builder's loops.
+// where it is open; null when it cannot be had. loops, when given, keeps the builder's loops,
+// and outline the boundary's outline where it is their one loop and closed as it came.
 CDrawingPrim* BuildBoundary(CMachineDrawingContainer* view, CDrawingPrim* start, bool pocket, double offset,
-                            TKeptLoops* loops = nullptr) {
+                            TKeptLoops* loops = nullptr, std::unique_ptr<CPolygon>* outline = nullptr) {
   CDrawingPrim* boundary = BuildContourToolpath(start, offset, pocket, mttComment, loops);
-  if (boundary == nullptr || boundary->IsClosedWP()) return boundary;
+  if (boundary == nullptr) return nullptr;
+  if (boundary->IsClosedWP()) {
+    auto* group = dynamic_cast<CGroup*>(boundary);
+    if (outline != nullptr && loops != nullptr && loops->Loops.size() == 1 && !loops->Loops.front().Circle &&
+        group != nullptr && group->GetGroupCount() == 0 &&
+        static_cast<std::size_t>(group->GetObjCount()) == loops->Loops.front().Lines.size()) {
+      std::lock_guard<std::recursive_mutex> guard(ItemOutlineLock());
+      *outline = std::make_unique<CPolygon>(*group->GetPolygon());
+    }
+    return boundary;
+  }
   if (auto* group = dynamic_cast<CGroup*>(boundary)) {
     // An outline that cannot be closed bounds nothing: no boundary.
     if (CloseOpenOutline(group).Closed()) return boundary;
@@ -1520,8 +1552,10 @@ CDrawingPrim* BuildVolumeToolpath(CMachineDrawingContainer* view, CDrawingPrim* 
   CToolpathBuildScope scope(view);
 
   // The view's regions are asked about before the build draws in it: outside a planning run's
-  // scratch lines every line drawn makes the view find its regions afresh, and the two
-  // questions here are answered from one region index.
+  // scratch lines every line drawn makes the view find its regions afresh, and the questions
+  // here are answered from one region index, its maps compared with the lines once for all.
+  std::optional<CMachineDrawingContainer::TQueryBatch> questions;
+  questions.emplace(*view);
   const TRegionList raised = CollectRaisedRegionsInside(view, region, false, bottomZ, types);
 
   // A region that shares its wall with higher regions around it is cleared together with them.
@@ -1529,6 +1563,8 @@ CDrawingPrim* BuildVolumeToolpath(CMachineDrawingContainer* view, CDrawingPrim* 
   if (enclosingRegion != nullptr) {
     const TRegionList around = CollectEnclosingRegionsAbove(view, region, false, -1, types);
     if (!around.empty()) {
+      // The widening draws in the view.
+      questions.reset();
       TListT<CDrawingPrim> bounding(false, true);
       for (CDrawingPrim* r : around) bounding.Add(r);
       if (CGroup* widened = view->BuildUpdatedRegion(region, &bounding, d * 0.5)) {
@@ -1540,6 +1576,7 @@ CDrawingPrim* BuildVolumeToolpath(CMachineDrawingContainer* view, CDrawingPrim* 
   }
 
   const bool pocket = view->FindEnclosingRegionOfMachines(region, types) != nullptr;
+  questions.reset();
   // Inside a pocket the boundary tells first whether the tool fits at all: within a pass that
   // is known after the first build for the same outline, and the boundary itself is built
   // only when nothing gets cleared.
@@ -1579,7 +1616,7 @@ CDrawingPrim* BuildVolumeToolpath(CMachineDrawingContainer* view, CDrawingPrim* 
   } else {
     // Inside a pocket the boundary's loops are the clearing's first ring.
     if (pocket && AppendExactLines(firstRing.Lines, start)) {
-      boundary = BuildBoundary(view, start, pocket, d * 0.5 + s, &firstRing.Loops);
+      boundary = BuildBoundary(view, start, pocket, d * 0.5 + s, &firstRing.Loops, &firstRing.Outline);
       firstRing.Region = start;
       firstRing.Offset = d * 0.5 + s;
     } else {

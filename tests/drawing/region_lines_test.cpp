@@ -1,6 +1,7 @@
 // Comparing the lines of two regions.
 #include <gtest/gtest.h>
 
+#include "drawing/kernel/primitive_positions.h"
 #include "drawing/kernel/region_lines.h"
 #include "drawing/text_objects.h"
 #include "foundation/assertion.h"
@@ -69,6 +70,40 @@ TEST(RegionLines, DifferingLinesOneWayAndBothWays) {
   GetNonOverlappingLines(&r.right, &r.left, &keep);
   GetNonOverlappingLines(&r.right, &r.left, &keep);
   EXPECT_EQ(Items(keep), (std::vector<CGraphic*>{r.right.Members[0], r.right.Members[1], r.right.Members[2]}));
+}
+
+// A line overlaps another as the pair's own test says, however near the two only come: within
+// the test's 0.0001 an end still lies on the other line, and a stretch apart is no overlap.
+TEST(RegionLines, ALineOverlapsAnotherAsThePairsTestSays) {
+  struct TCase {
+    const char* Name;
+    double X0, Y0, X1, Y1;  // the other line, beside the straight (0, 0) to (10, 0)
+    bool Overlaps;
+  };
+  const TCase cases[] = {
+      {"sharing a stretch", 5, 0, 15, 0, true},
+      {"the same, the other way round", 10, 0, 0, 0, true},
+      {"inside it", 2, 0, 3, 0, true},
+      {"a stretch 0.00005 above it", 5, 0.00005, 15, 0.00005, true},
+      {"from 0.00005 before its end on", 9.99995, 0, 20, 0, false},
+      {"meeting it end to end", 10, 0, 20, 0, false},
+      {"on its line, apart", 10.01, 0, 20, 0, false},
+      {"a stretch 0.01 above it", 5, 0.01, 15, 0.01, false},
+      {"across it", 5, -5, 5, 5, false},
+  };
+  for (const TCase& c : cases) {
+    Shapes s;
+    TestGroup a, b;
+    CStraight* line = s.Straight(0, 0, 10, 0);
+    CStraight* other = s.Straight(c.X0, c.Y0, c.X1, c.Y1);
+    a.Members = {line};
+    // Lines far off come before and after it in the other region.
+    b.Members = {s.Straight(100, 100, 110, 100), other, s.Straight(-50, -50, -40, -50)};
+    TListT<CGraphic> list;
+    GetNonOverlappingLines(&a, &b, &list);
+    EXPECT_EQ(list.GetCount() == 0, c.Overlaps) << c.Name;
+    EXPECT_EQ(PrimitivesOverlapTest(line, other), c.Overlaps) << c.Name << ": the pair's own test";
+  }
 }
 
 TEST(RegionLines, MembersThatAreNotLinesTakePartInNothing) {

@@ -438,6 +438,93 @@ TEST_F(RegionMaps, MapsFollowMovedGeometry) {
   EXPECT_EQ(view.GetOuterRegionOf(c), nullptr);
 }
 
+// Where every region is of one machine, its map and the map of all machines hold the same
+// entries; whichever is asked first, the other must come out as a build of its own would.
+TEST_F(RegionMaps, TheMapsOfAllMachinesAndOfTheOnlyMachineAgreeWithFreshBuilds) {
+  const auto sameEntries = [](const CRegionMapItemList& served, const CRegionMapItemList& built) {
+    if (served.GetCount() != built.GetCount()) return std::string("count");
+    for (int i = 0; i < built.GetCount(); ++i) {
+      const CRegionMapItem &a = *served[i], &b = *built[i];
+      if (a.Region != b.Region || a.Outer != b.Outer || a.Inner != b.Inner) return "nesting at " + std::to_string(i);
+      if (a.Closed != b.Closed || a.Area != b.Area || a.HasCurvedMembers != b.HasCurvedMembers)
+        return "flags at " + std::to_string(i);
+      if (a.MinX != b.MinX || a.MinY != b.MinY || a.MaxX != b.MaxX || a.MaxY != b.MaxY) return "box at " + std::to_string(i);
+      if ((a.Polygon == nullptr) != (b.Polygon == nullptr)) return "outline at " + std::to_string(i);
+      if (a.Polygon != nullptr) {
+        const auto& p = a.Polygon->Points;
+        const auto& q = b.Polygon->Points;
+        bool same = p.size() == q.size() && a.Polygon->Area == b.Polygon->Area;
+        for (std::size_t k = 0; same && k < p.size(); ++k) same = p[k].x == q[k].x && p[k].y == q[k].y;
+        if (!same) return "outline at " + std::to_string(i);
+      }
+      if (a.MemberPolygons != nullptr) return "member outlines left at " + std::to_string(i);
+    }
+    return std::string();
+  };
+  struct TCase {
+    const char* Name;
+    bool AllFirst;   // the map of all machines asked before the machine's own
+    bool OpenLine;   // an open line among the regions
+    bool Batch;      // both asked in one batch of queries
+  };
+  const TCase cases[] = {
+      {"machine first", false, false, false}, {"all first", true, false, false},
+      {"machine first, one batch", false, false, true}, {"all first, one batch", true, false, true},
+      {"with an open line", false, true, true}, {"all first with an open line", true, true, true},
+  };
+  for (const TCase& c : cases) {
+    CMachineDrawingContainer v(nullptr);
+    CGroup* plate = v.AddRectangle(true, false, T2DPoint{0, 0}, T2DPoint{100, 100});
+    plate->SetLineMachineTool(kLaser);
+    CGroup* hole = v.AddRectangle(true, false, T2DPoint{50, 50}, T2DPoint{90, 90});
+    hole->SetLineMachineTool(kLaser);
+    CCircle* island = v.AddCircleForMachine(kLaser, true, 70, 70, 5);
+    v.AddCircleForMachine(kLaser, true, 20, 20, 8);
+    CArc* a = v.AddArcForMachine(kLaser, true, 25, 75, 10, 0, kPi);
+    CStraight* chord = v.AddStraightForMachine(kLaser, true, 15, 75, 35, 75);
+    std::vector<CGraphic*> half{a, chord};
+    v.NewGroupFromItems(half.data(), 2)->SetLineMachineTool(kLaser);
+    if (c.OpenLine) v.AddStraightForMachine(kLaser, true, 60, 10, 90, 30);
+    {
+      std::optional<CMachineDrawingContainer::TQueryBatch> batch;
+      if (c.Batch) batch.emplace(v);
+      if (c.AllFirst) v.GetRegionItemList();
+      else v.FindFirstRegion(kLaser);
+      if (c.AllFirst) v.FindFirstRegion(kLaser);
+      else v.GetRegionItemList();
+    }
+    CRegionMapItemList builtAll(true, true), builtMachine(true, true);
+    v.FillRegionList(true, &builtAll, mttAllMachines);
+    v.FillRegionList(true, &builtMachine, kLaser);
+    const CMachineDrawingContainer::TQueryBatch batch(v);
+    EXPECT_EQ(sameEntries(*v.GetRegionItemList(), builtAll), "") << c.Name;
+    v.FindFirstRegion(kLaser);
+    EXPECT_EQ(sameEntries(*v.MachineRegionItemList[kLaser], builtMachine), "") << c.Name;
+    EXPECT_EQ(v.GetOuterRegionOfAny(island), hole) << c.Name;
+    EXPECT_EQ(v.GetOuterRegionOf(island), hole) << c.Name;
+  }
+}
+
+// A map is taken over from the other one only while that one is known to match the lines: after
+// a move that told nothing, the next query finds the region where it now lies in both maps.
+TEST_F(RegionMaps, AMapIsNotTakenOverFromOneTheLinesHaveMovedAwayFrom) {
+  for (const bool allFirst : {false, true}) {
+    CMachineDrawingContainer v(nullptr);
+    CGroup* plate = v.AddRectangle(true, false, T2DPoint{0, 0}, T2DPoint{100, 100});
+    plate->SetLineMachineTool(kLaser);
+    CCircle* hole = v.AddCircleForMachine(kLaser, true, 50, 50, 10);
+    if (allFirst) ASSERT_EQ(v.GetOuterRegionOfAny(hole), plate);
+    else ASSERT_EQ(v.GetOuterRegionOf(hole), plate);
+    hole->PositionX = 350;
+    EXPECT_EQ(v.GetOuterRegionOfAny(hole), nullptr) << allFirst;
+    EXPECT_EQ(v.GetOuterRegionOf(hole), nullptr) << allFirst;
+    // Both maps made or checked in this round, and then moved back: each finds it again.
+    hole->PositionX = 50;
+    EXPECT_EQ(v.GetOuterRegionOf(hole), plate) << allFirst;
+    EXPECT_EQ(v.GetOuterRegionOfAny(hole), plate) << allFirst;
+  }
+}
+
 TEST_F(RegionMaps, EntriesOwnTheirOutlines) {
   CGroup* plate = Rect(0, 0, 100, 100);
   CCircle* hole = Circle(50, 50, 10);

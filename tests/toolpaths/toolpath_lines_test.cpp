@@ -372,6 +372,36 @@ TEST_F(ToolpathLines, LoopsKeptFromABuildOfCommentLinesAreDrawnAgainAsABuildOfMi
   EXPECT_NE(built.find("CArc"), std::string::npos) << built;
 }
 
+// Kept lines are drawn again in the order of their idents, equal ones as they stand: a loop read
+// from where it was made, turned to start elsewhere, or in no such order at all.
+TEST(KeptLinesInIdentOrder, AsASortKeepingEqualsInOrderWouldPutThem) {
+  struct TCase {
+    const char* Name;
+    std::vector<std::int32_t> Idents;
+    std::vector<std::size_t> Order;
+  };
+  const TCase cases[] = {
+      {"none", {}, {}},
+      {"one", {7}, {0}},
+      {"as made", {1, 2, 3, 4}, {0, 1, 2, 3}},
+      {"turned", {3, 4, 1, 2}, {2, 3, 0, 1}},
+      {"turned to its last line", {4, 1, 2, 3}, {1, 2, 3, 0}},
+      {"turned, equals at the turn", {3, 4, 2, 2}, {2, 3, 0, 1}},
+      {"one step down, the end above the start", {3, 4, 1, 5}, {2, 0, 1, 3}},
+      {"one step down onto an equal of the start", {3, 4, 3, 3}, {0, 2, 3, 1}},
+      {"two steps down", {5, 1, 4, 2, 3}, {1, 3, 4, 2, 0}},
+  };
+  for (const TCase& c : cases) {
+    std::vector<TKeptLine> lines;
+    for (std::int32_t ident : c.Idents) {
+      TKeptLine l;
+      l.Ident = ident;
+      lines.push_back(l);
+    }
+    EXPECT_EQ(InIdentOrder(lines), c.Order) << c.Name;
+  }
+}
+
 TEST(SortIntersectionPoints, ByCoordinateAndByDistanceKeepingEqualsInOrder) {
   const auto records = [](std::initializer_list<T2DPoint> points) {
     std::vector<TIntersectPoint2DStruct> r;
