@@ -98,8 +98,8 @@ void TStatisticsForm::FillStatistics(CJob& job) {
   CMachineWorks* works = GetMachineWorks();
   const AnsiString volume = works != nullptr ? works->VolumeToText(properties.Volume)
                                              : AnsiString(FormatVolume(properties.Volume, true));
-  VolumeValueLabel->setText(QString::fromStdString("~" + volume));
-  WeightValueLabel->setText(QString::fromStdString("~" + FormatWeight(properties.Weight)));
+  VolumeValueLabel->setText(QStringLiteral("~") + QString::fromStdString(volume));
+  WeightValueLabel->setText(QStringLiteral("~") + QString::fromStdString(FormatWeight(properties.Weight)));
 }
 
 void TStatisticsForm::ShowStatistics(CJob& job) {
