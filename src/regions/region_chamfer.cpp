@@ -598,47 +598,6 @@ void ProbeLine(const T2DPoint& corner, double radius, CGraphic* line, TIntersect
   }
 }
 
-// The pieces StraightPieceEnds gives for a straight of the chain cut by its one or two cuts,
-// their ends in order from its start. Two cuts are put in order by their distances along the
-// line as that routine has them, each a sum divided by the line's length: dividing two numbers
-// by the same positive length keeps their order or makes them equal, so the length is only
-// worked out for a pair that comes in the other order.
-[[gnu::always_inline]] inline int ChamferPieceEnds(const CStraight* line, int count, const TIntersectPoint2DStruct* records, T2DPoint (*ends)[2]) {
-  T2DPoint cuts[2];
-  int cutCount = 0;
-  for (int k = 0; k < count && cutCount < 2; ++k) {
-    const TIntersectPoint2DStruct& r = records[k];
-    if ((r.Primitive1 == line && !r.AtEnd1) || (r.Primitive2 == line && !r.AtEnd2)) cuts[cutCount++] = {r.X, r.Y};
-  }
-  const T2DPoint start = line->GetStartPoint(), end = line->GetEndPoint();
-  if (cutCount == 2) {
-    const double dx = line->DeltaX, dy = line->DeltaY;
-    const double along0 = (cuts[0].x - start.x) * dx + (cuts[0].y - start.y) * dy;
-    const double along1 = (cuts[1].x - start.x) * dx + (cuts[1].y - start.y) * dy;
-    if (along1 < along0) {
-      const double length = std::hypot(dx, dy);
-      if (length > 0 && along1 / length < along0 / length) std::swap(cuts[0], cuts[1]);
-    }
-  }
-  const auto coincide = [](const T2DPoint& a, const T2DPoint& b) { return PointsCoincide(a.x, a.y, b.x, b.y); };
-  int made = 0;
-  T2DPoint previous = start;
-  for (int k = 0; k < cutCount; ++k) {
-    const T2DPoint p = cuts[k];
-    if (coincide(p, previous)) continue;
-    if (made == 0 && coincide(p, end)) continue;
-    ends[made][0] = previous;
-    ends[made][1] = p;
-    ++made;
-    previous = p;
-  }
-  if (made > 0 && !coincide(previous, end)) {
-    ends[made][0] = previous;
-    ends[made][1] = end;
-    ++made;
-  }
-  return made;
-}
 
 }  // namespace
 
@@ -930,7 +889,7 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
       // A straight that keeps one piece of itself is cut back to it in place; one that keeps
       // none goes. Only a line cut into more pieces that stay is split as other lines are.
       if (straight->GetParent() == static_cast<CDrawingViewCallbacks*>(view) && ShortensAsPiece(*straight, fresh)) {
-        const int pieces = ChamferPieceEnds(straight, count, own, ends);
+        const int pieces = StraightPieceEnds(straight, count, own, &ends);
         int keptPieces = 0, keptPiece = 0;
         for (int k = 0; k < std::min(pieces, 3); ++k) {
           // The ends as the made piece reads them: its start, and its start plus its delta.

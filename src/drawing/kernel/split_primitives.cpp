@@ -127,6 +127,28 @@ void SortPositions(std::vector<TIntersectPoint2DStruct>& cuts) {
   if (cuts.size() > 1) SortIntersectionsByPosition(cuts.data(), 0, static_cast<int>(cuts.size()) - 1);
 }
 
+// Walks the pieces between a straight's start and end cut at points already in order along
+// it, handing each one's end points to piece(from, to); returns how many there are. A cut on
+// the piece's start, or one on the end before any piece, makes none.
+template <typename Point, typename Piece>
+int WalkOrderedPieces(const T2DPoint& start, const T2DPoint& end, int count, Point point, Piece piece) {
+  int made = 0;
+  T2DPoint prev = start;
+  for (int i = 0; i < count; ++i) {
+    const T2DPoint p = point(i);
+    if (Coincide(p, prev)) continue;
+    if (made == 0 && Coincide(p, end)) continue;
+    piece(prev, p);
+    ++made;
+    prev = p;
+  }
+  if (made > 0 && !Coincide(prev, end)) {
+    piece(prev, end);
+    ++made;
+  }
+  return made;
+}
+
 // Walks the pieces of a straight cut at the given points, in order from its start, handing
 // each one's end points to piece(from, to); returns how many there are.
 template <typename Piece>
@@ -144,21 +166,7 @@ int WalkStraightPieces(CStraight* s, TIntersectPoint2DStruct* cuts, int count, P
   } else if (count > 2) {
     SortIntersectionsByPosition(cuts, 0, count - 1);
   }
-  int made = 0;
-  T2DPoint prev = start;
-  for (int i = 0; i < count; ++i) {
-    const T2DPoint p{cuts[i].X, cuts[i].Y};
-    if (Coincide(p, prev)) continue;
-    if (made == 0 && Coincide(p, end)) continue;
-    piece(prev, p);
-    ++made;
-    prev = p;
-  }
-  if (made > 0 && !Coincide(prev, end)) {
-    piece(prev, end);
-    ++made;
-  }
-  return made;
+  return WalkOrderedPieces(start, end, count, [cuts](int i) { return T2DPoint{cuts[i].X, cuts[i].Y}; }, piece);
 }
 
 void SplitStraight(CStraight* s, std::vector<TIntersectPoint2DStruct>& cuts, PieceMaker& make) {
@@ -360,16 +368,30 @@ int SplitStraightKeeping(CDrawingContainer& view, CStraight* straight, int count
   return pieces;
 }
 
-int StraightPieceEnds(CStraight* straight, int count, const TIntersectPoint2DStruct* records, T2DPoint (*ends)[2],
-                      int capacity) {
-  // The two cuts of a chamfer's line need no list of their own.
-  TStraightCuts<2> cuts(straight, count, records);
-  int index = 0;
-  return WalkStraightPieces(straight, cuts.Data(), cuts.Count(), [&](const T2DPoint& from, const T2DPoint& to) {
-    if (index < capacity) {
-      ends[index][0] = from;
-      ends[index][1] = to;
+int StraightPieceEnds(const CStraight* straight, int count, const TIntersectPoint2DStruct* records, T2DPoint (*ends)[3][2]) {
+  T2DPoint cuts[2];
+  int cutCount = 0;
+  for (int k = 0; k < count && cutCount < 2; ++k) {
+    const TIntersectPoint2DStruct& r = records[k];
+    if ((r.Primitive1 == straight && !r.AtEnd1) || (r.Primitive2 == straight && !r.AtEnd2)) cuts[cutCount++] = {r.X, r.Y};
+  }
+  const T2DPoint start = straight->GetStartPoint(), end = straight->GetEndPoint();
+  // Two cuts go in order of their distances along the line as a split has them, each a sum
+  // divided by the line's length: dividing two numbers by the same positive length keeps their
+  // order or makes them equal, so the length is only worked out for a pair in the other order.
+  if (cutCount == 2) {
+    const double dx = straight->DeltaX, dy = straight->DeltaY;
+    const double along0 = (cuts[0].x - start.x) * dx + (cuts[0].y - start.y) * dy;
+    const double along1 = (cuts[1].x - start.x) * dx + (cuts[1].y - start.y) * dy;
+    if (along1 < along0) {
+      const double length = std::hypot(dx, dy);
+      if (length > 0 && along1 / length < along0 / length) std::swap(cuts[0], cuts[1]);
     }
-    ++index;
-  });
+  }
+  return WalkOrderedPieces(start, end, cutCount, [&cuts](int i) { return cuts[i]; },
+                           [ends, made = 0](const T2DPoint& from, const T2DPoint& to) mutable {
+                             (*ends)[made][0] = from;
+                             (*ends)[made][1] = to;
+                             ++made;
+                           });
 }

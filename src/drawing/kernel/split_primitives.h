@@ -39,12 +39,11 @@ int SplitStraightKeeping(CDrawingContainer& view, CStraight* straight, int count
                          std::vector<CGraphic*>& kept);
 
 // The pieces SplitPrimitiveAtPoints would cut the straight into at the points of the records
-// that concern it, without making any: the first `capacity` of them, in order from the
-// straight's start, as the (from, to) each made piece is given (its position, and its position
-// plus its delta read as to - from). Returns the number of pieces of the whole split (0: the
-// straight is not cut).
-int StraightPieceEnds(CStraight* straight, int count, const TIntersectPoint2DStruct* records, T2DPoint (*ends)[2],
-                      int capacity);
+// that concern it (at most two of them are taken: a chamfer's or a fillet's), without making
+// any: in order from the straight's start, as the (from, to) each made piece is given (its
+// position, and its position plus its delta read as to - from). Returns the number of pieces
+// (0: the straight is not cut).
+int StraightPieceEnds(const CStraight* straight, int count, const TIntersectPoint2DStruct* records, T2DPoint (*ends)[3][2]);
 
 // Sorts records first..last (inclusive) ascending by Position1.
 void SortIntersectionsByPosition(TIntersectPoint2DStruct* records, int first, int last);
