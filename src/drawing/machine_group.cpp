@@ -221,7 +221,17 @@ void CMachineGroup::RestoreMachineSettings(bool second) {
       CMachineViewCallbacks* view = p->GetMachineView();
       record = view != nullptr ? view->GetLineSettingsRecord(second) : nullptr;
     }
-    if (record != nullptr) p->ApplySettingsRecord(*record);
+    if (record == nullptr) continue;
+    if (record->Params.GetSize() > 0) {
+      p->ApplySettingsRecord(*record);
+      continue;
+    }
+    // A record without parameters, applied as ApplySettingsRecord applies it, with the calls a
+    // plain straight makes there (none of its classes has its own) made directly: its height,
+    // its machine where that changes, its drawing attributes.
+    p->CMachineDrawingPrim::SetHeight(record->HeightMode, record->Height);
+    if (record->MachineType != p->MachineType) p->CMachineDrawingPrim::SetLineMachineTool(record->MachineType);
+    p->DrawAttributes = record->DrawAttributes;
   }
 }
 

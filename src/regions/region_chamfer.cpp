@@ -422,6 +422,64 @@ void Detach(CDrawingContainer* view, CGroup* parent, CGraphic* line) {
   }
 }
 
+// The box of lines taken in the order a group lists them, folded as the group folds its
+// members' boxes when it measures itself (CGroup::UpdateBounds): a number that is no number
+// stays in the fold only as the first. So a second fold taken after a first gives the fold of
+// both lists, unless the second begins with such a number: that is told, and the group then
+// measures itself.
+struct TMembersBox {
+  std::size_t Count = 0;
+  bool Unsplittable = false;
+  double MinX = 0.0, MinY = 0.0, MaxX = 0.0, MaxY = 0.0;
+
+  void Take(double a, double b, double c, double d) {
+    if (Count++ == 0) {
+      MinX = a, MinY = b, MaxX = c, MaxY = d;
+      return;
+    }
+    MinX = std::min(MinX, a), MinY = std::min(MinY, b);
+    MaxX = std::max(MaxX, c), MaxY = std::max(MaxY, d);
+  }
+  // The box of a straight of that position and delta, the sums as CStraight::Box makes them.
+  [[gnu::always_inline]] void TakeStraight(double x, double y, double dx, double dy) {
+    const double x1 = x + dx, y1 = y + dy;
+    Take(std::min(x, x1), std::min(y, y1), std::max(x, x1), std::max(y, y1));
+  }
+  // A line's box as the group reads it.
+  void Take(CGraphic* line) {
+    double a = 0, b = 0, c = 0, d = 0;
+    if (typeid(*line) == typeid(CStraight)) static_cast<const CStraight*>(line)->Box(a, b, c, d);
+    else line->GetBounds(a, b, c, d);
+    Take(a, b, c, d);
+  }
+  void Then(const TMembersBox& later) {
+    if (later.Count == 0) return;
+    const std::size_t count = Count;
+    Unsplittable = Unsplittable || later.Unsplittable || std::isnan(later.MinX) || std::isnan(later.MinY) ||
+                   std::isnan(later.MaxX) || std::isnan(later.MaxY);
+    Take(later.MinX, later.MinY, later.MaxX, later.MaxY);
+    Count = count + later.Count;
+  }
+};
+
+// Ends the group's update with its box measured already over its members (box), instead of
+// reading every line again: the lines of a chamfer lie scattered in memory, and were read just
+// before. The group measures itself as ever where its measure would read more than those lines
+// (a group within it or above it, a member not measured) or the fold cannot be split.
+void EndUpdateMeasured(CGroup& group, const TMembersBox& box) {
+  if (group.UpdateLockCount != 1 || group.BeingLoaded || box.Unsplittable || box.Count == 0 ||
+      group.GroupGr.GetCount() != 0 || static_cast<std::size_t>(group.GroupObj.GetCount()) != box.Count ||
+      group.GetParentGroup() != nullptr) {
+    group.EndUpdate();
+    return;
+  }
+  group.UpdateLockCount = 0;
+  group.MinX = box.MinX;
+  group.MinY = box.MinY;
+  group.MaxX = box.MaxX;
+  group.MaxY = box.MaxY;
+}
+
 // Whether, along the line from its end at `corner`, the cut `far` (made from the line's other
 // corner) comes before the cut `near` (made from this one) by more than the point tolerance: the
 // two stubs would overlap and the chamfers cross. read is the line as read, straight whether it
@@ -656,6 +714,8 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
 
   std::vector<CGraphic*>& chamfers = store.Chamfers;
   chamfers.reserve(n);
+  // The result's box, measured while its lines are at hand: the kept lines' and the chamfers'.
+  TMembersBox keptBox, chamfersBox;
   for (std::size_t i = 0; i < n; ++i) {
     if (!cuts[i].Made) continue;
     CStraight* chamfer = view->AddStraight(true, T2DPoint{cuts[i].OnPrevious.X, cuts[i].OnPrevious.Y},
@@ -663,6 +723,9 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
     // Asked here first: tens of thousands of calls that record nothing while undo is off.
     if (view->RecordingOn()) view->UndoRecordObjAdded(chamfer, false);
     chamfers.push_back(chamfer);
+    // Its position and delta as AddStraight wrote them.
+    const double x = cuts[i].OnPrevious.X, y = cuts[i].OnPrevious.Y;
+    chamfersBox.TakeStraight(x, y, cuts[i].OnCurrent.X - x, cuts[i].OnCurrent.Y - y);
   }
   // The cuts on line i: from the corner at its start and from the corner at its end, in the
   // order the corners are taken (so for the last line of a closed chain, its end first).
@@ -781,7 +844,14 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
   // cleared again for every line).
   TIntersectPoint2DStruct own[2];
   T2DPoint ends[3][2];
+  // The lines kept so far that are measured (each just after it is cut, or made): a straight cut
+  // back in place is measured from its new ends, the rest as the group would read them.
+  std::size_t keptMeasured = 0;
+  const auto measureKept = [&]() {
+    for (; keptMeasured < kept.size(); ++keptMeasured) keptBox.Take(kept[keptMeasured]);
+  };
   for (std::size_t i = 0; i < n; ++i) {
+    if (keptMeasured < kept.size()) measureKept();
     if (i + kFetchAhead < n) FetchLine(chain[i + kFetchAhead]);
     CGraphic* line = chain[i];
     const int count = cutsOf(i, own);
@@ -814,7 +884,12 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
           if (pieces > 0 && keptPieces == 1) {
             const bool endsOnly = !view->RecordingOn() || record == nullptr ||
                                   HoldsSettings(*straight, remembered, paramsBytes);
-            ShortenInPlace(*view, straight, ends[keptPiece][0], ends[keptPiece][1], endsOnly);
+            const T2DPoint from = ends[keptPiece][0], to = ends[keptPiece][1];
+            ShortenInPlace(*view, straight, from, to, endsOnly);
+            kept.push_back(line);
+            keptBox.TakeStraight(from.x, from.y, to.x - from.x, to.y - from.y);
+            ++keptMeasured;
+            continue;
           }
           (pieces > 0 && keptPieces == 0 ? doomed : kept).push_back(line);
           continue;
@@ -838,6 +913,7 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
       else doomed.push_back(piece);
     }
   }
+  measureKept();
   // Every line of the chain leaves its old group, kept or not: each group's lines leave it from
   // its last member to its first, so that undo, which puts them back in the opposite order,
   // gives the group its members in their old order.
@@ -882,7 +958,8 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
     for (CGraphic* line : *list)
       if (view->RecordingOn()) view->UndoRecordGroupMembership(line, false);
   }
-  view->ftmpGroup->EndUpdate();
+  keptBox.Then(chamfersBox);
+  EndUpdateMeasured(*view->ftmpGroup, keptBox);
   if (CGroup* result = view->GroupSelection()) {
     view->UndoRecordGroupAdded(result, false);
     if (record != nullptr) {
