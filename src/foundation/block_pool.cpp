@@ -209,8 +209,12 @@ void* AllocatePoolBlock(std::size_t size) {
     // few lines only: the fields a constructor writes first.
     if (next != nullptr) {
       const char* bytes = reinterpret_cast<const char*>(next);
-      const std::size_t reach = std::min<std::size_t>((c + 1) * kGranule, kFetchedBytes);
-      for (std::size_t at = 0; at < reach; at += 64) __builtin_prefetch(bytes + at, 1);
+      __builtin_prefetch(bytes, 1);
+      if ((c + 1) * kGranule >= kFetchedBytes) {
+        for (std::size_t at = 64; at < kFetchedBytes; at += 64) __builtin_prefetch(bytes + at, 1);
+      } else {
+        for (std::size_t at = 64; at < (c + 1) * kGranule; at += 64) __builtin_prefetch(bytes + at, 1);
+      }
     }
     return block;
   }

@@ -25,6 +25,7 @@
 #include "drawing/kernel/view_edits.h"
 #include "drawing/machine_drawing_prim.h"
 #include "drawing/machine_params.h"
+#include "drawing/shape_stamp.h"
 #include "drawing/straight.h"
 #include "foundation/streams.h"
 #include "geometry/circle_intersect.h"
@@ -369,12 +370,27 @@ bool ShortensAsPiece(const CStraight& line, const CStraight& fresh) {
          line.StoredReferenceHeight == fresh.StoredReferenceHeight && line.BuildKind == fresh.BuildKind;
 }
 
+// What ResetCaches does to a line, but for the move of the shape stamp: a locked write of memory
+// all threads share, which waits for every write before it (the line's, cold in the cache). The
+// caller moves the stamp once for a run of lines so reset, before anything may ask a group of
+// their shapes again.
+void ResetCachesStampLater(CStraight& line) {
+  line.PreciseHitTest = true;
+  line.FictPolygon = false;
+  line.Changed = true;
+  line.PolygonStale = true;
+  line.CoarsePolygonStale = true;
+  line.ApproximationStep = -1.0;
+  line.TakeSerial();
+}
+
 // Cuts the straight back to the piece from..to in place, as one modification of the view's undo
 // history: its ends, centre and caches as a straight made there has them. Only its ends are
 // recorded where nothing else of it changes (the result's settings it takes at the end are its
-// own already); otherwise the whole line.
+// own already); otherwise the whole line. With stampLater, the caller moves the shape stamp for
+// it (ResetCachesStampLater).
 void ShortenInPlace(CDrawingContainer& view, CStraight* line, const T2DPoint& from, const T2DPoint& to,
-                    bool endsOnly) {
+                    bool endsOnly, bool stampLater) {
   if (endsOnly) view.UndoRecordStraightEnds(line);
   else view.UndoRecordModified(line, false);
   // Written without moving the shape stamp for each value (a locked write of memory all threads
@@ -384,7 +400,8 @@ void ShortenInPlace(CDrawingContainer& view, CStraight* line, const T2DPoint& fr
   line->PositionY.SetBeforeGrouping(from.y);
   line->DeltaX.SetBeforeGrouping(to.x - from.x);
   line->DeltaY.SetBeforeGrouping(to.y - from.y);
-  line->ResetCaches();
+  if (stampLater) ResetCachesStampLater(*line);
+  else line->ResetCaches();
   // Its centre as the straight's own update sets it. The group it is in would be measured again
   // were the line its only member: the line leaves it right after, and an empty group goes.
   line->CentreOffsetX = line->DeltaX / 2.0;
@@ -844,6 +861,12 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
   // cleared again for every line).
   TIntersectPoint2DStruct own[2];
   T2DPoint ends[3][2];
+  // Whether lines were cut back since the shape stamp last moved (ShortenInPlace).
+  bool stampPending = false;
+  const auto moveStamp = [&stampPending]() {
+    if (stampPending) MoveShapeStamp();
+    stampPending = false;
+  };
   // The lines kept so far that are measured (each just after it is cut, or made): a straight cut
   // back in place is measured from its new ends, the rest as the group would read them.
   std::size_t keptMeasured = 0;
@@ -885,7 +908,11 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
             const bool endsOnly = !view->RecordingOn() || record == nullptr ||
                                   HoldsSettings(*straight, remembered, paramsBytes);
             const T2DPoint from = ends[keptPiece][0], to = ends[keptPiece][1];
-            ShortenInPlace(*view, straight, from, to, endsOnly);
+            // Without an undo history nothing here asks a group of the lines' shapes: the
+            // stamp moves once for a run of lines cut back, before the next line cut otherwise.
+            const bool stampLater = !view->RecordingOn();
+            ShortenInPlace(*view, straight, from, to, endsOnly, stampLater);
+            stampPending = stampPending || stampLater;
             kept.push_back(line);
             keptBox.TakeStraight(from.x, from.y, to.x - from.x, to.y - from.y);
             ++keptMeasured;
@@ -895,12 +922,14 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
           continue;
         }
       }
+      moveStamp();
       const int made = SplitStraightKeeping(*view, straight, count, own, true, notStub, kept);
       if (made >= 0) {
         (made > 0 ? doomed : kept).push_back(line);
         continue;
       }
     }
+    moveStamp();
     std::unique_ptr<TListT<CGraphic>> pieces;
     SplitPrimitiveAtPoints(line, count, own, true, pieces, true);
     if (pieces == nullptr || pieces->GetCount() == 0) {
@@ -914,6 +943,7 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
     }
   }
   measureKept();
+  moveStamp();
   // Every line of the chain leaves its old group, kept or not: each group's lines leave it from
   // its last member to its first, so that undo, which puts them back in the opposite order,
   // gives the group its members in their old order.
@@ -935,12 +965,22 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
     // to tell the ones that leave.
     const CBulkGroupLeave leave = allLeave ? CBulkGroupLeave(formerGroups) : CBulkGroupLeave(leaving);
     std::size_t from = 0;
-    for (std::size_t k = 0; k < formerGroups.size(); ++k)
+    for (std::size_t k = 0; k < formerGroups.size(); ++k) {
+      CGroup* parent = formerGroups[k];
+      // Nothing to record and the group's lists held: each line is only unlinked, as Detach
+      // would unlink it (neither changes while the lines leave).
+      const bool unlinkOnly = !view->RecordingOn() && parent->ListsHeld && parent->UpdateLockCount > 0;
       for (; from < formerCounts[k]; ++from) {
         // The field the line's leaving writes, fetched for writing a few lines ahead.
         if (from + kFetchAhead < leaving.size()) __builtin_prefetch(&leaving[from + kFetchAhead]->Group, 1);
-        Detach(view, formerGroups[k], leaving[from]);
+        if (unlinkOnly) {
+          leaving[from]->InGroup = false;
+          leaving[from]->Group = nullptr;
+        } else {
+          Detach(view, parent, leaving[from]);
+        }
       }
+    }
   }
   view->DeleteGraphics(doomed);
   for (CGroup* former : formerGroups) former->EndUpdate();
@@ -955,6 +995,8 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
   view->ftmpGroup->BeginUpdate();
   for (std::vector<CGraphic*>* list : {&kept, &chamfers}) {
     view->ftmpGroup->InsertObjs(*list);
+    // Without an undo history nothing is recorded, and recording stays off meanwhile.
+    if (!view->RecordingOn()) continue;
     for (CGraphic* line : *list)
       if (view->RecordingOn()) view->UndoRecordGroupMembership(line, false);
   }
