@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <typeinfo>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -862,7 +863,16 @@ CStraight* CDrawingContainer::AddStraight(bool add, const T2DPoint& start, const
   s->PositionY.SetBeforeGrouping(start.y);
   s->DeltaX.SetBeforeGrouping(end.x - start.x);
   s->DeltaY.SetBeforeGrouping(end.y - start.y);
-  FinishItem(s, add);
+  if (typeid(*s) != typeid(CStraight)) {
+    FinishItem(s, add);
+    return s;
+  }
+  // FinishItem for a plain straight, made by the hundred thousand: in no group, its centre is
+  // all its UpdateCentre sets.
+  s->DrawAttributes.Colour = 0;
+  s->CentreOffsetX = s->DeltaX / 2.0;
+  s->CentreOffsetY = s->DeltaY / 2.0;
+  if (add) GraphObjList->Add(s);
   return s;
 }
 

@@ -28,6 +28,8 @@ std::recursive_mutex& ItemOutlineLock() {
   return lock;
 }
 
+// The chamfer's lines cut back in place take these writes but for the stamp's move, made once for
+// a run of them (ResetCachesStampLater in region_chamfer.cpp): a change here goes there too.
 void CDrawingPrim::ResetCaches() {
   PreciseHitTest = true;
   FictPolygon = false;

@@ -210,7 +210,19 @@ void CMachineGroup::RestoreMachineSettings(bool second) {
   bool asked = false;
   CDrawingViewCallbacks* parent = nullptr;
   TMachineSettingsRecord* record = nullptr;
-  for (CGraphic* p : GroupObj) {
+  CGraphic* const* members = GroupObj.begin();
+  const std::size_t count = static_cast<std::size_t>(GroupObj.GetCount());
+  for (std::size_t k = 0; k < count; ++k) {
+    // Tens of thousands of lines scattered in memory: the class and the settings of the line
+    // some way ahead are asked for meanwhile.
+    constexpr std::size_t kAhead = 8;
+    if (k + kAhead < count) {
+      const CGraphic* ahead = members[k + kAhead];
+      __builtin_prefetch(ahead);
+      __builtin_prefetch(&ahead->HeightValue, 1);
+      __builtin_prefetch(&ahead->DrawAttributes, 1);
+    }
+    CGraphic* p = members[k];
     if (typeid(*p) != typeid(CStraight)) {
       p->RestoreMachineSettings(second);
       continue;
@@ -221,7 +233,17 @@ void CMachineGroup::RestoreMachineSettings(bool second) {
       CMachineViewCallbacks* view = p->GetMachineView();
       record = view != nullptr ? view->GetLineSettingsRecord(second) : nullptr;
     }
-    if (record != nullptr) p->ApplySettingsRecord(*record);
+    if (record == nullptr) continue;
+    if (record->Params.GetSize() > 0) {
+      p->ApplySettingsRecord(*record);
+      continue;
+    }
+    // A record without parameters, applied as ApplySettingsRecord applies it, with the calls a
+    // plain straight makes there (none of its classes has its own) made directly: its height,
+    // its machine where that changes, its drawing attributes.
+    p->CMachineDrawingPrim::SetHeight(record->HeightMode, record->Height);
+    if (record->MachineType != p->MachineType) p->CMachineDrawingPrim::SetLineMachineTool(record->MachineType);
+    p->DrawAttributes = record->DrawAttributes;
   }
 }
 

@@ -31,6 +31,9 @@ constexpr std::uint32_t kMostKept = 256;
 // where none was freed before then takes no lock. A run is about this many bytes (at least
 // one block).
 constexpr std::size_t kRunBytes = 4096;
+// How much of the next free block of a list is fetched when one is taken (a drawing line's
+// object).
+constexpr std::size_t kFetchedBytes = 384;
 
 // A free block; the first block of a list given back to the shared pool also links the list
 // given back before it (every block has room for both links).
@@ -197,8 +200,22 @@ void* AllocatePoolBlock(std::size_t size) {
   const std::size_t c = ClassOf(size);
   TThreadBlocks& mine = tBlocks;
   if (TFreeBlock* block = mine.Free[c]) {
-    mine.Free[c] = block->Next;
+    TFreeBlock* next = block->Next;
+    mine.Free[c] = next;
     if (mine.Count[c] > 0) --mine.Count[c];
+    // The next block of the list, asked for now for writing: freed blocks have mostly left the
+    // cache, and the object made in this one is written and often waited for (a locked write
+    // in a constructor waits for every store before it) before the next is asked for. Its first
+    // few lines only: the fields a constructor writes first.
+    if (next != nullptr) {
+      const char* bytes = reinterpret_cast<const char*>(next);
+      __builtin_prefetch(bytes, 1);
+      if ((c + 1) * kGranule >= kFetchedBytes) {
+        for (std::size_t at = 64; at < kFetchedBytes; at += 64) __builtin_prefetch(bytes + at, 1);
+      } else {
+        for (std::size_t at = 64; at < (c + 1) * kGranule; at += 64) __builtin_prefetch(bytes + at, 1);
+      }
+    }
     return block;
   }
   if (mine.RunLeft[c] > 0) {

@@ -25,6 +25,7 @@
 #include "drawing/kernel/view_edits.h"
 #include "drawing/machine_drawing_prim.h"
 #include "drawing/machine_params.h"
+#include "drawing/shape_stamp.h"
 #include "drawing/straight.h"
 #include "foundation/streams.h"
 #include "geometry/circle_intersect.h"
@@ -372,12 +373,27 @@ bool ShortensAsPiece(const CStraight& line, const CStraight& fresh) {
          line.StoredReferenceHeight == fresh.StoredReferenceHeight && line.BuildKind == fresh.BuildKind;
 }
 
+// What ResetCaches does to a line, but for the move of the shape stamp: a locked write of memory
+// all threads share, which waits for every write before it (the line's, cold in the cache). The
+// caller moves the stamp once for a run of lines so reset, before anything may ask a group of
+// their shapes again.
+void ResetCachesStampLater(CStraight& line) {
+  line.PreciseHitTest = true;
+  line.FictPolygon = false;
+  line.Changed = true;
+  line.PolygonStale = true;
+  line.CoarsePolygonStale = true;
+  line.ApproximationStep = -1.0;
+  line.TakeSerial();
+}
+
 // Cuts the straight back to the piece from..to in place, as one modification of the view's undo
 // history: its ends, centre and caches as a straight made there has them. Only its ends are
 // recorded where nothing else of it changes (the result's settings it takes at the end are its
-// own already); otherwise the whole line.
+// own already); otherwise the whole line. With stampLater, the caller moves the shape stamp for
+// it (ResetCachesStampLater).
 void ShortenInPlace(CDrawingContainer& view, CStraight* line, const T2DPoint& from, const T2DPoint& to,
-                    bool endsOnly) {
+                    bool endsOnly, bool stampLater) {
   if (endsOnly) view.UndoRecordStraightEnds(line);
   else view.UndoRecordModified(line, false);
   // Written without moving the shape stamp for each value (a locked write of memory all threads
@@ -387,7 +403,8 @@ void ShortenInPlace(CDrawingContainer& view, CStraight* line, const T2DPoint& fr
   line->PositionY.SetBeforeGrouping(from.y);
   line->DeltaX.SetBeforeGrouping(to.x - from.x);
   line->DeltaY.SetBeforeGrouping(to.y - from.y);
-  line->ResetCaches();
+  if (stampLater) ResetCachesStampLater(*line);
+  else line->ResetCaches();
   // Its centre as the straight's own update sets it. The group it is in would be measured again
   // were the line its only member: the line leaves it right after, and an empty group goes.
   line->CentreOffsetX = line->DeltaX / 2.0;
@@ -423,6 +440,64 @@ void Detach(CDrawingContainer* view, CGroup* parent, CGraphic* line) {
   } else {
     parent->RemoveObj(line, false);
   }
+}
+
+// The box of lines taken in the order a group lists them, folded as the group folds its
+// members' boxes when it measures itself (CGroup::UpdateBounds): a number that is no number
+// stays in the fold only as the first. So a second fold taken after a first gives the fold of
+// both lists, unless the second begins with such a number: that is told, and the group then
+// measures itself.
+struct TMembersBox {
+  std::size_t Count = 0;
+  bool Unsplittable = false;
+  double MinX = 0.0, MinY = 0.0, MaxX = 0.0, MaxY = 0.0;
+
+  void Take(double a, double b, double c, double d) {
+    if (Count++ == 0) {
+      MinX = a, MinY = b, MaxX = c, MaxY = d;
+      return;
+    }
+    MinX = std::min(MinX, a), MinY = std::min(MinY, b);
+    MaxX = std::max(MaxX, c), MaxY = std::max(MaxY, d);
+  }
+  // The box of a straight of that position and delta, the sums as CStraight::Box makes them.
+  [[gnu::always_inline]] void TakeStraight(double x, double y, double dx, double dy) {
+    const double x1 = x + dx, y1 = y + dy;
+    Take(std::min(x, x1), std::min(y, y1), std::max(x, x1), std::max(y, y1));
+  }
+  // A line's box as the group reads it.
+  void Take(CGraphic* line) {
+    double a = 0, b = 0, c = 0, d = 0;
+    if (typeid(*line) == typeid(CStraight)) static_cast<const CStraight*>(line)->Box(a, b, c, d);
+    else line->GetBounds(a, b, c, d);
+    Take(a, b, c, d);
+  }
+  void Then(const TMembersBox& later) {
+    if (later.Count == 0) return;
+    const std::size_t count = Count;
+    Unsplittable = Unsplittable || later.Unsplittable || std::isnan(later.MinX) || std::isnan(later.MinY) ||
+                   std::isnan(later.MaxX) || std::isnan(later.MaxY);
+    Take(later.MinX, later.MinY, later.MaxX, later.MaxY);
+    Count = count + later.Count;
+  }
+};
+
+// Ends the group's update with its box measured already over its members (box), instead of
+// reading every line again: the lines of a chamfer lie scattered in memory, and were read just
+// before. The group measures itself as ever where its measure would read more than those lines
+// (a group within it or above it, a member not measured) or the fold cannot be split.
+void EndUpdateMeasured(CGroup& group, const TMembersBox& box) {
+  if (group.UpdateLockCount != 1 || group.BeingLoaded || box.Unsplittable || box.Count == 0 ||
+      group.GroupGr.GetCount() != 0 || static_cast<std::size_t>(group.GroupObj.GetCount()) != box.Count ||
+      group.GetParentGroup() != nullptr) {
+    group.EndUpdate();
+    return;
+  }
+  group.UpdateLockCount = 0;
+  group.MinX = box.MinX;
+  group.MinY = box.MinY;
+  group.MaxX = box.MaxX;
+  group.MaxY = box.MaxY;
 }
 
 // CutsOverlap for a line of any other kind than a straight: its pieces at the two cuts, in
@@ -746,6 +821,8 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
 
   std::vector<CGraphic*>& chamfers = store.Chamfers;
   chamfers.reserve(n);
+  // The result's box, measured while its lines are at hand: the kept lines' and the chamfers'.
+  TMembersBox keptBox, chamfersBox;
   for (std::size_t i = 0; i < n; ++i) {
     if (!cuts[i].Made) continue;
     CStraight* chamfer = view->AddStraight(true, T2DPoint{cuts[i].OnPrevious.X, cuts[i].OnPrevious.Y},
@@ -753,6 +830,9 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
     // Asked here first: tens of thousands of calls that record nothing while undo is off.
     if (view->RecordingOn()) view->UndoRecordObjAdded(chamfer, false);
     chamfers.push_back(chamfer);
+    // Its position and delta as AddStraight wrote them.
+    const double x = cuts[i].OnPrevious.X, y = cuts[i].OnPrevious.Y;
+    chamfersBox.TakeStraight(x, y, cuts[i].OnCurrent.X - x, cuts[i].OnCurrent.Y - y);
   }
   // The cuts on line i: from the corner at its start and from the corner at its end, in the
   // order the corners are taken (so for the last line of a closed chain, its end first).
@@ -871,7 +951,20 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
   // cleared again for every line).
   TIntersectPoint2DStruct own[2];
   T2DPoint ends[3][2];
+  // Whether lines were cut back since the shape stamp last moved (ShortenInPlace).
+  bool stampPending = false;
+  const auto moveStamp = [&stampPending]() {
+    if (stampPending) MoveShapeStamp();
+    stampPending = false;
+  };
+  // The lines kept so far that are measured (each just after it is cut, or made): a straight cut
+  // back in place is measured from its new ends, the rest as the group would read them.
+  std::size_t keptMeasured = 0;
+  const auto measureKept = [&]() {
+    for (; keptMeasured < kept.size(); ++keptMeasured) keptBox.Take(kept[keptMeasured]);
+  };
   for (std::size_t i = 0; i < n; ++i) {
+    if (keptMeasured < kept.size()) measureKept();
     if (i + kFetchAhead < n) FetchLine(chain[i + kFetchAhead]);
     CGraphic* line = chain[i];
     const int count = cutsOf(i, own);
@@ -904,18 +997,29 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
           if (pieces > 0 && keptPieces == 1) {
             const bool endsOnly = !view->RecordingOn() || record == nullptr ||
                                   HoldsSettings(*straight, remembered, paramsBytes);
-            ShortenInPlace(*view, straight, ends[keptPiece][0], ends[keptPiece][1], endsOnly);
+            const T2DPoint from = ends[keptPiece][0], to = ends[keptPiece][1];
+            // Without an undo history nothing here asks a group of the lines' shapes: the
+            // stamp moves once for a run of lines cut back, before the next line cut otherwise.
+            const bool stampLater = !view->RecordingOn();
+            ShortenInPlace(*view, straight, from, to, endsOnly, stampLater);
+            stampPending = stampPending || stampLater;
+            kept.push_back(line);
+            keptBox.TakeStraight(from.x, from.y, to.x - from.x, to.y - from.y);
+            ++keptMeasured;
+            continue;
           }
           (pieces > 0 && keptPieces == 0 ? doomed : kept).push_back(line);
           continue;
         }
       }
+      moveStamp();
       const int made = SplitStraightKeeping(*view, straight, count, own, true, notStub, kept);
       if (made >= 0) {
         (made > 0 ? doomed : kept).push_back(line);
         continue;
       }
     }
+    moveStamp();
     std::unique_ptr<TListT<CGraphic>> pieces;
     SplitPrimitiveAtPoints(line, count, own, true, pieces, true);
     if (pieces == nullptr || pieces->GetCount() == 0) {
@@ -928,6 +1032,8 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
       else doomed.push_back(piece);
     }
   }
+  measureKept();
+  moveStamp();
   // Every line of the chain leaves its old group, kept or not: each group's lines leave it from
   // its last member to its first, so that undo, which puts them back in the opposite order,
   // gives the group its members in their old order.
@@ -949,12 +1055,22 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
     // to tell the ones that leave.
     const CBulkGroupLeave leave = allLeave ? CBulkGroupLeave(formerGroups) : CBulkGroupLeave(leaving);
     std::size_t from = 0;
-    for (std::size_t k = 0; k < formerGroups.size(); ++k)
+    for (std::size_t k = 0; k < formerGroups.size(); ++k) {
+      CGroup* parent = formerGroups[k];
+      // Nothing to record and the group's lists held: each line is only unlinked, as Detach
+      // would unlink it (neither changes while the lines leave).
+      const bool unlinkOnly = !view->RecordingOn() && parent->ListsHeld && parent->UpdateLockCount > 0;
       for (; from < formerCounts[k]; ++from) {
         // The field the line's leaving writes, fetched for writing a few lines ahead.
         if (from + kFetchAhead < leaving.size()) __builtin_prefetch(&leaving[from + kFetchAhead]->Group, 1);
-        Detach(view, formerGroups[k], leaving[from]);
+        if (unlinkOnly) {
+          leaving[from]->InGroup = false;
+          leaving[from]->Group = nullptr;
+        } else {
+          Detach(view, parent, leaving[from]);
+        }
       }
+    }
   }
   view->DeleteGraphics(doomed);
   for (CGroup* former : formerGroups) former->EndUpdate();
@@ -969,10 +1085,13 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
   view->ftmpGroup->BeginUpdate();
   for (std::vector<CGraphic*>* list : {&kept, &chamfers}) {
     view->ftmpGroup->InsertObjs(*list);
+    // Without an undo history nothing is recorded, and recording stays off meanwhile.
+    if (!view->RecordingOn()) continue;
     for (CGraphic* line : *list)
       if (view->RecordingOn()) view->UndoRecordGroupMembership(line, false);
   }
-  view->ftmpGroup->EndUpdate();
+  keptBox.Then(chamfersBox);
+  EndUpdateMeasured(*view->ftmpGroup, keptBox);
   if (CGroup* result = view->GroupSelection()) {
     view->UndoRecordGroupAdded(result, false);
     if (record != nullptr) {

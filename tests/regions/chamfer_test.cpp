@@ -443,6 +443,65 @@ TEST_F(ChamferTest, CornersBetweenAStraightAndAnArc) {
   EXPECT_TRUE(HasSegment({-4, 0}, {4, 0}));
 }
 
+// The new group's box is its lines' box, exactly as the group measures it afresh: for straights
+// cut back in place, lines left whole beside sharp corners, an arc split into pieces, open chains
+// and regions about the origin.
+TEST_F(ChamferTest, TheResultsBoxIsTheBoxOfItsLines) {
+  struct Case {
+    const char* name;
+    std::vector<T2DPoint> points;
+    bool closed;
+    double distance;
+  };
+  const Case cases[] = {
+      {"square about the origin", {{-5, -5}, {5, -5}, {5, 5}, {-5, 5}}, true, 1.0},
+      {"corners beside a short side stay sharp", {{0, 0}, {20, 0}, {20, 3}, {0, 10}}, true, 4.0},
+      {"open chain", {{0, 0}, {10, 0}, {10, 10}, {20, 10}}, false, 2.0},
+      {"thin wedge", {{-1e-3, 0}, {30, 0.5}, {30, 1.5}}, true, 0.25},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CMachineDrawingContainer fresh(nullptr);
+    std::vector<CGraphic*> lines;
+    const std::size_t n = c.closed ? c.points.size() : c.points.size() - 1;
+    for (std::size_t i = 0; i < n; ++i) {
+      const T2DPoint a = c.points[i], b = c.points[(i + 1) % c.points.size()];
+      lines.push_back(fresh.AddStraightForMachine(kLaser, true, a.x, a.y, b.x, b.y));
+    }
+    CDrawingPrim* target = nullptr;
+    if (c.closed) {
+      target = fresh.NewGroupFromItems(lines.data(), static_cast<int>(lines.size()));
+    } else {
+      for (CGraphic* line : lines) fresh.SelectItem(line);
+      target = fresh.ftmpGroup.get();
+    }
+    ASSERT_TRUE(ChamferRegionCorners(target, c.distance));
+    ASSERT_EQ(fresh.ftmpGroup->GetGroupCount(), 1);
+    CGroup* result = fresh.ftmpGroup->GetSubGroup(0);
+    const double made[4] = {result->MinX, result->MinY, result->MaxX, result->MaxY};
+    result->UpdateBounds(false);
+    const double measured[4] = {result->MinX, result->MinY, result->MaxX, result->MaxY};
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_EQ(made[k], measured[k]) << k;
+      EXPECT_EQ(std::signbit(made[k]), std::signbit(measured[k])) << k;
+    }
+  }
+
+  // A half disc: its arc is split, its diameter cut back.
+  CStraight* diameter = view.AddStraightForMachine(kLaser, true, -5, 0, 5, 0);
+  CArc* arc = view.AddArc(true, T2DPoint{0, 0}, 5.0, 0.0, kPi);
+  std::vector<CGraphic*> halfDisc{diameter, arc};
+  ASSERT_TRUE(ChamferRegionCorners(view.NewGroupFromItems(halfDisc.data(), 2), 1.0));
+  CGroup* result = SelectedResult();
+  ASSERT_NE(result, nullptr);
+  const double made[4] = {result->MinX, result->MinY, result->MaxX, result->MaxY};
+  result->UpdateBounds(false);
+  EXPECT_EQ(made[0], result->MinX);
+  EXPECT_EQ(made[1], result->MinY);
+  EXPECT_EQ(made[2], result->MaxX);
+  EXPECT_EQ(made[3], result->MaxY);
+}
+
 // Where the cuts of a line's two corners pass each other, the two chamfers would cross and the
 // outline with them: such a distance is refused, and the view stays as it was.
 TEST_F(ChamferTest, ChamfersWhoseCutsOverlapAreRefused) {
