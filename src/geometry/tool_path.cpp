@@ -385,7 +385,46 @@ void CToolPathWalker::BuildSequence() {
   // finely drawn contour: cells half as wide as the widest such box keep those queries within
   // 3 x 3 cells of the grid instead of sending each to its index.
   const double widestQuery = 2.0 * (r_ + 0.002 + std::max(std::min(2.0, 4.0 * r_), 2.0 * r_));
-  index_ = std::make_unique<CBoxGrid>(reach_, widestQuery / 2.0);
+  // The grid files short chunks of items that follow one another, not the items themselves: a
+  // finely drawn contour has many items to a chunk and a query many to a cell, so filing and
+  // asking a chunk serves them all. A chunk ends at kChunkItems items or where its box would
+  // grow wider or higher than a quarter of the widest query (coarse pieces are filed nearly
+  // one by one).
+  index_.reset();
+  chunkBegin_.clear();
+  chunkReach_.clear();
+  chunkUnbounded_.clear();
+  const double chunkSide = widestQuery / 4.0;
+  for (int i = 0; i < count_;) {
+    const int begin = i;
+    bool unbounded = false, any = false;
+    TIndexBox box{};
+    for (; i < count_ && i - begin < kChunkItems; ++i) {
+      const TIndexBox& reach = reach_[static_cast<std::size_t>(i)];
+      if (!reach.IsFinite()) {
+        unbounded = true;
+        continue;
+      }
+      const TIndexBox grown{std::min(box.MinX, reach.MinX), std::min(box.MinY, reach.MinY),
+                            std::max(box.MaxX, reach.MaxX), std::max(box.MaxY, reach.MaxY)};
+      if (!any) {
+        box = reach;
+        any = true;
+      } else if (grown.MaxX - grown.MinX <= chunkSide && grown.MaxY - grown.MinY <= chunkSide) {
+        box = grown;
+      } else {
+        break;
+      }
+    }
+    chunkBegin_.push_back(begin);
+    // A chunk holding an item whose reach is no finite box answers every query, as such an
+    // item does in the grid.
+    if (unbounded) box = TIndexBox{NAN, NAN, NAN, NAN};
+    chunkReach_.push_back(box);
+    chunkUnbounded_.push_back(unbounded ? 1 : 0);
+  }
+  chunkBegin_.push_back(count_);
+  index_ = std::make_unique<CBoxGrid>(chunkReach_, widestQuery / 2.0);
   candidatesValid_ = false;
   nearRunsValid_ = false;
   aheadValid_ = false;
@@ -843,6 +882,28 @@ bool CToolPathWalker::ToolCollides(int j, bool keepEnds, const std::vector<int>*
   return contactCount_ > 0;
 }
 
+void CToolPathWalker::ItemsMeeting(const TIndexBox& box, std::vector<int>& ids) {
+  ids.clear();
+  if (!box.IsFinite()) {
+    // No place: every item may be meant.
+    for (int i = 0; i < count_; ++i) ids.push_back(i);
+    return;
+  }
+  index_->QuerySorted(box, chunkIds_);
+  for (const int c : chunkIds_) {
+    const int end = chunkBegin_[static_cast<std::size_t>(c) + 1];
+    if (chunkUnbounded_[static_cast<std::size_t>(c)] != 0) {
+      for (int i = chunkBegin_[static_cast<std::size_t>(c)]; i < end; ++i) {
+        const TIndexBox& reach = reach_[static_cast<std::size_t>(i)];
+        if (!reach.IsFinite() || box.Meets(reach)) ids.push_back(i);
+      }
+      continue;
+    }
+    for (int i = chunkBegin_[static_cast<std::size_t>(c)]; i < end; ++i)
+      if (box.Meets(reach_[static_cast<std::size_t>(i)])) ids.push_back(i);
+  }
+}
+
 void CToolPathWalker::AheadOfTool(double slack, double& x, double& y) const {
   if (cursorOnArc_) return;
   const double aheadX = x + 0.75 * slack * lineDirX_, aheadY = y + 0.75 * slack * lineDirY_;
@@ -875,7 +936,7 @@ void CToolPathWalker::FillCandidates(double x, double y, double slack) {
   cacheSlack_ = slack;
   // The box test widens the tool by its radius and 0.001; the query reaches further, so that
   // no box that could pass the test is left out while the cache holds.
-  index_->QuerySorted(TIndexBox::Around(cacheX_, cacheY_, r_ + 0.002 + cacheSlack_), candidateIds_);
+  ItemsMeeting(TIndexBox::Around(cacheX_, cacheY_, r_ + 0.002 + cacheSlack_), candidateIds_);
   candidates_.clear();
   candidateRuns_.clear();
   nearRunsValid_ = false;
@@ -1259,7 +1320,7 @@ void CToolPathWalker::PrepareStretch(int j, double from, double to) {
       if (nearStretch({run.MinX, run.MinY, run.MaxX, run.MaxY}))
         scan(static_cast<std::size_t>(run.Begin), static_cast<std::size_t>(run.End));
   } else {
-    index_->QuerySorted(swept.Grown(r_ + 0.002), candidateScratch_);
+    ItemsMeeting(swept.Grown(r_ + 0.002), candidateScratch_);
     for (int i : candidateScratch_)
       if (nearStretch(reach_[static_cast<std::size_t>(i)])) stretchIds_.push_back(i);
   }

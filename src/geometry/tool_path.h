@@ -225,6 +225,10 @@ private:
   // along an arc, nor where that would leave the slack).
   void AheadOfTool(double slack, double& x, double& y) const;
   const std::vector<TCandidate>& CandidatesNearTool();
+  // The items whose reach meets the box, ascending, as a grid of the items' reach answers: an
+  // item whose reach is no finite box answers every query, and a query box that is none is
+  // answered by every item.
+  void ItemsMeeting(const TIndexBox& box, std::vector<int>& ids);
   // Makes the candidates those of the box about (x, y) that reaches slack beyond the tool's test
   // box.
   void FillCandidates(double x, double y, double slack);
@@ -256,6 +260,12 @@ private:
   // built with the sequence.
   std::vector<TIndexBox> reach_;
   std::unique_ptr<CBoxGrid> index_;
+  // The grid's boxes: chunk c holds the items chunkBegin_[c] up to chunkBegin_[c + 1], its box
+  // is the union of their reach (no finite box where one of theirs is none, chunkUnbounded_).
+  static constexpr int kChunkItems = 16;
+  std::vector<TIndexBox> chunkReach_;
+  std::vector<int> chunkBegin_, chunkIds_;
+  std::vector<char> chunkUnbounded_;
   std::vector<TQuickLook> quick_;
   std::vector<int> candidateIds_;
   // A stretch of the cursor's parameter where item Item may meet the tool.
