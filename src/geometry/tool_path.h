@@ -104,10 +104,9 @@ private:
     double MinX, MinY, MaxX, MaxY;
   };
 
-  // A candidate near the tool with what the collision test reads first, side by side: its
-  // reach, and the cheap look that passes over pieces the tool cannot meet (for a straight its
-  // line's unit normal and offset, with Straight set; for an arc the squares of the centre
-  // distances outside which the circles cannot meet).
+  // The cheap look that passes over pieces the tool cannot meet (for a straight its line's unit
+  // normal and offset, with Straight set; for an arc the squares of the centre distances
+  // outside which the circles cannot meet).
   struct TQuickLook {
     bool Straight = false, Arc = false;
     // Straight: the unit normal (A, B), the line's offset C, |x0| + |y0| as D, and along the
@@ -115,10 +114,12 @@ private:
     // the squared distances C (outer) and D (inner, or -1).
     double A = 0.0, B = 0.0, C = 0.0, D = 0.0, E = 0.0, L = 0.0;
   };
+  // A candidate near the tool with what the collision test reads first, side by side: its
+  // reach, and its piece's quick look (which most candidates, failing the box test, never read).
   struct TCandidate {
     double MinX, MinY, MaxX, MaxY;
     int Item, Piece;
-    TQuickLook Look;
+    const TQuickLook* Look;
   };
   // A run of candidates that follow one another in the sequence (candidates_[Begin] up to
   // End), with the box of all their reaches: where that box fails the tool's box test, every
@@ -227,8 +228,8 @@ private:
   const std::vector<TCandidate>& CandidatesNearTool();
   // The items whose reach meets the box, ascending, as a grid of the items' reach answers: an
   // item whose reach is no finite box answers every query, and a query box that is none is
-  // answered by every item.
-  void ItemsMeeting(const TIndexBox& box, std::vector<int>& ids);
+  // answered by every item. True where one of them may have a reach that is no finite box.
+  bool ItemsMeeting(const TIndexBox& box, std::vector<int>& ids);
   // Makes the candidates those of the box about (x, y) that reaches slack beyond the tool's test
   // box.
   void FillCandidates(double x, double y, double slack);
@@ -239,13 +240,13 @@ private:
   // Made again once the tool leaves that square or the candidates change. The tool stands
   // somewhere (finite).
   const std::vector<int>& RunsNearTool();
-  // The candidates, ascending, that the tool's box test and quick look may pass while the tool
-  // stays within aheadReach_ of the segment from (aheadX_, aheadY_) along the unit vector
+  // Keeps in aheadSpans_ the candidates, ascending, that the tool's box test and quick look may
+  // pass while the tool stays within aheadReach_ of the segment from (aheadX_, aheadY_) along the unit vector
   // (aheadDx_, aheadDy_) for aheadLength_; the others fail them there. Made along the cursor's
   // straight, from a step behind the tool to some steps ahead of it, and again once the tool
   // leaves that reach or the candidates change. The tool stands somewhere (finite). along: the
-  // tool's place along the segment. None where no finite segment can be made.
-  const std::vector<TCandidate>* CandidatesAlongPath(double& along);
+  // tool's place along the segment. False where no finite segment can be made.
+  bool CandidatesAlongPath(double& along);
 
   std::vector<TToolPathPiece> pieces_;
   std::vector<TBox> boxes_;
@@ -286,13 +287,12 @@ private:
   bool nearRunsValid_ = false;
   double nearX_ = 0.0, nearY_ = 0.0, nearSlack_ = 0.0;
   double cacheX_ = 0.0, cacheY_ = 0.0, cacheSlack_ = 0.0;
-  // The candidates CandidatesAlongPath keeps for the segment ahead of the tool.
-  std::vector<TCandidate> ahead_;
-  // For each of them, the span of the tool's place along the segment outside which the quick
-  // look passes it over.
+  // The candidates CandidatesAlongPath keeps for the segment ahead of the tool: for each, the
+  // span of the tool's place along the segment outside which the quick look passes it over, its
+  // item and its place in candidates_.
   struct TAheadSpan {
     double Lo, Hi;
-    int Item;
+    int Item, At;
   };
   std::vector<TAheadSpan> aheadSpans_;
   bool aheadValid_ = false;
