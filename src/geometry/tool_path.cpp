@@ -893,9 +893,11 @@ bool CToolPathWalker::ToolCollides(int j, bool keepEnds, const std::vector<int>*
     };
     // Along a straight the tool walks on along one line: the few candidates near its path
     // ahead serve many steps, each looked at only where the tool's place along the path lies
-    // within its span.
+    // within its span. (Not in the start search, which tries a few places along an item and
+    // moves on: there the list would be made for little more than one step.)
     double u = 0.0;
-    const bool along = near.size() >= kRunsFrom && !cursorOnArc_ && placed && CandidatesAlongPath(u);
+    const bool along =
+        near.size() >= kRunsFrom && !cursorOnArc_ && placed && !searchingStart_ && CandidatesAlongPath(u);
     if (near.size() < kRunsFrom) {
       scan(candidates, candidates + near.size());
     } else if (along) {

@@ -89,6 +89,10 @@ public:
   // The collision test on its own, for the tool circle at (x, y) beside the sequence item j:
   // the number of contacts with other pieces (capped at kMaxContacts).
   int CountContactsAt(double x, double y, int j, bool keepEnds);
+  // The start search's inside test on its own (after BuildSequence): whether (x, y) lies inside
+  // the outline of the contour's items (a straight's start, an arc's points every 2 degrees) or
+  // within 0.0001 of it.
+  bool ContainsPoint(double x, double y) const { return IsInside(x, y); }
 
 private:
   struct TSequenceItem {
