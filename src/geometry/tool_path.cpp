@@ -81,7 +81,7 @@ bool AngleOnArc(double angle, double start, double sweep) {
 using TPieceEnds = CToolPathWalker::TPieceEnds;
 
 // TIndexBox::IsFinite, written out for the loops over every item.
-bool FiniteBox(const TIndexBox& box) {
+[[gnu::always_inline]] inline bool FiniteBox(const TIndexBox& box) {
   return std::isfinite(box.MinX) && std::isfinite(box.MinY) && std::isfinite(box.MaxX) && std::isfinite(box.MaxY) &&
          box.MinX <= box.MaxX && box.MinY <= box.MaxY;
 }
@@ -387,27 +387,24 @@ void CToolPathWalker::BuildSequence() {
       longest = i;
   std::rotate(seq_.begin(), seq_.begin() + longest, seq_.end());
 
-  boxes_.clear();
-  boxes_.reserve(pieces_.size());
-  for (const TToolPathPiece& p : pieces_) {
-    TBox box{};
+  // Each piece's box and ends in one pass.
+  boxes_.resize(pieces_.size());
+  ends_.resize(pieces_.size());
+  for (std::size_t k = 0; k < pieces_.size(); ++k) {
+    const TToolPathPiece& p = pieces_[k];
     if (p.IsArc) {
-      box = {p.Cx - p.R, p.Cy - p.R, p.Cx + p.R, p.Cy + p.R};
+      boxes_[k] = {p.Cx - p.R, p.Cy - p.R, p.Cx + p.R, p.Cy + p.R};
     } else {
-      box = {std::min(p.X0, p.X1), std::min(p.Y0, p.Y1), std::max(p.X0, p.X1), std::max(p.Y0, p.Y1)};
+      boxes_[k] = {std::min(p.X0, p.X1), std::min(p.Y0, p.Y1), std::max(p.X0, p.X1), std::max(p.Y0, p.Y1)};
     }
-    boxes_.push_back(box);
+    ends_[k] = EndsOf(p);
   }
-  ends_.clear();
-  ends_.reserve(pieces_.size());
-  for (const TToolPathPiece& p : pieces_) ends_.push_back(EndsOf(p));
   seqOfPiece_.assign(pieces_.size(), -1);
-  reach_.clear();
-  reach_.reserve(seq_.size());
+  reach_.resize(seq_.size());
   for (int i = 0; i < count_; ++i) {
     const int piece = seq_[static_cast<std::size_t>(i)].Piece;
     seqOfPiece_[static_cast<std::size_t>(piece)] = i;
-    reach_.push_back(ReachOf(pieces_[static_cast<std::size_t>(piece)]));
+    reach_[static_cast<std::size_t>(i)] = ReachOf(pieces_[static_cast<std::size_t>(piece)]);
   }
   // The tool's neighbourhood is asked with a box that reaches the radius and the candidates'
   // slack beyond the tool (CandidatesNearTool: r + 0.002 + max(4 x step, 2 r) from its centre,
@@ -545,8 +542,8 @@ bool CToolPathWalker::IsInside(double x, double y) const {
     // for rounding, far below the margin): a point farther than 0.0001 from that box along an
     // axis is farther than that from the edge, and its distance is not needed.
     const double dx = xj - xi, dy = yj - yi;
-    const double clear = 0.0001 * (1.0 + 1e-9) +
-                         1e-12 * (std::fabs(x) + std::fabs(y) + std::fabs(xi) + std::fabs(yi) + std::fabs(xj) + std::fabs(yj));
+    const double scale = std::fabs(x) + std::fabs(y) + std::fabs(xi) + std::fabs(yi) + std::fabs(xj) + std::fabs(yj);
+    const double clear = 0.0001 * (1.0 + 1e-9) + 1e-12 * scale;
     const bool far = std::min(xi, xj) - x > clear || x - std::max(xi, xj) > clear || std::min(yi, yj) - y > clear ||
                      y - std::max(yi, yj) > clear;
     if (!far) {
@@ -903,7 +900,8 @@ bool CToolPathWalker::ToolCollides(int j, bool keepEnds, const std::vector<int>*
     } else if (along) {
       const TAheadSpan* const spans = aheadSpans_.data();
       for (std::size_t k = 0; k < aheadSpans_.size(); ++k)
-        if (u >= spans[k].Lo && u <= spans[k].Hi && !scan(candidates + spans[k].At, candidates + spans[k].At + 1)) break;
+        if (u >= spans[k].Lo && u <= spans[k].Hi && !scan(candidates + spans[k].At, candidates + spans[k].At + 1))
+          break;
     } else if (candidateRuns_.size() >= kNearRunsFrom && placed) {
       // Among many runs, most lie too far from the tool for either test, and stay so for some
       // steps.
@@ -989,7 +987,8 @@ void CToolPathWalker::FillCandidates(double x, double y, double slack) {
   for (const int i : candidateIds_) {
     const TIndexBox& reach = reach_[static_cast<std::size_t>(i)];
     const int piece = seq_[static_cast<std::size_t>(i)].Piece;
-    candidates_.push_back({reach.MinX, reach.MinY, reach.MaxX, reach.MaxY, i, piece, &quick_[static_cast<std::size_t>(piece)]});
+    const TQuickLook* look = &quick_[static_cast<std::size_t>(piece)];
+    candidates_.push_back({reach.MinX, reach.MinY, reach.MaxX, reach.MaxY, i, piece, look});
   }
   // Few candidates are scanned one by one: they need no runs.
   if (count < kRunsFrom) {

@@ -245,11 +245,12 @@ private:
   // somewhere (finite).
   const std::vector<int>& RunsNearTool();
   // Keeps in aheadSpans_ the candidates, ascending, that the tool's box test and quick look may
-  // pass while the tool stays within aheadReach_ of the segment from (aheadX_, aheadY_) along the unit vector
-  // (aheadDx_, aheadDy_) for aheadLength_; the others fail them there. Made along the cursor's
-  // straight, from a step behind the tool to some steps ahead of it, and again once the tool
-  // leaves that reach or the candidates change. The tool stands somewhere (finite). along: the
-  // tool's place along the segment. False where no finite segment can be made.
+  // pass while the tool stays within aheadReach_ of the segment from (aheadX_, aheadY_) along
+  // the unit vector (aheadDx_, aheadDy_) for aheadLength_; the others fail them there. Made
+  // along the cursor's straight, from a step behind the tool to some steps ahead of it, and
+  // again once the tool leaves that reach or the candidates change. The tool stands somewhere
+  // (finite). along: the tool's place along the segment. False where no finite segment can be
+  // made.
   bool CandidatesAlongPath(double& along);
 
   std::vector<TToolPathPiece> pieces_;

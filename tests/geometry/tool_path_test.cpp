@@ -160,7 +160,8 @@ TEST(ToolPath, TheInsideTestCountsPointsNearTheOutlineAsInside) {
   // The corners lie exactly in floats, near enough to the origin for the rounding to stay far
   // below the hairs.
   const double x0 = 16, y0 = -8;
-  const Pieces box = {TToolPathPiece::Straight(x0, y0, x0 + 40, y0), TToolPathPiece::Straight(x0 + 40, y0, x0 + 40, y0 + 10),
+  const Pieces box = {TToolPathPiece::Straight(x0, y0, x0 + 40, y0),
+                      TToolPathPiece::Straight(x0 + 40, y0, x0 + 40, y0 + 10),
                       TToolPathPiece::Straight(x0 + 40, y0 + 10, x0 + 20, y0 + 20),
                       TToolPathPiece::Arc(x0 + 10, y0 + 20, 10, 0, kPi),
                       TToolPathPiece::Straight(x0, y0 + 20, x0, y0)};
