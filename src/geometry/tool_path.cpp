@@ -46,6 +46,15 @@ bool CloserThan(double x1, double y1, double x2, double y2, double limit) {
   return std::hypot(dx, dy) < limit;
 }
 
+// Distance(...) <= limit for finite points, as CloserThan tells its strict sibling.
+bool NotFartherThan(double x1, double y1, double x2, double y2, double limit) {
+  const double dx = x1 - x2, dy = y1 - y2, d2 = dx * dx + dy * dy;
+  const double below = limit * (1.0 - 1e-9), above = limit * (1.0 + 1e-9);
+  if (d2 < below * below) return true;
+  if (d2 > above * above) return false;
+  return std::hypot(dx, dy) <= limit;
+}
+
 bool PointsCoincideAt(double x1, double y1, double x2, double y2) { return Near(x1, y1, x2, y2, 0.0001); }
 
 // No more than the distance between the segment from (px, py) along the unit vector (dx, dy) for
@@ -70,6 +79,17 @@ bool AngleOnArc(double angle, double start, double sweep) {
 }
 
 using TPieceEnds = CToolPathWalker::TPieceEnds;
+
+// TIndexBox::IsFinite, written out for the loops over every item.
+[[gnu::always_inline]] inline bool FiniteBox(const TIndexBox& box) {
+  return std::isfinite(box.MinX) && std::isfinite(box.MinY) && std::isfinite(box.MaxX) && std::isfinite(box.MaxY) &&
+         box.MinX <= box.MaxX && box.MinY <= box.MaxY;
+}
+
+// TIndexBox::Grown, written out.
+TIndexBox GrownBy(const TIndexBox& box, double margin) {
+  return TIndexBox{box.MinX - margin, box.MinY - margin, box.MaxX + margin, box.MaxY + margin};
+}
 
 // The piece's end points as TToolPathPiece::EndPoint gives them, worked out once.
 // The angle by which a direction must lie inside or outside an arc's range to be told without
@@ -196,7 +216,7 @@ TIndexBox ReachOf(const TToolPathPiece& piece) {
   piece.EndPoint(0, x0, y0);
   piece.EndPoint(1, x1, y1);
   TIndexBox box{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
-  if (!piece.IsArc) return box.Grown(0.001);
+  if (!piece.IsArc) return GrownBy(box, 0.001);
   const double quadrants[4] = {0.0, kPi / 2.0, kPi, 3.0 * kPi / 2.0};
   for (double q : quadrants) {
     const double d = NormalizeAngle(q - piece.Start);
@@ -207,7 +227,7 @@ TIndexBox ReachOf(const TToolPathPiece& piece) {
     box.MaxX = std::max(box.MaxX, qx);
     box.MaxY = std::max(box.MaxY, qy);
   }
-  return box.Grown(0.001 + 1e-9 * std::fabs(piece.R));
+  return GrownBy(box, 0.001 + 1e-9 * std::fabs(piece.R));
 }
 
 // Unit tangent in the walking direction at the walking start (atStart) or end of a piece whose
@@ -314,14 +334,24 @@ void CToolPathWalker::BuildSequence() {
     pieces_[i].EndPoint(0, e0x, e0y);
     pieces_[i].EndPoint(1, e1x, e1y);
     // An end farther than the gap along one axis is farther than the gap: its distance is not
-    // needed (only its being beyond the gap is read then).
-    auto distance = [&](double x, double y) {
-      if (std::fabs(px - x) > 2.0 * kChainGap || std::fabs(py - y) > 2.0 * kChainGap) return 2.0 * kChainGap;
-      return Distance(px, py, x, y);
+    // needed (only its being beyond the gap is read then). Nor is it where only one end lies
+    // that near: only its being within the gap is read then, most often told from the squares.
+    auto near = [&](double x, double y) {
+      return std::fabs(px - x) <= 2.0 * kChainGap && std::fabs(py - y) <= 2.0 * kChainGap;
     };
-    const double d0 = distance(e0x, e0y), d1 = distance(e1x, e1y);
-    if (d0 <= kChainGap || d1 <= kChainGap) {
-      const bool atE1 = d1 <= kChainGap && (d0 > kChainGap || d0 >= d1);
+    const bool near0 = near(e0x, e0y), near1 = near(e1x, e1y);
+    bool within0, within1, atE1;
+    if (near0 && near1) {
+      const double d0 = Distance(px, py, e0x, e0y), d1 = Distance(px, py, e1x, e1y);
+      within0 = d0 <= kChainGap;
+      within1 = d1 <= kChainGap;
+      atE1 = within1 && (!within0 || d0 >= d1);
+    } else {
+      within0 = near0 && NotFartherThan(px, py, e0x, e0y, kChainGap);
+      within1 = near1 && NotFartherThan(px, py, e1x, e1y, kChainGap);
+      atE1 = within1;
+    }
+    if (within0 || within1) {
       seq_.push_back({static_cast<int>(i), atE1, false});
       px = atE1 ? e0x : e1x;
       py = atE1 ? e0y : e1y;
@@ -357,27 +387,24 @@ void CToolPathWalker::BuildSequence() {
       longest = i;
   std::rotate(seq_.begin(), seq_.begin() + longest, seq_.end());
 
-  boxes_.clear();
-  boxes_.reserve(pieces_.size());
-  for (const TToolPathPiece& p : pieces_) {
-    TBox box{};
+  // Each piece's box and ends in one pass.
+  boxes_.resize(pieces_.size());
+  ends_.resize(pieces_.size());
+  for (std::size_t k = 0; k < pieces_.size(); ++k) {
+    const TToolPathPiece& p = pieces_[k];
     if (p.IsArc) {
-      box = {p.Cx - p.R, p.Cy - p.R, p.Cx + p.R, p.Cy + p.R};
+      boxes_[k] = {p.Cx - p.R, p.Cy - p.R, p.Cx + p.R, p.Cy + p.R};
     } else {
-      box = {std::min(p.X0, p.X1), std::min(p.Y0, p.Y1), std::max(p.X0, p.X1), std::max(p.Y0, p.Y1)};
+      boxes_[k] = {std::min(p.X0, p.X1), std::min(p.Y0, p.Y1), std::max(p.X0, p.X1), std::max(p.Y0, p.Y1)};
     }
-    boxes_.push_back(box);
+    ends_[k] = EndsOf(p);
   }
-  ends_.clear();
-  ends_.reserve(pieces_.size());
-  for (const TToolPathPiece& p : pieces_) ends_.push_back(EndsOf(p));
   seqOfPiece_.assign(pieces_.size(), -1);
-  reach_.clear();
-  reach_.reserve(seq_.size());
+  reach_.resize(seq_.size());
   for (int i = 0; i < count_; ++i) {
     const int piece = seq_[static_cast<std::size_t>(i)].Piece;
     seqOfPiece_[static_cast<std::size_t>(piece)] = i;
-    reach_.push_back(ReachOf(pieces_[static_cast<std::size_t>(piece)]));
+    reach_[static_cast<std::size_t>(i)] = ReachOf(pieces_[static_cast<std::size_t>(piece)]);
   }
   // The tool's neighbourhood is asked with a box that reaches the radius and the candidates'
   // slack beyond the tool (CandidatesNearTool: r + 0.002 + max(4 x step, 2 r) from its centre,
@@ -385,7 +412,46 @@ void CToolPathWalker::BuildSequence() {
   // finely drawn contour: cells half as wide as the widest such box keep those queries within
   // 3 x 3 cells of the grid instead of sending each to its index.
   const double widestQuery = 2.0 * (r_ + 0.002 + std::max(std::min(2.0, 4.0 * r_), 2.0 * r_));
-  index_ = std::make_unique<CBoxGrid>(reach_, widestQuery / 2.0);
+  // The grid files short chunks of items that follow one another, not the items themselves: a
+  // finely drawn contour has many items to a chunk and a query many to a cell, so filing and
+  // asking a chunk serves them all. A chunk ends at kChunkItems items or where its box would
+  // grow wider or higher than a quarter of the widest query (coarse pieces are filed nearly
+  // one by one).
+  index_.reset();
+  chunkBegin_.clear();
+  chunkReach_.clear();
+  chunkUnbounded_.clear();
+  const double chunkSide = widestQuery / 4.0;
+  for (int i = 0; i < count_;) {
+    const int begin = i;
+    bool unbounded = false, any = false;
+    TIndexBox box{};
+    for (; i < count_ && i - begin < kChunkItems; ++i) {
+      const TIndexBox& reach = reach_[static_cast<std::size_t>(i)];
+      if (!FiniteBox(reach)) {
+        unbounded = true;
+        continue;
+      }
+      const TIndexBox grown{std::min(box.MinX, reach.MinX), std::min(box.MinY, reach.MinY),
+                            std::max(box.MaxX, reach.MaxX), std::max(box.MaxY, reach.MaxY)};
+      if (!any) {
+        box = reach;
+        any = true;
+      } else if (grown.MaxX - grown.MinX <= chunkSide && grown.MaxY - grown.MinY <= chunkSide) {
+        box = grown;
+      } else {
+        break;
+      }
+    }
+    chunkBegin_.push_back(begin);
+    // A chunk holding an item whose reach is no finite box answers every query, as such an
+    // item does in the grid.
+    if (unbounded) box = TIndexBox{NAN, NAN, NAN, NAN};
+    chunkReach_.push_back(box);
+    chunkUnbounded_.push_back(unbounded ? 1 : 0);
+  }
+  chunkBegin_.push_back(count_);
+  index_ = std::make_unique<CBoxGrid>(chunkReach_, widestQuery / 2.0);
   candidatesValid_ = false;
   nearRunsValid_ = false;
   aheadValid_ = false;
@@ -472,11 +538,19 @@ bool CToolPathWalker::IsInside(double x, double y) const {
   float firstX = 0.0f, firstY = 0.0f, lastX = 0.0f, lastY = 0.0f;
   // The edge from (xj, yj) to (xi, yi), as the scan of the whole outline takes it.
   auto edge = [&](double xi, double yi, double xj, double yj) {
-    // On the boundary counts as inside.
+    // On the boundary counts as inside. The nearest point of the edge lies within its box (but
+    // for rounding, far below the margin): a point farther than 0.0001 from that box along an
+    // axis is farther than that from the edge, and its distance is not needed.
     const double dx = xj - xi, dy = yj - yi;
-    const double len2 = dx * dx + dy * dy;
-    const double t = len2 > 0 ? std::clamp(((x - xi) * dx + (y - yi) * dy) / len2, 0.0, 1.0) : 0.0;
-    if (Distance(x, y, xi + t * dx, yi + t * dy) <= 0.0001) onBoundary = true;
+    const double scale = std::fabs(x) + std::fabs(y) + std::fabs(xi) + std::fabs(yi) + std::fabs(xj) + std::fabs(yj);
+    const double clear = 0.0001 * (1.0 + 1e-9) + 1e-12 * scale;
+    const bool far = std::min(xi, xj) - x > clear || x - std::max(xi, xj) > clear || std::min(yi, yj) - y > clear ||
+                     y - std::max(yi, yj) > clear;
+    if (!far) {
+      const double len2 = dx * dx + dy * dy;
+      const double t = len2 > 0 ? std::clamp(((x - xi) * dx + (y - yi) * dy) / len2, 0.0, 1.0) : 0.0;
+      if (Distance(x, y, xi + t * dx, yi + t * dy) <= 0.0001) onBoundary = true;
+    }
     if ((yi > y) != (yj > y) && x < xi + (y - yi) * dx / dy) inside = !inside;
   };
   auto point = [&](float px, float py) {
@@ -775,7 +849,7 @@ bool CToolPathWalker::ToolCollides(int j, bool keepEnds, const std::vector<int>*
         // The tool's own item is never tested (nor its quick look read).
         if (c->Item == j) continue;
         if (hiX < c->MinX || loX > c->MaxX || hiY < c->MinY || loY > c->MaxY) continue;
-        const TQuickLook& look = c->Look;
+        const TQuickLook& look = *c->Look;
         if (look.Straight) {
           const double far = lineFar + 2e-12 * look.D;
           const double across = look.A * toolX_ + look.B * toolY_ - look.C;
@@ -816,16 +890,18 @@ bool CToolPathWalker::ToolCollides(int j, bool keepEnds, const std::vector<int>*
     };
     // Along a straight the tool walks on along one line: the few candidates near its path
     // ahead serve many steps, each looked at only where the tool's place along the path lies
-    // within its span.
+    // within its span. (Not in the start search, which tries a few places along an item and
+    // moves on: there the list would be made for little more than one step.)
     double u = 0.0;
-    const std::vector<TCandidate>* along =
-        near.size() >= kRunsFrom && !cursorOnArc_ && placed ? CandidatesAlongPath(u) : nullptr;
+    const bool along =
+        near.size() >= kRunsFrom && !cursorOnArc_ && placed && !searchingStart_ && CandidatesAlongPath(u);
     if (near.size() < kRunsFrom) {
       scan(candidates, candidates + near.size());
-    } else if (along != nullptr) {
-      const TAheadSpan* spans = aheadSpans_.data();
-      for (std::size_t k = 0; k < along->size(); ++k)
-        if (u >= spans[k].Lo && u <= spans[k].Hi && !scan(&(*along)[k], &(*along)[k] + 1)) break;
+    } else if (along) {
+      const TAheadSpan* const spans = aheadSpans_.data();
+      for (std::size_t k = 0; k < aheadSpans_.size(); ++k)
+        if (u >= spans[k].Lo && u <= spans[k].Hi && !scan(candidates + spans[k].At, candidates + spans[k].At + 1))
+          break;
     } else if (candidateRuns_.size() >= kNearRunsFrom && placed) {
       // Among many runs, most lie too far from the tool for either test, and stay so for some
       // steps.
@@ -841,6 +917,31 @@ bool CToolPathWalker::ToolCollides(int j, bool keepEnds, const std::vector<int>*
   }
   if (contactCount_ > 0) witness_ = seqOfPiece_[static_cast<std::size_t>(contacts_[0].Piece)];
   return contactCount_ > 0;
+}
+
+bool CToolPathWalker::ItemsMeeting(const TIndexBox& box, std::vector<int>& ids) {
+  ids.clear();
+  if (!box.IsFinite()) {
+    // No place: every item may be meant.
+    for (int i = 0; i < count_; ++i) ids.push_back(i);
+    return true;
+  }
+  index_->QuerySorted(box, chunkIds_);
+  bool unbounded = false;
+  for (const int c : chunkIds_) {
+    const int end = chunkBegin_[static_cast<std::size_t>(c) + 1];
+    if (chunkUnbounded_[static_cast<std::size_t>(c)] != 0) {
+      unbounded = true;
+      for (int i = chunkBegin_[static_cast<std::size_t>(c)]; i < end; ++i) {
+        const TIndexBox& reach = reach_[static_cast<std::size_t>(i)];
+        if (!FiniteBox(reach) || box.Meets(reach)) ids.push_back(i);
+      }
+      continue;
+    }
+    for (int i = chunkBegin_[static_cast<std::size_t>(c)]; i < end; ++i)
+      if (box.Meets(reach_[static_cast<std::size_t>(i)])) ids.push_back(i);
+  }
+  return unbounded;
 }
 
 void CToolPathWalker::AheadOfTool(double slack, double& x, double& y) const {
@@ -875,48 +976,56 @@ void CToolPathWalker::FillCandidates(double x, double y, double slack) {
   cacheSlack_ = slack;
   // The box test widens the tool by its radius and 0.001; the query reaches further, so that
   // no box that could pass the test is left out while the cache holds.
-  index_->QuerySorted(TIndexBox::Around(cacheX_, cacheY_, r_ + 0.002 + cacheSlack_), candidateIds_);
+  // Only the items whose reach is no finite box may have no number in it.
+  const bool unbounded = ItemsMeeting(TIndexBox::Around(cacheX_, cacheY_, r_ + 0.002 + cacheSlack_), candidateIds_);
   candidates_.clear();
   candidateRuns_.clear();
   nearRunsValid_ = false;
   aheadValid_ = false;
-  // Few candidates are scanned one by one: they need no runs.
-  const bool runs = candidateIds_.size() >= kRunsFrom;
-  for (int i : candidateIds_) {
+  const std::size_t count = candidateIds_.size();
+  candidates_.reserve(count);
+  for (const int i : candidateIds_) {
     const TIndexBox& reach = reach_[static_cast<std::size_t>(i)];
     const int piece = seq_[static_cast<std::size_t>(i)].Piece;
-    const TQuickLook& look = quick_[static_cast<std::size_t>(piece)];
-    const int at = static_cast<int>(candidates_.size());
-    if (!runs) {
-      candidates_.push_back({reach.MinX, reach.MinY, reach.MaxX, reach.MaxY, i, piece, look});
-      continue;
-    }
-    // A run goes on with the next item of the sequence, up to its length.
-    if (candidateRuns_.empty() || candidateRuns_.back().End - candidateRuns_.back().Begin >= kRunLength ||
-        candidates_.back().Item + 1 != i) {
-      TCandidateRun run{};
-      run.MinX = reach.MinX;
-      run.MinY = reach.MinY;
-      run.MaxX = reach.MaxX;
-      run.MaxY = reach.MaxY;
-      run.Begin = run.End = at;
-      run.Straights = true;
-      candidateRuns_.push_back(run);
-    }
-    TCandidateRun& run = candidateRuns_.back();
-    if (std::isnan(reach.MinX) || std::isnan(reach.MinY) || std::isnan(reach.MaxX) || std::isnan(reach.MaxY)) {
-      // A box with no number in it fails no box test: neither does its run's.
-      run.MinX = run.MinY = -HUGE_VAL;
-      run.MaxX = run.MaxY = HUGE_VAL;
-    }
-    run.MinX = std::min(run.MinX, reach.MinX);
-    run.MinY = std::min(run.MinY, reach.MinY);
-    run.MaxX = std::max(run.MaxX, reach.MaxX);
-    run.MaxY = std::max(run.MaxY, reach.MaxY);
-    run.Straights = run.Straights && look.Straight;
-    if (look.Straight) run.Scale = std::max(run.Scale, look.D);
-    run.End = at + 1;
+    const TQuickLook* look = &quick_[static_cast<std::size_t>(piece)];
     candidates_.push_back({reach.MinX, reach.MinY, reach.MaxX, reach.MaxY, i, piece, look});
+  }
+  // Few candidates are scanned one by one: they need no runs.
+  if (count < kRunsFrom) {
+    candidatesValid_ = true;
+    return;
+  }
+  // At most one run per candidate: the run at hand stays where it is while the next are added.
+  candidateRuns_.reserve(count);
+  TCandidateRun* run = nullptr;
+  for (std::size_t k = 0; k < count; ++k) {
+    const TCandidate& c = candidates_[k];
+    const int at = static_cast<int>(k);
+    // A run goes on with the next item of the sequence, up to its length.
+    if (run == nullptr || run->End - run->Begin >= kRunLength || candidates_[k - 1].Item + 1 != c.Item) {
+      TCandidateRun fresh{};
+      fresh.MinX = c.MinX;
+      fresh.MinY = c.MinY;
+      fresh.MaxX = c.MaxX;
+      fresh.MaxY = c.MaxY;
+      fresh.Begin = fresh.End = at;
+      fresh.Straights = true;
+      candidateRuns_.push_back(fresh);
+      run = &candidateRuns_.back();
+    }
+    if (unbounded && (std::isnan(c.MinX) || std::isnan(c.MinY) || std::isnan(c.MaxX) || std::isnan(c.MaxY))) {
+      // A box with no number in it fails no box test: neither does its run's.
+      run->MinX = run->MinY = -HUGE_VAL;
+      run->MaxX = run->MaxY = HUGE_VAL;
+    }
+    run->MinX = std::min(run->MinX, c.MinX);
+    run->MinY = std::min(run->MinY, c.MinY);
+    run->MaxX = std::max(run->MaxX, c.MaxX);
+    run->MaxY = std::max(run->MaxY, c.MaxY);
+    const TQuickLook& look = *c.Look;
+    run->Straights = run->Straights && look.Straight;
+    if (look.Straight) run->Scale = std::max(run->Scale, look.D);
+    run->End = at + 1;
   }
   candidatesValid_ = true;
 }
@@ -992,13 +1101,13 @@ const std::vector<int>& CToolPathWalker::RunsNearTool() {
   return nearRuns_;
 }
 
-const std::vector<CToolPathWalker::TCandidate>* CToolPathWalker::CandidatesAlongPath(double& along) {
+bool CToolPathWalker::CandidatesAlongPath(double& along) {
   if (aheadValid_) {
     const double wx = toolX_ - aheadX_, wy = toolY_ - aheadY_;
     along = wx * aheadDx_ + wy * aheadDy_;
     const double across = wy * aheadDx_ - wx * aheadDy_;
     if (along >= -aheadReach_ && along <= aheadLength_ + aheadReach_ && std::fabs(across) <= aheadReach_)
-      return &ahead_;
+      return true;
   }
   // From a step behind the tool (where a step back after a contact puts it) to some steps
   // ahead, no wider across than the rounding of the next straights in line needs.
@@ -1009,13 +1118,12 @@ const std::vector<CToolPathWalker::TCandidate>* CToolPathWalker::CandidatesAlong
   aheadY_ = toolY_ - step_ * aheadDy_;
   aheadLength_ = (1.0 + kStepsAhead) * step_;
   aheadReach_ = 1e-8 * (1.0 + r_);
-  ahead_.clear();
   aheadSpans_.clear();
   const double endX = aheadX_ + aheadLength_ * aheadDx_, endY = aheadY_ + aheadLength_ * aheadDy_;
   // A segment out of all measure (a step or a direction with no number in it) serves no place.
   aheadValid_ = std::isfinite(aheadX_) && std::isfinite(aheadY_) && std::isfinite(endX) && std::isfinite(endY) &&
                 std::isfinite(aheadLength_) && std::isfinite(r_);
-  if (!aheadValid_) return nullptr;
+  if (!aheadValid_) return false;
   // The tool's tests for any place within the reach of the segment: its box widened by the
   // reach, a piece passed over where it lies farther from the segment than the quick look's
   // bound (taken at the farthest such place) and the reach, with a margin far above the rounding
@@ -1036,9 +1144,10 @@ const std::vector<CToolPathWalker::TCandidate>* CToolPathWalker::CandidatesAlong
   // beyond the straight's range of s and of how far the range of a lies beyond the reach. The
   // quick look passes the straight only where that is below its bound: u within a span about
   // the range of s (an arc's centre alike, with the bound of the circles' meeting).
-  auto keep = [&](const TCandidate& c) {
+  auto keep = [&](int at) {
+    const TCandidate& c = candidates_[static_cast<std::size_t>(at)];
     if (hiX < c.MinX || loX > c.MaxX || hiY < c.MinY || loY > c.MaxY) return;
-    const TQuickLook& look = c.Look;
+    const TQuickLook& look = *c.Look;
     double lo = -HUGE_VAL, hi = HUGE_VAL;
     if (look.Straight) {
       const TToolPathPiece& p = pieces_[static_cast<std::size_t>(c.Piece)];
@@ -1073,8 +1182,7 @@ const std::vector<CToolPathWalker::TCandidate>* CToolPathWalker::CandidatesAlong
       hi = sc + w;
       if (!(lo <= aheadLength_ + aheadReach_ && hi >= -aheadReach_)) return;
     }
-    ahead_.push_back(c);
-    aheadSpans_.push_back({lo, hi, c.Item});
+    aheadSpans_.push_back({lo, hi, c.Item, at});
   };
   for (TCandidateRun& run : candidateRuns_) {
     if (hiX < run.MinX || loX > run.MaxX || hiY < run.MinY || loY > run.MaxY) continue;
@@ -1086,10 +1194,10 @@ const std::vector<CToolPathWalker::TCandidate>* CToolPathWalker::CandidatesAlong
           lineFar + 2e-12 * run.Scale + slack + 1e-9 * scale)
         continue;
     }
-    for (int k = run.Begin; k < run.End; ++k) keep(candidates_[static_cast<std::size_t>(k)]);
+    for (int k = run.Begin; k < run.End; ++k) keep(k);
   }
   along = (toolX_ - aheadX_) * aheadDx_ + (toolY_ - aheadY_) * aheadDy_;
-  return &ahead_;
+  return true;
 }
 
 int CToolPathWalker::CountContactsAt(double x, double y, int j, bool keepEnds) {
@@ -1259,7 +1367,7 @@ void CToolPathWalker::PrepareStretch(int j, double from, double to) {
       if (nearStretch({run.MinX, run.MinY, run.MaxX, run.MaxY}))
         scan(static_cast<std::size_t>(run.Begin), static_cast<std::size_t>(run.End));
   } else {
-    index_->QuerySorted(swept.Grown(r_ + 0.002), candidateScratch_);
+    ItemsMeeting(swept.Grown(r_ + 0.002), candidateScratch_);
     for (int i : candidateScratch_)
       if (nearStretch(reach_[static_cast<std::size_t>(i)])) stretchIds_.push_back(i);
   }
@@ -1430,7 +1538,7 @@ void CToolPathWalker::SkipStepsClearAlongPath(int j, double normalStep, int& fre
     return;
   const double side = side_ ? 1.0 : -1.0;
   const TAheadSpan* const spans = aheadSpans_.data();
-  const std::size_t count = ahead_.size();
+  const std::size_t count = aheadSpans_.size();
   // The tool's places along the segment from `from` up to (not at) `until` lie in no span but the
   // own item's: the list's spans that end at or after `from` all begin at or after `until`.
   double from = HUGE_VAL, until = -HUGE_VAL;
@@ -1509,11 +1617,21 @@ void CToolPathWalker::WalkingEnd(int j, double& x, double& y) const {
 bool CToolPathWalker::IsSmoothJoint(int j) const {
   const TSequenceItem& a = seq_[static_cast<std::size_t>(j)];
   const TSequenceItem& b = seq_[static_cast<std::size_t>(Cyclic(j + 1))];
+  // A straight's tangent is its quick look's direction (B, -A): the very quotients WalkingTangent
+  // works out.
+  auto tangent = [&](const TSequenceItem& item, bool atStart, double& tx, double& ty) {
+    const TQuickLook& look = quick_[static_cast<std::size_t>(item.Piece)];
+    if (!look.Straight) {
+      WalkingTangent(pieces_[static_cast<std::size_t>(item.Piece)], lengths_[static_cast<std::size_t>(item.Piece)],
+                     item.Reversed, atStart, tx, ty);
+      return;
+    }
+    tx = item.Reversed ? -look.B : look.B;
+    ty = item.Reversed ? look.A : -look.A;
+  };
   double ax, ay, bx, by;
-  WalkingTangent(pieces_[static_cast<std::size_t>(a.Piece)], lengths_[static_cast<std::size_t>(a.Piece)], a.Reversed,
-                 false, ax, ay);
-  WalkingTangent(pieces_[static_cast<std::size_t>(b.Piece)], lengths_[static_cast<std::size_t>(b.Piece)], b.Reversed,
-                 true, bx, by);
+  tangent(a, false, ax, ay);
+  tangent(b, true, bx, by);
   const double cross = ax * by - ay * bx, dot = ax * bx + ay * by;
   // Most joints turn clearly less or clearly more than 0.02 rad (the tangent of the turn within
   // 0.5% of 0.02, far beyond the rounding of the arc tangent): told without it.

@@ -89,6 +89,10 @@ public:
   // The collision test on its own, for the tool circle at (x, y) beside the sequence item j:
   // the number of contacts with other pieces (capped at kMaxContacts).
   int CountContactsAt(double x, double y, int j, bool keepEnds);
+  // The start search's inside test on its own (after BuildSequence): whether (x, y) lies inside
+  // the outline of the contour's items (a straight's start, an arc's points every 2 degrees) or
+  // within 0.0001 of it.
+  bool ContainsPoint(double x, double y) const { return IsInside(x, y); }
 
 private:
   struct TSequenceItem {
@@ -104,10 +108,9 @@ private:
     double MinX, MinY, MaxX, MaxY;
   };
 
-  // A candidate near the tool with what the collision test reads first, side by side: its
-  // reach, and the cheap look that passes over pieces the tool cannot meet (for a straight its
-  // line's unit normal and offset, with Straight set; for an arc the squares of the centre
-  // distances outside which the circles cannot meet).
+  // The cheap look that passes over pieces the tool cannot meet (for a straight its line's unit
+  // normal and offset, with Straight set; for an arc the squares of the centre distances
+  // outside which the circles cannot meet).
   struct TQuickLook {
     bool Straight = false, Arc = false;
     // Straight: the unit normal (A, B), the line's offset C, |x0| + |y0| as D, and along the
@@ -115,10 +118,12 @@ private:
     // the squared distances C (outer) and D (inner, or -1).
     double A = 0.0, B = 0.0, C = 0.0, D = 0.0, E = 0.0, L = 0.0;
   };
+  // A candidate near the tool with what the collision test reads first, side by side: its
+  // reach, and its piece's quick look (which most candidates, failing the box test, never read).
   struct TCandidate {
     double MinX, MinY, MaxX, MaxY;
     int Item, Piece;
-    TQuickLook Look;
+    const TQuickLook* Look;
   };
   // A run of candidates that follow one another in the sequence (candidates_[Begin] up to
   // End), with the box of all their reaches: where that box fails the tool's box test, every
@@ -225,6 +230,10 @@ private:
   // along an arc, nor where that would leave the slack).
   void AheadOfTool(double slack, double& x, double& y) const;
   const std::vector<TCandidate>& CandidatesNearTool();
+  // The items whose reach meets the box, ascending, as a grid of the items' reach answers: an
+  // item whose reach is no finite box answers every query, and a query box that is none is
+  // answered by every item. True where one of them may have a reach that is no finite box.
+  bool ItemsMeeting(const TIndexBox& box, std::vector<int>& ids);
   // Makes the candidates those of the box about (x, y) that reaches slack beyond the tool's test
   // box.
   void FillCandidates(double x, double y, double slack);
@@ -235,13 +244,14 @@ private:
   // Made again once the tool leaves that square or the candidates change. The tool stands
   // somewhere (finite).
   const std::vector<int>& RunsNearTool();
-  // The candidates, ascending, that the tool's box test and quick look may pass while the tool
-  // stays within aheadReach_ of the segment from (aheadX_, aheadY_) along the unit vector
-  // (aheadDx_, aheadDy_) for aheadLength_; the others fail them there. Made along the cursor's
-  // straight, from a step behind the tool to some steps ahead of it, and again once the tool
-  // leaves that reach or the candidates change. The tool stands somewhere (finite). along: the
-  // tool's place along the segment. None where no finite segment can be made.
-  const std::vector<TCandidate>* CandidatesAlongPath(double& along);
+  // Keeps in aheadSpans_ the candidates, ascending, that the tool's box test and quick look may
+  // pass while the tool stays within aheadReach_ of the segment from (aheadX_, aheadY_) along
+  // the unit vector (aheadDx_, aheadDy_) for aheadLength_; the others fail them there. Made
+  // along the cursor's straight, from a step behind the tool to some steps ahead of it, and
+  // again once the tool leaves that reach or the candidates change. The tool stands somewhere
+  // (finite). along: the tool's place along the segment. False where no finite segment can be
+  // made.
+  bool CandidatesAlongPath(double& along);
 
   std::vector<TToolPathPiece> pieces_;
   std::vector<TBox> boxes_;
@@ -256,6 +266,12 @@ private:
   // built with the sequence.
   std::vector<TIndexBox> reach_;
   std::unique_ptr<CBoxGrid> index_;
+  // The grid's boxes: chunk c holds the items chunkBegin_[c] up to chunkBegin_[c + 1], its box
+  // is the union of their reach (no finite box where one of theirs is none, chunkUnbounded_).
+  static constexpr int kChunkItems = 16;
+  std::vector<TIndexBox> chunkReach_;
+  std::vector<int> chunkBegin_, chunkIds_;
+  std::vector<char> chunkUnbounded_;
   std::vector<TQuickLook> quick_;
   std::vector<int> candidateIds_;
   // A stretch of the cursor's parameter where item Item may meet the tool.
@@ -276,13 +292,12 @@ private:
   bool nearRunsValid_ = false;
   double nearX_ = 0.0, nearY_ = 0.0, nearSlack_ = 0.0;
   double cacheX_ = 0.0, cacheY_ = 0.0, cacheSlack_ = 0.0;
-  // The candidates CandidatesAlongPath keeps for the segment ahead of the tool.
-  std::vector<TCandidate> ahead_;
-  // For each of them, the span of the tool's place along the segment outside which the quick
-  // look passes it over.
+  // The candidates CandidatesAlongPath keeps for the segment ahead of the tool: for each, the
+  // span of the tool's place along the segment outside which the quick look passes it over, its
+  // item and its place in candidates_.
   struct TAheadSpan {
     double Lo, Hi;
-    int Item;
+    int Item, At;
   };
   std::vector<TAheadSpan> aheadSpans_;
   bool aheadValid_ = false;

@@ -115,6 +115,84 @@ TEST(ToolPath, ChainThatDoesNotMeetIsAnInaccuracy) {
   }
 }
 
+TEST(ToolPath, ChainedPiecesMeetWithinTheChainGap) {
+  // A 10 x 10 square whose right side starts off the bottom's end by (gx, gy): within 0.01 the
+  // pieces chain, beyond it the chain is an inaccuracy (reversing the bottom does not help). The
+  // gaps lie a hair either side of 0.01, where the squares of the distance leave the answer to
+  // the distance itself, and along either axis and slanted.
+  struct TGap {
+    double Gx, Gy;
+  };
+  const double s = 0.01 / std::sqrt(2.0);
+  const TGap gaps[] = {
+      {0.01, 0.0},           {0.01 * (1 - 1e-7), 0.0}, {0.01 * (1 + 1e-7), 0.0}, {0.0, -0.01 * (1 + 1e-12)},
+      {0.0, 0.01 * (1 - 1e-12)}, {s, s},            {s * (1 + 1e-9), s},      {s * (1 - 1e-9), -s},
+      {0.005, 0.0},          {0.0195, 0.0},           {0.03, 0.0},
+  };
+  for (const TGap& g : gaps) {
+    SCOPED_TRACE(testing::Message() << "gap " << g.Gx << ", " << g.Gy);
+    const Pieces pieces = {TToolPathPiece::Straight(0, 0, 10, 0), TToolPathPiece::Straight(10 + g.Gx, g.Gy, 10, 10),
+                           TToolPathPiece::Straight(10, 10, 0, 10), TToolPathPiece::Straight(0, 10, 0, 0)};
+    const bool chains = std::hypot(10.0 - (10 + g.Gx), 0.0 - g.Gy) <= 0.01;
+    CToolPathWalker walker(pieces, 1.0, true);
+    bool threw = false;
+    try {
+      walker.BuildSequence();
+    } catch (const Exception&) {
+      threw = true;
+    }
+    EXPECT_EQ(threw, !chains);
+  }
+  // A piece shorter than the gap, given the wrong way round, both of its ends within reach of
+  // the last end: the nearer one chains, and the chain goes on from the other.
+  const Pieces shortPiece = {TToolPathPiece::Straight(0, 0, 10, 0), TToolPathPiece::Straight(10, 0.005, 10.001, 0),
+                             TToolPathPiece::Straight(10, 0.005, 10, 10), TToolPathPiece::Straight(10, 10, 0, 10),
+                             TToolPathPiece::Straight(0, 10, 0, 0)};
+  CToolPathWalker walker(shortPiece, 1.0, true);
+  EXPECT_NO_THROW(walker.BuildSequence());
+  EXPECT_NEAR(walker.Area(), 100.0, 0.01);
+}
+
+TEST(ToolPath, TheInsideTestCountsPointsNearTheOutlineAsInside) {
+  // A contour's inside test counts points within 0.0001 of its outline as inside: a hair either
+  // side of that distance beside each side of a box, off its corners, beside a slanted side and
+  // beside an arc (whose outline is its points every 2 degrees, here at its ends on the axes).
+  // The corners lie exactly in floats, near enough to the origin for the rounding to stay far
+  // below the hairs.
+  const double x0 = 16, y0 = -8;
+  const Pieces box = {TToolPathPiece::Straight(x0, y0, x0 + 40, y0),
+                      TToolPathPiece::Straight(x0 + 40, y0, x0 + 40, y0 + 10),
+                      TToolPathPiece::Straight(x0 + 40, y0 + 10, x0 + 20, y0 + 20),
+                      TToolPathPiece::Arc(x0 + 10, y0 + 20, 10, 0, kPi),
+                      TToolPathPiece::Straight(x0, y0 + 20, x0, y0)};
+  CToolPathWalker walker(box, 1.0, true);
+  walker.BuildSequence();
+  struct TPlace {
+    const char* Name;
+    double X, Y;  // a point of the outline
+    double Ux, Uy;  // the unit direction away from it, out of the contour
+  };
+  const double h = 1 / std::sqrt(2.0);
+  const TPlace places[] = {
+      {"below the bottom", x0 + 17, y0, 0, -1},
+      {"right of the right side", x0 + 40, y0 + 3, 1, 0},
+      {"left of the left side", x0, y0 + 12, -1, 0},
+      {"off the bottom right corner", x0 + 40, y0, h, -h},
+      {"off the bottom left corner", x0, y0, -h, -h},
+      {"beyond the slanted side", x0 + 30, y0 + 15, 1 / std::sqrt(5.0), 2 / std::sqrt(5.0)},
+      {"left of the arc's end", x0, y0 + 20, -1, 0},
+  };
+  for (const TPlace& place : places) {
+    SCOPED_TRACE(place.Name);
+    for (const double d : {0.0, 0.5e-4, 1e-4 * (1 - 2e-6), 1e-4 * (1 + 2e-6), 1.5e-4, 1e-3}) {
+      const double x = place.X + d * place.Ux, y = place.Y + d * place.Uy;
+      EXPECT_EQ(walker.ContainsPoint(x, y), d <= 1e-4) << "at " << d;
+      // Inside, a point is inside however near.
+      EXPECT_TRUE(walker.ContainsPoint(place.X - d * place.Ux, place.Y - d * place.Uy)) << "inside at " << d;
+    }
+  }
+}
+
 TEST(ToolPath, ContactsBeyondTheStoreAreDropped) {
   // A comb of 120 teeth, all crossing one tool circle at once.
   Pieces pieces;
