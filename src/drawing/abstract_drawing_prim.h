@@ -136,7 +136,7 @@ public:
 
 // The way of a new item (listed nowhere yet) that takes an ident above every other: its entry
 // goes last on the tail, as ListedSlow would put it.
-inline void CViewItemIndex::Listed(CAbstractDrawingPrim* item) {
+[[gnu::always_inline]] inline void CViewItemIndex::Listed(CAbstractDrawingPrim* item) {
   if (item != nullptr && item->ListedBy == nullptr && !Tail.empty() && Tail.back().Item != nullptr &&
       Tail.back().Ident < item->Ident) {
     item->ListedBy = this;

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "drawing/graphic.h"
-#include "foundation/assertion.h"
 #include "foundation/lists.h"
 #include "foundation/pointer_set.h"
 #include "geometry/point.h"
@@ -130,10 +129,10 @@ public:
   // Whether the group holds its lists and its box: a member leaving then only loses its link
   // (ReleaseHeld), as RemoveObj would leave the lists and the box alone.
   bool HoldsMembers() const { return ListsHeld && UpdateLockCount > 0; }
-  // A direct line of the group leaves it while HoldsMembers(): what RemoveObj does then,
-  // without the search of the line's group by its class (lines leave by the ten thousand).
+  // A direct line of the group leaves it while HoldsMembers() (the caller's to make sure): what
+  // RemoveObj does then, without the search of the line's group by its class nor a test per
+  // line (lines leave by the ten thousand).
   void ReleaseHeld(CGraphic* line) {
-    ZASSERT(HoldsMembers() && line->Group == this);
     line->InGroup = false;
     line->Group = nullptr;
   }

@@ -129,7 +129,9 @@ public:
   using Base::operator[];
 
   void Add(T* p) {
-    Base::Add(p);
+    // Appended in place while there is room (the list takes duplicates, so nothing is searched).
+    if (this->Count < this->Capacity) this->Items[this->Count++] = p;
+    else Base::Add(p);
     Index.Listed(p);
   }
   void Insert(std::int32_t index, T* p) {

@@ -230,14 +230,13 @@ TEST_F(GroupTest, EndingAnUpdateWithAMeasuredBoxTakesItOnlyWhereTheGroupMeasures
 }
 
 // Lines released while the group holds its lists leave the list and the box on the hold's end,
-// like lines removed one by one; without a hold the release is refused.
+// like lines removed one by one.
 TEST_F(GroupTest, LinesReleasedWhileTheGroupHoldsItsMembersLeaveOnTheHoldsEnd) {
   CStraight* a = Line(0, 0, 1, 1);
   CStraight* b = Line(5, 5, 6, 9);
   CStraight* c = Line(-3, 0, -2, 1);
   CGroup* g = Group({a, b, c});
   EXPECT_FALSE(g->HoldsMembers());
-  EXPECT_ANY_THROW(g->ReleaseHeld(b));
   {
     const CBulkGroupLeave leave(std::vector<CGraphic*>{b, c});
     ASSERT_TRUE(g->HoldsMembers());
@@ -246,7 +245,6 @@ TEST_F(GroupTest, LinesReleasedWhileTheGroupHoldsItsMembersLeaveOnTheHoldsEnd) {
     EXPECT_EQ(b->GetGroup(), nullptr);
     EXPECT_FALSE(c->InGroup);
     EXPECT_EQ(g->GetObjCount(), 3);  // the list waits for the hold's end
-    EXPECT_ANY_THROW(g->ReleaseHeld(b));  // no longer its line
   }
   EXPECT_FALSE(g->HoldsMembers());
   ASSERT_EQ(g->GetObjCount(), 1);
