@@ -133,3 +133,17 @@ public:
   std::int32_t SavedBlendSrc = 0;
   TFillAttributes FillAttributes;
 };
+
+// The way of a new item (listed nowhere yet) that takes an ident above every other: its entry
+// goes last on the tail, as ListedSlow would put it.
+[[gnu::always_inline]] inline void CViewItemIndex::Listed(CAbstractDrawingPrim* item) {
+  if (item != nullptr && item->ListedBy == nullptr && !Tail.empty() && Tail.back().Item != nullptr &&
+      Tail.back().Ident < item->Ident) {
+    item->ListedBy = this;
+    ++item->Listings;
+    if (!item->Auxiliary) ++Visible;
+    Tail.push_back({item->Ident, item});
+    return;
+  }
+  ListedSlow(item);
+}

@@ -2,6 +2,8 @@
 // counters, the view settings, the undo history and the view data record of the design file.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -181,6 +183,12 @@ public:
 
   // ---- factory
   CStraight* AddStraight(bool add, const T2DPoint& start, const T2DPoint& end);
+  // Room in the item list for that many new items to be added one after the other (a
+  // chamfer's tens of thousands of lines): the list grows once instead of by doubling as
+  // they come. Nothing else changes.
+  void ReserveNewItems(std::size_t count) {
+    GraphObjList->Reserve(static_cast<std::int32_t>(std::min<std::size_t>(count, INT32_MAX / 2)));
+  }
   CCircle* AddCircle(bool add, const T2DPoint& centre, double radius);
   CArc* AddArc(bool add, const T2DPoint& centre, double radius, double start, double sweep);
   CArc* AddArcByPoints(bool add, const T2DPoint& centre, double radius, const T2DPoint& endPoint,

@@ -705,6 +705,21 @@ void CGroup::EndUpdate() {
   }
 }
 
+void CGroup::EndUpdateMeasured(std::size_t count, bool foldExact, double minX, double minY, double maxX,
+                               double maxY) {
+  // Only the outermost lock of a loose group of lines alone measures itself over just its lines.
+  if (UpdateLockCount != 1 || BeingLoaded || !foldExact || count == 0 || GroupGr.GetCount() != 0 ||
+      static_cast<std::size_t>(GroupObj.GetCount()) != count || GetParentGroup() != nullptr) {
+    EndUpdate();
+    return;
+  }
+  UpdateLockCount = 0;
+  MinX = minX;
+  MinY = minY;
+  MaxX = maxX;
+  MaxY = maxY;
+}
+
 // ---------------------------------------------------------------- streams
 
 void CGroup::SaveToStream(TStream* stream) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cfloat>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <unordered_set>
@@ -117,6 +118,24 @@ public:
   void UpdateCentre();
   void BeginUpdate() { ++UpdateLockCount; }
   void EndUpdate();
+  // Ends the update with the box its caller measured over the group's own lines (count lines,
+  // folded in list order as UpdateBounds folds them; foldExact false when the fold cannot stand
+  // for the group's, as when a number that is no number came after the first line), instead of
+  // reading every line again: a caller that has just made or read tens of thousands of lines
+  // lying scattered in memory measures them as it goes. Wherever the group's own measure would
+  // read more than those lines (a sub-group, a group above, a lock held further out, the group
+  // being loaded) or another count of them, it measures itself as EndUpdate does.
+  void EndUpdateMeasured(std::size_t count, bool foldExact, double minX, double minY, double maxX, double maxY);
+  // Whether the group holds its lists and its box: a member leaving then only loses its link
+  // (ReleaseHeld), as RemoveObj would leave the lists and the box alone.
+  bool HoldsMembers() const { return ListsHeld && UpdateLockCount > 0; }
+  // A direct line of the group leaves it while HoldsMembers() (the caller's to make sure): what
+  // RemoveObj does then, without the search of the line's group by its class nor a test per
+  // line (lines leave by the ten thousand).
+  void ReleaseHeld(CGraphic* line) {
+    line->InGroup = false;
+    line->Group = nullptr;
+  }
 
   // ---- streams and copies
   void SaveToStream(TStream* stream) override;

@@ -6,7 +6,7 @@
 
 #include "drawing/abstract_drawing_prim.h"
 
-void CViewItemIndex::Listed(CAbstractDrawingPrim* item) {
+void CViewItemIndex::ListedSlow(CAbstractDrawingPrim* item) {
   if (item == nullptr) return;
   if (item->ListedBy != this) {
     // An item another view still lists moves here: that view stops counting it.

@@ -28,8 +28,10 @@ public:
   CViewItemIndex(const CViewItemIndex&) = delete;
   CViewItemIndex& operator=(const CViewItemIndex&) = delete;
 
-  // An entry joins or leaves the list (null entries are not counted).
-  void Listed(CAbstractDrawingPrim* item);
+  // An entry joins or leaves the list (null entries are not counted). A new item taking the
+  // next ident, as lines are made by the hundred thousand, joins inline (the body lies in
+  // abstract_drawing_prim.h, where the item's class is known); any other takes ListedSlow.
+  inline void Listed(CAbstractDrawingPrim* item);
   void Unlisted(CAbstractDrawingPrim* item);
   // Entries leave together, as Unlisted for each in the given order would leave the index. The
   // newest entries of a long list are found in one walk of the tail rather than a search each
@@ -40,6 +42,11 @@ public:
   void AuxiliaryChanged(CAbstractDrawingPrim* item, bool auxiliary);
   // The list goes while items are still on it: they forget it.
   void ForgetAll();
+  // Room for that many more entries of new items, taken at once for a batch of them.
+  void Reserve(std::size_t more) {
+    const std::size_t wanted = Tail.size() + more;
+    if (wanted > Tail.capacity()) Tail.reserve(std::max(wanted, 2 * Tail.capacity()));
+  }
 
   // Entries whose item is not auxiliary.
   int GetVisibleCount() const { return Visible; }
@@ -71,6 +78,7 @@ public:
   bool EntriesMayStay() const { return Repeats == 0 && !LostItems; }
 
 private:
+  void ListedSlow(CAbstractDrawingPrim* item);
   void Erase(CAbstractDrawingPrim* item, std::int32_t ident);
   void Insert(CAbstractDrawingPrim* item, std::int32_t ident);
   // Entries of the tail; an erased one keeps its ident and loses its item until it is dropped.
@@ -121,7 +129,9 @@ public:
   using Base::operator[];
 
   void Add(T* p) {
-    Base::Add(p);
+    // Appended in place while there is room (the list takes duplicates, so nothing is searched).
+    if (this->Count < this->Capacity) this->Items[this->Count++] = p;
+    else Base::Add(p);
     Index.Listed(p);
   }
   void Insert(std::int32_t index, T* p) {
@@ -198,6 +208,18 @@ public:
     }
     Base::SetCount(write);
     Index.UnlistedMany(dropped);
+  }
+
+  // Room for that many more entries, taken at once for a batch of new items: the list and the
+  // index grow once instead of by doubling as the items come.
+  void Reserve(std::int32_t more) {
+    if (more <= 0) return;
+    Index.Reserve(static_cast<std::size_t>(more));
+    const std::int64_t wanted = static_cast<std::int64_t>(GetCount()) + more;
+    if (wanted <= this->Capacity) return;
+    if (wanted > INT32_MAX - 32) throw kListIndexOverflow;
+    const std::int64_t doubled = std::min<std::int64_t>(2 * static_cast<std::int64_t>(this->Capacity), INT32_MAX - 32);
+    this->Reallocate(static_cast<std::int32_t>(std::max(wanted, doubled)));
   }
 
   const CViewItemIndex& GetIndex() const { return Index; }

@@ -434,12 +434,8 @@ bool HoldsSettings(CStraight& line, const TMachineSettingsRecord& settings, TMem
 // lines leave in bulk), the line is only unlinked, as the group would do without the cast.
 void Detach(CDrawingContainer* view, CGroup* parent, CGraphic* line) {
   if (view->RecordingOn()) view->UndoRecordGroupLeft(line, parent, false);
-  if (parent->ListsHeld && parent->UpdateLockCount > 0) {
-    line->InGroup = false;
-    line->Group = nullptr;
-  } else {
-    parent->RemoveObj(line, false);
-  }
+  if (parent->HoldsMembers()) parent->ReleaseHeld(line);
+  else parent->RemoveObj(line, false);
 }
 
 // The box of lines taken in the order a group lists them, folded as the group folds its
@@ -484,20 +480,9 @@ struct TMembersBox {
 
 // Ends the group's update with its box measured already over its members (box), instead of
 // reading every line again: the lines of a chamfer lie scattered in memory, and were read just
-// before. The group measures itself as ever where its measure would read more than those lines
-// (a group within it or above it, a member not measured) or the fold cannot be split.
+// before.
 void EndUpdateMeasured(CGroup& group, const TMembersBox& box) {
-  if (group.UpdateLockCount != 1 || group.BeingLoaded || box.Unsplittable || box.Count == 0 ||
-      group.GroupGr.GetCount() != 0 || static_cast<std::size_t>(group.GroupObj.GetCount()) != box.Count ||
-      group.GetParentGroup() != nullptr) {
-    group.EndUpdate();
-    return;
-  }
-  group.UpdateLockCount = 0;
-  group.MinX = box.MinX;
-  group.MinY = box.MinY;
-  group.MaxX = box.MaxX;
-  group.MaxY = box.MaxY;
+  group.EndUpdateMeasured(box.Count, !box.Unsplittable, box.MinX, box.MinY, box.MaxX, box.MaxY);
 }
 
 // CutsOverlap for a line of any other kind than a straight: its pieces at the two cuts, in
@@ -821,6 +806,7 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
 
   std::vector<CGraphic*>& chamfers = store.Chamfers;
   chamfers.reserve(n);
+  view->ReserveNewItems(n);
   // The result's box, measured while its lines are at hand: the kept lines' and the chamfers'.
   TMembersBox keptBox, chamfersBox;
   for (std::size_t i = 0; i < n; ++i) {
@@ -1059,16 +1045,12 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
       CGroup* parent = formerGroups[k];
       // Nothing to record and the group's lists held: each line is only unlinked, as Detach
       // would unlink it (neither changes while the lines leave).
-      const bool unlinkOnly = !view->RecordingOn() && parent->ListsHeld && parent->UpdateLockCount > 0;
+      const bool unlinkOnly = !view->RecordingOn() && parent->HoldsMembers();
       for (; from < formerCounts[k]; ++from) {
         // The field the line's leaving writes, fetched for writing a few lines ahead.
         if (from + kFetchAhead < leaving.size()) __builtin_prefetch(&leaving[from + kFetchAhead]->Group, 1);
-        if (unlinkOnly) {
-          leaving[from]->InGroup = false;
-          leaving[from]->Group = nullptr;
-        } else {
-          Detach(view, parent, leaving[from]);
-        }
+        if (unlinkOnly) parent->ReleaseHeld(leaving[from]);
+        else Detach(view, parent, leaving[from]);
       }
     }
   }

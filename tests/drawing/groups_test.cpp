@@ -174,6 +174,86 @@ TEST(GroupInsertObjs, LeaveWhatOneAtATimeLeaves) {
   }
 }
 
+// A caller that measured the group's lines itself hands the box over only where the group would
+// measure exactly those lines at that moment; anywhere else the group ends the update as ever.
+TEST_F(GroupTest, EndingAnUpdateWithAMeasuredBoxTakesItOnlyWhereTheGroupMeasuresJustItsLines) {
+  struct TCase {
+    const char* Name;
+    int Locks;          // update brackets open when the box is handed over
+    bool SubGroup;      // the group holds a group of its own
+    bool Parent;        // the group lies in another
+    bool BeingLoaded;
+    int CountOffset;    // how far the caller's count of lines is off
+    bool FoldExact;
+    bool Taken;
+  };
+  const TCase cases[] = {
+      {"loose group of lines", 1, false, false, false, 0, true, true},
+      {"lock held further out", 2, false, false, false, 0, true, false},
+      {"nested group", 1, true, false, false, 0, true, false},
+      {"within another group", 1, false, true, false, 0, true, false},
+      {"being loaded", 1, false, false, true, 0, true, false},
+      {"a line not measured", 1, false, false, false, -1, true, false},
+      {"a line too many", 1, false, false, false, 1, true, false},
+      {"fold not exact", 1, false, false, false, 0, false, false},
+  };
+  for (const TCase& c : cases) {
+    CGroup* g = Group({Line(0, 0, 1, 1), Line(2, 0, 3, 4), Line(-1, 2, 0, 3)});
+    if (c.SubGroup) g->InsertGroup(Group({Line(-5, -5, -4, -6)}));
+    CGroup* outer = nullptr;
+    if (c.Parent) {
+      outer = view.NewGroup(true);
+      view.AddGroupObj(outer);
+      ASSERT_TRUE(outer->InsertGroup(g)) << c.Name;
+    }
+    for (int k = 0; k < c.Locks; ++k) g->BeginUpdate();
+    g->InsertObj(Line(7, 1, 8, 2));
+    g->BeingLoaded = c.BeingLoaded;
+    g->EndUpdateMeasured(static_cast<std::size_t>(4 + c.CountOffset), c.FoldExact, 100, 100, 200, 200);
+    g->BeingLoaded = false;
+    EXPECT_EQ(g->UpdateLockCount, c.Locks - 1) << c.Name;
+    if (c.Taken) {
+      EXPECT_EQ(g->MinX, 100.0) << c.Name;
+      EXPECT_EQ(g->MaxY, 200.0) << c.Name;
+      continue;
+    }
+    EXPECT_NE(g->MinX, 100.0) << c.Name;
+    if (c.Locks != 1 || c.BeingLoaded) continue;
+    // Measured by the group itself, its sub-group and the new line within.
+    EXPECT_EQ(g->MinX, c.SubGroup ? -5.0 : -1.0) << c.Name;
+    EXPECT_EQ(g->MaxX, 8.0) << c.Name;
+    EXPECT_EQ(g->MinY, c.SubGroup ? -6.0 : 0.0) << c.Name;
+    if (outer != nullptr) {
+      EXPECT_EQ(outer->MaxX, 8.0) << c.Name;
+    }
+  }
+}
+
+// Lines released while the group holds its lists leave the list and the box on the hold's end,
+// like lines removed one by one.
+TEST_F(GroupTest, LinesReleasedWhileTheGroupHoldsItsMembersLeaveOnTheHoldsEnd) {
+  CStraight* a = Line(0, 0, 1, 1);
+  CStraight* b = Line(5, 5, 6, 9);
+  CStraight* c = Line(-3, 0, -2, 1);
+  CGroup* g = Group({a, b, c});
+  EXPECT_FALSE(g->HoldsMembers());
+  {
+    const CBulkGroupLeave leave(std::vector<CGraphic*>{b, c});
+    ASSERT_TRUE(g->HoldsMembers());
+    g->ReleaseHeld(b);
+    g->ReleaseHeld(c);
+    EXPECT_EQ(b->GetGroup(), nullptr);
+    EXPECT_FALSE(c->InGroup);
+    EXPECT_EQ(g->GetObjCount(), 3);  // the list waits for the hold's end
+  }
+  EXPECT_FALSE(g->HoldsMembers());
+  ASSERT_EQ(g->GetObjCount(), 1);
+  EXPECT_EQ(g->GetObj(0), a);
+  EXPECT_EQ(a->GetGroup(), g);
+  EXPECT_EQ(g->MinX, 0.0);
+  EXPECT_EQ(g->MaxY, 1.0);
+}
+
 TEST_F(GroupTest, UpdateBracketDefersTheBoxAndEmptySubGroupsDoNotWidenIt) {
   CGroup* g = Group({Line(1, 1, 2, 2)});
   g->BeginUpdate();
