@@ -119,6 +119,73 @@ TEST_F(GroupAssistantTest, RepairReplacesNeedleThinArcsByStraights) {
   }
 }
 
+TEST_F(GroupAssistantTest, SeveralNeedleThinArcsGoTogetherAndComeBackInOneUndoStep) {
+  // A 10 x 10 square, counter-clockwise, three of whose sides hold a needle-thin arc of radius
+  // 5000 over a chord of 4 (length about 4, far under 5000 / 90) between straights. All three
+  // arcs go, the group keeps its straights in order and takes the arcs' stand-ins after them,
+  // its outline closes, and one undo step brings the arcs back into the group.
+  view->UndoEnabled = true;
+  const double r = 5000.0;
+  // The arc from a to b bulging out of the square (its centre on the left of a to b).
+  auto arcOver = [&](T2DPoint a, T2DPoint b) {
+    const double c = std::hypot(b.x - a.x, b.y - a.y), sweep = 2 * std::asin(c / (2 * r));
+    const double lx = -(b.y - a.y) / c, ly = (b.x - a.x) / c, h = r * std::cos(sweep / 2);
+    const T2DPoint centre{(a.x + b.x) / 2 + lx * h, (a.y + b.y) / 2 + ly * h};
+    return A(centre.x, centre.y, r, std::atan2(a.y - centre.y, a.x - centre.x), sweep);
+  };
+  std::vector<CGraphic*> lines;
+  std::vector<std::int32_t> arcIdents, straightIdents;
+  T2DPoint at{0, 0};
+  auto straightTo = [&](T2DPoint p) {
+    lines.push_back(S(at.x, at.y, p.x, p.y));
+    straightIdents.push_back(lines.back()->GetIdent());
+    at = p;
+  };
+  auto arcTo = [&](T2DPoint p) {
+    CArc* arc = arcOver(at, p);
+    lines.push_back(arc);
+    arcIdents.push_back(arc->GetIdent());
+    at = CGraphic::GetEndPoint(arc, 1);
+  };
+  straightTo({3, 0});
+  arcTo({7, 0});
+  straightTo({10, 0});
+  straightTo({10, 3});
+  arcTo({10, 7});
+  straightTo({10, 10});
+  straightTo({0, 10});
+  straightTo({0, 6});
+  arcTo({0, 2});
+  straightTo({0, 0});
+  CGroup* g = view->NewGroupFromItems(lines.data(), static_cast<int>(lines.size()));
+  const std::int32_t groupIdent = g->GetIdent();
+  const int before = view->GetGraphObjCount();
+  const int steps = view->UndoList->GetCount();
+
+  view->UndoBeginModify(g, nullptr);
+  RepairGroupContour(g, true, 0.5);
+  view->UndoEndModify(false, false);
+  EXPECT_EQ(CountOf(typeid(CArc)), 0);
+  EXPECT_EQ(view->GetGraphObjCount(), before);
+  ASSERT_EQ(g->GetItemsCount(), static_cast<int>(lines.size()));
+  for (std::int32_t ident : arcIdents) EXPECT_EQ(view->FindObjByIdent(ident), nullptr);
+  for (std::size_t i = 0; i < straightIdents.size(); ++i)
+    EXPECT_EQ(g->GetItem(static_cast<int>(i))->GetIdent(), straightIdents[i]) << i;
+  for (std::size_t i = 0; i < arcIdents.size(); ++i)
+    EXPECT_NE(dynamic_cast<CStraight*>(g->GetItem(static_cast<int>(straightIdents.size() + i))), nullptr) << i;
+  g->GetPolygon();
+  EXPECT_FALSE(g->FictPolygon);
+
+  ASSERT_GT(view->UndoList->GetCount(), steps);
+  view->Undo();
+  EXPECT_EQ(CountOf(typeid(CArc)), 3);
+  for (std::int32_t ident : arcIdents) {
+    CGraphic* back = view->FindObjByIdent(ident);
+    ASSERT_NE(back, nullptr) << ident;
+    EXPECT_EQ(back->GetGroup(), view->FindGroupByIdent(groupIdent)) << ident;
+  }
+}
+
 TEST_F(GroupAssistantTest, TwoHalfCirclesMergeIntoACircleAndTheEmptyGroupGoes) {
   CGroup* g = Group({A(5, 5, 3, M_PI / 2, M_PI), A(5, 5, 3, 3 * M_PI / 2, M_PI)});
   EXPECT_EQ(view->GetGroupObjCount(), 1);

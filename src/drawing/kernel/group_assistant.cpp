@@ -807,7 +807,12 @@ bool RepairGroupContour(CGroup* group, bool strict, double gapTolerance) {
       if (CGroup* parent = ParentGroupOf(arc)) parent->InsertObj(s, -1);
       view->UndoRecordGroupMembership(s, false);
     }
-    for (auto& [arc, s] : replaced) view->DeleteItem(arc);
+    // Deleted together: one by one, each would search the view's list and its group's for
+    // itself, on a long contour the costliest part of the replacement.
+    std::vector<CGraphic*> arcs;
+    arcs.reserve(replaced.size());
+    for (auto& [arc, s] : replaced) arcs.push_back(arc);
+    view->DeleteGraphics(arcs);
   }
   return true;
 }
