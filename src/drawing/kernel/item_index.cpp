@@ -95,12 +95,6 @@ double KeyValue(std::uint32_t key) {
   return f;
 }
 
-// Orders the boxes for the sweep by the left sides of their grown boxes: store.Order gets
-// (left, index) pairs where left is the exact side (few boxes, sorted as pairs), the least side
-// of its bucket (many boxes, OrderByBuckets) or else the largest float not above it (three
-// passes of a counting sort over its bits, which keeps the index order of equal keys). A left
-// side never exceeds the true one and never falls as the sweep goes on, which is all the sweep
-// needs of it. least and greatest: the least and the greatest left side.
 // The boxes in buckets by their left sides, as OrderByLeftSide wants them: each bucket's boxes in
 // index order, each given the least left side of its bucket. The bucket is the left side's place
 // between the least and the greatest, in as many equal steps as there are boxes, which never
@@ -145,6 +139,12 @@ bool OrderByBuckets(TSweepStore& store, std::size_t n, double least, double grea
   return true;
 }
 
+// Orders the boxes for the sweep by the left sides of their grown boxes: store.Order gets
+// (left, index) pairs where left is the exact side (few boxes, sorted as pairs), the least side
+// of its bucket (many boxes, OrderByBuckets) or else the largest float not above it (three
+// passes of a counting sort over its bits, which keeps the index order of equal keys). A left
+// side never exceeds the true one and never falls as the sweep goes on, which is all the sweep
+// needs of it. least and greatest: the least and the greatest left side.
 void OrderByLeftSide(TSweepStore& store, std::size_t n, double least, double greatest) {
   std::vector<std::pair<double, int>>& order = store.Order;
   order.resize(n);
