@@ -1,9 +1,12 @@
 #include "foundation/block_pool.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <mutex>
+#include <functional>
 #include <new>
+#include <vector>
 
 // Under the address sanitizer every block comes from the general heap, so that a drawing item
 // used after it was freed is still caught there.
@@ -23,47 +26,49 @@ namespace {
 constexpr std::size_t kGranule = 16;
 constexpr std::size_t kLargestPooled = 2048;
 constexpr std::size_t kClasses = kLargestPooled / kGranule;
-// A slab holds hundreds of the largest blocks; the tail too short for a block is left unused.
-constexpr std::size_t kSlabBytes = 512 * 1024;
-// A thread puts its list of a class back once it holds more blocks than this.
+// The blocks of a class are cut from slabs of their own, each aligned to its size, so that a
+// block finds its slab from its address.
+constexpr std::size_t kSlabBytes = 64 * 1024;
+constexpr std::size_t kBitWords = kSlabBytes / kGranule / 64;
+// A thread gives its list of a class back once it holds more blocks than this.
 constexpr std::uint32_t kMostKept = 256;
-// New blocks are cut from the slab a run at a time, for the thread that asked: a line made
-// where none was freed before then takes no lock. A run is about this many bytes (at least
-// one block).
-constexpr std::size_t kRunBytes = 4096;
+// A thread takes blocks from the slabs about this many bytes at a time (at least one block), so
+// that a line made where none was freed before mostly takes no lock.
+constexpr std::size_t kBatchBytes = 8192;
 // How much of the next free block of a list is fetched when one is taken (a drawing line's
 // object).
 constexpr std::size_t kFetchedBytes = 384;
 
-// A free block; the first block of a list given back to the shared pool also links the list
-// given back before it (every block has room for both links).
 struct TFreeBlock {
   TFreeBlock* Next;
-  TFreeBlock* NextList;
 };
 static_assert(sizeof(TFreeBlock) <= kGranule);
 
-// The shared free blocks of one class: lists given back whole, the last given on top. Taken a
-// list at a time, they come in the order of one list made of them all, top first.
-struct TSharedLists {
-  TFreeBlock* Top = nullptr;
-
-  void Give(TFreeBlock* head) {
-    head->NextList = Top;
-    Top = head;
-  }
-  TFreeBlock* Take() {
-    TFreeBlock* head = Top;
-    if (head != nullptr) Top = head->NextList;
-    return head;
-  }
+// A slab's head, before its blocks: which of them the shared pool holds.
+struct TSlab {
+  // A set bit: the block of that index is free and held by the shared pool, not by a thread.
+  std::uint64_t Bits[kBitWords];
+  std::uint32_t Free;
+  // No bit is set in the words before this one.
+  std::uint32_t FirstWord;
 };
+constexpr std::size_t kHeadBytes = (sizeof(TSlab) + 63) / 64 * 64;
 
+std::size_t BlockBytes(std::size_t c) { return (c + 1) * kGranule; }
+char* FirstBlock(TSlab* slab) { return reinterpret_cast<char*>(slab) + kHeadBytes; }
+TSlab* SlabOf(const void* block) {
+  return reinterpret_cast<TSlab*>(reinterpret_cast<std::uintptr_t>(block) & ~std::uintptr_t{kSlabBytes - 1});
+}
+
+// The shared free blocks of every class, in the bits of their slabs. They are handed out lowest
+// address first, as the general heap does: however the lines of a view die, the next view's
+// lines then lie side by side again, in the order they are made. Handed out in the order they
+// were freed, the lines of a pocket's clearing came scattered a little more with every
+// clearing, and each took longer than the one before.
 struct TBlockPool {
   std::mutex Lock;
-  TSharedLists Free[kClasses];
-  char* SlabNext = nullptr;
-  std::size_t SlabLeft = 0;
+  // The slabs of each class that hold free blocks, lowest address first.
+  std::vector<TSlab*> Open[kClasses];
 };
 
 TBlockPool& Pool() {
@@ -74,17 +79,71 @@ TBlockPool& Pool() {
 
 std::size_t ClassOf(std::size_t size) { return size == 0 ? 0 : (size - 1) / kGranule; }
 
-// The blocks a thread holds for itself: the list it took last from the shared pool, with the
-// blocks it freed since on top. A block is taken from the thread's list first; when that is
-// empty, from the run of new blocks the thread was last cut, then the top list of the shared
-// pool is taken whole under one lock, or a new run cut from the slab when there is none (the
-// blocks of a run lie side by side, in the order they are taken). Once a thread has freed a
-// few hundred blocks more than it took of a class, its list is given back whole. So blocks come
-// in the order one shared list would give them. That order matters: a chamfer or a division frees thousands of lines and
-// makes thousands again, and the new ones then lie where the old ones lay, in the same order,
-// which the cache likes. Lists are handed over by their first block, without walking them:
-// walking a list of blocks waits on each block's memory in turn (taking blocks dozens at a time
-// so made the chamfer of 20,000 corners take twice as long).
+void OpenSlab(std::vector<TSlab*>& open, TSlab* slab) {
+  open.insert(std::lower_bound(open.begin(), open.end(), slab, std::less<TSlab*>()), slab);
+}
+
+// A new slab of class c, every block free; the caller holds the pool's lock.
+TSlab* NewSlab(std::vector<TSlab*>& open, std::size_t c) {
+  auto* slab = static_cast<TSlab*>(::operator new(kSlabBytes, std::align_val_t{kSlabBytes}));
+  const std::size_t blocks = (kSlabBytes - kHeadBytes) / BlockBytes(c);
+  for (std::size_t w = 0; w < kBitWords; ++w) {
+    const std::size_t from = w * 64;
+    slab->Bits[w] = from + 64 <= blocks ? ~std::uint64_t{0}
+                    : from < blocks     ? (std::uint64_t{1} << (blocks - from)) - 1
+                                        : 0;
+  }
+  slab->Free = static_cast<std::uint32_t>(blocks);
+  slab->FirstWord = 0;
+  OpenSlab(open, slab);
+  return slab;
+}
+
+// Gives a free block of class c to the shared pool; the caller holds the pool's lock.
+void GiveToSlab(TBlockPool& pool, TFreeBlock* block, std::size_t c) {
+  TSlab* slab = SlabOf(block);
+  const auto index = static_cast<std::size_t>(reinterpret_cast<char*>(block) - FirstBlock(slab)) / BlockBytes(c);
+  const std::size_t word = index / 64;
+  slab->Bits[word] |= std::uint64_t{1} << (index % 64);
+  if (word < slab->FirstWord) slab->FirstWord = static_cast<std::uint32_t>(word);
+  if (slab->Free++ == 0) OpenSlab(pool.Open[c], slab);
+}
+
+// Up to most free blocks of class c from the shared pool, the lowest address first, linked in
+// that order (the lowest slab's only, from a new slab when none holds any); the caller holds the
+// pool's lock.
+TFreeBlock* TakeFromSlabs(TBlockPool& pool, std::size_t c, std::size_t most) {
+  std::vector<TSlab*>& open = pool.Open[c];
+  TSlab* slab = open.empty() ? NewSlab(open, c) : open.front();
+  const std::size_t bytes = BlockBytes(c);
+  char* const first = FirstBlock(slab);
+  TFreeBlock* head = nullptr;
+  TFreeBlock** tail = &head;
+  std::size_t taken = 0;
+  std::size_t w = slab->FirstWord;
+  for (; w < kBitWords; ++w) {
+    std::uint64_t bits = slab->Bits[w];
+    for (; bits != 0 && taken < most; bits &= bits - 1, ++taken) {
+      auto* block = reinterpret_cast<TFreeBlock*>(first + (w * 64 + static_cast<std::size_t>(std::countr_zero(bits))) * bytes);
+      *tail = block;
+      tail = &block->Next;
+    }
+    slab->Bits[w] = bits;
+    if (bits != 0) break;
+  }
+  *tail = nullptr;
+  slab->FirstWord = static_cast<std::uint32_t>(w);
+  slab->Free -= static_cast<std::uint32_t>(taken);
+  if (slab->Free == 0) open.erase(open.begin());
+  return head;
+}
+
+// The blocks a thread holds for itself: those it freed last, on top, and the rest of those it
+// took last from the shared pool. A block is taken from the thread's list first, the blocks
+// freed last first (they are likely still in the cache); when that is empty, a batch of
+// blocks is taken from the shared pool under one lock, lowest address first. Once a thread has
+// freed a few hundred blocks more than it took of a class, its whole list is given back, which
+// keeps the blocks handed out of order to the few hundred a thread holds.
 // Zero to begin with and without a destructor, so that reaching it costs no check of whether
 // it was set up.
 enum TThreadState : std::uint8_t { kFresh, kArmed, kRetired };
@@ -92,40 +151,22 @@ struct TThreadBlocks {
   TFreeBlock* Free[kClasses];
   // Blocks freed beyond those taken since the list was last given back (never below 0).
   std::uint32_t Count[kClasses];
-  // The rest of the run last cut from the slab for the thread: the next block, and how many
-  // follow it there. Taken only when the thread's list is empty.
-  char* Run[kClasses];
-  std::uint32_t RunLeft[kClasses];
   // Armed once the return at the thread's end is set up; retired once that return has run, and
   // the thread (still destroying its objects) uses the shared pool directly.
   TThreadState State;
 };
 thread_local TThreadBlocks tBlocks;
 
-// Gives the thread's list of class c to the shared pool; the caller holds the pool's lock.
+// Gives the thread's list of class c to the shared pool; the caller holds the pool's lock. The
+// blocks were mostly freed a moment ago, so walking the list finds them in the cache.
 void GiveBack(TBlockPool& pool, TThreadBlocks& mine, std::size_t c) {
-  if (mine.Free[c] != nullptr) pool.Free[c].Give(mine.Free[c]);
+  for (TFreeBlock* block = mine.Free[c]; block != nullptr;) {
+    TFreeBlock* next = block->Next;
+    GiveToSlab(pool, block, c);
+    block = next;
+  }
   mine.Free[c] = nullptr;
   mine.Count[c] = 0;
-}
-
-// Gives the rest of the thread's run of class c to the shared pool as one list; the caller
-// holds the pool's lock.
-void GiveBackRun(TBlockPool& pool, TThreadBlocks& mine, std::size_t c) {
-  const std::size_t bytes = (c + 1) * kGranule;
-  if (mine.RunLeft[c] > 0) {
-    auto* head = reinterpret_cast<TFreeBlock*>(mine.Run[c]);
-    TFreeBlock* block = head;
-    for (std::uint32_t k = 1; k < mine.RunLeft[c]; ++k) {
-      auto* next = reinterpret_cast<TFreeBlock*>(reinterpret_cast<char*>(block) + bytes);
-      block->Next = next;
-      block = next;
-    }
-    block->Next = nullptr;
-    pool.Free[c].Give(head);
-  }
-  mine.Run[c] = nullptr;
-  mine.RunLeft[c] = 0;
 }
 
 // Gives the thread's blocks back when it ends. Made before the thread first takes or gives one.
@@ -134,10 +175,7 @@ struct TThreadBlocksReturn {
   ~TThreadBlocksReturn() {
     TBlockPool& pool = Pool();
     const std::lock_guard<std::mutex> lock(pool.Lock);
-    for (std::size_t c = 0; c < kClasses; ++c) {
-      GiveBack(pool, tBlocks, c);
-      GiveBackRun(pool, tBlocks, c);
-    }
+    for (std::size_t c = 0; c < kClasses; ++c) GiveBack(pool, tBlocks, c);
     tBlocks.State = kRetired;
   }
 };
@@ -148,43 +186,23 @@ void Arm(TThreadBlocks& mine) {
   mine.State = kArmed;
 }
 
-// A block of the shared pool's top list, the rest of which the thread keeps (a retired thread
-// gives it back), or the first of a new run cut from the slab when the pool has none, the rest
-// of which the thread keeps (a retired thread takes a single block).
+// The first block of a batch taken from the shared pool, the rest of which the thread keeps (a
+// retired thread takes a single block).
 [[gnu::noinline]] void* TakeShared(TThreadBlocks& mine, std::size_t c) {
   if (mine.State == kFresh) Arm(mine);
   TBlockPool& pool = Pool();
   const std::lock_guard<std::mutex> lock(pool.Lock);
-  if (TFreeBlock* block = pool.Free[c].Take()) {
-    if (block->Next != nullptr) {
-      if (mine.State == kRetired) pool.Free[c].Give(block->Next);
-      else mine.Free[c] = block->Next;
-    }
-    return block;
-  }
-  const std::size_t bytes = (c + 1) * kGranule;
-  if (pool.SlabLeft < bytes) {
-    pool.SlabNext = static_cast<char*>(::operator new(kSlabBytes));
-    pool.SlabLeft = kSlabBytes;
-  }
-  std::size_t blocks = mine.State == kRetired ? 1 : std::max<std::size_t>(1, kRunBytes / bytes);
-  blocks = std::min(blocks, pool.SlabLeft / bytes);
-  char* block = pool.SlabNext;
-  pool.SlabNext += blocks * bytes;
-  pool.SlabLeft -= blocks * bytes;
-  if (blocks > 1) {
-    mine.Run[c] = block + bytes;
-    mine.RunLeft[c] = static_cast<std::uint32_t>(blocks - 1);
-  }
+  const std::size_t most = mine.State == kRetired ? 1 : std::max<std::size_t>(1, kBatchBytes / BlockBytes(c));
+  TFreeBlock* block = TakeFromSlabs(pool, c, most);
+  mine.Free[c] = block->Next;
   return block;
 }
 
-// Frees a block once the thread's lists are gone: a list of its own.
+// Frees a block once the thread's lists are gone.
 [[gnu::noinline]] void FreeShared(TFreeBlock* block, std::size_t c) {
   TBlockPool& pool = Pool();
   const std::lock_guard<std::mutex> lock(pool.Lock);
-  block->Next = nullptr;
-  pool.Free[c].Give(block);
+  GiveToSlab(pool, block, c);
 }
 
 [[gnu::noinline]] void GiveBackAll(TThreadBlocks& mine, std::size_t c) {
@@ -216,12 +234,6 @@ void* AllocatePoolBlock(std::size_t size) {
         for (std::size_t at = 64; at < (c + 1) * kGranule; at += 64) __builtin_prefetch(bytes + at, 1);
       }
     }
-    return block;
-  }
-  if (mine.RunLeft[c] > 0) {
-    char* block = mine.Run[c];
-    mine.Run[c] = block + (c + 1) * kGranule;
-    --mine.RunLeft[c];
     return block;
   }
   return TakeShared(mine, c);

@@ -13,6 +13,7 @@
 #include <functional>
 #include <iterator>
 #include <mutex>
+#include <random>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -103,7 +104,7 @@ TEST(BlockPool, TwoThreadsTakeAndGiveBlocksAtOnce) {
 
 // Blocks one thread gives back come to another: those it keeps for itself when it ends, and
 // the many it gives while it runs past what it keeps. A size no other test uses, so that the
-// blocks taken are the ones given (most recently given first).
+// blocks taken are the ones given (the lowest first).
 TEST(BlockPool, BlocksAThreadGivesComeToOtherThreads) {
   constexpr std::size_t kSize = 1500;
   const auto take = [](std::size_t count) {
@@ -149,8 +150,8 @@ TEST(BlockPool, BlocksAThreadGivesComeToOtherThreads) {
   giveAll(few);
 }
 
-// New blocks are cut for a thread a run at a time; what is left of its run when it ends comes
-// to the next thread that asks, right behind the block it took. A size no other test uses.
+// A thread takes new blocks a batch at a time; what is left of its batch when it ends comes to
+// the next thread that asks, right behind the block it took. A size no other test uses.
 TEST(BlockPool, TheRestOfAThreadsRunComesToOtherThreads) {
   constexpr std::size_t kSize = 1800;
   char* first = nullptr;
@@ -160,6 +161,31 @@ TEST(BlockPool, TheRestOfAThreadsRunComesToOtherThreads) {
   EXPECT_LT(next, first + 2 * kSize);
   FreePoolBlock(next, kSize);
   FreePoolBlock(first, kSize);
+}
+
+// However the blocks die, those a thread passed on come again lowest address first, so that the
+// lines of the next view lie side by side in the order they are made; handed out in the order
+// they died, every round of making and freeing a view scattered its lines further and made the
+// next round slower. Only the few hundred the thread kept come first, newest first. A size no
+// other test uses.
+TEST(BlockPool, FreedBlocksComeAgainLowestAddressFirst) {
+  constexpr std::size_t kSize = 1200;
+  constexpr std::size_t kCount = 4000;
+  constexpr std::size_t kMostKept = 257;
+  std::vector<void*> blocks;
+  for (std::size_t k = 0; k < kCount; ++k) blocks.push_back(AllocatePoolBlock(kSize));
+  for (int round = 0; round < 3; ++round) {
+    std::shuffle(blocks.begin(), blocks.end(), std::mt19937(static_cast<unsigned>(round)));
+    for (void* block : blocks) FreePoolBlock(block, kSize);
+    std::vector<void*> again;
+    for (std::size_t k = 0; k < kCount; ++k) again.push_back(AllocatePoolBlock(kSize));
+    EXPECT_TRUE(std::is_sorted(again.begin() + kMostKept, again.end())) << "round " << round;
+    std::vector<void*> sorted(again);
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
+    blocks = std::move(again);
+  }
+  for (void* block : blocks) FreePoolBlock(block, kSize);
 }
 
 TEST(PointerSet, HoldsEachPointerOnceAcrossGrowth) {
