@@ -27,8 +27,10 @@ constexpr std::size_t kGranule = 16;
 constexpr std::size_t kLargestPooled = 2048;
 constexpr std::size_t kClasses = kLargestPooled / kGranule;
 // The blocks of a class are cut from slabs of their own, each aligned to its size, so that a
-// block finds its slab from its address.
+// block finds its slab from its address. The slabs are cut in turn from large chunks, so that
+// aligning them wastes nothing.
 constexpr std::size_t kSlabBytes = 64 * 1024;
+constexpr std::size_t kChunkBytes = 2 * 1024 * 1024;
 constexpr std::size_t kBitWords = kSlabBytes / kGranule / 64;
 // A thread gives its list of a class back once it holds more blocks than this.
 constexpr std::uint32_t kMostKept = 256;
@@ -69,6 +71,9 @@ struct TBlockPool {
   std::mutex Lock;
   // The slabs of each class that hold free blocks, lowest address first.
   std::vector<TSlab*> Open[kClasses];
+  // The rest of the chunk last cut into slabs.
+  char* ChunkNext = nullptr;
+  std::size_t ChunkLeft = 0;
 };
 
 TBlockPool& Pool() {
@@ -84,8 +89,14 @@ void OpenSlab(std::vector<TSlab*>& open, TSlab* slab) {
 }
 
 // A new slab of class c, every block free; the caller holds the pool's lock.
-TSlab* NewSlab(std::vector<TSlab*>& open, std::size_t c) {
-  auto* slab = static_cast<TSlab*>(::operator new(kSlabBytes, std::align_val_t{kSlabBytes}));
+TSlab* NewSlab(TBlockPool& pool, std::size_t c) {
+  if (pool.ChunkLeft == 0) {
+    pool.ChunkNext = static_cast<char*>(::operator new(kChunkBytes, std::align_val_t{kChunkBytes}));
+    pool.ChunkLeft = kChunkBytes;
+  }
+  auto* slab = reinterpret_cast<TSlab*>(pool.ChunkNext);
+  pool.ChunkNext += kSlabBytes;
+  pool.ChunkLeft -= kSlabBytes;
   const std::size_t blocks = (kSlabBytes - kHeadBytes) / BlockBytes(c);
   for (std::size_t w = 0; w < kBitWords; ++w) {
     const std::size_t from = w * 64;
@@ -95,7 +106,7 @@ TSlab* NewSlab(std::vector<TSlab*>& open, std::size_t c) {
   }
   slab->Free = static_cast<std::uint32_t>(blocks);
   slab->FirstWord = 0;
-  OpenSlab(open, slab);
+  OpenSlab(pool.Open[c], slab);
   return slab;
 }
 
@@ -114,7 +125,7 @@ void GiveToSlab(TBlockPool& pool, TFreeBlock* block, std::size_t c) {
 // pool's lock.
 TFreeBlock* TakeFromSlabs(TBlockPool& pool, std::size_t c, std::size_t most) {
   std::vector<TSlab*>& open = pool.Open[c];
-  TSlab* slab = open.empty() ? NewSlab(open, c) : open.front();
+  TSlab* slab = open.empty() ? NewSlab(pool, c) : open.front();
   const std::size_t bytes = BlockBytes(c);
   char* const first = FirstBlock(slab);
   TFreeBlock* head = nullptr;
