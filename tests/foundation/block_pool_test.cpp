@@ -152,7 +152,7 @@ TEST(BlockPool, BlocksAThreadGivesComeToOtherThreads) {
 
 // A thread takes new blocks a batch at a time; what is left of its batch when it ends comes to
 // the next thread that asks, right behind the block it took. A size no other test uses.
-TEST(BlockPool, TheRestOfAThreadsRunComesToOtherThreads) {
+TEST(BlockPool, TheRestOfAThreadsBatchComesToOtherThreads) {
   constexpr std::size_t kSize = 1800;
   char* first = nullptr;
   std::thread([&first] { first = static_cast<char*>(AllocatePoolBlock(kSize)); }).join();
