@@ -1,8 +1,8 @@
 // The main of every test program. With --tess_test_file=<path relative to the checkout>, only
 // the tests defined in that file run, within what --gtest_filter (or GTEST_FILTER) allows, so
 // that CTest lists and runs one test per file while the files of a subsystem share one program.
-// A file that defines no test is an error: a moved or renamed file must not pass by running
-// nothing.
+// Several files, separated by commas, run in one process. A file that defines no test is an
+// error: a moved or renamed file must not pass by running nothing.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -16,9 +16,9 @@
 
 namespace {
 
-std::string& ChosenFile() {
-  static std::string file;
-  return file;
+std::vector<std::string>& ChosenFiles() {
+  static std::vector<std::string> files;
+  return files;
 }
 
 // Whether a source path as the compiler named it (relative, absolute, with "../" in front) is
@@ -70,7 +70,11 @@ bool FilterAllows(std::string_view filter, std::string_view name) {
 }  // namespace
 
 bool TestFileRuns(std::string_view sourceFile) {
-  return ChosenFile().empty() || SameFile(sourceFile, ChosenFile());
+  if (ChosenFiles().empty()) return true;
+  for (const std::string& chosen : ChosenFiles()) {
+    if (SameFile(sourceFile, chosen)) return true;
+  }
+  return false;
 }
 
 int main(int argc, char** argv) {
@@ -83,27 +87,39 @@ int main(int argc, char** argv) {
       std::cerr << "unknown argument " << argv[i] << " (use --tess_test_file=tests/<folder>/<file>.cpp)\n";
       return 2;
     }
-    ChosenFile() = std::string(argv[i] + kOption.size());
+    std::string_view list(argv[i] + kOption.size());
+    while (!list.empty()) {
+      const size_t comma = list.find(',');
+      if (comma != 0) ChosenFiles().emplace_back(list.substr(0, comma));
+      if (comma == std::string_view::npos) break;
+      list.remove_prefix(comma + 1);
+    }
   }
-  if (!ChosenFile().empty()) {
+  if (!ChosenFiles().empty()) {
     const std::string filter = GTEST_FLAG_GET(filter);
     testing::UnitTest& unit = *testing::UnitTest::GetInstance();
     std::string chosen;
-    bool defined = false;
+    std::vector<bool> defined(ChosenFiles().size(), false);
     for (int s = 0; s < unit.total_test_suite_count(); ++s) {
       const testing::TestSuite& suite = *unit.GetTestSuite(s);
       for (int t = 0; t < suite.total_test_count(); ++t) {
         const testing::TestInfo& test = *suite.GetTestInfo(t);
-        if (!SameFile(test.file(), ChosenFile())) continue;
-        defined = true;
+        bool in_chosen = false;
+        for (size_t f = 0; f < ChosenFiles().size(); ++f) {
+          if (!SameFile(test.file(), ChosenFiles()[f])) continue;
+          defined[f] = true;
+          in_chosen = true;
+        }
+        if (!in_chosen) continue;
         const std::string name = std::string(test.test_suite_name()) + "." + test.name();
         if (!FilterAllows(filter, name)) continue;
         if (!chosen.empty()) chosen += ':';
         chosen += name;
       }
     }
-    if (!defined) {
-      std::cerr << "no test of this program is defined in " << ChosenFile() << "\n";
+    for (size_t f = 0; f < ChosenFiles().size(); ++f) {
+      if (defined[f]) continue;
+      std::cerr << "no test of this program is defined in " << ChosenFiles()[f] << "\n";
       return 1;
     }
     // Names hold no pattern characters, so the list selects exactly these tests.
