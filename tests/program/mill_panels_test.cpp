@@ -543,13 +543,14 @@ TEST(MillPanelsInTheProgram, ASharpCorneredPocketsTimesAreNeverBelowZeroAndAddUp
     EXPECT_NE(label("LineWorkTimeLabel").rfind('-', 0), 0u);
     EXPECT_NE(label("LineSlewTimeLabel").rfind('-', 0), 0u);
 
-    // The picture of the dock holds the timing figures.
+    // The picture of the operations panel holds the timing figures (the panel itself: on a small
+    // screen the dock shows its lower part only when scrolled).
     tree->setCurrentItem(tree->topLevelItem(0));
     QApplication::processEvents();
-    const QImage shot = MainForm->grab().toImage();
+    const QImage shot = panel->grab().toImage();
     SaveShot(shot, "mill-dock-sharp-pocket-timing.png");
     for (const char* name : {"LineWorkTimeLabel", "LineSlewTimeLabel", "OperationWorkTimeLabel", "OperationSlewTimeLabel"})
-      EXPECT_TRUE(Shows(shot, MainForm, panel->findChild<QLabel*>(name))) << name;
+      EXPECT_TRUE(Shows(shot, panel, panel->findChild<QLabel*>(name))) << name;
 
     // "Detailed Timing..." for the first operation with a tool says why there is no time.
     int first = 0;
