@@ -204,9 +204,12 @@ void CMillOperationAssigner::ReportZoneError(CBaseTreatmentZone* zone, std::uint
           "The combination of hole diameter and depth is impractical for milling. Consider reducing the depth or "
           "drilling the hole at size %s or %s. ",
           LDrill(drills[p - 1].Diameter), LDrill(own));
-      if (p > 1) zone->AddLevel(drills[p - 2].Diameter);
+      // The automatic correction takes the first size not applied yet: the two sizes the text
+      // offers come first, so that "Auto Correct" makes the hole one of them; the sizes beyond
+      // them stay as the later choices after both were tried.
       zone->AddLevel(drills[p - 1].Diameter);
       zone->AddLevel(own);
+      if (p > 1) zone->AddLevel(drills[p - 2].Diameter);
       if (p + 1 < n) zone->AddLevel(drills[p + 1].Diameter);
     }
   };

@@ -506,19 +506,23 @@ double CBaseTreatmentZone::MeasureToolpathLengths() {
 
 double CBaseTreatmentZone::GetToolpathLength() {
   if (ToolpathLength < 0.0) MeasureToolpathLengths();
-  return ToolpathLength;
+  return std::max(ToolpathLength, 0.0);
 }
 double CBaseTreatmentZone::GetSlewXYLength() {
   if (SlewXYLength < 0.0) MeasureToolpathLengths();
-  return SlewXYLength;
+  return std::max(SlewXYLength, 0.0);
 }
 double CBaseTreatmentZone::GetSlewZLength() {
   if (SlewZLength < 0.0) MeasureToolpathLengths();
-  return SlewZLength;
+  return std::max(SlewZLength, 0.0);
 }
 double CBaseTreatmentZone::GetWorkZLength() {
   if (WorkZLength < 0.0) MeasureToolpathLengths();
-  return WorkZLength;
+  return std::max(WorkZLength, 0.0);
+}
+bool CBaseTreatmentZone::HasMeasuredLengths() {
+  if (ToolpathLength < 0.0 || SlewXYLength < 0.0 || SlewZLength < 0.0 || WorkZLength < 0.0) MeasureToolpathLengths();
+  return ToolpathLength >= 0.0 && SlewXYLength >= 0.0 && SlewZLength >= 0.0 && WorkZLength >= 0.0;
 }
 
 // ---------------------------------------------------------------- sequencing

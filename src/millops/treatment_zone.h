@@ -174,10 +174,17 @@ public:
   // The four lengths measured once: a length already set (by the planner or an earlier measure)
   // stays; a toolpath built only to measure is deleted again. Answers the cutting length.
   virtual double MeasureToolpathLengths();
+  // The lengths in mm; a length no toolpath could give (the plan of the zone's line failed, so
+  // no toolpath is built) reads 0, never the mark of an unmeasured length.
   double GetToolpathLength();
   double GetSlewXYLength();
   double GetSlewZLength();
   double GetWorkZLength();
+  // Whether all four lengths are known, measured or set, after an attempt to measure them.
+  bool HasMeasuredLengths();
+  // The explanation that the zone's moves cannot be timed for want of a toolpath ("what" names
+  // the time); empty when the lengths it needs are known (the cutting length only, or all four).
+  std::string UntimedMovesReason(const char* what, bool cuttingOnly);
   void SetToolpathLength(double length) { ToolpathLength = length; }
   void SetSlewXYLength(double length) { SlewXYLength = length; }
   void SetSlewZLength(double length) { SlewZLength = length; }

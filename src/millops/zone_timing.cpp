@@ -47,6 +47,24 @@ std::string Duration(double seconds) { return FormatDurationHours(seconds / 3600
 
 }  // namespace
 
+// Why the zone's moves cannot be timed: no toolpath gave their lengths. Empty when they are known.
+std::string CBaseTreatmentZone::UntimedMovesReason(const char* what, bool cuttingOnly) {
+  bool known = false;
+  if (cuttingOnly) {
+    GetToolpathLength();  // measures when it can
+    known = ToolpathLength >= 0.0;
+  } else {
+    known = HasMeasuredLengths();
+  }
+  if (known) return std::string();
+  const AnsiString name = GetName();
+  if (OperationParams != nullptr && OperationParams->HasPlannerError())
+    return Format("The selected line cannot be machined as designed, so operation %s has no toolpath: the %s cannot be "
+                  "calculated.\n",
+                  name.c_str(), what);
+  return Format("The toolpath of operation %s could not be built: the %s cannot be calculated.\n", name.c_str(), what);
+}
+
 bool CBaseTreatmentZone::IsAutomaticToolChange() const {
   return ToolInHolder != 0 || (HasTool() && Tool.MountType == 'P');
 }
@@ -108,6 +126,9 @@ double CBaseTreatmentZone::GetWorkingTimeText(char* buffer, std::uint16_t length
   else if (!(feed > 0.0)) missing = "Tool feed for job material is not above 0: the working time cannot be calculated.\n";
   else if (!(speed > 0.0))
     missing = "Tool cutting speed for job material is not above 0: the working time cannot be calculated.\n";
+  // Without a toolpath there is no length to time: 0 s rather than a time of the unmeasured mark.
+  const std::string untimed = missing == nullptr ? UntimedMovesReason("working time", true) : std::string();
+  if (!untimed.empty()) missing = untimed.c_str();
   if (missing != nullptr) {
     if (text) CopyText(buffer, length, explanation + missing + Format("Time used to perform working passes is: %s.\n", Duration(0.0).c_str()));
     return 0.0;
@@ -171,6 +192,10 @@ double CBaseTreatmentZone::GetSlewTimeText(char* buffer, std::uint16_t length) {
   }
   if (!(feed > 0.0)) {
     if (text) CopyText(buffer, length, "Tool feed for job material is not above 0: the slew time cannot be calculated.\n");
+    return 0.0;
+  }
+  if (const std::string untimed = UntimedMovesReason("slew time", false); !untimed.empty()) {
+    if (text) CopyText(buffer, length, untimed);
     return 0.0;
   }
   std::string explanation;

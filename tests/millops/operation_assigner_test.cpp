@@ -374,22 +374,31 @@ TEST_F(AssignerTest, ALinesFirstErrorStaysAndADiscardedSearchTakesBackOnlyItsOwn
 }
 
 TEST_F(AssignerTest, ASlenderHoleSuggestsTheNeighbouringDrillsAsCorrections) {
-  Load({Tool(1, 12.7, "1", "5"), Tool(2, 6.8, "1", "5"), Tool(3, 5.0, "1", "5")});
+  Load({Tool(1, 12.7, "1", "5"), Tool(2, 6.8, "1", "5"), Tool(3, 5.105, "1", "5"), Tool(4, 5.0, "1", "5")});
+  // Levels are the sizes the automatic correction takes in turn, the first one first; it must be
+  // a size the text named.
   struct Case {
     double Hole;
+    int Drill;  // the zone's drill in the list, largest first
     std::vector<double> Levels;
     std::vector<double> Named;
   };
-  const Case cases[] = {{6.8, {12.7, 5.0}, {12.7}}, {6.0, {12.7, 6.8, 5.0}, {12.7, 6.8}}};
+  const Case cases[] = {
+      {6.8, 1, {12.7, 5.105}, {12.7}},
+      {6.0, 1, {12.7, 6.8, 5.105}, {12.7, 6.8}},
+      // Drilled undersize with the third drill: the next larger drill and its own are offered,
+      // the drills beyond them come after.
+      {6.0, 2, {6.8, 5.105, 12.7, 5.0}, {6.8, 5.105}},
+  };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.Hole);
+    SCOPED_TRACE(testing::Message() << c.Hole << " with drill " << c.Drill);
     CCircle* hole = Top()->AddCircleForMachine(kMill, true, 100, 100, c.Hole / 2);
     hole->SetHeight(1, 5);
     hole->ReplaceMachineParams(new CMillParams(), true);
     CMillOperationParams* ops = Ops(hole);
     auto* drill = dynamic_cast<CDrillZone*>(ops->CreateZone(mzDrill));
     ops->InsertZone(drill, -1);
-    drill->SetTool(Assigner->FToolLists[cttDrill][1]);
+    drill->SetTool(Assigner->FToolLists[cttDrill][static_cast<std::size_t>(c.Drill)]);
     Assigner->FOperationError = {nullptr, nullptr, 0, DBL_MAX, DBL_MAX, 11};
     Assigner->ReportZoneError(drill, cttDrill, nullptr, nullptr, -1, 40, 0, 90, 0, 0, 0, 0, 2, 6.8);
     ASSERT_NE(drill->Levels, nullptr);
@@ -401,6 +410,9 @@ TEST_F(AssignerTest, ASlenderHoleSuggestsTheNeighbouringDrillsAsCorrections) {
     EXPECT_EQ(drill->CorrectionText, ErrorOf(hole));
     EXPECT_NE(ErrorOf(hole).find("The combination of hole diameter and depth is impractical for milling."),
               std::string::npos);
+    for (double size : c.Named)
+      EXPECT_NE(ErrorOf(hole).find(FormatLengthInDisplayUnits(size, 4)), std::string::npos)
+          << size << " named in " << ErrorOf(hole);
   }
 }
 

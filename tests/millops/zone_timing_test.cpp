@@ -6,8 +6,10 @@
 
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 
+#include "experts/expert_error.h"
 #include "foundation/data_table.h"
 #include "foundation/number_text.h"
 #include "jobs/fabricator_properties.h"
@@ -130,6 +132,8 @@ TEST(ZoneTiming, ATimeThatCannotBeToldIsZeroSecondsWithItsReason) {
     double Height, Feed, IdleFeed;
     const char* Working;  // a piece of the working time's text
     const char* Slew;     // a piece of the slew time's text
+    // 0: the lengths are known; 1: no toolpath gave them; 2: none, as the line's plan failed.
+    int Toolpath = 0;
   };
   const Case cases[] = {
       {"no tool", false, true, 2, 60, 400, "Tool is not assigned.", "Tool is not assigned."},
@@ -137,6 +141,16 @@ TEST(ZoneTiming, ATimeThatCannotBeToldIsZeroSecondsWithItsReason) {
       {"zero height", true, true, 0, 60, 400, "Zone height is 0", "Tool feed for job material is not above 0"},
       {"zero feed", true, true, 2, 0, 400, "Tool feed for job material is not above 0", "Tool feed for job material"},
       {"zero idle feed", true, true, 2, 60, 0, "Time used to perform working passes is", "Tool idle feed"},
+      // Unmeasured lengths are a mark, not a length: timed, they gave times below zero.
+      {"no toolpath", true, true, 2, 60, 400,
+       "The toolpath of operation Inner wall finish could not be built: the working time cannot be calculated.",
+       "The toolpath of operation Inner wall finish could not be built: the slew time cannot be calculated.", 1},
+      {"plan failed", true, true, 2, 60, 400,
+       "The selected line cannot be machined as designed, so operation Inner wall finish has no toolpath: the "
+       "working time cannot be calculated.",
+       "The selected line cannot be machined as designed, so operation Inner wall finish has no toolpath: the slew "
+       "time cannot be calculated.",
+       2},
   };
   for (const Case& c : cases) {
     TimedOperations ops;
@@ -146,10 +160,22 @@ TEST(ZoneTiming, ATimeThatCannotBeToldIsZeroSecondsWithItsReason) {
     CBaseTreatmentZone* zone = Add(ops, mzInnerContour);
     if (c.Tool) zone->SetTool(Tool(3));
     zone->ZoneHeight = c.Height;
-    zone->SetToolpathLength(25.4);
-    zone->SetSlewXYLength(25.4);
-    zone->SetSlewZLength(25.4);
-    zone->SetWorkZLength(25.4);
+    if (c.Toolpath == 0) {
+      zone->SetToolpathLength(25.4);
+      zone->SetSlewXYLength(25.4);
+      zone->SetSlewZLength(25.4);
+      zone->SetWorkZLength(25.4);
+    }
+    if (c.Toolpath == 2) {
+      auto error = std::make_unique<TExpertError>();
+      error->Error = true;
+      error->FMessage = "Selected line includes an arc with a radius too small to be machined.";
+      ops.ExpertError = std::move(error);
+    }
+    // No length reads below zero, measured or not.
+    for (double length : {zone->GetToolpathLength(), zone->GetSlewXYLength(), zone->GetSlewZLength(),
+                          zone->GetWorkZLength()})
+      EXPECT_GE(length, 0.0) << c.What;
     double working = -1, slew = -1;
     const std::string workingText = Text(&CBaseTreatmentZone::GetWorkingTimeText, *zone, working);
     const std::string slewText = Text(&CBaseTreatmentZone::GetSlewTimeText, *zone, slew);

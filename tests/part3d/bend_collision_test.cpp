@@ -39,6 +39,12 @@ TEST(BendToolCollision, BlockedOnlyWhereThePunchMeetsAFlangeInEveryOrder) {
       {"L bracket: one bend", [](BentDesign& d) { AddBracket(d, 0); }, false},
       {"U channel, tall flanges on a narrow base", [](BentDesign& d) { AddChannel(d, 0, 20, 100); }, true},
       {"U channel, low flanges on a wide base", [](BentDesign& d) { AddChannel(d, 0, 200, 15); }, false},
+      // A 40 mm base: while the second flange is bent, the first one's edge swings in towards the
+      // punch, to (base - flange) x 0.7 beside its middle, some 50 mm up. 26 mm flanges stay
+      // outside the punch's 9.5 mm half width; 30 mm flanges come within it, as a straight punch
+      // of that width meets them (a press brake bends them with a gooseneck punch).
+      {"U channel 26/40/26", [](BentDesign& d) { AddChannel(d, 0, 40, 26); }, false},
+      {"U channel 30/40/30", [](BentDesign& d) { AddChannel(d, 0, 40, 30); }, true},
       {"only arcs for the bender",
        [](BentDesign& d) {
          d.Rect(0, 0, 100, 60);

@@ -9,7 +9,8 @@
 // (F5) with the press brake's panel; they are drawn in the bender's green. Job | Settings lists
 // the bender's specifications, where the customer takes a 3 mm inside radius and asks for the
 // mating parts to be test-fitted; Tools | Dimension notes each bend with its angle and that
-// radius; the radius, the request and the angles come back when the design is opened again.
+// radius; the radius, the request and the angles come back when the design is opened again. A
+// 30/40/30 channel only the matchbox-capable press brake bends opens the Price window on its plan.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -60,6 +61,7 @@
 #include "machines/machine_types.h"
 #include "ordering/ui/job_settings_dlg.h"
 #include "ordering/ui/main_window_jobs.h"
+#include "program/support/form_fields.h"
 #include "program/support/line_pixels.h"
 #include "program/support/whole_design.h"
 #include "program/support/ordered_part.h"
@@ -440,4 +442,69 @@ TEST(BenderInTheProgram, BendLinesTakeTheirAngleAreDrawnGreenNotedAndKeepTheBend
       {path});
   CRegistryManager(kAppSettingsKey, true).WriteBool(kDimensioningVisibleSetting, false);
   std::filesystem::remove_all(folder);
+}
+
+// A U channel of 1.5 mm aluminium with 30/40/30 mm legs: the sample's straight punch meets the
+// first flange while the second is bent, so the press brakes that bend no matchbox-like parts
+// cannot make it, while the Amada (its value 49 is 1) can. Job | Price (F9) opens on a plan the
+// Amada bends, its price shown, not on another press brake's problem (which read as if no plan
+// could be made); the error plans still say why.
+TEST(BenderInTheProgram, AChannelOnlyOnePressBrakeBendsOpensThePriceWindowOnItsPlan) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  ToBuildFolder();
+  PlainStart();
+  RunProgram([&] {
+    CMachineDrawingContainer* top = TopView();
+    ASSERT_NE(top, nullptr);
+    MachineRectangle(*top, {0, 0}, {100, 80}, mtLaserCutter);
+    for (double x : {30.0, 70.0}) {
+      CGraphic* line = top->AddStraightForMachine(mtBending, true, x, 0, x, 80);
+      ASSERT_NE(line, nullptr);
+      BenderParamsOf(line)->BendAngle = kPi / 2;
+    }
+    CJob& job = *Vellworks->GetJob();
+    GiveJobCustomerAndMaterial(job, 1.5, 1);
+    ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
+    job.GetPart()->SetAllOutdated(true);
+
+    std::vector<std::string> windows;  // in the order they showed
+    bool opened = false, shot = false, preselectedOk = false, amadaBends = false;
+    int blockedRows = 0;
+    {
+      ModalSteps steps([&](QWidget* shown) {
+        auto* window = qobject_cast<TAnalyzeAndPriceForm*>(shown);
+        windows.push_back(window != nullptr ? "Price" : WindowTexts(shown));
+        if (window != nullptr) {
+          opened = true;
+          QApplication::processEvents();
+          const QImage picture = window->grab().toImage();
+          if (const char* logs = std::getenv("TEST_LOG_DIR")) {
+            std::filesystem::create_directories(logs);
+            picture.save(QString::fromStdString(std::string(logs) + "/bender-channel-price.png"));
+          }
+          shot = window->PricingPanel->isVisible() && !window->SummaryMemo->isVisible() &&
+                 HoldsText(picture, window, window->FinalCostLabel);
+          const int row = window->PriceOptionsLV->indexOfTopLevelItem(window->PriceOptionsLV->currentItem());
+          CManufacturingPlan* plan = window->PlanOfRow(row);
+          preselectedOk = plan != nullptr && !plan->HasErrors();
+          for (std::int32_t k = 0; plan != nullptr && k < plan->GetSFRsCount(); ++k)
+            amadaBends = amadaBends || (plan->GetSFR(k)->GetMachineTool() == Vellworks->MachineToolByMTT(mtBending) &&
+                                        plan->GetSFR(k)->GetMachineID() == 13);
+          for (int i = 0; i < window->PriceOptionsLV->topLevelItemCount(); ++i) {
+            const TExpertError* problem = window->PlanOfRow(i) != nullptr ? window->PlanOfRow(i)->GetExpertError() : nullptr;
+            if (problem != nullptr && problem->Error && problem->FMessage == kMatchboxBending) ++blockedRows;
+          }
+        }
+        CloseModal(shown);
+      });
+      MainForm->FindAction("AnalyzeMI")->trigger();
+      EXPECT_TRUE(QTest::qWaitFor([&] { return opened; }, 60000)) << ::testing::PrintToString(windows);
+    }
+    ASSERT_FALSE(windows.empty());
+    EXPECT_EQ(windows.front(), "Price") << "no problem shown before the plans: " << ::testing::PrintToString(windows);
+    EXPECT_TRUE(preselectedOk) << "the window opens on a plan that can be made";
+    EXPECT_TRUE(amadaBends) << "the cheapest plan bends at the Amada";
+    EXPECT_TRUE(shot) << "the picture shows the plan's price";
+    EXPECT_EQ(blockedRows, 2) << "the other two press brakes' plans say why";
+  });
 }

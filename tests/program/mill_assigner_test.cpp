@@ -3,14 +3,21 @@
 // steps that equip every wall with a catalogue end mill and drill every hole with a drill of its
 // own size, the plate's line gets its zone and tool from the sample catalogue, the 3 mm hole the
 // planner's explanation, which the expert reports; with the steps start-up installs, the outline
-// is planned without an error.
+// is planned without an error. A 6 mm hole is drilled with the sample's 6 mm drill; a slender
+// hole's Auto Correct makes it a size its notice offered.
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QImage>
+#include <QPushButton>
 #include <QTest>
+#include <QTextEdit>
+#include <QTimer>
 
 #include <algorithm>
 #include <cfloat>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -32,6 +39,8 @@
 #include "mill/milling_expert.h"
 #include "millops/mill_operation_params.h"
 #include "millops/operation_assigner.h"
+#include "editor/editor_control.h"
+#include "program/support/form_fields.h"
 #include "program/support/ordered_part.h"
 #include "program/support/plate_job.h"
 #include "program/support/run_program.h"
@@ -311,5 +320,87 @@ TEST(MillAssignerInTheProgram, ACircleInsideAThroughCutOutIsAnErrorOnAnalyzeAndP
     SetMillingCheckFamilies(families);
     EXPECT_EQ(OperationsOf(cutout)->GetPlannerError(), oneLine) << ::testing::PrintToString(planned);
     EXPECT_EQ(reported(), both) << ::testing::PrintToString(planned);
+  });
+}
+
+// A 20 mm aluminium block with two through holes: 6 mm, which the sample's 6 mm drill makes in
+// one plunge, and 6.2 mm, which no drill makes and the only end mill that fits it (1/8 in) cannot
+// bore that deep. The latter's notice offers the next larger drill and the drill it is drilled with; its
+// Auto Correct makes the hole the first of them, not a size the notice never named.
+TEST(MillAssignerInTheProgram, ASixMillimetreHoleIsDrilledAndAutoCorrectTakesASizeTheNoticeOffered) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  PlainStart();
+  RunProgram([&] {
+    CMachineDrawingContainer* top = TopView();
+    ASSERT_NE(top, nullptr);
+    MillPlate(*top, 20);
+    CCircle* drilled = top->AddCircleForMachine(mtMill, true, 40, 40, 3.0);
+    CCircle* slender = top->AddCircleForMachine(mtMill, true, 80, 40, 3.1);
+    drilled->SetHeight(1, 0);
+    slender->SetHeight(1, 0);
+    CJob& job = *Vellworks->GetJob();
+    GiveJobCustomerAndMaterial(job, 25.4, 1);
+    ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
+    CMill* mill = ShopMill();
+    ASSERT_NE(mill, nullptr);
+    TakeOfferedTolerances(*mill);
+
+    // Drill sizes are printed with 6 decimals in inches.
+    const int decimals = CurrentLengthUnit.load() == 1 ? 6 : 4;
+    const std::string offered = "The combination of hole diameter and depth is impractical for milling. Consider "
+                                "reducing the depth or drilling the hole at size " +
+                                FormatLengthInDisplayUnits(6.8, decimals) + " or " +
+                                FormatLengthInDisplayUnits(6.0, decimals) + ".";
+    std::vector<std::string> notices;
+    bool shot = false, accept = false;
+    auto answer = [&](QWidget* shown) {
+      auto* form = qobject_cast<TErrorForm*>(shown);
+      if (form != nullptr) notices.push_back(form->SummaryMemo->toPlainText().toStdString());
+      if (form != nullptr && notices.back().find(offered) != std::string::npos) {
+        const QImage picture = form->grab().toImage();
+        if (const char* logs = std::getenv("TEST_LOG_DIR")) {
+          std::filesystem::create_directories(logs);
+          picture.save(QString::fromStdString(std::string(logs) + "/mill-slender-hole-notice.png"));
+        }
+        shot = HoldsText(picture, form, form->SummaryMemo) && form->AutoCorrectBtn->isVisible();
+        if (accept) {
+          QTimer::singleShot(0, form, [form] { form->AutoCorrectBtn->click(); });
+          return;
+        }
+      }
+      CloseModal(shown);
+    };
+    {
+      ModalSteps steps(answer);
+      MainForm->FindAction("Analyze1")->trigger();
+    }
+    bool named = false;
+    for (const std::string& notice : notices) named = named || notice.find(offered) != std::string::npos;
+    EXPECT_TRUE(named) << ::testing::PrintToString(notices);
+    EXPECT_TRUE(shot) << "the notice shows its text and its Auto Correct";
+
+    // The 6 mm hole: one drill of its own size, no bore and no error.
+    CMillOperationParams* plain = OperationsOf(drilled);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->GetPlannerError(), "");
+    CBaseTreatmentZone* drill = plain->FindZoneByKind(mzDrill);
+    ASSERT_NE(drill, nullptr);
+    ASSERT_TRUE(drill->HasTool());
+    EXPECT_NEAR(drill->Tool.Diameter, 6.0, 1e-3);
+    EXPECT_EQ(plain->FindZoneByKind(mzInnerContour), nullptr) << "nothing left to bore";
+
+    // F8 again with the notice's Auto Correct: the hole becomes 6.8 mm, the first size offered (not
+    // 12.7 mm, a size the notice never named), and is then drilled without a notice.
+    accept = true;
+    notices.clear();
+    {
+      ModalSteps steps(answer);
+      MainForm->FindAction("Analyze1")->trigger();
+    }
+    EXPECT_NEAR(2 * slender->Radius, 6.8, 1e-9) << ::testing::PrintToString(notices);
+    EXPECT_EQ(OperationsOf(slender)->GetPlannerError(), "");
+    // One step of Undo puts it back.
+    MainForm->Editor().MakeUndo();
+    EXPECT_NEAR(2 * slender->Radius, 6.2, 1e-9);
   });
 }

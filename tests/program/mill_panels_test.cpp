@@ -5,7 +5,8 @@
 // Line Parameters docks the hole's operations with the drill's picture and toolpath drawn in the
 // editor in the work colour, "Show toolpath" taking it away and bringing it back, and "Detailed
 // Timing..." explaining the drill's times; a pocket planned by the shop's planners shows its
-// wall's band in the work colour. Each window's picture goes to the test log folder and is
+// wall's band in the work colour; a pocket with sharp corners, which gets no toolpath, shows no
+// time below zero. Each window's picture goes to the test log folder and is
 // checked for what it must show.
 #include <gtest/gtest.h>
 
@@ -39,6 +40,7 @@
 #include "editor/editor_control.h"
 #include "editor/ui/editor_panel.h"
 #include "foundation/angles.h"
+#include "foundation/number_text.h"
 #include "foundation/ui/error_form.h"
 #include "foundation/unit_text.h"
 #include "jobs/job.h"
@@ -470,5 +472,107 @@ TEST(MillPanelsInTheProgram, ANewUserShapesAHoleAnalyzesAndReadsItsDrillingInThe
     EXPECT_EQ(ops->GetZoneAt(0)->Toolpath, nullptr) << "a closed dock leaves no toolpath";
     for (int z = 0; z < CMillOperationAssigner::OperationsOf(pocket)->GetZoneCount(); ++z)
       EXPECT_EQ(CMillOperationAssigner::OperationsOf(pocket)->GetZoneAt(z)->Toolpath, nullptr) << z;
+  });
+}
+
+// A pocket with sharp corners cannot be machined as drawn: its operations keep their tools but
+// get no toolpath. View | Line Parameters shows their times as 0 (they were below zero, timed from
+// the mark of a length never measured), the line's times are the sum of its operations', and
+// "Detailed Timing..." says why.
+TEST(MillPanelsInTheProgram, ASharpCorneredPocketsTimesAreNeverBelowZeroAndAddUp) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  PlainStart();
+  RunProgram([&] {
+    CMachineDrawingContainer* top = TopView();
+    ASSERT_NE(top, nullptr);
+    MillPlate(*top, 20);
+    CGroup* pocket = top->AddRectangle(true, false, {30, 20}, {90, 60});
+    pocket->SetLineMachineTool(mtMill);
+    for (int i = 0; i < pocket->GetItemsCount(); ++i) pocket->GetItem(i)->SetHeight(1, 10);
+    CJob& job = *Vellworks->GetJob();
+    GiveJobCustomerAndMaterial(job, 25.4, 1);
+    ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
+    CMill* mill = ShopMill();
+    ASSERT_NE(mill, nullptr);
+    TakeOfferedTolerances(*mill);
+    const std::vector<std::string> notices = AnalyzeNotices();
+    CMillOperationParams* ops = CMillOperationAssigner::OperationsOf(pocket);
+    ASSERT_NE(ops, nullptr);
+    ASSERT_NE(ops->GetPlannerError(), "") << "the sharp corners leave the pocket without a toolpath";
+    int tooled = 0;
+    for (int i = 0; i < ops->GetZoneCount(); ++i) tooled += ops->GetZoneAt(i)->HasTool() ? 1 : 0;
+    ASSERT_GT(tooled, 0) << ::testing::PrintToString(notices);
+
+    QAction* dockItem = MainForm->FindAction("LineParametersMI");
+    ASSERT_NE(dockItem, nullptr);
+    dockItem->trigger();
+    TLineParametersDock* dock = MainForm->LineParameters();
+    ASSERT_NE(dock, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dock->isVisible(); }, 5000));
+    MainForm->Editor().ClearSelection();
+    MainForm->Editor().SelectObjects(pocket, zeNone, false);
+    MainForm->RefreshLineParameters();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dock->OperationsPanel() != nullptr; }, 5000));
+    QWidget* panel = dock->OperationsPanel();
+    auto* tree = panel->findChild<QTreeWidget*>("OperationsTree");
+    ASSERT_NE(tree, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tree->topLevelItemCount() == ops->GetZoneCount(); }, 5000));
+    const auto label = [&](const char* name) {
+      auto* found = panel->findChild<QLabel*>(name);
+      return found != nullptr ? found->text().toStdString() : std::string("(no ") + name + ")";
+    };
+    const auto seconds = [](double s) { return FormatDurationHours(s / 3600.0); };
+
+    // Each operation's times, and the line's as their sums.
+    double work = 0.0, slew = 0.0;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+      tree->setCurrentItem(tree->topLevelItem(i));
+      CBaseTreatmentZone* zone = ops->GetZoneAt(i);
+      SCOPED_TRACE(zone->GetName());
+      EXPECT_GE(zone->GetWorkingTime(), 0.0);
+      EXPECT_GE(zone->GetSlewTime(), 0.0);
+      EXPECT_EQ(label("OperationWorkTimeLabel"), seconds(zone->GetWorkingTime()));
+      EXPECT_EQ(label("OperationSlewTimeLabel"), seconds(zone->GetSlewTime()));
+      EXPECT_NE(label("OperationWorkTimeLabel").rfind('-', 0), 0u);
+      EXPECT_NE(label("OperationSlewTimeLabel").rfind('-', 0), 0u);
+      work += zone->GetWorkingTime();
+      slew += zone->GetSlewTime();
+    }
+    EXPECT_EQ(label("LineWorkTimeLabel"), seconds(work));
+    EXPECT_EQ(label("LineSlewTimeLabel"), seconds(slew));
+    EXPECT_NE(label("LineWorkTimeLabel").rfind('-', 0), 0u);
+    EXPECT_NE(label("LineSlewTimeLabel").rfind('-', 0), 0u);
+
+    // The picture of the operations panel holds the timing figures (the panel itself: on a small
+    // screen the dock shows its lower part only when scrolled).
+    tree->setCurrentItem(tree->topLevelItem(0));
+    QApplication::processEvents();
+    const QImage shot = panel->grab().toImage();
+    SaveShot(shot, "mill-dock-sharp-pocket-timing.png");
+    for (const char* name : {"LineWorkTimeLabel", "LineSlewTimeLabel", "OperationWorkTimeLabel", "OperationSlewTimeLabel"})
+      EXPECT_TRUE(Shows(shot, panel, panel->findChild<QLabel*>(name))) << name;
+
+    // "Detailed Timing..." for the first operation with a tool says why there is no time.
+    int first = 0;
+    while (first < ops->GetZoneCount() && !ops->GetZoneAt(first)->HasTool()) ++first;
+    tree->setCurrentItem(tree->topLevelItem(first));
+    QString memo;
+    {
+      ModalSteps timing([&](QWidget* shown) {
+        if (auto* window = qobject_cast<TMillOperationsTimingForm*>(shown)) memo = window->Memo->toPlainText();
+        CloseModal(shown);
+      });
+      panel->findChild<QPushButton*>("TimingBtn")->click();
+    }
+    const std::string name = ops->GetZoneAt(first)->GetName();
+    EXPECT_NE(memo.toStdString().find("The selected line cannot be machined as designed, so operation " + name +
+                                      " has no toolpath: the slew time cannot be calculated."),
+              std::string::npos)
+        << memo.toStdString();
+    EXPECT_TRUE(memo.endsWith("Total operation time (Idle Time + Work Time) = " + QString::fromStdString(seconds(0.0))))
+        << memo.toStdString();
+
+    dockItem->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dock->isVisible(); }, 5000));
   });
 }

@@ -2,7 +2,8 @@
 // (F5) with the tapping machine's panel (Metric, the M6 row), which puts a tapping circle around
 // the hole and snaps the hole to the tap's drill; the main window marks the hole (its pixels) and its status
 // bar names the tap; Job | Price (F9) lists plans with the sample price file's tapping machines;
-// and the purchase order asks for the taps.
+// and the purchase order asks for the taps. A stainless laser plate's hole is offered Tapping and
+// priced at the sample's tapping machines.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -41,6 +42,7 @@
 #include "program/support/dialog_walk.h"
 #include "program/support/plate_job.h"
 #include "program/support/pricing_info.h"
+#include "program/support/form_fields.h"
 #include "program/support/run_program.h"
 
 using namespace program_test;
@@ -150,5 +152,66 @@ TEST(TappingInTheProgram, ALaserHoleIsTappedMarkedPricedAndItsTapsOrdered) {
     const std::string fabInfo = FabInfoText();
     EXPECT_FALSE(fabInfo.empty());
     EXPECT_NE(fabInfo.find("Need taps: M6x1"), std::string::npos) << fabInfo;
+  });
+}
+
+// A laser plate of stainless steel 304, 1.5 mm, with one hole: Line | Machine offers the hole
+// Tapping (the chooser's picture shows it), the M6 tap is taken, and Job | Price (F9) lists plans
+// that tap it at the sample's tapping machines, without refusing the stainless steel (the sample
+// holds stainless tapping speeds and mills stainless; it rated the steel unmachinable).
+TEST(TappingInTheProgram, AStainlessLaserPlatesHoleIsOfferedTappingAndPricedAtATapper) {
+  if (program_test::OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  program_test::ToBuildFolder();
+  program_test::PlainStart();
+  RunProgram([&] {
+    CMachineDrawingContainer* top = TopView();
+    ASSERT_NE(top, nullptr);
+    MachineRectangle(*top, {0, 0}, {120, 80}, mtLaserCutter);
+    CCircle* hole = top->AddCircleForMachine(mtLaserCutter, true, 60, 40, 3.0);
+    ASSERT_NE(hole, nullptr);
+    CJob& job = *Vellworks->GetJob();
+    program_test::GiveJobCustomerAndMaterial(job, 1.5, 2);  // "Stainless steel 304"
+    ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
+
+    MainForm->Editor().SelectObjects(hole, zeNone, false);
+    bool chooserShot = false;
+    const std::string failure = WalkMachineChooser([&](TChooseMachineToolForm& form) -> std::string {
+      const QList<QListWidgetItem*> tapping = form.AllMachinesLB->findItems("Tapping", Qt::MatchExactly);
+      if (tapping.isEmpty()) return "Tapping is not offered for the laser hole";
+      const QImage shot = form.grab().toImage();
+      if (const char* logs = std::getenv("TEST_LOG_DIR")) {
+        std::filesystem::create_directories(logs);
+        shot.save(QString::fromStdString(std::string(logs) + "/tap-stainless-chooser.png"));
+      }
+      chooserShot = HoldsText(shot, &form, form.AllMachinesLB);
+      form.AllMachinesLB->setCurrentItem(tapping.front());
+      auto* metric = form.findChild<QRadioButton*>("MetricRadioBtn");
+      auto* grid = form.findChild<TDataTableGrid*>("ThreadSG");
+      if (metric == nullptr || grid == nullptr) return "the tapping panel is not in the chooser";
+      metric->click();
+      for (int r = 2; r < grid->GetRowCount(); ++r)
+        if (grid->GetCell(0, r) == "M6") {
+          grid->SetRow(r);
+          return "";
+        }
+      return "no row M6";
+    });
+    ASSERT_EQ(failure, "");
+    EXPECT_TRUE(chooserShot) << "the chooser's list shows its machines";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return top->GetRegionCount(mtTap) == 1; }, 10000)) << "a tapping circle";
+    EXPECT_NEAR(hole->Radius, 2.5, 1e-3) << "the hole is the M6 tap's drill";
+
+    job.GetPart()->SetAllOutdated(true);
+    const TPricedPlans priced = PriceThePart(MainForm->FindAction("AnalyzeMI"), 60000);
+    for (const std::string& other : priced.Others)
+      EXPECT_EQ(other.find("is not compatible with Tapping"), std::string::npos) << other;
+    const std::set<std::string> tappers{"15", "55", "93"};
+    int tapped = 0;
+    for (const auto& row : priced.Rows) {
+      EXPECT_EQ(row[3].find("is not compatible"), std::string::npos) << row[3];
+      for (const std::string& machine : tappers)
+        if (row[3].empty() && row[2].find(machine) != std::string::npos) ++tapped;
+    }
+    EXPECT_GT(tapped, 0) << ::testing::PrintToString(priced.Rows) << ::testing::PrintToString(priced.Others);
   });
 }

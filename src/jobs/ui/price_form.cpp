@@ -596,12 +596,17 @@ int TAnalyzeAndPriceForm::RowToPreselect() {
   int index = FQuantityModified ? -1 : FJob->GetSelectedMfgPlanIndex();
   const int rows = PriceOptionsLV->topLevelItemCount();
   if (index >= rows) index = -1;
-  if (index == -1)
+  // With no plan chosen the window opens on the first plan that can be made; a plan's problem
+  // shown first, when other fabricators can make the part, reads as if none could (a channel
+  // one press brake cannot bend while another can). The first plan with errors is preselected,
+  // and its problem shown at once, only when no plan is free of them.
+  const auto firstRow = [&](bool withErrors) {
     for (int i = 0; i < rows; ++i)
-      if (CManufacturingPlan* plan = PlanOfRow(i); plan != nullptr && plan->HasErrors()) {
-        index = i;
-        break;
-      }
+      if (CManufacturingPlan* plan = PlanOfRow(i); plan != nullptr && plan->HasErrors() == withErrors) return i;
+    return -1;
+  };
+  if (index == -1) index = firstRow(false);
+  if (index == -1) index = firstRow(true);
   if (index == -1 && rows > 0) index = 0;
   return index;
 }

@@ -356,21 +356,28 @@ TEST_F(PriceWindow, OnlyErrorPlansTheWindowIsAsTallAsItsRows) {
 }
 
 TEST_F(PriceWindow, PlanWithErrorsShowsItsProblemOnceAndOkKeepsTheChoice) {
+  const std::string problem = "Laser 71: the sheet is too thick.\nChoose a thinner sheet.";
   SetBestPlans([&] {
     std::vector<std::unique_ptr<CManufacturingPlan>> plans;
     plans.push_back(PricedPlan({"51"}, {300.0, 5, 200.0}));
-    plans.push_back(ErrorPlan("Laser 71: the sheet is too thick.\nChoose a thinner sheet."));
+    plans.push_back(ErrorPlan(problem));
     return plans;
   }());
-  // No plan chosen yet: the first plan with errors is preselected and its problem shown.
+  // No plan chosen yet: the window opens on the plan that can be made, not on the other
+  // fabricator's problem (which read as if no plan could be made).
   Plans().GetStoredPlan().Clear();
   Dialogs.Messages.clear();
   TAnalyzeAndPriceForm form;
   const bool priced = RunWindow(
       form,
       [&] {
+        EXPECT_EQ(form.PriceOptionsLV->currentItem(), form.PriceOptionsLV->topLevelItem(0));
+        EXPECT_TRUE(form.PricingPanel->isVisible());
+        EXPECT_FALSE(form.SummaryMemo->isVisible());
+        EXPECT_TRUE(Dialogs.Messages.empty()) << "no problem shown for a plan the customer did not pick";
+        // The customer looks at the error plan: its problem is shown once.
         QTreeWidgetItem* errorRow = form.PriceOptionsLV->topLevelItem(1);
-        EXPECT_EQ(form.PriceOptionsLV->currentItem(), errorRow);
+        form.PriceOptionsLV->setCurrentItem(errorRow);
         EXPECT_EQ(errorRow->text(0).toStdString(), " - ");
         EXPECT_EQ(errorRow->text(1).toStdString(), " - ");
         EXPECT_EQ(form.PriceOptionsLV->topLevelItem(0)->text(0).toStdString(), "$300.00");
@@ -378,17 +385,34 @@ TEST_F(PriceWindow, PlanWithErrorsShowsItsProblemOnceAndOkKeepsTheChoice) {
         EXPECT_EQ(form.PriceOptionsLV->topLevelItem(0)->text(2).toStdString(), "51");
         EXPECT_TRUE(form.SummaryMemo->isVisible());
         EXPECT_FALSE(form.PricingPanel->isVisible());
-        EXPECT_EQ(form.SummaryMemo->toPlainText().toStdString(),
-                  "Laser 71: the sheet is too thick.\nChoose a thinner sheet.");
+        EXPECT_EQ(form.SummaryMemo->toPlainText().toStdString(), problem);
         EXPECT_TRUE(form.PanelCostReduction->isVisible());
       },
       true);
   EXPECT_TRUE(priced);
   ASSERT_EQ(Dialogs.Messages.size(), 1u);
-  EXPECT_EQ(Dialogs.Messages[0].second, "Laser 71: the sheet is too thick.\nChoose a thinner sheet.");
+  EXPECT_EQ(Dialogs.Messages[0].second, problem);
   EXPECT_FALSE(Plans().GetBestPlan(1)->GetExpertError()->FShown);
   // OK on the error plan chooses nothing.
   EXPECT_EQ(Job().GetSelectedMfgPlanIndex(), -1);
+
+  // When no plan can be made, the first plan with errors is preselected and its problem shown
+  // at once.
+  SetBestPlans([&] {
+    std::vector<std::unique_ptr<CManufacturingPlan>> plans;
+    plans.push_back(ErrorPlan(problem));
+    plans.push_back(ErrorPlan("Press brake 92: the sheet is too thick."));
+    return plans;
+  }());
+  Plans().GetStoredPlan().Clear();
+  Dialogs.Messages.clear();
+  TAnalyzeAndPriceForm errorsOnly;
+  RunWindow(errorsOnly, [&] {
+    EXPECT_EQ(errorsOnly.PriceOptionsLV->currentItem(), errorsOnly.PriceOptionsLV->topLevelItem(0));
+    EXPECT_EQ(errorsOnly.SummaryMemo->toPlainText().toStdString(), problem);
+  });
+  ASSERT_EQ(Dialogs.Messages.size(), 1u);
+  EXPECT_EQ(Dialogs.Messages[0].second, problem);
 }
 
 TEST_F(PriceWindow, ClosingWithoutOkKeepsTheStoredPlanAndWhatTheCustomerSaw) {
