@@ -222,7 +222,8 @@ CGroup* COperationPass::BuildToolpath(CMachineDrawingContainer* container) {
   ClearToolpath();
   Segments = std::make_unique<CToolpathSegmentList>();
   NCLines.clear();
-  NCLines.emplace_back("G90G28G49Z0M19");
+  NCLines.emplace_back(kPassReferenceReturn);
+  NCLines.emplace_back(kPassToolChangeModes);
   const std::int32_t toolNumber = Owner != nullptr ? Owner->IndexOfTool(ToolCode) + 1 : 0;
   char toolLine[64];
   std::snprintf(toolLine, sizeof toolLine, "M06T%02d (dia ", static_cast<int>(toolNumber));

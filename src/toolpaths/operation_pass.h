@@ -68,6 +68,17 @@ inline constexpr int kToolChangeTimeProperty = 46;
 inline constexpr double kDefaultToolChangeSeconds = 3.6;
 // The clearance plane lies this far above the home point.
 inline constexpr double kClearanceAboveHome = 15.0;
+// Going down to cut deeper where it has cut already, the tool comes fast only to this far above
+// the deepest level cut at that place; the rest of the way it feeds.
+inline constexpr double kPlungeClearance = 1.0;
+// A pass's first lines: back to the machine's reference point in Z alone, from where the tool
+// stands (incremental: a G28 in absolute mode first goes down to the work's Z 0 at the tool's
+// place, into any metal standing there), then absolute mode, no length offset and the spindle
+// oriented for the change; the tool change follows.
+inline constexpr const char* kPassReferenceReturn = "G91G28Z0";
+inline constexpr const char* kPassToolChangeModes = "G90G49M19";
+// The lines of a pass before its first segment's: the two above and the tool change.
+inline constexpr int kPassHeaderLines = 3;
 
 class COperationPass {
 public:
@@ -148,6 +159,9 @@ private:
   void BuildOuterWallRun(int a, int b, CGroup* toolpath);
   bool FindLayerRun(int j, int& e) const;
   void BuildLayerRun(int a, int b, CGroup* toolpath);
+  // Down at the current X-Y to the bottom of the zone, where the tool has cut as deep as cutLevel
+  // already: fast to kPlungeClearance above that level (never up), then at the plunge feed.
+  void StepDown(CBaseTreatmentZone* zone, double cutLevel, double bottom);
   // The record of a line of the zone: arc cutting for an arc or circle of a contour-like zone.
   const TMillToolSpeedAndFeed& RecordFor(const CBaseTreatmentZone* zone, CGraphic* line, bool circles) const;
 

@@ -238,15 +238,22 @@ void COperationPass::BuildOuterWallRun(int a, int b, CGroup* toolpath) {
         if (forward && IsArc(copy) && ReversedFlag) copy->Reversed = true;
         PreviousPrim = copy;
       }
-      if (l + 1 < b) {
-        CBaseTreatmentZone* next = GetZone(l + 1);
-        AddZMove(layer, true, CurZ, next->GetBottomZ(), CurX, CurY, IdleZ);
-        CurZ = next->GetBottomZ();
-      }
+      // The chain ends where the layer cut last: below it the next layer's metal still stands.
+      if (l + 1 < b) StepDown(GetZone(l + 1), layer->GetBottomZ(), GetZone(l + 1)->GetBottomZ());
     }
   }
   PreviousPrim = CurrentPrim = nullptr;
   Container->DeleteRegionGroup(toolpath);
+}
+
+void COperationPass::StepDown(CBaseTreatmentZone* zone, double cutLevel, double bottom) {
+  const double fastTo = std::min(CurZ, cutLevel + kPlungeClearance);
+  if (CurZ > fastTo + kSamePoint) {
+    AddZMove(zone, true, CurZ, fastTo, CurX, CurY, IdleZ);
+    CurZ = fastTo;
+  }
+  if (CurZ > bottom + kSamePoint) AddZMove(zone, false, CurZ, bottom, CurX, CurY, Plunge);
+  CurZ = bottom;
 }
 
 void COperationPass::BuildLayerRun(int a, int b, CGroup* toolpath) {
@@ -259,6 +266,10 @@ void COperationPass::BuildLayerRun(int a, int b, CGroup* toolpath) {
     CBaseTreatmentZone* layer = GetZone(l);
     PreviousPrim = nullptr;
     T2DPoint layerStart{CurX, CurY};
+    // How deep the tool has cut where it stands when the layer ends: down to the layer's bottom
+    // where its last line cut, or where its first line cut after going back there; only the
+    // feature's top where the layer began or ended above the metal.
+    double cutLevel = layer->GetBottomZ();
     for (std::size_t k = 0; k < pattern.size(); ++k) {
       CGraphic* source = pattern[k];
       CGraphic* copy = CopyLine(source);
@@ -276,20 +287,27 @@ void COperationPass::BuildLayerRun(int a, int b, CGroup* toolpath) {
       PreviousPrim = copy;
       const bool lastOfLayer = k + 1 == pattern.size();
       // An open contour goes back to its start above the material before the next layer.
+      if (lastOfLayer && ColourOf(copy) == layer->GetSlewColor()) {
+        // The layer ended above the metal.
+        CurZ = ClearanceZ;
+        cutLevel = first->TopZ;
+      }
       if (lastOfLayer && l + 1 < b &&
           (std::fabs(CurX - layerStart.x) > kSamePoint || std::fabs(CurY - layerStart.y) > kSamePoint)) {
         CGraphic* back = AddLinkLine(layer, layer->Tool.Diameter, CurX, CurY, layerStart.x, layerStart.y);
-        AddZMove(layer, true, CurZ, ClearanceZ, CurX, CurY, IdleZ);
+        if (CurZ < ClearanceZ) AddZMove(layer, true, CurZ, ClearanceZ, CurX, CurY, IdleZ);
         AddSegment(back, layer, kSegmentXY, true, ClearanceZ, ClearanceZ, CurX, CurY, IdleXY);
-        AddZMove(layer, true, ClearanceZ, first->TopZ, layerStart.x, layerStart.y, IdleZ);
-        SetCurrent(layerStart.x, layerStart.y, first->TopZ);
+        SetCurrent(layerStart.x, layerStart.y, ClearanceZ);
+        cutLevel = ColourOf(pattern.front()) == layer->GetWorkColor() ? layer->GetBottomZ() : first->TopZ;
+        // Fast down to the feature's top at least, as onto any zone.
+        if (cutLevel + kPlungeClearance > first->TopZ) {
+          AddZMove(layer, true, ClearanceZ, first->TopZ, CurX, CurY, IdleZ);
+          CurZ = first->TopZ;
+        }
       }
     }
-    if (l + 1 < b) {
-      CBaseTreatmentZone* next = GetZone(l + 1);
-      AddZMove(layer, true, CurZ, next->GetBottomZ(), CurX, CurY, IdleZ);
-      CurZ = next->GetBottomZ();
-    }
+    // Below the deepest level cut where the tool stands, the next layer's metal still stands.
+    if (l + 1 < b) StepDown(GetZone(l + 1), cutLevel, GetZone(l + 1)->GetBottomZ());
   }
   PreviousPrim = CurrentPrim = nullptr;
   Container->DeleteRegionGroup(toolpath);

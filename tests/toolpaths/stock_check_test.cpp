@@ -1,0 +1,430 @@
+// Every NC program of a table of designs, and of 200 seeded random pockets with islands, run by
+// LinuxCNC's rs274 and replayed on a heightfield of the stock (support/stock_check.h, written from
+// the design and the catalogue alone): no rapid move touches metal still standing, no cutting move
+// enters the finished part, and what stands at the end is the part wherever the widest tool fits.
+// The designs are planned by the planning steps and toolpath geometry start-up installs, from the
+// sample price file's catalogue, and sequenced by the mill's sequencer for a machine with an
+// 8-tool changer.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <numbers>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "drawing/circular.h"
+#include "drawing/straight.h"
+#include "machines/material_records.h"
+#include "millops/part_outline.h"
+#include "millops/support/assigner_fixture.h"
+#include "millops/support/sample_milled_design.h"
+#include "toolpaths/operation_sequence.h"
+#include "toolpaths/operation_sequencer.h"
+#include "toolpaths/support/sample_sequencer_machine.h"
+#include "toolpaths/support/stock_check.h"
+#include "toolpaths/toolpath_lines.h"
+#include "toolpaths/zone_builders.h"
+#include "toolpaths/zone_measure.h"
+
+namespace {
+
+using namespace assigner_test;
+constexpr double kPi = std::numbers::pi;
+constexpr std::uint8_t kMillLine = 0;
+
+// The mill's facts of a part of aluminium (Brinell 95) milled from the price file's constants.
+class StockAssigner : public TestAssigner {
+public:
+  StockAssigner(const CCutToolLibrary& tools, TCryptIniFile* store, CCollectionDrawingContainer* design)
+      : TestAssigner(tools, store, design), Store(*store) {
+    Hardness = 95;
+  }
+  double MillConstant(const char* name) override { return Store.ReadReal("Mill", name, 0.0); }
+  TMillPlanningSteps Steps() override { return GetMillPlanningSteps(); }
+  TCryptIniFile& Store;
+};
+
+// A line's operations in a part of aluminium, every tool at one plain feed and speed (the check
+// reads where the tool goes, not how fast).
+class StockOperations : public CMillOperationParams {
+public:
+  explicit StockOperations(TComponent* owner) : CMillOperationParams(owner) { Material.Code = 1; }
+  int GetMachineEntryCount() override { return 1; }
+  int GetCurrentEntryIndex() override { return 0; }
+  TRawMaterial* GetJobMaterial() override { return &Material; }
+  bool CalcToolSpeedAndFeed(std::int32_t, std::int32_t, std::int32_t, double, double, bool, double& feed,
+                            double& speed, double& power) override {
+    feed = 10.0;
+    speed = 3000.0;
+    power = 1.0;
+    return true;
+  }
+  TRawMaterial Material;
+};
+
+CMillParams* GiveMillParams(CDrawingPrim* item) {
+  CMillParams* first = nullptr;
+  for (int i = 0; i < item->GetItemsCount(); ++i) {
+    CDrawingPrim* member = item->GetItem(i);
+    member->MachineType = kMillLine;
+    auto* params = new CMillParams();
+    member->ReplaceMachineParams(params, true);
+    if (first == nullptr) first = params;
+  }
+  if (item->GetItemsCount() == 0) {
+    first = new CMillParams();
+    item->ReplaceMachineParams(first, true);
+  }
+  item->MachineType = kMillLine;
+  return first;
+}
+
+CMachineParams* TapParams(double nominal, double pitch) {
+  auto* params = new sample_design::CSampleTapParams();
+  params->Thread.ThreadType = 1;
+  params->Thread.NominalDiameter = nominal;
+  params->Thread.Pitch = pitch;
+  params->FullThread = 0;
+  params->ThreadLength = sample_design::ThreadLengthOf(nominal);
+  return params;
+}
+
+// What a design of the table is drawn with, in the Top view.
+struct TDraw {
+  CMachineDrawingContainer& View;
+
+  CGroup* Group(std::vector<CGraphic*> lines, double height) {
+    CGroup* g = View.NewGroupFromItems(lines.data(), static_cast<int>(lines.size()));
+    g->SetLineMachineTool(kMillLine);
+    GiveMillParams(g);
+    g->SetHeight(1, height);
+    return g;
+  }
+  CGroup* Rect(double x0, double y0, double x1, double y1, double height) {
+    return Polygon({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}, 0, height);
+  }
+  CCircle* Circle(double cx, double cy, double r, double height) {
+    CCircle* c = View.AddCircleForMachine(kMillLine, true, cx, cy, r);
+    GiveMillParams(c);
+    c->SetHeight(1, height);
+    return c;
+  }
+  // A pocket whose outline is one arc of a whole turn.
+  CArc* OneArc(double cx, double cy, double r, double start, double height) {
+    CArc* a = View.AddArcForMachine(kMillLine, true, cx, cy, r, start, 2 * kPi);
+    GiveMillParams(a);
+    a->SetHeight(1, height);
+    return a;
+  }
+  // A polygon given anticlockwise, its convex corners rounded by r (a pocket's corners the tools
+  // reach), its reflex ones sharp.
+  CGroup* Polygon(const std::vector<T2DPoint>& p, double r, double height) {
+    const std::size_t n = p.size();
+    std::vector<T2DPoint> in(n), out(n);
+    std::vector<CGraphic*> arcs(n, nullptr);
+    for (std::size_t k = 0; k < n; ++k) {
+      const T2DPoint& a = p[(k + n - 1) % n];
+      const T2DPoint& v = p[k];
+      const T2DPoint& b = p[(k + 1) % n];
+      const double ux = a.x - v.x, uy = a.y - v.y, lu = std::hypot(ux, uy);
+      const double wx = b.x - v.x, wy = b.y - v.y, lw = std::hypot(wx, wy);
+      const double cross = (v.x - a.x) * (b.y - v.y) - (v.y - a.y) * (b.x - v.x);
+      in[k] = out[k] = v;
+      if (r <= 0 || cross <= 0) continue;
+      const double half = std::acos(std::clamp((ux * wx + uy * wy) / (lu * lw), -1.0, 1.0)) / 2;
+      const double t = r / std::tan(half);
+      in[k] = {v.x + ux / lu * t, v.y + uy / lu * t};
+      out[k] = {v.x + wx / lw * t, v.y + wy / lw * t};
+      const double bx = ux / lu + wx / lw, by = uy / lu + wy / lw, lb = std::hypot(bx, by);
+      const T2DPoint c{v.x + bx / lb * r / std::sin(half), v.y + by / lb * r / std::sin(half)};
+      const double s = std::atan2(in[k].y - c.y, in[k].x - c.x);
+      double e = std::atan2(out[k].y - c.y, out[k].x - c.x) - s;
+      while (e <= 0) e += 2 * kPi;
+      arcs[k] = View.AddArcForMachine(kMillLine, true, c.x, c.y, r, s, e);
+    }
+    std::vector<CGraphic*> lines;
+    for (std::size_t k = 0; k < n; ++k) {
+      if (arcs[k] != nullptr) lines.push_back(arcs[k]);
+      lines.push_back(View.AddStraight(true, out[k], in[(k + 1) % n]));
+    }
+    return Group(lines, height);
+  }
+  // A half disc standing on its straight side.
+  CGroup* HalfDisc(double cx, double cy, double r, double turn, double height) {
+    const T2DPoint a{cx + r * std::cos(turn), cy + r * std::sin(turn)};
+    const T2DPoint b{cx - r * std::cos(turn), cy - r * std::sin(turn)};
+    return Group({View.AddArcForMachine(kMillLine, true, cx, cy, r, turn, kPi), View.AddStraight(true, b, a)}, height);
+  }
+  CGroup* Star(double cx, double cy, double outer, double inner, int points, double r, double height) {
+    std::vector<T2DPoint> p;
+    for (int k = 0; k < 2 * points; ++k) {
+      const double a = kPi / 2 + k * kPi / points, radius = k % 2 == 0 ? outer : inner;
+      p.push_back({cx + radius * std::cos(a), cy + radius * std::sin(a)});
+    }
+    return Polygon(p, r, height);
+  }
+  CGroup* Triangle(double cx, double cy, double size, double turn, double height) {
+    std::vector<T2DPoint> p;
+    for (int k = 0; k < 3; ++k)
+      p.push_back({cx + size * std::cos(turn + k * 2 * kPi / 3), cy + size * std::sin(turn + k * 2 * kPi / 3)});
+    return Polygon(p, 0, height);
+  }
+  void Groove(CDrawingPrim* line, double below, double width, double into) {
+    TGrooveParameters groove;
+    groove.Values[0] = below;
+    groove.Values[1] = width;
+    groove.Values[2] = into;
+    dynamic_cast<CMillParams*>(line->GetMachineParams())->FNearSide.Grooves.push_back(groove);
+  }
+};
+
+struct TFace {
+  stock_check::TReport Report;
+  std::vector<std::string> Errors;  // the planner's, per line
+  std::vector<std::string> Program;
+  std::string Rs274;
+  int Passes = 0;
+  int Zones = 0;
+};
+
+class StockCheck : public AssignerTest {
+protected:
+  StockCheck() {
+    previousBuilders_ = SetZoneToolpathBuilders(ToolpathZoneBuilders());
+    previousMeasurer_ = SetZoneToolpathMeasurer(MeasureZoneToolpath);
+    previousSteps_ = GetMillPlanningSteps();
+    InstallWallPlanningSteps();
+    InstallMillFeaturePlanners();
+    InstallEntryPlanningSteps();
+    Library = std::make_unique<CCutToolLibrary>(Price);
+    RegisterComponentClass("CMillOperationParams", "CMachineOperationParams",
+                           [](TComponent* owner) { return new StockOperations(owner); });
+    SetMillOperationParamsMaker([](CMillParams& owner) -> CMachineOperationParams* { return new StockOperations(&owner); });
+  }
+  ~StockCheck() override {
+    Design.Clear();
+    InstallMillOperationParams();
+    SetMillPlanningSteps(previousSteps_);
+    SetZoneToolpathMeasurer(previousMeasurer_);
+    SetZoneToolpathBuilders(previousBuilders_);
+  }
+
+  TDraw Draw() { return TDraw{*Top()}; }
+
+  // Plans the Top view, sequences it, and runs its program through rs274 and the stock check, the
+  // stock a block round the part outline (margin mm beyond it) as high as the part.
+  TFace Check(double margin = 3.0) {
+    TFace face;
+    StockAssigner planner(*Library, &Price, &Design);
+    planner.AddMachine(9, 1, 8, 1, 3, 2.5);
+    planner.Assign(0);
+    CMachineDrawingContainer& top = *Top();
+    for (int i = 0; i < top.GetRegionCount(0); ++i)
+      if (CMillOperationParams* ops = Ops(top.GetRegion(0, i)); ops != nullptr) {
+        if (!ops->GetPlannerError().empty()) face.Errors.push_back(ops->GetPlannerError());
+        face.Zones += ops->GetZoneCount();
+      }
+    SampleSequencerMachine machine(Price, *Library, {9});
+    CMillOperationSequencer sequencer(&Design, machine);
+    sequencer.Build();
+    const std::unique_ptr<std::vector<AnsiString>> program = sequencer.GetNCProgram(0);
+    COperationSequence* sequence = sequencer.GetFaceSequence(0);
+    if (program == nullptr || sequence == nullptr) return face;
+    face.Program.assign(program->begin(), program->end());
+    if (const char* dump = std::getenv("STOCK_CHECK_DUMP")) {
+      static int dumped = 0;
+      std::ofstream out(std::string(dump) + std::to_string(++dumped) + ".nc");
+      for (const std::string& line : face.Program) out << line << "\n";
+    }
+    face.Passes = sequence->GetPassCount();
+    std::map<int, stock_check::TTool> tools;
+    for (int p = 0; p < sequence->GetPassCount(); ++p) {
+      const std::int32_t code = sequence->GetPass(p)->ToolCode;
+      tools[sequence->IndexOfTool(code) + 1] = stock_check::ToolOf(Library->GetToolParams(code));
+    }
+    const TFacePoint origin = sequence->Origin;
+    const stock_check::TCanonical run = stock_check::RunCanonical(face.Program, origin.X, origin.Y, origin.Z);
+    face.Rs274 = run.Error;
+    EXPECT_TRUE(run.Ended) << "rs274 stopped: " << run.Error;
+
+    CDrawingPrim* outline = FindPartOuterRegion(&top, {0});
+    if (outline == nullptr) return face;
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    outline->GetBounds(x0, y0, x1, y1);
+    double widest = 0;
+    for (const auto& [id, tool] : tools) widest = std::max(widest, tool.Reach());
+    const stock_check::CGrid grid(x0 - margin, y0 - margin, x1 + margin, y1 + margin);
+    const stock_check::TPart part = stock_check::PartOf(top, grid, widest + 0.5);
+    stock_check::CStock stock(grid, part, origin.Z);
+    face.Report = stock.Replay(run.Moves, tools);
+    stock.CheckEnd(widest + 0.2, face.Report);
+    return face;
+  }
+
+  static std::string Describe(const TFace& face) {
+    std::string text = "rapid into metal: " + face.Report.RapidIntoMetal.Text() +
+                       "\ncut into the part: " + face.Report.CutIntoPart.Text() +
+                       "\nleft standing: " + face.Report.LeftStanding.Text() + "\n";
+    for (const std::string& e : face.Errors) text += "planner: " + e + "\n";
+    return text;
+  }
+
+  // The checks every face must pass.
+  static void ExpectSound(const TFace& face) {
+    EXPECT_TRUE(face.Rs274.empty()) << face.Rs274;
+    EXPECT_GT(face.Report.CheckedMoves, 0);
+    EXPECT_LE(face.Report.RapidIntoMetal.Depth, stock_check::kTolerance) << Describe(face);
+    EXPECT_LE(face.Report.CutIntoPart.Depth, stock_check::kTolerance) << Describe(face);
+    EXPECT_LE(face.Report.LeftStanding.Depth, stock_check::kTolerance) << Describe(face);
+  }
+
+  TCryptIniFile Price{price_test::SampleFolder() + "/zov.dat", false, price_test::SampleKeys()};
+
+private:
+  TZoneToolpathBuilders previousBuilders_;
+  TZoneToolpathMeasurer previousMeasurer_;
+  TMillPlanningSteps previousSteps_;
+};
+
+// ---------------------------------------------------------------- the table of designs
+
+struct TDesign {
+  const char* Name;
+  std::function<void(TDraw&)> Draw;
+};
+
+const TDesign kDesigns[] = {
+    {"round pocket round a round boss",
+     [](TDraw& d) {
+       d.Rect(0, 0, 100, 100, 20);
+       d.Circle(50, 50, 30, 10);
+       d.Circle(50, 50, 7, 20);
+     }},
+    {"round pocket round a square boss",
+     [](TDraw& d) {
+       d.Rect(0, 0, 100, 100, 20);
+       d.Circle(50, 50, 30, 10);
+       d.Rect(43, 43, 57, 57, 20);
+     }},
+    {"round pocket round a low island off its centre",
+     [](TDraw& d) {
+       d.Rect(0, 0, 100, 100, 20);
+       d.Circle(50, 50, 30, 8);
+       d.Triangle(58, 45, 8, 0.3, 14);
+     }},
+    {"rectangular pocket with round, square, triangular and half-disc islands",
+     [](TDraw& d) {
+       d.Rect(0, 0, 130, 100, 20);
+       d.Polygon({{10, 10}, {120, 10}, {120, 90}, {10, 90}}, 6, 8);
+       d.Circle(30, 30, 6, 20);
+       d.Rect(55, 24, 68, 37, 20);
+       d.Triangle(95, 32, 10, kPi / 2, 14);
+       d.HalfDisc(45, 62, 10, 0, 20);
+     }},
+    {"islands near the wall and closer together than the tool",
+     [](TDraw& d) {
+       d.Rect(0, 0, 110, 80, 20);
+       d.Polygon({{10, 10}, {100, 10}, {100, 70}, {10, 70}}, 6, 14);
+       d.Circle(19.5, 40, 5, 20);
+       d.Circle(50, 40, 5, 20);
+       d.Circle(64.5, 40, 5, 20);
+       d.Rect(85, 50, 95, 65.5, 20);
+     }},
+    {"L pocket with islands",
+     [](TDraw& d) {
+       d.Rect(0, 0, 100, 100, 20);
+       d.Polygon({{10, 10}, {90, 10}, {90, 40}, {40, 40}, {40, 90}, {10, 90}}, 6, 9);
+       d.Circle(25, 70, 6, 20);
+       d.Triangle(70, 25, 7, 0, 15);
+     }},
+    {"star pocket round a round island",
+     [](TDraw& d) {
+       d.Rect(0, 0, 100, 100, 20);
+       d.Star(50, 50, 42, 22, 5, 5, 10);
+       d.Circle(50, 50, 6, 20);
+     }},
+    {"one-arc pocket round islands",
+     [](TDraw& d) {
+       d.Rect(0, 0, 100, 100, 20);
+       d.OneArc(50, 50, 30, 0.7, 10);
+       d.Circle(50, 50, 7, 20);
+       d.Rect(55, 32, 63, 40, 16);
+     }},
+    {"layered walls and a layered pocket",
+     [](TDraw& d) {
+       d.Rect(0, 0, 120, 90, 40);
+       d.Polygon({{15, 15}, {105, 15}, {105, 75}, {15, 75}}, 8, 16);
+       d.Circle(40, 45, 8, 40);
+       d.Rect(70, 35, 85, 55, 28);
+     }},
+    {"a grooved boss in a pocket",
+     [](TDraw& d) {
+       d.Rect(0, 0, 120, 120, 28);
+       d.Polygon({{10, 10}, {110, 10}, {110, 110}, {10, 110}}, 10, 12);
+       CCircle* boss = d.Circle(60, 60, 18, 26);
+       d.Groove(boss, 5, 4, 1.5);
+     }},
+    {"drilled and tapped holes",
+     [](TDraw& d) {
+       d.Rect(0, 0, 120, 60, 20);
+       const double diameters[3] = {5.0, 6.8, 12.7};
+       for (int k = 0; k < 6; ++k) {
+         CCircle* hole = d.Circle(15 + 18 * k, 20, diameters[k % 3] / 2, k % 2 == 0 ? 0.0 : 8.0);
+         dynamic_cast<CMillParams*>(hole->GetMachineParams())->FNearSide.WallFlag = kHoleBottomDrillShape;
+       }
+       for (int k = 0; k < 2; ++k) {
+         const bool m6 = k == 0;
+         const double x = 30 + 50 * k, y = 45;
+         CCircle* hole = d.Circle(x, y, (m6 ? 5.0 : 6.8) / 2, 0.0);
+         dynamic_cast<CMillParams*>(hole->GetMachineParams())->FNearSide.WallFlag = kHoleBottomDrillShape;
+         CCircle* tap = d.View.AddCircleForMachine(10, true, x, y, (m6 ? 6.0 : 8.0) / 2);
+         tap->ReplaceMachineParams(TapParams(m6 ? 6.0 : 8.0, m6 ? 1.0 : 1.25), true);
+       }
+     }},
+};
+
+
+TEST_F(StockCheck, NoDesignOfTheTableRapidsIntoMetalOrCutsIntoItsPart) {
+  if (!rs274_check::Available()) FAIL() << "rs274 is missing: scripts/bootstrap installs linuxcnc-uspace";
+  if (!IsComponentClassRegistered("CTapParams"))
+    RegisterComponentClass("CTapParams", "CMachineParams",
+                           [](TComponent* owner) { return new sample_design::CSampleTapParams(owner); });
+  for (const TDesign& design : kDesigns) {
+    SCOPED_TRACE(design.Name);
+    const auto started = std::chrono::steady_clock::now();
+    Design.Clear();
+    for (int i = 0; i < 6; ++i) Design.AddContainer();
+    TDraw draw = Draw();
+    design.Draw(draw);
+    const TFace face = Check();
+    EXPECT_TRUE(face.Errors.empty()) << ::testing::PrintToString(face.Errors);
+    EXPECT_GT(face.Passes, 0);
+    ExpectSound(face);
+    // Every pass returns to the machine's reference point in Z alone, from where it stands.
+    for (const std::string& line : face.Program) EXPECT_EQ(line.find("G90G28"), std::string::npos) << line;
+    std::printf("%-72s %3d passes %5d moves %6.2f s; rapid in %.3f, cut in %.3f, left %.3f\n", design.Name,
+                face.Passes, face.Report.Moves,
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(),
+                face.Report.RapidIntoMetal.Depth, face.Report.CutIntoPart.Depth, face.Report.LeftStanding.Depth);
+  }
+}
+
+TEST_F(StockCheck, TheSamplePlatesProgramRapidsIntoNoMetalAndCutsNoPart) {
+  if (!rs274_check::Available()) FAIL() << "rs274 is missing: scripts/bootstrap installs linuxcnc-uspace";
+  Design.Clear();
+  ASSERT_TRUE(sample_design::ReadSampleMilledDesign(Design));
+  const TFace face = Check();
+  EXPECT_TRUE(face.Errors.empty()) << ::testing::PrintToString(face.Errors);
+  ExpectSound(face);
+  std::printf("sample plate: %d passes %d moves; rapid in %.3f, cut in %.3f, left %.3f\n", face.Passes,
+              face.Report.Moves, face.Report.RapidIntoMetal.Depth, face.Report.CutIntoPart.Depth,
+              face.Report.LeftStanding.Depth);
+}
+
+}  // namespace
