@@ -1,13 +1,17 @@
 #include "toolpaths/operation_pass.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <mutex>
 
 #include "drawing/group.h"
 #include "drawing/machine_drawing_container.h"
 #include "drawing/machine_services.h"
 #include "drawing/straight.h"
 #include "foundation/assertion.h"
+#include "geometry/polygon.h"
 #include "machines/fabricator_records.h"
 #include "mill/mill.h"
 #include "mill/mill_params.h"
@@ -213,6 +217,59 @@ CGraphic* COperationPass::AddLinkLine(CBaseTreatmentZone* zone, double width, do
   return line;
 }
 
+bool COperationPass::GrooveLeadPoint(CBaseTreatmentZone* zone, const T2DPoint& at, T2DPoint& away) const {
+  away = at;
+  const auto* groove = dynamic_cast<const CGrooveZone*>(zone);
+  if (groove == nullptr || zone->Tool.ToolType != cttGroovingMill || groove->Depth <= 0.0) return false;
+  CDrawingPrim* line = zone->GetGroup();
+  if (line == nullptr) return false;
+  // The nearest point of the wall: the disc's centre lies on the open side of it, the way out
+  // runs from there through the centre.
+  T2DPoint nearest{0.0, 0.0};
+  double best = DBL_MAX;
+  {
+    std::lock_guard<std::recursive_mutex> guard(ItemOutlineLock());
+    const CPolygon* outline = line->GetPolygon();
+    const int n = outline != nullptr && !line->FictPolygon ? outline->PointCount : 0;
+    for (int i = 0; i < n; ++i) {
+      const T2DPoint a{outline->Points[i].x, outline->Points[i].y};
+      const T2DPoint b{outline->Points[(i + 1) % n].x, outline->Points[(i + 1) % n].y};
+      const double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
+      const double t = len2 > 0.0 ? std::clamp(((at.x - a.x) * dx + (at.y - a.y) * dy) / len2, 0.0, 1.0) : 0.0;
+      const T2DPoint q{a.x + t * dx, a.y + t * dy};
+      const double d = std::hypot(at.x - q.x, at.y - q.y);
+      if (d < best) {
+        best = d;
+        nearest = q;
+      }
+    }
+  }
+  if (best == DBL_MAX || best <= kSamePoint) return false;
+  const double out = groove->Depth + kGrooveLeadClearance;
+  away = {at.x + (at.x - nearest.x) / best * out, at.y + (at.y - nearest.y) / best * out};
+  return true;
+}
+
+void COperationPass::RiseFrom(CBaseTreatmentZone* zone, bool home) {
+  // A toolpath that ends with a move above the metal has left the tool at the clearance plane.
+  if (CurZ >= ClearanceZ - kSamePoint) return;
+  if (IsDrillingOperation(zone)) {
+    AddZMove(zone, home, CurZ, ClearanceZ, CurX, CurY, IdleZ);
+  } else {
+    if (CurZ < zone->TopZ) AddZMove(zone, false, CurZ, zone->TopZ, CurX, CurY, IdleZ);
+    AddZMove(zone, true, std::max(CurZ, zone->TopZ), ClearanceZ, CurX, CurY, IdleZ);
+  }
+  CurZ = ClearanceZ;
+}
+
+void COperationPass::AddLeadLine(CBaseTreatmentZone* zone, const T2DPoint& to) {
+  CStraight* line = Container->AddStraightForMachine(mttKeepDefault, true, CurX, CurY, to.x, to.y);
+  SetToolpathLineStyle(line, zone->Tool.Diameter, zone->GetWorkColor());
+  Collected.push_back(line);
+  AddSegment(line, zone, kSegmentXY, false, CurZ, CurZ, CurX, CurY, Cutting);
+  SetCurrent(to.x, to.y, CurZ);
+}
+
 CGroup* COperationPass::BuildToolpath(CMachineDrawingContainer* container) {
   // The zones ask the view where their lines lie: in a view that does not hold the pass's regions
   // (another copy of the design, such as the editor's design beside the part's manufacturing
@@ -288,22 +345,27 @@ CGroup* COperationPass::BuildToolpath(CMachineDrawingContainer* container) {
       }
       const double startX = zone->StartPoint[0], startY = zone->StartPoint[1];
       const double width = zone->Tool.Diameter;
+      // A grooving mill's disc starts in the wall: it comes down beside it and feeds in.
+      T2DPoint entry{startX, startY};
+      const bool leadIn = GrooveLeadPoint(zone, {startX, startY}, entry);
       CGraphic* approach = nullptr;
-      if (std::fabs(CurX - startX) > kSamePoint || std::fabs(CurY - startY) > kSamePoint)
-        approach = AddLinkLine(zone, width, CurX, CurY, startX, startY);
+      if (std::fabs(CurX - entry.x) > kSamePoint || std::fabs(CurY - entry.y) > kSamePoint)
+        approach = AddLinkLine(zone, width, CurX, CurY, entry.x, entry.y);
       // The tool is changed before the first zone that cuts, whichever operation that is.
       if (lastBuilt == nullptr) {
         AddSegment(nullptr, zone, kSegmentToolChange, true, Home.Z, Home.Z, Home.X, Home.Y, ToolChangeRecord, true);
-      } else if (IsDrillingOperation(lastCut)) {
-        // The tool leaves the zone it cut last: the lift is that zone's move.
-        AddZMove(lastCut, false, CurZ, ClearanceZ, CurX, CurY, IdleZ);
       } else {
-        AddZMove(lastCut, false, CurZ, lastCut->TopZ, CurX, CurY, IdleZ);
-        AddZMove(lastCut, true, lastCut->TopZ, ClearanceZ, CurX, CurY, IdleZ);
+        // The tool leaves the zone it cut last: the lift is that zone's move.
+        RiseFrom(lastCut, false);
       }
       AddSegment(approach, zone, kSegmentXY, true, ClearanceZ, ClearanceZ, CurX, CurY, IdleXY);
-      AddZMove(zone, true, ClearanceZ, zone->TopZ, startX, startY, IdleZ);
-      SetCurrent(startX, startY, zone->TopZ);
+      AddZMove(zone, true, ClearanceZ, zone->TopZ, entry.x, entry.y, IdleZ);
+      SetCurrent(entry.x, entry.y, zone->TopZ);
+      if (leadIn) {
+        AddZMove(zone, false, zone->TopZ, CutZ(zone), entry.x, entry.y, Plunge);
+        SetCurrent(entry.x, entry.y, CutZ(zone));
+        AddLeadLine(zone, {startX, startY});
+      }
 
       int e = j + 1;
       if (FindOuterWallRun(j, toolpath, e)) {
@@ -312,12 +374,15 @@ CGroup* COperationPass::BuildToolpath(CMachineDrawingContainer* container) {
         BuildLayerRun(j, e, toolpath);
       } else {
         e = j + 1;
-        if (!IsHoleOperation(zone)) AddZMove(zone, false, zone->TopZ, zone->GetBottomZ(), startX, startY, Plunge);
-        SetCurrent(zone->EndPoint[0], zone->EndPoint[1], zone->GetBottomZ());
+        if (!IsHoleOperation(zone) && CurZ > CutZ(zone) + kSamePoint)
+          AddZMove(zone, false, CurZ, CutZ(zone), startX, startY, Plunge);
+        SetCurrent(zone->EndPoint[0], zone->EndPoint[1], CutZ(zone));
         BuildZoneToolpath(zone, toolpath);
       }
       lastBuilt = zone;
       lastCut = GetZone(e - 1) != nullptr ? GetZone(e - 1) : zone;
+      // And out of the groove before it rises.
+      if (T2DPoint exit; leadIn && GrooveLeadPoint(lastCut, {CurX, CurY}, exit)) AddLeadLine(lastCut, exit);
       j = e;
     }
 
@@ -326,14 +391,7 @@ CGroup* COperationPass::BuildToolpath(CMachineDrawingContainer* container) {
       CGraphic* home = nullptr;
       if (std::fabs(CurX - Home.X) > kSamePoint || std::fabs(CurY - Home.Y) > kSamePoint)
         home = AddLinkLine(lastBuilt, lastBuilt->Tool.Diameter, CurX, CurY, Home.X, Home.Y);
-      if (std::fabs(lastBuilt->GetBottomZ() - Home.Z) > kSamePoint) {
-        if (IsDrillingOperation(lastBuilt)) {
-          AddZMove(lastBuilt, true, CurZ, ClearanceZ, CurX, CurY, IdleZ);
-        } else {
-          AddZMove(lastBuilt, false, CurZ, lastBuilt->TopZ, CurX, CurY, IdleZ);
-          AddZMove(lastBuilt, true, lastBuilt->TopZ, ClearanceZ, CurX, CurY, IdleZ);
-        }
-      }
+      if (std::fabs(lastBuilt->GetBottomZ() - Home.Z) > kSamePoint) RiseFrom(lastBuilt, true);
       AddSegment(home, lastBuilt, kSegmentXY, true, ClearanceZ, ClearanceZ, CurX, CurY, IdleXY);
       SetCurrent(Home.X, Home.Y, ClearanceZ);
     }

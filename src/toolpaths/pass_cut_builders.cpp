@@ -45,6 +45,17 @@ CGraphic* CopyLine(CGraphic* source) {
 
 }  // namespace
 
+double COperationPass::CutZ(const CBaseTreatmentZone* zone) const {
+  const double bottom = zone->GetBottomZ();
+  const auto* groove = dynamic_cast<const CGrooveZone*>(zone);
+  if (groove == nullptr || zone->Tool.ToolType != cttGroovingMill || groove->GrooveWidth <= 0.0) return bottom;
+  // A grooving mill's disc is as thick as its cutting length: its tip stays low enough that the
+  // disc keeps below the groove's top, and no lower than the groove's bottom. (Layers of 0.9 of
+  // the disc would otherwise lift the first disc above the groove into the wall.)
+  const double top = groove->GrooveTopZ, low = groove->GrooveTopZ - groove->GrooveWidth;
+  return std::max(low, std::min(bottom, top - zone->Tool.Length));
+}
+
 const TMillToolSpeedAndFeed& COperationPass::RecordFor(const CBaseTreatmentZone* zone, CGraphic* line,
                                                       bool circles) const {
   const bool curved = IsArc(line) || (circles && IsCircle(line));
@@ -89,7 +100,7 @@ void COperationPass::BuildElement(CBaseTreatmentZone* zone, const TMillToolSpeed
   const TColorRef link = zone->GetSlewColor();
   const TColorRef c = ColourOf(line);
   const TColorRef p = PreviousPrim != nullptr ? ColourOf(PreviousPrim) : work;
-  const double top = zone->TopZ, bottom = zone->GetBottomZ();
+  const double top = zone->TopZ, bottom = CutZ(zone);
   if (p != c) {
     if (p == work && c == link) {
       AddZMove(zone, false, bottom, top, s.x, s.y, IdleZ);
@@ -144,7 +155,13 @@ void COperationPass::BuildZoneToolpath(CBaseTreatmentZone* zone, CGroup* toolpat
     if (IsArc(line) && ReversedFlag) line->Reversed = true;
     Collected.push_back(line);
     PreviousPrim = line;
+    StandAfter(zone, line);
   }
+}
+
+void COperationPass::StandAfter(CBaseTreatmentZone* zone, CGraphic* line) {
+  const T2DPoint end = RunPoint(line, 1);
+  SetCurrent(end.x, end.y, ColourOf(line) == zone->GetSlewColor() ? ClearanceZ : CutZ(zone));
 }
 
 bool COperationPass::FindOuterWallRun(int j, CGroup* toolpath, int& e) const {
@@ -217,8 +234,8 @@ void COperationPass::BuildOuterWallRun(int a, int b, CGroup* toolpath) {
       SetCurrent(start.x, start.y, first->TopZ);
     }
     // The tool stands at the wall's top: it goes down to the first layer before cutting.
-    if (CurZ > first->GetBottomZ() + kSamePoint)
-      AddZMove(first, false, CurZ, first->GetBottomZ(), CurX, CurY, Plunge);
+    if (CurZ > CutZ(first) + kSamePoint)
+      AddZMove(first, false, CurZ, CutZ(first), CurX, CurY, Plunge);
     for (int l = a; l < b; ++l) {
       CBaseTreatmentZone* layer = GetZone(l);
       const bool forward = (l - a) % 2 == 0;
@@ -232,14 +249,14 @@ void COperationPass::BuildOuterWallRun(int a, int b, CGroup* toolpath) {
         SetToolpathLineStyle(copy, layer->Tool.Diameter, ColourOf(source));
         Collected.push_back(copy);
         const T2DPoint end = RunPoint(copy, 1);
-        SetCurrent(end.x, end.y, layer->GetBottomZ());
+        SetCurrent(end.x, end.y, CutZ(layer));
         CurrentPrim = copy;
         BuildElement(layer, RecordFor(layer, copy, forward));
         if (forward && IsArc(copy) && ReversedFlag) copy->Reversed = true;
         PreviousPrim = copy;
       }
       // The chain ends where the layer cut last: below it the next layer's metal still stands.
-      if (l + 1 < b) StepDown(GetZone(l + 1), layer->GetBottomZ(), GetZone(l + 1)->GetBottomZ());
+      if (l + 1 < b) StepDown(GetZone(l + 1), CutZ(layer), CutZ(GetZone(l + 1)));
     }
   }
   PreviousPrim = CurrentPrim = nullptr;
@@ -260,8 +277,8 @@ void COperationPass::BuildLayerRun(int a, int b, CGroup* toolpath) {
   CBaseTreatmentZone* first = GetZone(a);
   const std::vector<CGraphic*> pattern = MovesOf(toolpath);
   // The tool stands at the feature's top: it goes down to the first layer before cutting.
-  if (!pattern.empty() && CurZ > first->GetBottomZ() + kSamePoint)
-    AddZMove(first, false, CurZ, first->GetBottomZ(), CurX, CurY, Plunge);
+  if (!pattern.empty() && CurZ > CutZ(first) + kSamePoint)
+    AddZMove(first, false, CurZ, CutZ(first), CurX, CurY, Plunge);
   for (int l = a; l < b; ++l) {
     CBaseTreatmentZone* layer = GetZone(l);
     PreviousPrim = nullptr;
@@ -269,7 +286,7 @@ void COperationPass::BuildLayerRun(int a, int b, CGroup* toolpath) {
     // How deep the tool has cut where it stands when the layer ends: down to the layer's bottom
     // where its last line cut, or where its first line cut after going back there; only the
     // feature's top where the layer began or ended above the metal.
-    double cutLevel = layer->GetBottomZ();
+    double cutLevel = CutZ(layer);
     for (std::size_t k = 0; k < pattern.size(); ++k) {
       CGraphic* source = pattern[k];
       CGraphic* copy = CopyLine(source);
@@ -279,26 +296,24 @@ void COperationPass::BuildLayerRun(int a, int b, CGroup* toolpath) {
       SetToolpathLineStyle(copy, layer->Tool.Diameter, ColourOf(source));
       Collected.push_back(copy);
       const T2DPoint end = RunPoint(copy, 1);
-      SetCurrent(end.x, end.y, layer->GetBottomZ());
+      SetCurrent(end.x, end.y, CutZ(layer));
       CurrentPrim = copy;
       ReversedFlag = copy->Reversed;
       BuildElement(layer, RecordFor(layer, copy, true));
       if (IsArc(copy) && ReversedFlag) copy->Reversed = true;
       PreviousPrim = copy;
+      StandAfter(layer, copy);
       const bool lastOfLayer = k + 1 == pattern.size();
+      // The layer ended above the metal.
+      if (lastOfLayer && CurZ >= ClearanceZ) cutLevel = first->TopZ;
       // An open contour goes back to its start above the material before the next layer.
-      if (lastOfLayer && ColourOf(copy) == layer->GetSlewColor()) {
-        // The layer ended above the metal.
-        CurZ = ClearanceZ;
-        cutLevel = first->TopZ;
-      }
       if (lastOfLayer && l + 1 < b &&
           (std::fabs(CurX - layerStart.x) > kSamePoint || std::fabs(CurY - layerStart.y) > kSamePoint)) {
         CGraphic* back = AddLinkLine(layer, layer->Tool.Diameter, CurX, CurY, layerStart.x, layerStart.y);
         if (CurZ < ClearanceZ) AddZMove(layer, true, CurZ, ClearanceZ, CurX, CurY, IdleZ);
         AddSegment(back, layer, kSegmentXY, true, ClearanceZ, ClearanceZ, CurX, CurY, IdleXY);
         SetCurrent(layerStart.x, layerStart.y, ClearanceZ);
-        cutLevel = ColourOf(pattern.front()) == layer->GetWorkColor() ? layer->GetBottomZ() : first->TopZ;
+        cutLevel = ColourOf(pattern.front()) == layer->GetWorkColor() ? CutZ(layer) : first->TopZ;
         // Fast down to the feature's top at least, as onto any zone.
         if (cutLevel + kPlungeClearance > first->TopZ) {
           AddZMove(layer, true, ClearanceZ, first->TopZ, CurX, CurY, IdleZ);
@@ -307,7 +322,7 @@ void COperationPass::BuildLayerRun(int a, int b, CGroup* toolpath) {
       }
     }
     // Below the deepest level cut where the tool stands, the next layer's metal still stands.
-    if (l + 1 < b) StepDown(GetZone(l + 1), cutLevel, GetZone(l + 1)->GetBottomZ());
+    if (l + 1 < b) StepDown(GetZone(l + 1), cutLevel, CutZ(GetZone(l + 1)));
   }
   PreviousPrim = CurrentPrim = nullptr;
   Container->DeleteRegionGroup(toolpath);

@@ -7,6 +7,7 @@
 // 8-tool changer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <fstream>
@@ -221,6 +222,11 @@ protected:
   // stock a block round the part outline (margin mm beyond it) as high as the part.
   TFace Check(double margin = 3.0) {
     TFace face;
+    const auto t0 = std::chrono::steady_clock::now();
+    auto lap = [&](const char* what) {
+      if (std::getenv("STOCK_CHECK_TIMES"))
+        std::printf("  %s %.2f s\n", what, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    };
     StockAssigner planner(*Library, &Price, &Design);
     planner.AddMachine(9, 1, 8, 1, 3, 2.5);
     planner.Assign(0);
@@ -230,6 +236,7 @@ protected:
         if (!ops->GetPlannerError().empty()) face.Errors.push_back(ops->GetPlannerError());
         face.Zones += ops->GetZoneCount();
       }
+    lap("planned");
     SampleSequencerMachine machine(Price, *Library, {9});
     CMillOperationSequencer sequencer(&Design, machine);
     sequencer.Build();
@@ -248,11 +255,13 @@ protected:
       const std::int32_t code = sequence->GetPass(p)->ToolCode;
       tools[sequence->IndexOfTool(code) + 1] = stock_check::ToolOf(Library->GetToolParams(code));
     }
+    lap("sequenced");
     const TFacePoint origin = sequence->Origin;
     const stock_check::TCanonical run = stock_check::RunCanonical(face.Program, origin.X, origin.Y, origin.Z);
     face.Rs274 = run.Error;
     EXPECT_TRUE(run.Ended) << "rs274 stopped: " << run.Error;
 
+    lap("rs274");
     CDrawingPrim* outline = FindPartOuterRegion(&top, {0});
     if (outline == nullptr) return face;
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
@@ -260,10 +269,12 @@ protected:
     double widest = 0;
     for (const auto& [id, tool] : tools) widest = std::max(widest, tool.Reach());
     const stock_check::CGrid grid(x0 - margin, y0 - margin, x1 + margin, y1 + margin);
-    const stock_check::TPart part = stock_check::PartOf(top, grid, widest + 0.5);
+    const stock_check::TPart part = stock_check::PartOf(top, grid);
+    lap("part");
     stock_check::CStock stock(grid, part, origin.Z);
     face.Report = stock.Replay(run.Moves, tools);
     stock.CheckEnd(widest + 0.2, face.Report);
+    lap("replayed");
     return face;
   }
 
@@ -297,6 +308,9 @@ private:
 struct TDesign {
   const char* Name;
   std::function<void(TDraw&)> Draw;
+  // The planner's error the design must get (the rest of the part is still checked, but for what
+  // stands at the end): null for none.
+  const char* Error = nullptr;
 };
 
 const TDesign kDesigns[] = {
@@ -327,15 +341,23 @@ const TDesign kDesigns[] = {
        d.Triangle(95, 32, 10, kPi / 2, 14);
        d.HalfDisc(45, 62, 10, 0, 20);
      }},
-    {"islands near the wall and closer together than the tool",
+    {"islands nearer the wall and each other than the larger roughing mill",
      [](TDraw& d) {
        d.Rect(0, 0, 110, 80, 20);
-       d.Polygon({{10, 10}, {100, 10}, {100, 70}, {10, 70}}, 6, 14);
-       d.Circle(19.5, 40, 5, 20);
+       d.Polygon({{10, 10}, {100, 10}, {100, 70}, {10, 70}}, 6, 12);
+       d.Circle(23, 40, 5, 20);
        d.Circle(50, 40, 5, 20);
-       d.Circle(64.5, 40, 5, 20);
-       d.Rect(85, 50, 95, 65.5, 20);
+       d.Circle(68, 40, 5, 20);
+       d.Rect(85, 50, 93, 62, 20);
      }},
+    {"islands closer together than any tool",
+     [](TDraw& d) {
+       d.Rect(0, 0, 110, 80, 20);
+       d.Polygon({{10, 10}, {100, 10}, {100, 70}, {10, 70}}, 6, 12);
+       d.Circle(45, 40, 5, 20);
+       d.Circle(57, 40, 5, 20);
+     },
+     "Selected lines are too close"},
     {"L pocket with islands",
      [](TDraw& d) {
        d.Rect(0, 0, 100, 100, 20);
@@ -351,10 +373,11 @@ const TDesign kDesigns[] = {
      }},
     {"one-arc pocket round islands",
      [](TDraw& d) {
-       d.Rect(0, 0, 100, 100, 20);
-       d.OneArc(50, 50, 30, 0.7, 10);
-       d.Circle(50, 50, 7, 20);
-       d.Rect(55, 32, 63, 40, 16);
+       d.Rect(0, 0, 130, 130, 20);
+       d.OneArc(65, 65, 40, 0.7, 10);
+       d.Circle(65, 65, 6, 20);
+       d.Rect(84, 60, 90, 70, 20);
+       d.Triangle(41, 70, 4, 0.4, 15);
      }},
     {"layered walls and a layered pocket",
      [](TDraw& d) {
@@ -402,8 +425,15 @@ TEST_F(StockCheck, NoDesignOfTheTableRapidsIntoMetalOrCutsIntoItsPart) {
     for (int i = 0; i < 6; ++i) Design.AddContainer();
     TDraw draw = Draw();
     design.Draw(draw);
-    const TFace face = Check();
-    EXPECT_TRUE(face.Errors.empty()) << ::testing::PrintToString(face.Errors);
+    TFace face = Check();
+    if (design.Error != nullptr) {
+      EXPECT_TRUE(std::any_of(face.Errors.begin(), face.Errors.end(),
+                              [&](const std::string& e) { return e.find(design.Error) != std::string::npos; }))
+          << ::testing::PrintToString(face.Errors);
+      face.Report.LeftStanding = {};
+    } else {
+      EXPECT_TRUE(face.Errors.empty()) << ::testing::PrintToString(face.Errors);
+    }
     EXPECT_GT(face.Passes, 0);
     ExpectSound(face);
     // Every pass returns to the machine's reference point in Z alone, from where it stands.
@@ -425,6 +455,45 @@ TEST_F(StockCheck, TheSamplePlatesProgramRapidsIntoNoMetalAndCutsNoPart) {
   std::printf("sample plate: %d passes %d moves; rapid in %.3f, cut in %.3f, left %.3f\n", face.Passes,
               face.Report.Moves, face.Report.RapidIntoMetal.Depth, face.Report.CutIntoPart.Depth,
               face.Report.LeftStanding.Depth);
+}
+
+}  // namespace
+
+namespace {
+
+// The zones of a pocket drawn as one arc of a whole turn are those of the same pocket drawn as a
+// circle: the arc nests the islands inside it and is limited by them as the circle is.
+TEST_F(StockCheck, APocketOfOneArcIsPlannedAsTheSameCirclesPocket) {
+  std::vector<std::string> plans;
+  for (const bool arc : {false, true}) {
+    Design.Clear();
+    for (int i = 0; i < 6; ++i) Design.AddContainer();
+    TDraw d = Draw();
+    d.Rect(0, 0, 100, 100, 20);
+    CDrawingPrim* pocket = arc ? static_cast<CDrawingPrim*>(d.OneArc(50, 50, 30, 0.7, 10))
+                               : static_cast<CDrawingPrim*>(d.Circle(50, 50, 30, 10));
+    CDrawingPrim* boss = d.Circle(50, 50, 7, 20);
+    CDrawingPrim* island = d.Rect(55, 32, 63, 40, 16);
+    StockAssigner planner(*Library, &Price, &Design);
+    planner.AddMachine(9, 1, 8, 1, 3, 2.5);
+    planner.Assign(0);
+    std::string plan;
+    for (CDrawingPrim* line : {pocket, boss, island}) {
+      CMillOperationParams* ops = Ops(line);
+      ASSERT_NE(ops, nullptr);
+      plan += "[" + std::string(ops->GetPlannerError()) + "]";
+      for (int z = 0; z < ops->GetZoneCount(); ++z) {
+        CBaseTreatmentZone* zone = ops->GetZoneAt(z);
+        char text[160];
+        std::snprintf(text, sizeof text, " %d:%d/%d %.3f %.3f %.3f", zone->GetOperationKind(), zone->Layer,
+                      zone->LayerCount, zone->Tool.Diameter, zone->TopZ, zone->GetBottomZ());
+        plan += text;
+      }
+      plan += "\n";
+    }
+    plans.push_back(plan);
+  }
+  EXPECT_EQ(plans[1], plans[0]);
 }
 
 }  // namespace

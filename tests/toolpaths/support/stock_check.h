@@ -330,7 +330,7 @@ struct TPart {
 // height over its area, smaller regions over larger ones; a tapping circle as deep as the hole
 // it taps; chamfers and roundings of top edges and the hollows of grooves on the metal's side of
 // their lines. The part's bottom is at height 0: a region at 0 or below is a hole through it.
-inline TPart PartOf(CMachineDrawingContainer& view, const CGrid& grid, double band) {
+inline TPart PartOf(CMachineDrawingContainer& view, const CGrid& grid) {
   TPart part(grid);
   std::vector<TOutline> outlines;
   for (int i = 0; i < view.GetRegionCount(0); ++i) {
@@ -374,17 +374,63 @@ inline TPart PartOf(CMachineDrawingContainer& view, const CGrid& grid, double ba
       }
     }
   }
-  // How far each cell near a line lies from it.
-  for (const TOutline& o : outlines)
-    for (std::size_t k = 0, n = o.Points.size(); k < n; ++k) {
-      const T2DPoint& a = o.Points[k];
-      const T2DPoint& b = o.Points[(k + 1) % n];
-      grid.ForBox(std::min(a.x, b.x) - band, std::min(a.y, b.y) - band, std::max(a.x, b.x) + band,
-                  std::max(a.y, b.y) + band, [&](int i, int j, std::size_t c) {
-                    const float d = static_cast<float>(SegmentDistance(a, b, grid.Cx(i), grid.Cy(j)));
-                    if (d < part.WallDistance[c]) part.WallDistance[c] = d;
-                  });
+  // How far each cell lies from the nearest line: the cells the lines pass through, then an exact
+  // distance transform of the grid (cell centre to cell centre, within half a cell's diagonal).
+  {
+    const double far = 1e18;
+    std::vector<double> f(grid.Size(), far);
+    for (const TOutline& o : outlines)
+      for (std::size_t k = 0, n = o.Points.size(); k < n; ++k) {
+        const T2DPoint& a = o.Points[k];
+        const T2DPoint& b = o.Points[(k + 1) % n];
+        const int steps = std::max(1, static_cast<int>(std::ceil(std::hypot(b.x - a.x, b.y - a.y) / (kCell / 4))));
+        for (int t = 0; t <= steps; ++t) {
+          const int i = grid.I(a.x + (b.x - a.x) * t / steps), j = grid.J(a.y + (b.y - a.y) * t / steps);
+          if (i >= 0 && j >= 0 && i < grid.Nx && j < grid.Ny) f[grid.At(i, j)] = 0;
+        }
+      }
+    // The squared distances along one line of cells (the lower envelope of parabolas).
+    const auto transform = [far](std::vector<double>& line) {
+      const int n = static_cast<int>(line.size());
+      std::vector<double> d(n), z(n + 1);
+      std::vector<int> v(n);
+      int k = 0;
+      v[0] = 0;
+      z[0] = -far;
+      z[1] = far;
+      for (int q = 1; q < n; ++q) {
+        double sq = ((line[q] + double(q) * q) - (line[v[k]] + double(v[k]) * v[k])) / (2.0 * q - 2.0 * v[k]);
+        while (k > 0 && sq <= z[k]) {
+          --k;
+          sq = ((line[q] + double(q) * q) - (line[v[k]] + double(v[k]) * v[k])) / (2.0 * q - 2.0 * v[k]);
+        }
+        ++k;
+        v[k] = q;
+        z[k] = sq;
+        z[k + 1] = far;
+      }
+      k = 0;
+      for (int q = 0; q < n; ++q) {
+        while (z[k + 1] < q) ++k;
+        d[q] = double(q - v[k]) * (q - v[k]) + line[v[k]];
+      }
+      line = d;
+    };
+    std::vector<double> line;
+    for (int j = 0; j < grid.Ny; ++j) {
+      line.assign(f.begin() + static_cast<std::ptrdiff_t>(grid.At(0, j)), f.begin() + static_cast<std::ptrdiff_t>(grid.At(0, j)) + grid.Nx);
+      transform(line);
+      std::copy(line.begin(), line.end(), f.begin() + static_cast<std::ptrdiff_t>(grid.At(0, j)));
     }
+    line.resize(static_cast<std::size_t>(grid.Ny));
+    for (int i = 0; i < grid.Nx; ++i) {
+      for (int j = 0; j < grid.Ny; ++j) line[static_cast<std::size_t>(j)] = f[grid.At(i, j)];
+      transform(line);
+      for (int j = 0; j < grid.Ny; ++j)
+        part.WallDistance[grid.At(i, j)] =
+            static_cast<float>(std::max(0.0, std::sqrt(line[static_cast<std::size_t>(j)]) * kCell - kCell * 0.71));
+    }
+  }
   // The top edges' chamfers and roundings and the grooves, on the metal's side of the line: inside
   // a boss, outside a recess (whose metal stands at the height of the region round it).
   for (const TOutline& o : outlines) {
@@ -466,7 +512,8 @@ struct TReport {
 class CStock {
 public:
   // The stock: a block over the grid from height 0 to top.
-  CStock(const CGrid& grid, const TPart& part, double top) : Grid(grid), Part(part), H(grid.Size(), float(top)) {}
+  CStock(const CGrid& grid, const TPart& part, double top)
+      : Grid(grid), Part(part), H(grid.Size(), float(top)), Highest(top) {}
 
   // Replays the moves with the tools (by the spindle's tool number), finding what went wrong.
   TReport Replay(const std::vector<TMove>& moves, const std::map<int, TTool>& tools) {
@@ -498,6 +545,8 @@ public:
   const CGrid& Grid;
   const TPart& Part;
   std::vector<float> H;
+  // No metal stands higher (the stock's top; cutting only lowers it).
+  double Highest;
 
 private:
   // One cell under the tool at the horizontal distance rho with its tip at z.
@@ -538,6 +587,8 @@ private:
   }
 
   void Sweep(const TMove& m, const TTool& tool, TReport& report) {
+    // A move whose tip stays above all the metal touches nothing.
+    if (std::min(m.Z0, m.Z1) > Highest + kTolerance) return;
     const double reach = tool.Reach();
     bool rapidIn = false, partIn = false;
     if (m.Arc) {
