@@ -4,14 +4,14 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
-#include <mutex>
+#include <numbers>
 
+#include "drawing/circular.h"
 #include "drawing/group.h"
 #include "drawing/machine_drawing_container.h"
 #include "drawing/machine_services.h"
 #include "drawing/straight.h"
 #include "foundation/assertion.h"
-#include "geometry/polygon.h"
 #include "machines/fabricator_records.h"
 #include "mill/mill.h"
 #include "mill/mill_params.h"
@@ -223,25 +223,45 @@ bool COperationPass::GrooveLeadPoint(CBaseTreatmentZone* zone, const T2DPoint& a
   if (groove == nullptr || zone->Tool.ToolType != cttGroovingMill || groove->Depth <= 0.0) return false;
   CDrawingPrim* line = zone->GetGroup();
   if (line == nullptr) return false;
-  // The nearest point of the wall: the disc's centre lies on the open side of it, the way out
-  // runs from there through the centre.
+  // The nearest point of the wall (its own lines, not their outline, which differs from copy to
+  // copy): the disc's centre lies on the open side of it, the way out runs from there through
+  // the centre.
   T2DPoint nearest{0.0, 0.0};
   double best = DBL_MAX;
-  {
-    std::lock_guard<std::recursive_mutex> guard(ItemOutlineLock());
-    const CPolygon* outline = line->GetPolygon();
-    const int n = outline != nullptr && !line->FictPolygon ? outline->PointCount : 0;
-    for (int i = 0; i < n; ++i) {
-      const T2DPoint a{outline->Points[i].x, outline->Points[i].y};
-      const T2DPoint b{outline->Points[(i + 1) % n].x, outline->Points[(i + 1) % n].y};
+  const auto consider = [&](const T2DPoint& q) {
+    const double d = std::hypot(at.x - q.x, at.y - q.y);
+    if (d < best) {
+      best = d;
+      nearest = q;
+    }
+  };
+  const int members = line->GetItemsCount();
+  for (int i = 0; i < std::max(members, 1); ++i) {
+    CDrawingPrim* member = members > 0 ? line->GetItem(i) : line;
+    if (auto* circular = dynamic_cast<CCircular*>(member)) {
+      const T2DPoint c{circular->PositionX, circular->PositionY};
+      const double r = std::fabs(circular->Radius), d = std::hypot(at.x - c.x, at.y - c.y);
+      const double angle = std::atan2(at.y - c.y, at.x - c.x);
+      const T2DPoint radial = d > 0.0 ? T2DPoint{c.x + (at.x - c.x) / d * r, c.y + (at.y - c.y) / d * r}
+                                      : T2DPoint{c.x + r, c.y};
+      auto* arc = dynamic_cast<CArc*>(member);
+      if (arc == nullptr) {
+        consider(radial);
+        continue;
+      }
+      // Within the arc's sweep the radial point, else the nearer end.
+      const double sweep = arc->DeltaAngle;
+      double along = sweep >= 0 ? angle - arc->StartAngle : arc->StartAngle - angle;
+      along = std::fmod(along, 2 * std::numbers::pi);
+      if (along < 0) along += 2 * std::numbers::pi;
+      if (along <= std::fabs(sweep)) consider(radial);
+      consider({c.x + r * std::cos(arc->StartAngle), c.y + r * std::sin(arc->StartAngle)});
+      consider({c.x + r * std::cos(arc->StartAngle + sweep), c.y + r * std::sin(arc->StartAngle + sweep)});
+    } else if (auto* straight = dynamic_cast<CGraphic*>(member)) {
+      const T2DPoint a = CGraphic::GetEndPoint(straight, 0), b = CGraphic::GetEndPoint(straight, 1);
       const double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
       const double t = len2 > 0.0 ? std::clamp(((at.x - a.x) * dx + (at.y - a.y) * dy) / len2, 0.0, 1.0) : 0.0;
-      const T2DPoint q{a.x + t * dx, a.y + t * dy};
-      const double d = std::hypot(at.x - q.x, at.y - q.y);
-      if (d < best) {
-        best = d;
-        nearest = q;
-      }
+      consider({a.x + t * dx, a.y + t * dy});
     }
   }
   if (best == DBL_MAX || best <= kSamePoint) return false;
@@ -359,10 +379,12 @@ CGroup* COperationPass::BuildToolpath(CMachineDrawingContainer* container) {
         RiseFrom(lastCut, false);
       }
       AddSegment(approach, zone, kSegmentXY, true, ClearanceZ, ClearanceZ, CurX, CurY, IdleXY);
-      AddZMove(zone, true, ClearanceZ, zone->TopZ, entry.x, entry.y, IdleZ);
-      SetCurrent(entry.x, entry.y, zone->TopZ);
+      // Fast down only to the top of the feature: a zone below its first layer may lie where a
+      // wider tool of that layer left metal standing.
+      AddZMove(zone, true, ClearanceZ, SafeTop(zone), entry.x, entry.y, IdleZ);
+      SetCurrent(entry.x, entry.y, SafeTop(zone));
       if (leadIn) {
-        AddZMove(zone, false, zone->TopZ, CutZ(zone), entry.x, entry.y, Plunge);
+        AddZMove(zone, false, CurZ, CutZ(zone), entry.x, entry.y, Plunge);
         SetCurrent(entry.x, entry.y, CutZ(zone));
         AddLeadLine(zone, {startX, startY});
       }

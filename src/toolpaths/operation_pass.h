@@ -170,6 +170,12 @@ private:
   // Where a grooving mill's disc at the point stands clear of the groove's wall (the groove's
   // depth and kGrooveLeadClearance farther out from it); false for any other zone.
   bool GrooveLeadPoint(CBaseTreatmentZone* zone, const T2DPoint& at, T2DPoint& away) const;
+  // The top of the zone's feature: the highest top among the line's zones of its kind (where its
+  // first layer begins), which no earlier cut needs to have reached.
+  double SafeTop(const CBaseTreatmentZone* zone) const;
+  // How far the tool may come down fast onto the zone where a line of it begins: to the level the
+  // run's layer before cut there, else to the feature's top.
+  double DescentLevel(const CBaseTreatmentZone* zone) const;
   // Up from where the tool stands to the clearance plane, leaving the zone: a drill straight up
   // (fast on the way home), anything else at the idle feed to the zone's top and fast from there.
   void RiseFrom(CBaseTreatmentZone* zone, bool home);
@@ -199,6 +205,10 @@ private:
   // The running position and the build's records; only meaningful while a toolpath is built.
   double CurX = 0.0, CurY = 0.0, CurZ = 0.0;
   double ClearanceZ = 0.0;
+  // Within a run of layers, the level the layer before cut down to (plus kPlungeClearance);
+  // kNoRunCutLevel outside one.
+  static constexpr double kNoRunCutLevel = -1e300;
+  double RunCutLevel = kNoRunCutLevel;
   TFacePoint Home;
   std::vector<CGraphic*> Collected;
   TMillToolSpeedAndFeed Cutting, ArcCutting, Plunge, IdleXY, IdleZ, ToolChangeRecord;

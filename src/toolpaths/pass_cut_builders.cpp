@@ -12,6 +12,7 @@
 #include "drawing/circular.h"
 #include "drawing/group.h"
 #include "drawing/machine_drawing_container.h"
+#include "millops/mill_operation_params.h"
 #include "toolpaths/operation_pass.h"
 #include "toolpaths/toolpath_lines.h"
 #include "toolpaths/toolpath_moves.h"
@@ -106,8 +107,11 @@ void COperationPass::BuildElement(CBaseTreatmentZone* zone, const TMillToolSpeed
       AddZMove(zone, false, bottom, top, s.x, s.y, IdleZ);
       AddZMove(zone, true, top, ClearanceZ, s.x, s.y, IdleZ);
     } else {
-      AddZMove(zone, true, ClearanceZ, top, s.x, s.y, IdleZ);
-      AddZMove(zone, false, top, bottom, s.x, s.y, Plunge);
+      // Fast only down to where the metal is known to be gone at that place; the rest at the
+      // plunge feed.
+      const double fast = std::max(bottom, DescentLevel(zone));
+      AddZMove(zone, true, ClearanceZ, fast, s.x, s.y, IdleZ);
+      if (fast > bottom + kSamePoint) AddZMove(zone, false, fast, bottom, s.x, s.y, Plunge);
     }
   }
   if (c == link) AddSegment(line, zone, kSegmentXY, true, ClearanceZ, ClearanceZ, s.x, s.y, IdleXY);
@@ -230,8 +234,8 @@ void COperationPass::BuildOuterWallRun(int a, int b, CGroup* toolpath) {
       AddZMove(first, false, CurZ, first->TopZ, CurX, CurY, IdleZ);
       AddZMove(first, true, first->TopZ, ClearanceZ, CurX, CurY, IdleZ);
       AddSegment(linkLine, first, kSegmentXY, true, ClearanceZ, ClearanceZ, CurX, CurY, IdleXY);
-      AddZMove(first, true, ClearanceZ, first->TopZ, start.x, start.y, IdleZ);
-      SetCurrent(start.x, start.y, first->TopZ);
+      AddZMove(first, true, ClearanceZ, SafeTop(first), start.x, start.y, IdleZ);
+      SetCurrent(start.x, start.y, SafeTop(first));
     }
     // The tool stands at the wall's top: it goes down to the first layer before cutting.
     if (CurZ > CutZ(first) + kSamePoint)
@@ -283,6 +287,8 @@ void COperationPass::BuildLayerRun(int a, int b, CGroup* toolpath) {
     CBaseTreatmentZone* layer = GetZone(l);
     PreviousPrim = nullptr;
     T2DPoint layerStart{CurX, CurY};
+    // Every layer runs the same lines: where a line begins, the layer before has cut already.
+    RunCutLevel = l > a ? std::min(SafeTop(first), CutZ(GetZone(l - 1)) + kPlungeClearance) : kNoRunCutLevel;
     // How deep the tool has cut where it stands when the layer ends: down to the layer's bottom
     // where its last line cut, or where its first line cut after going back there; only the
     // feature's top where the layer began or ended above the metal.
@@ -305,7 +311,7 @@ void COperationPass::BuildLayerRun(int a, int b, CGroup* toolpath) {
       StandAfter(layer, copy);
       const bool lastOfLayer = k + 1 == pattern.size();
       // The layer ended above the metal.
-      if (lastOfLayer && CurZ >= ClearanceZ) cutLevel = first->TopZ;
+      if (lastOfLayer && CurZ >= ClearanceZ) cutLevel = SafeTop(first);
       // An open contour goes back to its start above the material before the next layer.
       if (lastOfLayer && l + 1 < b &&
           (std::fabs(CurX - layerStart.x) > kSamePoint || std::fabs(CurY - layerStart.y) > kSamePoint)) {
@@ -313,17 +319,33 @@ void COperationPass::BuildLayerRun(int a, int b, CGroup* toolpath) {
         if (CurZ < ClearanceZ) AddZMove(layer, true, CurZ, ClearanceZ, CurX, CurY, IdleZ);
         AddSegment(back, layer, kSegmentXY, true, ClearanceZ, ClearanceZ, CurX, CurY, IdleXY);
         SetCurrent(layerStart.x, layerStart.y, ClearanceZ);
-        cutLevel = ColourOf(pattern.front()) == layer->GetWorkColor() ? CutZ(layer) : first->TopZ;
+        cutLevel = ColourOf(pattern.front()) == layer->GetWorkColor() ? CutZ(layer) : SafeTop(first);
         // Fast down to the feature's top at least, as onto any zone.
-        if (cutLevel + kPlungeClearance > first->TopZ) {
-          AddZMove(layer, true, ClearanceZ, first->TopZ, CurX, CurY, IdleZ);
-          CurZ = first->TopZ;
+        if (cutLevel + kPlungeClearance > SafeTop(first)) {
+          AddZMove(layer, true, ClearanceZ, SafeTop(first), CurX, CurY, IdleZ);
+          CurZ = SafeTop(first);
         }
       }
     }
     // Below the deepest level cut where the tool stands, the next layer's metal still stands.
     if (l + 1 < b) StepDown(GetZone(l + 1), cutLevel, CutZ(GetZone(l + 1)));
   }
+  RunCutLevel = kNoRunCutLevel;
   PreviousPrim = CurrentPrim = nullptr;
   Container->DeleteRegionGroup(toolpath);
+}
+
+double COperationPass::SafeTop(const CBaseTreatmentZone* zone) const {
+  // The feature's top: the highest top of the line's zones of the same kind (its first layer's).
+  double top = zone->TopZ;
+  if (CMillOperationParams* ops = zone->OperationParams)
+    for (int i = 0; i < ops->GetZoneCount(); ++i)
+      if (CBaseTreatmentZone* other = ops->GetZoneAt(i);
+          other != nullptr && other->GetOperationKind() == zone->GetOperationKind())
+        top = std::max(top, other->TopZ);
+  return top;
+}
+
+double COperationPass::DescentLevel(const CBaseTreatmentZone* zone) const {
+  return RunCutLevel != kNoRunCutLevel ? RunCutLevel : SafeTop(zone);
 }

@@ -497,3 +497,108 @@ TEST_F(StockCheck, APocketOfOneArcIsPlannedAsTheSameCirclesPocket) {
 }
 
 }  // namespace
+
+namespace {
+
+// One random pocket of a tile: its outline round the centre, and the places islands may take
+// (each place a box for the centre of an island of bounding radius rho, 7 mm clear of the wall).
+struct TRandomPocket {
+  std::function<bool(double x, double y, double rho)> Fits;  // rho: the radius and the gap kept
+};
+
+// 200 seeded random pockets, ten to a plate: round, one-arc, rectangular and L outlines 6 to 10 mm
+// deep, each with one to three round, square, triangular or half-disc islands up to the top or
+// lower, 7 mm or more from the walls and each other, and a lower island 13.5 mm or more from the
+// wall and from islands of another height (nearer, the planner gives a wall a tool that cuts
+// into the lower island: its tool limits count only regions as high as the wall).
+TEST_F(StockCheck, TwoHundredSeededRandomPocketsWithIslands) {
+  if (!rs274_check::Available()) FAIL() << "rs274 is missing: scripts/bootstrap installs linuxcnc-uspace";
+  std::mt19937 random(161);
+  const auto uniform = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(random); };
+  const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  constexpr int kColumns = 5, kRows = 2, kPlates = 20;
+  constexpr double kTile = 64, kTop = 20;
+  int islands = 0;
+  for (int plate = 0; plate < kPlates; ++plate) {
+    SCOPED_TRACE(::testing::Message() << "plate " << plate << " (seed 161)");
+    Design.Clear();
+    for (int i = 0; i < 6; ++i) Design.AddContainer();
+    TDraw d = Draw();
+    d.Rect(0, 0, kColumns * kTile, kRows * kTile, kTop);
+    for (int t = 0; t < kColumns * kRows; ++t) {
+      const double cx = (t % kColumns + 0.5) * kTile, cy = (t / kColumns + 0.5) * kTile;
+      const double floor = uniform(10, 14);
+      TRandomPocket pocket;
+      switch (pick(4)) {
+        case 0:
+        case 1: {
+          const double r = uniform(24, 29);
+          if (pick(2) == 0) d.Circle(cx, cy, r, floor);
+          else d.OneArc(cx, cy, r, uniform(0, 2 * kPi), floor);
+          pocket.Fits = [=](double x, double y, double rho) { return std::hypot(x - cx, y - cy) + rho + 7 <= r; };
+          break;
+        }
+        case 2: {
+          const double a = uniform(22, 29), b = uniform(22, 29);
+          d.Polygon({{cx - a, cy - b}, {cx + a, cy - b}, {cx + a, cy + b}, {cx - a, cy + b}}, 7, floor);
+          pocket.Fits = [=](double x, double y, double rho) {
+            return std::fabs(x - cx) + rho + 7 <= a && std::fabs(y - cy) + rho + 7 <= b;
+          };
+          break;
+        }
+        default: {
+          const double h = 28;
+          d.Polygon({{cx - h, cy - h}, {cx + h, cy - h}, {cx + h, cy + 2}, {cx + 2, cy + 2}, {cx + 2, cy + h},
+                     {cx - h, cy + h}},
+                    7, floor);
+          pocket.Fits = [=](double x, double y, double rho) {
+            const bool low = x - rho - 7 >= cx - h && x + rho + 7 <= cx + h && y - rho - 7 >= cy - h && y + rho + 7 <= cy + 2;
+            const bool left = x - rho - 7 >= cx - h && x + rho + 7 <= cx + 2 && y - rho - 7 >= cy - h && y + rho + 7 <= cy + h;
+            return low || left;
+          };
+          break;
+        }
+      }
+      struct TPlaced {
+        double X, Y, Rho, Height;
+      };
+      std::vector<TPlaced> placed;
+      const int wanted = 1 + pick(3);
+      for (int tries = 0; tries < 60 && static_cast<int>(placed.size()) < wanted; ++tries) {
+        const int kind = pick(4);
+        const double size = uniform(3, 6);
+        const double rho = kind == 1 ? size * std::sqrt(2.0) : size;
+        const double x = cx + uniform(-28, 28), y = cy + uniform(-28, 28);
+        const double height = pick(2) == 0 ? kTop : uniform(floor + 2, kTop - 1);
+        // A lower island keeps farther off the wall than the widest end mill (the walls' tools are
+        // chosen against the regions as high as them and higher).
+        if (!pocket.Fits(x, y, rho + (height < kTop ? 6.5 : 0.0))) continue;
+        // A boss's wall is planned clear of the islands as high as it and higher: a lower island
+        // keeps farther off than the widest end mill.
+        if (std::any_of(placed.begin(), placed.end(), [&](const TPlaced& p) {
+              const double gap = std::hypot(p.X - x, p.Y - y) - p.Rho - rho;
+              return gap < (std::fabs(p.Height - height) < 1e-9 ? 7.0 : 13.5);
+            }))
+          continue;
+        placed.push_back({x, y, rho, height});
+        if (std::getenv("STOCK_CHECK_PLATE") != nullptr)
+          std::printf("plate %d tile %d (floor %.2f): island kind %d size %.2f at (%.2f, %.2f) height %.2f\n", plate, t,
+                      floor, kind, size, x, y, height);
+        switch (kind) {
+          case 0: d.Circle(x, y, size, height); break;
+          case 1: d.Rect(x - size, y - size, x + size, y + size, height); break;
+          case 2: d.Triangle(x, y, size, uniform(0, kPi), height); break;
+          default: d.HalfDisc(x, y, size, uniform(0, kPi), height); break;
+        }
+      }
+      islands += static_cast<int>(placed.size());
+    }
+    if (const char* only = std::getenv("STOCK_CHECK_PLATE"); only != nullptr && std::atoi(only) != plate) continue;
+    const TFace face = Check();
+    EXPECT_TRUE(face.Errors.empty()) << ::testing::PrintToString(face.Errors);
+    ExpectSound(face);
+  }
+  EXPECT_GE(islands, 200);
+}
+
+}  // namespace

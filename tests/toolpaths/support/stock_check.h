@@ -51,6 +51,9 @@
 namespace stock_check {
 
 constexpr double kTolerance = 0.01;
+// Sideways, the tool may reach up to the tolerance into metal: a cell's centre counts when it lies
+// farther in (a hair more, so that a centre on the wall at exactly the tolerance is no finding).
+constexpr double kSideTolerance = kTolerance * 1.01;
 constexpr float kAir = -std::numeric_limits<float>::infinity();
 constexpr double kCell = 0.1;
 // The reference point of G28, above the face's origin (mm).
@@ -487,16 +490,17 @@ struct TFinding {
   int Block = 0;
   double X = 0, Y = 0;
   std::string Tool;
+  double Side = 0;   // how far in sideways: the tool's radius less the cell's distance from its axis
   int Count = 0;     // moves that went in
-  void Take(double depth, int block, double x, double y, const std::string& tool) {
-    if (depth > Depth) {
-      Depth = depth, Block = block, X = x, Y = y, Tool = tool;
+  void Take(double depth, int block, double x, double y, const std::string& tool, double side = 0) {
+    if (depth > Depth || (depth == Depth && side > Side)) {
+      Depth = depth, Block = block, X = x, Y = y, Tool = tool, Side = side;
     }
   }
   std::string Text() const {
-    char text[160];
-    std::snprintf(text, sizeof text, "%.3f mm at (%.2f, %.2f) in N%04d with %s (%d moves)", Depth, X, Y, Block,
-                  Tool.c_str(), Count);
+    char text[200];
+    std::snprintf(text, sizeof text, "%.3f mm (%.3f mm sideways) at (%.2f, %.2f) in N%04d with %s (%d moves)", Depth,
+                  Side, X, Y, Block, Tool.c_str(), Count);
     return text;
   }
 };
@@ -558,13 +562,13 @@ private:
     const double stock = H[c];
     if (m.Rapid) {
       // Any metal standing higher than the tool's lowest point within its reach (less the tolerance).
-      const double lowIn = tool.Low(rho + kTolerance);
+      const double lowIn = tool.Low(rho + kSideTolerance);
       if (lowIn != DBL_MAX && stock > 0 && stock - (z + lowIn) > kTolerance) {
         rapidIn = true;
-        report.RapidIntoMetal.Take(stock - (z + lowIn), m.Block, Grid.Cx(i), Grid.Cy(j), tool.Name);
+        report.RapidIntoMetal.Take(stock - (z + lowIn), m.Block, Grid.Cx(i), Grid.Cy(j), tool.Name, tool.Radius - rho);
       }
     } else {
-      const double lowIn = tool.Low(rho + kTolerance);
+      const double lowIn = tool.Low(rho + kSideTolerance);
       const float top = Part.Top[c];
       if (lowIn != DBL_MAX && top != kAir && top > 0 && top - (z + lowIn) > kTolerance) {
         bool allowed = false;
@@ -576,7 +580,7 @@ private:
         }
         if (!allowed) {
           partIn = true;
-          report.CutIntoPart.Take(top - (z + lowIn), m.Block, Grid.Cx(i), Grid.Cy(j), tool.Name);
+          report.CutIntoPart.Take(top - (z + lowIn), m.Block, Grid.Cx(i), Grid.Cy(j), tool.Name, tool.Radius - rho);
         }
       }
     }
