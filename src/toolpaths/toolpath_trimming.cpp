@@ -551,7 +551,12 @@ public:
     // were looked for farther out than a piece's own question reaches.
     const std::vector<int>* nearPieces = reach > 2 * kPairReach ? &near : nullptr;
     std::unique_ptr<TListT<CGraphic>> list;
-    SplitPrimitiveAtPoints(move, static_cast<int>(records.size()), records.data(), false, list, true);
+    // The crossings in the order the tool meets them, nearest the point where it enters the move
+    // first; the split cuts the move at them into pieces along it.
+    const T2DPoint entry = PointOf(move, 0);
+    TIntersectionList ordered(records);
+    SortIntersectionPoints(ordered.data(), static_cast<int>(ordered.size()), true, 2, &entry);
+    SplitPrimitiveAtPoints(move, static_cast<int>(ordered.size()), ordered.data(), false, list, true);
     std::vector<CGraphic*> pieces;
     if (list != nullptr) pieces.assign(list->begin(), list->end());
     if (pieces.size() < 2) {
@@ -560,7 +565,6 @@ public:
       return {};
     }
     // In travel order from where the tool enters the move.
-    const T2DPoint entry = PointOf(move, 0);
     const auto nearEnd = [&](CGraphic* p) { return std::min(Distance(PointOf(p, 0), entry), Distance(PointOf(p, 1), entry)); };
     if (nearEnd(pieces.back()) < nearEnd(pieces.front())) std::reverse(pieces.begin(), pieces.end());
     T2DPoint current = entry;
