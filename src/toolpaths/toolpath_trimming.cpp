@@ -551,12 +551,10 @@ public:
     // were looked for farther out than a piece's own question reaches.
     const std::vector<int>* nearPieces = reach > 2 * kPairReach ? &near : nullptr;
     std::unique_ptr<TListT<CGraphic>> list;
-    // The crossings in the order the tool meets them, nearest the point where it enters the move
-    // first; the split cuts the move at them into pieces along it.
-    const T2DPoint entry = PointOf(move, 0);
-    TIntersectionList ordered(records);
-    SortIntersectionPoints(ordered.data(), static_cast<int>(ordered.size()), true, 2, &entry);
-    SplitPrimitiveAtPoints(move, static_cast<int>(ordered.size()), ordered.data(), false, list, true);
+    // The split takes the crossings in order along the move whatever order they come in (a sort
+    // by distance from where the tool enters would run backwards on a move run backwards, and
+    // out of order on an arc beyond a half turn).
+    SplitPrimitiveAtPoints(move, static_cast<int>(records.size()), records.data(), false, list, true);
     std::vector<CGraphic*> pieces;
     if (list != nullptr) pieces.assign(list->begin(), list->end());
     if (pieces.size() < 2) {
@@ -565,6 +563,7 @@ public:
       return {};
     }
     // In travel order from where the tool enters the move.
+    const T2DPoint entry = PointOf(move, 0);
     const auto nearEnd = [&](CGraphic* p) { return std::min(Distance(PointOf(p, 0), entry), Distance(PointOf(p, 1), entry)); };
     if (nearEnd(pieces.back()) < nearEnd(pieces.front())) std::reverse(pieces.begin(), pieces.end());
     T2DPoint current = entry;

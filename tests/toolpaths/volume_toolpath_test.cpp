@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <optional>
 #include <random>
@@ -238,6 +239,39 @@ TEST_F(VolumeToolpath, ARoundPocketRoundABossIsClearedInContinuousRingsOffTheBos
       }
     }
   }
+}
+
+// A pocket drawn as one arc of a whole turn is cleared in rings down to a last circle that takes
+// what its ring's tool left in the middle: the circle lies within the tool's radius of the centre,
+// so that no core is left standing (farther out, at 1.6 times the leftover's radius, it left one).
+TEST_F(VolumeToolpath, ARingsLastCircleLeavesNoCoreInTheMiddle) {
+  CGroup* outer = Rect(0, 0, 100, 100, 20);
+  CArc* pocket = view.AddArcForMachine(kMill, true, 50, 50, 28, 0.7, 2 * kPi);
+  pocket->SetHeight(1, 10);
+  const double d = 12.7;
+  CDrawingPrim* path = Volume(pocket, outer, 0.13, d, 10);
+  ASSERT_NE(path, nullptr);
+  std::vector<T2DPoint> reached;
+  for (CGraphic* m : Moves(path)) {
+    if (m->DrawAttributes.Colour != kWork) continue;
+    for (int k = 0; k <= 400; ++k) {
+      if (auto* arc = dynamic_cast<CArc*>(m)) {
+        const double t = arc->StartAngle + arc->DeltaAngle * k / 400;
+        reached.push_back({arc->PositionX + arc->Radius * std::cos(t), arc->PositionY + arc->Radius * std::sin(t)});
+      } else {
+        const T2DPoint a = Start(m), b = End(m);
+        reached.push_back({a.x + (b.x - a.x) * k / 400, a.y + (b.y - a.y) * k / 400});
+      }
+    }
+  }
+  // Every spot within the first ring's reach lies under the tool somewhere.
+  for (double x = 50 - 21; x <= 50 + 21; x += 0.5)
+    for (double y = 50 - 21; y <= 50 + 21; y += 0.5) {
+      if (std::hypot(x - 50, y - 50) > 21) continue;
+      double nearest = DBL_MAX;
+      for (const T2DPoint& p : reached) nearest = std::min(nearest, std::hypot(p.x - x, p.y - y));
+      EXPECT_LE(nearest, d / 2) << "left standing at " << T2DPoint{x, y};
+    }
 }
 
 TEST_F(VolumeToolpath, WithoutClearingTheBoundaryAndIslandContoursAreTheToolpathWithoutBoundaryNothing) {

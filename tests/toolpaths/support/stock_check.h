@@ -51,9 +51,10 @@
 namespace stock_check {
 
 constexpr double kTolerance = 0.01;
-// Sideways, the tool may reach up to the tolerance into metal: a cell's centre counts when it lies
-// farther in (a hair more, so that a centre on the wall at exactly the tolerance is no finding).
-constexpr double kSideTolerance = kTolerance * 1.01;
+// Sideways, the tool may reach up to the tolerance into metal, and as far again as the program's
+// two decimals move a block's ends (half a hundredth each way): a cell's centre counts when it
+// lies farther in.
+constexpr double kSideTolerance = kTolerance + 0.005;
 constexpr float kAir = -std::numeric_limits<float>::infinity();
 constexpr double kCell = 0.1;
 // The reference point of G28, above the face's origin (mm).
@@ -602,20 +603,35 @@ private:
       double sweep = m.Turn > 0 ? a1 - a0 : a0 - a1;
       while (sweep <= 1e-9) sweep += 2 * std::numbers::pi;
       const double z = std::min(m.Z0, m.Z1);
-      Grid.ForBox(m.CX - r - reach, m.CY - r - reach, m.CX + r + reach, m.CY + r + reach,
-                  [&](int i, int j, std::size_t c) {
-                    const double x = Grid.Cx(i), y = Grid.Cy(j);
-                    const double dc = std::hypot(x - m.CX, y - m.CY);
-                    if (dc > r + reach || dc < r - reach) return;
-                    double a = std::atan2(y - m.CY, x - m.CX);
-                    double along = m.Turn > 0 ? a - a0 : a0 - a;
-                    while (along < 0) along += 2 * std::numbers::pi;
-                    while (along >= 2 * std::numbers::pi) along -= 2 * std::numbers::pi;
-                    double rho = along <= sweep ? std::fabs(dc - r)
-                                                : std::min(std::hypot(x - m.X0, y - m.Y0), std::hypot(x - m.X1, y - m.Y1));
-                    if (rho > reach) return;
-                    Cell(c, i, j, rho, z, tool, m, rapidIn, partIn, report);
-                  });
+      const double outer = r + reach, inner = std::max(0.0, r - reach);
+      const int j0 = std::max(0, Grid.J(m.CY - outer)), j1 = std::min(Grid.Ny - 1, Grid.J(m.CY + outer));
+      for (int j = j0; j <= j1; ++j) {
+        const double dy = Grid.Cy(j) - m.CY;
+        if (std::fabs(dy) > outer) continue;
+        const double wo = std::sqrt(outer * outer - dy * dy);
+        const double wi = std::fabs(dy) < inner ? std::sqrt(inner * inner - dy * dy) : 0.0;
+        // The annulus's two stretches of the row (one when the row passes inside its hole's reach).
+        const double spans[2][2] = {{m.CX - wo, m.CX - wi}, {m.CX + wi, m.CX + wo}};
+        for (const auto& span : spans) {
+          const int i0 = std::max(0, Grid.I(span[0])), i1 = std::min(Grid.Nx - 1, Grid.I(span[1]));
+          for (int i = i0; i <= i1; ++i) {
+            // The centre's stretch counts once.
+            if (&span == &spans[1] && wi == 0.0 && i <= std::min(Grid.Nx - 1, Grid.I(m.CX))) continue;
+            const std::size_t c = Grid.At(i, j);
+            const double x = Grid.Cx(i), y = Grid.Cy(j);
+            const double dc = std::hypot(x - m.CX, y - m.CY);
+            if (dc > r + reach || dc < r - reach) continue;
+            double a = std::atan2(y - m.CY, x - m.CX);
+            double along = m.Turn > 0 ? a - a0 : a0 - a;
+            while (along < 0) along += 2 * std::numbers::pi;
+            while (along >= 2 * std::numbers::pi) along -= 2 * std::numbers::pi;
+            double rho = along <= sweep ? std::fabs(dc - r)
+                                        : std::min(std::hypot(x - m.X0, y - m.Y0), std::hypot(x - m.X1, y - m.Y1));
+            if (rho > reach) continue;
+            Cell(c, i, j, rho, z, tool, m, rapidIn, partIn, report);
+          }
+        }
+      }
     } else {
       const double dx = m.X1 - m.X0, dy = m.Y1 - m.Y0, dz = m.Z1 - m.Z0;
       const double len = std::hypot(dx, dy);
@@ -626,12 +642,36 @@ private:
         const double ax = m.X0 + dx * t0, ay = m.Y0 + dy * t0, bx = m.X0 + dx * t1, by = m.Y0 + dy * t1;
         const double z = std::min(m.Z0 + dz * t0, m.Z0 + dz * t1);
         const T2DPoint a{ax, ay}, b{bx, by};
-        Grid.ForBox(std::min(ax, bx) - reach, std::min(ay, by) - reach, std::max(ax, bx) + reach,
-                    std::max(ay, by) + reach, [&](int i, int j, std::size_t c) {
-                      const double rho = SegmentDistance(a, b, Grid.Cx(i), Grid.Cy(j));
-                      if (rho > reach) return;
-                      Cell(c, i, j, rho, z, tool, m, rapidIn, partIn, report);
-                    });
+        // Row by row, only across the stretch the tool's reach along the move covers (a convex
+        // band: its ends' discs and its two sides).
+        const int j0 = std::max(0, Grid.J(std::min(ay, by) - reach)), j1 = std::min(Grid.Ny - 1, Grid.J(std::max(ay, by) + reach));
+        const double len = std::hypot(bx - ax, by - ay);
+        const double nx = len > 0 ? -(by - ay) / len * reach : 0, ny = len > 0 ? (bx - ax) / len * reach : 0;
+        for (int j = j0; j <= j1; ++j) {
+          const double y = Grid.Cy(j);
+          double lo = DBL_MAX, hi = -DBL_MAX;
+          for (const T2DPoint& e : {a, b})
+            if (std::fabs(y - e.y) <= reach) {
+              const double w = std::sqrt(reach * reach - (y - e.y) * (y - e.y));
+              lo = std::min(lo, e.x - w), hi = std::max(hi, e.x + w);
+            }
+          if (std::fabs(by - ay) > 1e-12)
+            for (const double side : {1.0, -1.0}) {
+              const double t = (y - (ay + side * ny)) / (by - ay);
+              if (t < 0 || t > 1) continue;
+              const double x = ax + side * nx + t * (bx - ax);
+              lo = std::min(lo, x), hi = std::max(hi, x);
+            }
+          else if (std::fabs(y - ay) <= reach)
+            lo = std::min(lo, std::min(ax, bx)), hi = std::max(hi, std::max(ax, bx));
+          if (lo > hi) continue;
+          const int i0 = std::max(0, Grid.I(lo)), i1 = std::min(Grid.Nx - 1, Grid.I(hi));
+          for (int i = i0; i <= i1; ++i) {
+            const double rho = SegmentDistance(a, b, Grid.Cx(i), y);
+            if (rho > reach) continue;
+            Cell(Grid.At(i, j), i, j, rho, z, tool, m, rapidIn, partIn, report);
+          }
+        }
       }
     }
     if (rapidIn) ++report.RapidIntoMetal.Count;
