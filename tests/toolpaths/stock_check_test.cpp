@@ -4,7 +4,9 @@
 // enters the finished part, and what stands at the end is the part wherever the widest tool fits.
 // The designs are planned by the planning steps and toolpath geometry start-up installs, from the
 // sample price file's catalogue, and sequenced by the mill's sequencer for a machine with an
-// 8-tool changer.
+// 8-tool changer. To look into a finding: STOCK_CHECK_DUMP=<path prefix> writes each face's
+// program, and STOCK_CHECK_PLATE=<n> checks only that plate of the random pockets and lists its
+// islands.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -192,6 +194,8 @@ struct TFace {
   std::string Rs274;
   int Passes = 0;
   int Zones = 0;
+  int ReferenceMoves = 0;                // rs274's moves of the returns to the reference point
+  std::vector<int> DescendingReturns;    // the blocks of those that went down
 };
 
 class StockCheck : public AssignerTest {
@@ -222,11 +226,6 @@ protected:
   // stock a block round the part outline (margin mm beyond it) as high as the part.
   TFace Check(double margin = 3.0) {
     TFace face;
-    const auto t0 = std::chrono::steady_clock::now();
-    auto lap = [&](const char* what) {
-      if (std::getenv("STOCK_CHECK_TIMES"))
-        std::printf("  %s %.2f s\n", what, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    };
     StockAssigner planner(*Library, &Price, &Design);
     planner.AddMachine(9, 1, 8, 1, 3, 2.5);
     planner.Assign(0);
@@ -236,7 +235,6 @@ protected:
         if (!ops->GetPlannerError().empty()) face.Errors.push_back(ops->GetPlannerError());
         face.Zones += ops->GetZoneCount();
       }
-    lap("planned");
     SampleSequencerMachine machine(Price, *Library, {9});
     CMillOperationSequencer sequencer(&Design, machine);
     sequencer.Build();
@@ -255,13 +253,21 @@ protected:
       const std::int32_t code = sequence->GetPass(p)->ToolCode;
       tools[sequence->IndexOfTool(code) + 1] = stock_check::ToolOf(Library->GetToolParams(code));
     }
-    lap("sequenced");
     const TFacePoint origin = sequence->Origin;
     const stock_check::TCanonical run = stock_check::RunCanonical(face.Program, origin.X, origin.Y, origin.Z);
     face.Rs274 = run.Error;
+    // The returns to the machine's reference point never go down on the way.
+    std::set<int> returns;
+    for (const std::string& line : face.Program)
+      if (line.size() > 6 && line[0] == 'N' && line.find("G28") != std::string::npos)
+        returns.insert(std::atoi(line.c_str() + 1));
+    for (const stock_check::TMove& m : run.Moves)
+      if (returns.count(m.Block) != 0) {
+        ++face.ReferenceMoves;
+        if (m.Z1 < m.Z0 - 1e-9) face.DescendingReturns.push_back(m.Block);
+      }
     EXPECT_TRUE(run.Ended) << "rs274 stopped: " << run.Error;
 
-    lap("rs274");
     CDrawingPrim* outline = FindPartOuterRegion(&top, {0});
     if (outline == nullptr) return face;
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
@@ -270,11 +276,9 @@ protected:
     for (const auto& [id, tool] : tools) widest = std::max(widest, tool.Reach());
     const stock_check::CGrid grid(x0 - margin, y0 - margin, x1 + margin, y1 + margin);
     const stock_check::TPart part = stock_check::PartOf(top, grid);
-    lap("part");
     stock_check::CStock stock(grid, part, origin.Z);
     face.Report = stock.Replay(run.Moves, tools);
     stock.CheckEnd(widest + 0.2, face.Report);
-    lap("replayed");
     return face;
   }
 
@@ -290,6 +294,9 @@ protected:
   static void ExpectSound(const TFace& face) {
     EXPECT_TRUE(face.Rs274.empty()) << face.Rs274;
     EXPECT_GT(face.Report.CheckedMoves, 0);
+    EXPECT_GT(face.ReferenceMoves, 0);
+    EXPECT_TRUE(face.DescendingReturns.empty()) << "returns to the reference point going down: "
+                                                << ::testing::PrintToString(face.DescendingReturns);
     EXPECT_LE(face.Report.RapidIntoMetal.Depth, stock_check::kTolerance) << Describe(face);
     EXPECT_LE(face.Report.CutIntoPart.Depth, stock_check::kTolerance) << Describe(face);
     EXPECT_LE(face.Report.LeftStanding.Depth, stock_check::kTolerance) << Describe(face);
