@@ -314,11 +314,14 @@ void CVerticalZone::SetRadialWidth(double width) {
 }
 
 double CVerticalZone::GetWallToolpathOffset() const {
-  double offset = (HasTool() ? Tool.Diameter : 0.0) * 0.5 + FinishPassWidth;
-  // A wall the topology limits to a smaller tool keeps the tool centre within that tool's reach.
+  const double radius = (HasTool() ? Tool.Diameter : 0.0) * 0.5;
+  double offset = radius + FinishPassWidth;
+  // A wall the topology limits to a smaller tool keeps the tool centre within that tool's reach,
+  // but never nearer the wall than the tool's radius: a tool barely narrower than the limit
+  // would otherwise cut into the wall it finishes.
   const double limit = MaxToolDiameter * 0.99 * 0.5;
   if (!(limit - kTolerance > offset)) offset = limit;
-  return offset;
+  return std::max(offset, radius);
 }
 
 double CVerticalZone::GetWallToolpathWidth() const { return std::min(HasTool() ? Tool.Diameter : 0.0, MaxToolDiameter); }

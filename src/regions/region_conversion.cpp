@@ -1,6 +1,7 @@
 // Region items of a machine drawing into the region geometry: exact, as polygons of chords, or
 // exact with the arcs bulging out of the region cut into chords.
 #include <cmath>
+#include <numbers>
 #include <memory>
 #include <typeinfo>
 #include <vector>
@@ -129,6 +130,14 @@ void C2DAnalyzer::ConvertPrimitive(CDrawingPrim* primitive, int index, double to
 
   if (auto* arc = ItemCast<CArc>(primitive)) {
     const double start = arc->GetStartAngle(), sweep = arc->GetDeltaAngle();
+    // An outline of one arc of a whole turn is the circle's: measured as a circle, as its
+    // outline is drawn and nested.
+    if (std::fabs(std::fabs(sweep) - 2 * std::numbers::pi) <= 1e-9 && !region->IsNotEmpty()) {
+      auto ce = std::make_unique<CECircle>(CEPoint{arc->PositionX, arc->PositionY}, std::fabs(arc->Radius));
+      ce->SourceIndex = index;
+      region->InsertAfterCurrent(std::move(ce));
+      return;
+    }
     auto ce = std::make_unique<CEArc>(CEPoint{arc->PositionX, arc->PositionY}, std::fabs(arc->Radius), start,
                                       start + sweep, true);
     ce->SourceIndex = index;

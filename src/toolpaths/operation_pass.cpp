@@ -1,8 +1,12 @@
 #include "toolpaths/operation_pass.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 
+#include "drawing/circular.h"
 #include "drawing/group.h"
 #include "drawing/machine_drawing_container.h"
 #include "drawing/machine_services.h"
@@ -213,6 +217,79 @@ CGraphic* COperationPass::AddLinkLine(CBaseTreatmentZone* zone, double width, do
   return line;
 }
 
+bool COperationPass::GrooveLeadPoint(CBaseTreatmentZone* zone, const T2DPoint& at, T2DPoint& away) const {
+  away = at;
+  const auto* groove = dynamic_cast<const CGrooveZone*>(zone);
+  if (groove == nullptr || zone->Tool.ToolType != cttGroovingMill || groove->Depth <= 0.0) return false;
+  CDrawingPrim* line = zone->GetGroup();
+  if (line == nullptr) return false;
+  // The nearest point of the wall (its own lines, not their outline, which differs from copy to
+  // copy): the disc's centre lies on the open side of it, the way out runs from there through
+  // the centre.
+  T2DPoint nearest{0.0, 0.0};
+  double best = DBL_MAX;
+  const auto consider = [&](const T2DPoint& q) {
+    const double d = std::hypot(at.x - q.x, at.y - q.y);
+    if (d < best) {
+      best = d;
+      nearest = q;
+    }
+  };
+  const int members = line->GetItemsCount();
+  for (int i = 0; i < std::max(members, 1); ++i) {
+    CDrawingPrim* member = members > 0 ? line->GetItem(i) : line;
+    if (auto* circular = dynamic_cast<CCircular*>(member)) {
+      const T2DPoint c{circular->PositionX, circular->PositionY};
+      const double r = std::fabs(circular->Radius), d = std::hypot(at.x - c.x, at.y - c.y);
+      const double angle = std::atan2(at.y - c.y, at.x - c.x);
+      const T2DPoint radial = d > 0.0 ? T2DPoint{c.x + (at.x - c.x) / d * r, c.y + (at.y - c.y) / d * r}
+                                      : T2DPoint{c.x + r, c.y};
+      auto* arc = dynamic_cast<CArc*>(member);
+      if (arc == nullptr) {
+        consider(radial);
+        continue;
+      }
+      // Within the arc's sweep the radial point, else the nearer end.
+      const double sweep = arc->DeltaAngle;
+      double along = sweep >= 0 ? angle - arc->StartAngle : arc->StartAngle - angle;
+      along = std::fmod(along, 2 * std::numbers::pi);
+      if (along < 0) along += 2 * std::numbers::pi;
+      if (along <= std::fabs(sweep)) consider(radial);
+      consider({c.x + r * std::cos(arc->StartAngle), c.y + r * std::sin(arc->StartAngle)});
+      consider({c.x + r * std::cos(arc->StartAngle + sweep), c.y + r * std::sin(arc->StartAngle + sweep)});
+    } else if (auto* straight = dynamic_cast<CGraphic*>(member)) {
+      const T2DPoint a = CGraphic::GetEndPoint(straight, 0), b = CGraphic::GetEndPoint(straight, 1);
+      const double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
+      const double t = len2 > 0.0 ? std::clamp(((at.x - a.x) * dx + (at.y - a.y) * dy) / len2, 0.0, 1.0) : 0.0;
+      consider({a.x + t * dx, a.y + t * dy});
+    }
+  }
+  if (best == DBL_MAX || best <= kSamePoint) return false;
+  const double out = groove->Depth + kGrooveLeadClearance;
+  away = {at.x + (at.x - nearest.x) / best * out, at.y + (at.y - nearest.y) / best * out};
+  return true;
+}
+
+void COperationPass::RiseFrom(CBaseTreatmentZone* zone, bool home) {
+  // A toolpath that ends with a move above the metal has left the tool at the clearance plane.
+  if (CurZ >= ClearanceZ - kSamePoint) return;
+  if (IsDrillingOperation(zone)) {
+    AddZMove(zone, home, CurZ, ClearanceZ, CurX, CurY, IdleZ);
+  } else {
+    if (CurZ < zone->TopZ) AddZMove(zone, false, CurZ, zone->TopZ, CurX, CurY, IdleZ);
+    AddZMove(zone, true, std::max(CurZ, zone->TopZ), ClearanceZ, CurX, CurY, IdleZ);
+  }
+  CurZ = ClearanceZ;
+}
+
+void COperationPass::AddLeadLine(CBaseTreatmentZone* zone, const T2DPoint& to) {
+  CStraight* line = Container->AddStraightForMachine(mttKeepDefault, true, CurX, CurY, to.x, to.y);
+  SetToolpathLineStyle(line, zone->Tool.Diameter, zone->GetWorkColor());
+  Collected.push_back(line);
+  AddSegment(line, zone, kSegmentXY, false, CurZ, CurZ, CurX, CurY, Cutting);
+  SetCurrent(to.x, to.y, CurZ);
+}
+
 CGroup* COperationPass::BuildToolpath(CMachineDrawingContainer* container) {
   // The zones ask the view where their lines lie: in a view that does not hold the pass's regions
   // (another copy of the design, such as the editor's design beside the part's manufacturing
@@ -222,7 +299,8 @@ CGroup* COperationPass::BuildToolpath(CMachineDrawingContainer* container) {
   ClearToolpath();
   Segments = std::make_unique<CToolpathSegmentList>();
   NCLines.clear();
-  NCLines.emplace_back("G90G28G49Z0M19");
+  NCLines.emplace_back(kPassReferenceReturn);
+  NCLines.emplace_back(kPassToolChangeModes);
   const std::int32_t toolNumber = Owner != nullptr ? Owner->IndexOfTool(ToolCode) + 1 : 0;
   char toolLine[64];
   std::snprintf(toolLine, sizeof toolLine, "M06T%02d (dia ", static_cast<int>(toolNumber));
@@ -287,22 +365,29 @@ CGroup* COperationPass::BuildToolpath(CMachineDrawingContainer* container) {
       }
       const double startX = zone->StartPoint[0], startY = zone->StartPoint[1];
       const double width = zone->Tool.Diameter;
+      // A grooving mill's disc starts in the wall: it comes down beside it and feeds in.
+      T2DPoint entry{startX, startY};
+      const bool leadIn = GrooveLeadPoint(zone, {startX, startY}, entry);
       CGraphic* approach = nullptr;
-      if (std::fabs(CurX - startX) > kSamePoint || std::fabs(CurY - startY) > kSamePoint)
-        approach = AddLinkLine(zone, width, CurX, CurY, startX, startY);
+      if (std::fabs(CurX - entry.x) > kSamePoint || std::fabs(CurY - entry.y) > kSamePoint)
+        approach = AddLinkLine(zone, width, CurX, CurY, entry.x, entry.y);
       // The tool is changed before the first zone that cuts, whichever operation that is.
       if (lastBuilt == nullptr) {
         AddSegment(nullptr, zone, kSegmentToolChange, true, Home.Z, Home.Z, Home.X, Home.Y, ToolChangeRecord, true);
-      } else if (IsDrillingOperation(lastCut)) {
-        // The tool leaves the zone it cut last: the lift is that zone's move.
-        AddZMove(lastCut, false, CurZ, ClearanceZ, CurX, CurY, IdleZ);
       } else {
-        AddZMove(lastCut, false, CurZ, lastCut->TopZ, CurX, CurY, IdleZ);
-        AddZMove(lastCut, true, lastCut->TopZ, ClearanceZ, CurX, CurY, IdleZ);
+        // The tool leaves the zone it cut last: the lift is that zone's move.
+        RiseFrom(lastCut, false);
       }
       AddSegment(approach, zone, kSegmentXY, true, ClearanceZ, ClearanceZ, CurX, CurY, IdleXY);
-      AddZMove(zone, true, ClearanceZ, zone->TopZ, startX, startY, IdleZ);
-      SetCurrent(startX, startY, zone->TopZ);
+      // Fast down only to the top of the feature: a zone below its first layer may lie where a
+      // wider tool of that layer left metal standing.
+      AddZMove(zone, true, ClearanceZ, SafeTop(zone), entry.x, entry.y, IdleZ);
+      SetCurrent(entry.x, entry.y, SafeTop(zone));
+      if (leadIn) {
+        AddZMove(zone, false, CurZ, CutZ(zone), entry.x, entry.y, Plunge);
+        SetCurrent(entry.x, entry.y, CutZ(zone));
+        AddLeadLine(zone, {startX, startY});
+      }
 
       int e = j + 1;
       if (FindOuterWallRun(j, toolpath, e)) {
@@ -311,12 +396,15 @@ CGroup* COperationPass::BuildToolpath(CMachineDrawingContainer* container) {
         BuildLayerRun(j, e, toolpath);
       } else {
         e = j + 1;
-        if (!IsHoleOperation(zone)) AddZMove(zone, false, zone->TopZ, zone->GetBottomZ(), startX, startY, Plunge);
-        SetCurrent(zone->EndPoint[0], zone->EndPoint[1], zone->GetBottomZ());
+        if (!IsHoleOperation(zone) && CurZ > CutZ(zone) + kSamePoint)
+          AddZMove(zone, false, CurZ, CutZ(zone), startX, startY, Plunge);
+        SetCurrent(zone->EndPoint[0], zone->EndPoint[1], CutZ(zone));
         BuildZoneToolpath(zone, toolpath);
       }
       lastBuilt = zone;
       lastCut = GetZone(e - 1) != nullptr ? GetZone(e - 1) : zone;
+      // And out of the groove before it rises.
+      if (T2DPoint exit; leadIn && GrooveLeadPoint(lastCut, {CurX, CurY}, exit)) AddLeadLine(lastCut, exit);
       j = e;
     }
 
@@ -325,14 +413,7 @@ CGroup* COperationPass::BuildToolpath(CMachineDrawingContainer* container) {
       CGraphic* home = nullptr;
       if (std::fabs(CurX - Home.X) > kSamePoint || std::fabs(CurY - Home.Y) > kSamePoint)
         home = AddLinkLine(lastBuilt, lastBuilt->Tool.Diameter, CurX, CurY, Home.X, Home.Y);
-      if (std::fabs(lastBuilt->GetBottomZ() - Home.Z) > kSamePoint) {
-        if (IsDrillingOperation(lastBuilt)) {
-          AddZMove(lastBuilt, true, CurZ, ClearanceZ, CurX, CurY, IdleZ);
-        } else {
-          AddZMove(lastBuilt, false, CurZ, lastBuilt->TopZ, CurX, CurY, IdleZ);
-          AddZMove(lastBuilt, true, lastBuilt->TopZ, ClearanceZ, CurX, CurY, IdleZ);
-        }
-      }
+      if (std::fabs(lastBuilt->GetBottomZ() - Home.Z) > kSamePoint) RiseFrom(lastBuilt, true);
       AddSegment(home, lastBuilt, kSegmentXY, true, ClearanceZ, ClearanceZ, CurX, CurY, IdleXY);
       SetCurrent(Home.X, Home.Y, ClearanceZ);
     }

@@ -68,6 +68,19 @@ inline constexpr int kToolChangeTimeProperty = 46;
 inline constexpr double kDefaultToolChangeSeconds = 3.6;
 // The clearance plane lies this far above the home point.
 inline constexpr double kClearanceAboveHome = 15.0;
+// Going down to cut deeper where it has cut already, the tool comes fast only to this far above
+// the deepest level cut at that place; the rest of the way it feeds.
+inline constexpr double kPlungeClearance = 1.0;
+// A grooving mill's disc goes down and up this far clear of the groove's wall.
+inline constexpr double kGrooveLeadClearance = 0.5;
+// A pass's first lines: back to the machine's reference point in Z alone, from where the tool
+// stands (incremental: a G28 in absolute mode first goes down to the work's Z 0 at the tool's
+// place, into any metal standing there), then absolute mode, no length offset and the spindle
+// oriented for the change; the tool change follows.
+inline constexpr const char* kPassReferenceReturn = "G91G28Z0";
+inline constexpr const char* kPassToolChangeModes = "G90G49M19";
+// The lines of a pass before its first segment's: the two above and the tool change.
+inline constexpr int kPassHeaderLines = 3;
 
 class COperationPass {
 public:
@@ -148,6 +161,29 @@ private:
   void BuildOuterWallRun(int a, int b, CGroup* toolpath);
   bool FindLayerRun(int j, int& e) const;
   void BuildLayerRun(int a, int b, CGroup* toolpath);
+  // Down at the current X-Y to the bottom of the zone, where the tool has cut as deep as cutLevel
+  // already: fast to kPlungeClearance above that level (never up), then at the plunge feed.
+  void StepDown(CBaseTreatmentZone* zone, double cutLevel, double bottom);
+  // The height the tool's tip cuts the zone at: its bottom, but for a grooving mill's disc,
+  // which must stay within the groove.
+  double CutZ(const CBaseTreatmentZone* zone) const;
+  // Where a grooving mill's disc at the point stands clear of the groove's wall (the groove's
+  // depth and kGrooveLeadClearance farther out from it); false for any other zone.
+  bool GrooveLeadPoint(CBaseTreatmentZone* zone, const T2DPoint& at, T2DPoint& away) const;
+  // The top of the zone's feature: the highest top among the line's zones of its kind (where its
+  // first layer begins), which no earlier cut needs to have reached.
+  double SafeTop(const CBaseTreatmentZone* zone) const;
+  // How far the tool may come down fast onto the zone where a line of it begins: to the level the
+  // run's layer before cut there, else to the feature's top.
+  double DescentLevel(const CBaseTreatmentZone* zone) const;
+  // Up from where the tool stands to the clearance plane, leaving the zone: a drill straight up
+  // (fast on the way home), anything else at the idle feed to the zone's top and fast from there.
+  void RiseFrom(CBaseTreatmentZone* zone, bool home);
+  // Where the tool stands after running a line of the zone: its end, down in the metal or up at
+  // the clearance plane by the line's colour.
+  void StandAfter(CBaseTreatmentZone* zone, CGraphic* line);
+  // A cutting straight from where the tool stands to the point, at its height.
+  void AddLeadLine(CBaseTreatmentZone* zone, const T2DPoint& to);
   // The record of a line of the zone: arc cutting for an arc or circle of a contour-like zone.
   const TMillToolSpeedAndFeed& RecordFor(const CBaseTreatmentZone* zone, CGraphic* line, bool circles) const;
 
@@ -169,6 +205,10 @@ private:
   // The running position and the build's records; only meaningful while a toolpath is built.
   double CurX = 0.0, CurY = 0.0, CurZ = 0.0;
   double ClearanceZ = 0.0;
+  // Within a run of layers, the level the layer before cut down to (plus kPlungeClearance);
+  // kNoRunCutLevel outside one.
+  static constexpr double kNoRunCutLevel = -1e300;
+  double RunCutLevel = kNoRunCutLevel;
   TFacePoint Home;
   std::vector<CGraphic*> Collected;
   TMillToolSpeedAndFeed Cutting, ArcCutting, Plunge, IdleXY, IdleZ, ToolChangeRecord;

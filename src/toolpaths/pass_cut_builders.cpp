@@ -12,6 +12,7 @@
 #include "drawing/circular.h"
 #include "drawing/group.h"
 #include "drawing/machine_drawing_container.h"
+#include "millops/mill_operation_params.h"
 #include "toolpaths/operation_pass.h"
 #include "toolpaths/toolpath_lines.h"
 #include "toolpaths/toolpath_moves.h"
@@ -44,6 +45,17 @@ CGraphic* CopyLine(CGraphic* source) {
 }
 
 }  // namespace
+
+double COperationPass::CutZ(const CBaseTreatmentZone* zone) const {
+  const double bottom = zone->GetBottomZ();
+  const auto* groove = dynamic_cast<const CGrooveZone*>(zone);
+  if (groove == nullptr || zone->Tool.ToolType != cttGroovingMill || groove->GrooveWidth <= 0.0) return bottom;
+  // A grooving mill's disc is as thick as its cutting length: its tip stays low enough that the
+  // disc keeps below the groove's top, and no lower than the groove's bottom. (Layers of 0.9 of
+  // the disc would otherwise lift the first disc above the groove into the wall.)
+  const double top = groove->GrooveTopZ, low = groove->GrooveTopZ - groove->GrooveWidth;
+  return std::max(low, std::min(bottom, top - zone->Tool.Length));
+}
 
 const TMillToolSpeedAndFeed& COperationPass::RecordFor(const CBaseTreatmentZone* zone, CGraphic* line,
                                                       bool circles) const {
@@ -89,14 +101,17 @@ void COperationPass::BuildElement(CBaseTreatmentZone* zone, const TMillToolSpeed
   const TColorRef link = zone->GetSlewColor();
   const TColorRef c = ColourOf(line);
   const TColorRef p = PreviousPrim != nullptr ? ColourOf(PreviousPrim) : work;
-  const double top = zone->TopZ, bottom = zone->GetBottomZ();
+  const double top = zone->TopZ, bottom = CutZ(zone);
   if (p != c) {
     if (p == work && c == link) {
       AddZMove(zone, false, bottom, top, s.x, s.y, IdleZ);
       AddZMove(zone, true, top, ClearanceZ, s.x, s.y, IdleZ);
     } else {
-      AddZMove(zone, true, ClearanceZ, top, s.x, s.y, IdleZ);
-      AddZMove(zone, false, top, bottom, s.x, s.y, Plunge);
+      // Fast only down to where the metal is known to be gone at that place; the rest at the
+      // plunge feed.
+      const double fast = std::max(bottom, DescentLevel(zone));
+      AddZMove(zone, true, ClearanceZ, fast, s.x, s.y, IdleZ);
+      if (fast > bottom + kSamePoint) AddZMove(zone, false, fast, bottom, s.x, s.y, Plunge);
     }
   }
   if (c == link) AddSegment(line, zone, kSegmentXY, true, ClearanceZ, ClearanceZ, s.x, s.y, IdleXY);
@@ -144,7 +159,13 @@ void COperationPass::BuildZoneToolpath(CBaseTreatmentZone* zone, CGroup* toolpat
     if (IsArc(line) && ReversedFlag) line->Reversed = true;
     Collected.push_back(line);
     PreviousPrim = line;
+    StandAfter(zone, line);
   }
+}
+
+void COperationPass::StandAfter(CBaseTreatmentZone* zone, CGraphic* line) {
+  const T2DPoint end = RunPoint(line, 1);
+  SetCurrent(end.x, end.y, ColourOf(line) == zone->GetSlewColor() ? ClearanceZ : CutZ(zone));
 }
 
 bool COperationPass::FindOuterWallRun(int j, CGroup* toolpath, int& e) const {
@@ -213,12 +234,12 @@ void COperationPass::BuildOuterWallRun(int a, int b, CGroup* toolpath) {
       AddZMove(first, false, CurZ, first->TopZ, CurX, CurY, IdleZ);
       AddZMove(first, true, first->TopZ, ClearanceZ, CurX, CurY, IdleZ);
       AddSegment(linkLine, first, kSegmentXY, true, ClearanceZ, ClearanceZ, CurX, CurY, IdleXY);
-      AddZMove(first, true, ClearanceZ, first->TopZ, start.x, start.y, IdleZ);
-      SetCurrent(start.x, start.y, first->TopZ);
+      AddZMove(first, true, ClearanceZ, SafeTop(first), start.x, start.y, IdleZ);
+      SetCurrent(start.x, start.y, SafeTop(first));
     }
     // The tool stands at the wall's top: it goes down to the first layer before cutting.
-    if (CurZ > first->GetBottomZ() + kSamePoint)
-      AddZMove(first, false, CurZ, first->GetBottomZ(), CurX, CurY, Plunge);
+    if (CurZ > CutZ(first) + kSamePoint)
+      AddZMove(first, false, CurZ, CutZ(first), CurX, CurY, Plunge);
     for (int l = a; l < b; ++l) {
       CBaseTreatmentZone* layer = GetZone(l);
       const bool forward = (l - a) % 2 == 0;
@@ -232,33 +253,46 @@ void COperationPass::BuildOuterWallRun(int a, int b, CGroup* toolpath) {
         SetToolpathLineStyle(copy, layer->Tool.Diameter, ColourOf(source));
         Collected.push_back(copy);
         const T2DPoint end = RunPoint(copy, 1);
-        SetCurrent(end.x, end.y, layer->GetBottomZ());
+        SetCurrent(end.x, end.y, CutZ(layer));
         CurrentPrim = copy;
         BuildElement(layer, RecordFor(layer, copy, forward));
         if (forward && IsArc(copy) && ReversedFlag) copy->Reversed = true;
         PreviousPrim = copy;
       }
-      if (l + 1 < b) {
-        CBaseTreatmentZone* next = GetZone(l + 1);
-        AddZMove(layer, true, CurZ, next->GetBottomZ(), CurX, CurY, IdleZ);
-        CurZ = next->GetBottomZ();
-      }
+      // The chain ends where the layer cut last: below it the next layer's metal still stands.
+      if (l + 1 < b) StepDown(GetZone(l + 1), CutZ(layer), CutZ(GetZone(l + 1)));
     }
   }
   PreviousPrim = CurrentPrim = nullptr;
   Container->DeleteRegionGroup(toolpath);
 }
 
+void COperationPass::StepDown(CBaseTreatmentZone* zone, double cutLevel, double bottom) {
+  const double fastTo = std::min(CurZ, cutLevel + kPlungeClearance);
+  if (CurZ > fastTo + kSamePoint) {
+    AddZMove(zone, true, CurZ, fastTo, CurX, CurY, IdleZ);
+    CurZ = fastTo;
+  }
+  if (CurZ > bottom + kSamePoint) AddZMove(zone, false, CurZ, bottom, CurX, CurY, Plunge);
+  CurZ = bottom;
+}
+
 void COperationPass::BuildLayerRun(int a, int b, CGroup* toolpath) {
   CBaseTreatmentZone* first = GetZone(a);
   const std::vector<CGraphic*> pattern = MovesOf(toolpath);
   // The tool stands at the feature's top: it goes down to the first layer before cutting.
-  if (!pattern.empty() && CurZ > first->GetBottomZ() + kSamePoint)
-    AddZMove(first, false, CurZ, first->GetBottomZ(), CurX, CurY, Plunge);
+  if (!pattern.empty() && CurZ > CutZ(first) + kSamePoint)
+    AddZMove(first, false, CurZ, CutZ(first), CurX, CurY, Plunge);
   for (int l = a; l < b; ++l) {
     CBaseTreatmentZone* layer = GetZone(l);
     PreviousPrim = nullptr;
     T2DPoint layerStart{CurX, CurY};
+    // Every layer runs the same lines: where a line begins, the layer before has cut already.
+    RunCutLevel = l > a ? std::min(SafeTop(first), CutZ(GetZone(l - 1)) + kPlungeClearance) : kNoRunCutLevel;
+    // How deep the tool has cut where it stands when the layer ends: down to the layer's bottom
+    // where its last line cut, or where its first line cut after going back there; only the
+    // feature's top where the layer began or ended above the metal.
+    double cutLevel = CutZ(layer);
     for (std::size_t k = 0; k < pattern.size(); ++k) {
       CGraphic* source = pattern[k];
       CGraphic* copy = CopyLine(source);
@@ -268,29 +302,50 @@ void COperationPass::BuildLayerRun(int a, int b, CGroup* toolpath) {
       SetToolpathLineStyle(copy, layer->Tool.Diameter, ColourOf(source));
       Collected.push_back(copy);
       const T2DPoint end = RunPoint(copy, 1);
-      SetCurrent(end.x, end.y, layer->GetBottomZ());
+      SetCurrent(end.x, end.y, CutZ(layer));
       CurrentPrim = copy;
       ReversedFlag = copy->Reversed;
       BuildElement(layer, RecordFor(layer, copy, true));
       if (IsArc(copy) && ReversedFlag) copy->Reversed = true;
       PreviousPrim = copy;
+      StandAfter(layer, copy);
       const bool lastOfLayer = k + 1 == pattern.size();
+      // The layer ended above the metal.
+      if (lastOfLayer && CurZ >= ClearanceZ) cutLevel = SafeTop(first);
       // An open contour goes back to its start above the material before the next layer.
       if (lastOfLayer && l + 1 < b &&
           (std::fabs(CurX - layerStart.x) > kSamePoint || std::fabs(CurY - layerStart.y) > kSamePoint)) {
         CGraphic* back = AddLinkLine(layer, layer->Tool.Diameter, CurX, CurY, layerStart.x, layerStart.y);
-        AddZMove(layer, true, CurZ, ClearanceZ, CurX, CurY, IdleZ);
+        if (CurZ < ClearanceZ) AddZMove(layer, true, CurZ, ClearanceZ, CurX, CurY, IdleZ);
         AddSegment(back, layer, kSegmentXY, true, ClearanceZ, ClearanceZ, CurX, CurY, IdleXY);
-        AddZMove(layer, true, ClearanceZ, first->TopZ, layerStart.x, layerStart.y, IdleZ);
-        SetCurrent(layerStart.x, layerStart.y, first->TopZ);
+        SetCurrent(layerStart.x, layerStart.y, ClearanceZ);
+        cutLevel = ColourOf(pattern.front()) == layer->GetWorkColor() ? CutZ(layer) : SafeTop(first);
+        // Fast down to the feature's top at least, as onto any zone.
+        if (cutLevel + kPlungeClearance > SafeTop(first)) {
+          AddZMove(layer, true, ClearanceZ, SafeTop(first), CurX, CurY, IdleZ);
+          CurZ = SafeTop(first);
+        }
       }
     }
-    if (l + 1 < b) {
-      CBaseTreatmentZone* next = GetZone(l + 1);
-      AddZMove(layer, true, CurZ, next->GetBottomZ(), CurX, CurY, IdleZ);
-      CurZ = next->GetBottomZ();
-    }
+    // Below the deepest level cut where the tool stands, the next layer's metal still stands.
+    if (l + 1 < b) StepDown(GetZone(l + 1), cutLevel, CutZ(GetZone(l + 1)));
   }
+  RunCutLevel = kNoRunCutLevel;
   PreviousPrim = CurrentPrim = nullptr;
   Container->DeleteRegionGroup(toolpath);
+}
+
+double COperationPass::SafeTop(const CBaseTreatmentZone* zone) const {
+  // The feature's top: the highest top of the line's zones of the same kind (its first layer's).
+  double top = zone->TopZ;
+  if (CMillOperationParams* ops = zone->OperationParams)
+    for (int i = 0; i < ops->GetZoneCount(); ++i)
+      if (CBaseTreatmentZone* other = ops->GetZoneAt(i);
+          other != nullptr && other->GetOperationKind() == zone->GetOperationKind())
+        top = std::max(top, other->TopZ);
+  return top;
+}
+
+double COperationPass::DescentLevel(const CBaseTreatmentZone* zone) const {
+  return RunCutLevel != kNoRunCutLevel ? RunCutLevel : SafeTop(zone);
 }

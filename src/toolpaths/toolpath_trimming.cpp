@@ -28,6 +28,8 @@ namespace {
 
 // A point this close to a round contour lies on it.
 constexpr double kOnEdge = 1e-6;
+// Moves whose ends lie this close meet.
+constexpr double kMovesMeet = 1e-6;
 
 enum class TSide { Outside, Edge, Inside };
 
@@ -549,6 +551,9 @@ public:
     // were looked for farther out than a piece's own question reaches.
     const std::vector<int>* nearPieces = reach > 2 * kPairReach ? &near : nullptr;
     std::unique_ptr<TListT<CGraphic>> list;
+    // The split takes the crossings in order along the move whatever order they come in (a sort
+    // by distance from where the tool enters would run backwards on a move run backwards, and
+    // out of order on an arc beyond a half turn).
     SplitPrimitiveAtPoints(move, static_cast<int>(records.size()), records.data(), false, list, true);
     std::vector<CGraphic*> pieces;
     if (list != nullptr) pieces.assign(list->begin(), list->end());
@@ -732,13 +737,15 @@ std::vector<CGraphic*> SplitOne(CMachineDrawingContainer* view, CGraphic* move, 
 namespace {
 
 // Whether the first move, from p0 to p1, turns: its end nearer the second move's ends is where
-// it leaves.
+// it leaves. A move whose end already meets the second move keeps its way: the two halves of a
+// ring meet at both their ends, and turned, the first would run the ring backwards into the
+// second (which then ran back over it) and leave the tool on the wrong side of the pocket.
 bool FirstMoveTurns(const std::vector<CGraphic*>& moves, const T2DPoint& p0, const T2DPoint& p1) {
   if (moves.size() < 2) return false;
   const T2DPoint q0 = PointOf(moves[1], 0), q1 = PointOf(moves[1], 1);
   const double d0 = std::min(Distance(p0, q0), Distance(p0, q1));
   const double d1 = std::min(Distance(p1, q0), Distance(p1, q1));
-  return d0 < d1;
+  return d1 > kMovesMeet && d0 < d1;
 }
 
 }  // namespace

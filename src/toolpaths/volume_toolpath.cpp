@@ -640,7 +640,10 @@ void ClearPocketByRings(TClearing& c, CDrawingPrim* outline, double allowance) {
         if (r > d * 0.5 + 1e-9) {
           const T2DPoint centre{ringArc->PositionX, ringArc->PositionY};
           const double a = EntryAngle(centre, c.Current);
-          loops.push_back(view->AddArc(true, centre, (r - d * 0.5) * 2 * kLeftoverShare, kPi + a, kTwoPi));
+          // The leftover is the disc the ring's tool did not reach, r - D/2 round the centre: a
+          // circle farther out than the tool's radius would leave its middle standing.
+          const double radius = std::min((r - d * 0.5) * 2 * kLeftoverShare, d * 0.5 * kLeftoverShare);
+          loops.push_back(view->AddArc(true, centre, radius, kPi + a, kTwoPi));
         }
       }
       // The centre line runs along the ring's box, not along the ring: a ring lying aslant, or

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <numbers>
 #include <string>
 #include <vector>
 
 #include "geometry/spatial_index.h"
 
+#include "drawing/circular.h"
 #include "support/mill_view.h"
 
 namespace {
@@ -192,6 +194,27 @@ TEST_F(RegionsByHeight, RaisedRegionsInsideSearchDeeperWhenAllAreTooLow) {
   CGroup* plate = Rect(200, 0, 300, 100, 1);
   CGroup* table = Rect(150, -50, 350, 150, 0, kLaser);
   EXPECT_EQ(CollectRaisedRegionsInside(&view, table, false, 0.5, kMillTypes), List{plate});
+}
+
+constexpr double kPi = std::numbers::pi;
+
+// A pocket drawn as one arc of a whole turn encloses its islands as the same circle does: the
+// islands standing in it are found, and it is the region round them.
+TEST_F(RegionsByHeight, AnOutlineOfOneWholeArcNestsItsIslandsAsACircle) {
+  Rect(0, 0, 100, 100, 20);
+  CArc* pocket = view.AddArcForMachine(kMill, true, 50, 50, 30, 0.7, 2 * kPi);
+  pocket->SetHeight(1, 10);
+  CCircle* boss = Circle(50, 50, 7, 20);
+  CGroup* island = Rect(60, 30, 66, 36, 16);
+  EXPECT_EQ(CollectRaisedRegionsInside(&view, pocket, false, -1, kMillTypes), (List{boss, island}));
+  EXPECT_EQ(view.GetOuterRegionOfAny(boss), pocket);
+  EXPECT_EQ(view.GetOuterRegionOf(island), pocket);
+  // An arc short of a whole turn bounds nothing.
+  CArc* open = view.AddArcForMachine(kMill, true, 250, 50, 30, 0.7, 2 * kPi - 0.01);
+  open->SetHeight(1, 10);
+  Rect(200, 0, 300, 100, 20);
+  Circle(250, 50, 7, 20);
+  EXPECT_EQ(CollectRaisedRegionsInside(&view, open, false, -1, kMillTypes), List{});
 }
 
 }  // namespace

@@ -229,13 +229,18 @@ TEST_F(ZoneKinds, ARoughingWallCutsWithTheWholeToolAndTheRadialWidthKeepsToTheTo
   EXPECT_NEAR(wall.GetVolume(), 0.1 * 100 * 10, 1e-9);
 
   // The toolpath stands off the wall by half the tool and the finishing allowance, within the
-  // reach of the largest tool the topology allows.
+  // reach of the largest tool the topology allows, but never nearer the wall than the tool's
+  // radius: a tool as wide as the limit, or wider, would cut into the wall it finishes.
   wall.SetTool(ToolOf(10));
   wall.FinishPassWidth = 0.3;
   EXPECT_DOUBLE_EQ(wall.GetWallToolpathOffset(), 5.3);
   EXPECT_DOUBLE_EQ(wall.GetWallToolpathWidth(), 10);
+  wall.MaxToolDiameter = 10.5;
+  EXPECT_DOUBLE_EQ(wall.GetWallToolpathOffset(), 10.5 * 0.99 * 0.5) << "the allowance shrinks";
+  wall.MaxToolDiameter = 10.05;
+  EXPECT_DOUBLE_EQ(wall.GetWallToolpathOffset(), 5) << "not 4.975: 0.025 into the wall";
   wall.MaxToolDiameter = 8;
-  EXPECT_DOUBLE_EQ(wall.GetWallToolpathOffset(), 3.96);
+  EXPECT_DOUBLE_EQ(wall.GetWallToolpathOffset(), 5) << "not 3.96: 1.04 into the wall";
   EXPECT_DOUBLE_EQ(wall.GetWallToolpathWidth(), 8);
 
   // Copies keep the wall's figures within the kind; across kinds they reset.

@@ -2,12 +2,15 @@
 // program: the sample milled design's Top view is planned by the planners start-up installs,
 // the mill's sequencer puts its zones into passes and gives the face its fixture and its program, whose
 // header names the open design (made safe) and which LinuxCNC's rs274 reads to the end with
-// every block where its segment ends; building the passes leaves the design unedited.
+// every block where its segment ends, replayed on the stock without a rapid into metal or a cut
+// into the part; building the passes leaves the design unedited.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QTest>
 
+#include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -34,6 +37,7 @@
 #include "editor/editor_control.h"
 #include "toolpaths/toolpath_lines.h"
 #include "toolpaths/support/rs274_check.h"
+#include "toolpaths/support/stock_check.h"
 
 using namespace program_test;
 
@@ -145,6 +149,29 @@ TEST(MillNCProgramInTheProgram, TheZonesAnalyzePlansMakeAFacesPassesFixtureAndAP
     EXPECT_EQ(rewrites.NestedPartSizeComments, 1);
     std::printf("rs274 read %d blocks (%d arcs) of the planned face; rewritten: %d header, %d part size, %d G86\n",
                 blocks, arcs, rewrites.OpenHeaderComments, rewrites.NestedPartSizeComments, rewrites.G86Cycles);
+
+    // The program replayed on the stock (as thick as the plate, which the plan does not face, and
+    // 3 mm beyond it all round) with the catalogue's tools: no rapid move into metal, no cut into
+    // the part, and the part left.
+    std::map<int, stock_check::TTool> tools;
+    for (COperationPass* pass : passes)
+      tools[sequence.IndexOfTool(pass->ToolCode) + 1] =
+          stock_check::ToolOf(mill->GetCutToolLibrary()->GetToolParams(pass->ToolCode));
+    const stock_check::TCanonical run =
+        stock_check::RunCanonical(program, sequence.Origin.X, sequence.Origin.Y, sequence.Origin.Z);
+    EXPECT_TRUE(run.Ended) << run.Error;
+    double widest = 0;
+    for (const auto& [id, tool] : tools) widest = std::max(widest, tool.Reach());
+    const stock_check::CGrid grid(minX - 3, minY - 3, maxX + 3, maxY + 3);
+    const stock_check::TPart part = stock_check::PartOf(*top, grid);
+    stock_check::CStock stock(grid, part, sequence.Origin.Z);
+    stock_check::TReport report = stock.Replay(run.Moves, tools);
+    stock.CheckEnd(widest + 0.2, report);
+    EXPECT_GT(report.CheckedMoves, 10);
+    EXPECT_LE(report.RapidIntoMetal.Depth, stock_check::kTolerance) << report.RapidIntoMetal.Text();
+    EXPECT_LE(report.CutIntoPart.Depth, stock_check::kTolerance) << report.CutIntoPart.Text();
+    EXPECT_LE(report.LeftStanding.Depth, stock_check::kTolerance) << report.LeftStanding.Text();
+
     EXPECT_EQ(sequence.ClearToolpaths(), sequence.GetPassCount());
     EXPECT_GT(sequence.GetNCWordCount(), 0) << "the passes keep their lines";
   });

@@ -21,10 +21,11 @@ bool EndsWith(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-// The Part's worked example: a 3 mm drill through a hole at (20, 15) from Z 10 to Z 0, the
+// The worked example: a 3 mm drill through a hole at (20, 15) from Z 10 to Z 0, the
 // origin at (0, 0, 10) and the home point at (-25.4, -25.4, 35.4).
 const std::vector<std::string> kWorkedDrillLines = {
-    "G90G28G49Z0M19",
+    "G91G28Z0",
+    "G90G49M19",
     "M06T01 (dia 3.00mm)",
     "G0X20.00Y15.00Z40.40F200",
     "G0X20.00Y15.00Z0.00F200",
@@ -212,14 +213,14 @@ TEST_F(Passes, BlocksAreWrittenRelativeToTheFacesOrigin) {
 
 // ---------------------------------------------------------------- passes
 
-TEST_F(Passes, TheWorkedDrillPassHoldsItsTenLines) {
+TEST_F(Passes, TheWorkedDrillPassHoldsItsElevenLines) {
   PassOperations* ops = nullptr;
   CCircle* hole = DrilledHole(ops);
   COperationPass& pass = PassOf(Drill(), hole, {0});
   EXPECT_EQ(ops->GetZoneAt(0)->Pass, &pass) << "the zone knows its pass";
   ASSERT_NE(pass.BuildToolpath(&view), nullptr);
   EXPECT_EQ(pass.NCLines, kWorkedDrillLines);
-  EXPECT_EQ(pass.CountNCWords(), 20);
+  EXPECT_EQ(pass.CountNCWords(), 21);
   EXPECT_EQ(pass.GetSegment(0)->Kind, kSegmentToolChange);
   EXPECT_DOUBLE_EQ(pass.GetTime(kPassToolChangeTime), 5.0);
   EXPECT_NEAR(pass.GetTime(kPassTotalTime),
@@ -305,19 +306,21 @@ TEST_F(Passes, TheMachinesToolChangeAndZIdleFeedFallBackWhenNotAboveZero) {
   }
 }
 
-TEST_F(Passes, AZoneWithoutToolpathLeavesOnlyThePassesTwoLines) {
+TEST_F(Passes, AZoneWithoutToolpathLeavesOnlyThePassesThreeLines) {
   PassOperations* ops = nullptr;
   CCircle* hole = DrilledHole(ops);
   ops->GetZoneAt(0)->ClearTool();
   COperationPass& pass = PassOf(Drill(), hole, {0});
   EXPECT_EQ(pass.BuildToolpath(&view), nullptr);
-  EXPECT_EQ(pass.NCLines, (std::vector<AnsiString>{"G90G28G49Z0M19", "M06T01 (dia 3.00mm)"}));
+  // Back to the reference point in Z alone, then absolute mode: in absolute mode the return
+  // would first go down to the work's Z 0 where the tool stands.
+  EXPECT_EQ(pass.NCLines, (std::vector<AnsiString>{"G91G28Z0", "G90G49M19", "M06T01 (dia 3.00mm)"}));
   EXPECT_EQ(pass.GetSegmentCount(), 0);
   EXPECT_EQ(pass.GetTime(kPassTotalTime), 0.0);
-  EXPECT_EQ(pass.CountNCWords(), 6);
+  EXPECT_EQ(pass.CountNCWords(), 7);
   owner.Tools.clear();
   pass.BuildToolpath(&view);
-  EXPECT_EQ(pass.NCLines[1], "M06T00 (dia 3.00mm)") << "a tool the face's list lacks is number 0";
+  EXPECT_EQ(pass.NCLines[2], "M06T00 (dia 3.00mm)") << "a tool the face's list lacks is number 0";
 
   // A toolpath of nothing but moves above the material cuts nothing either, and goes again.
   CGroup* plate = Rect(0, 0, 40, 30, 10);
@@ -328,7 +331,7 @@ TEST_F(Passes, AZoneWithoutToolpathLeavesOnlyThePassesTwoLines) {
   COperationPass& overAir = PassOf(mill, plate, {0});
   const TViewState before = StateApartFrom(nullptr);
   EXPECT_EQ(overAir.BuildToolpath(&view), nullptr);
-  EXPECT_EQ(overAir.NCLines.size(), 2u);
+  EXPECT_EQ(overAir.NCLines.size(), 3u);
   EXPECT_EQ(StateApartFrom(nullptr), before);
 }
 
@@ -421,11 +424,11 @@ TEST_F(Passes, ADrillPecksOutItsChipsAndATapTurnsBack) {
                                                   {-10, 0, false},
                                                   {0, clear, true}}));
   const std::vector<AnsiString>& nc = tapping.NCLines;
-  ASSERT_GE(nc.size(), 8u);
-  EXPECT_EQ(nc[1], "M06T02 (dia 6.00mm)");
-  EXPECT_EQ(nc[4], "S300M03M08G01F3.0X20.00Y15.00Z-16.00");
-  EXPECT_EQ(nc[5], "S300M04M08G01F3.0X20.00Y15.00Z-10.00") << "out of the thread the spindle turns back";
-  EXPECT_EQ(nc[6], "S300M03M08G01F3.0X20.00Y15.00Z-16.00");
+  ASSERT_GE(nc.size(), 9u);
+  EXPECT_EQ(nc[2], "M06T02 (dia 6.00mm)");
+  EXPECT_EQ(nc[5], "S300M03M08G01F3.0X20.00Y15.00Z-16.00");
+  EXPECT_EQ(nc[6], "S300M04M08G01F3.0X20.00Y15.00Z-10.00") << "out of the thread the spindle turns back";
+  EXPECT_EQ(nc[7], "S300M03M08G01F3.0X20.00Y15.00Z-16.00");
 }
 
 TEST_F(Passes, OuterWallLayersAreCutChainByChainForwardBackwardForward) {
@@ -466,10 +469,24 @@ TEST_F(Passes, OuterWallLayersAreCutChainByChainForwardBackwardForward) {
     EXPECT_POINT_NEAR(targets[i], expected[i]);
   }
   EXPECT_EQ(depths, (std::vector<double>{8, 8, 6, 6, 4, 4, 8, 6, 4}));
-  // Between layers the tool steps down rapidly.
+  // Between layers the tool stands where the layer above cut last: below that level the next
+  // layer's metal still stands, and it goes down at the plunge feed (half the cutting feed),
+  // timed as cutting. No rapid move goes down into a layer not cut yet.
   const std::vector<TZMove> z = ZMoves(pass);
-  EXPECT_NE(std::find(z.begin(), z.end(), TZMove{8, 6, true}), z.end());
-  EXPECT_NE(std::find(z.begin(), z.end(), TZMove{6, 4, true}), z.end());
+  EXPECT_NE(std::find(z.begin(), z.end(), TZMove{8, 6, false}), z.end());
+  EXPECT_NE(std::find(z.begin(), z.end(), TZMove{6, 4, false}), z.end());
+  double plungeSeconds = 0.0;
+  for (int i = 0; i < pass.GetSegmentCount(); ++i) {
+    CToolpathSegment* s = pass.GetSegment(i);
+    if (s->Kind != kSegmentZ) continue;
+    EXPECT_FALSE(s->Rapid && s->ZTo < 8 - 1e-9 && s->ZTo < s->ZFrom) << "a rapid down to " << s->ZTo;
+    if (!s->Rapid && s->ZTo < s->ZFrom && s->ZFrom <= 8 + 1e-9) {
+      EXPECT_DOUBLE_EQ(s->GetFeed(), 5.0);
+      plungeSeconds += s->GetDurationMs() / 1000.0;
+    }
+  }
+  EXPECT_GT(plungeSeconds, 0.0);
+  EXPECT_GE(pass.GetTime(kPassWorkTime), plungeSeconds) << "the step-downs are priced as cutting";
 }
 
 TEST_F(Passes, ALayeredPocketReturnsToItsStartOnlyWhenItsContourIsOpen) {
@@ -503,6 +520,13 @@ TEST_F(Passes, ALayeredPocketReturnsToItsStartOnlyWhenItsContourIsOpen) {
     const std::vector<TZMove> z = ZMoves(pass);
     const auto climbs = std::count_if(z.begin(), z.end(), [&](const TZMove& m) { return m.To == clear; });
     EXPECT_EQ(climbs, 1 + c.Returns) << c.Name << ": the returns run at the clearance plane";
+    // Down to the next layer: where the layer above ended (closed), or back at its start (open),
+    // fast only to 1 mm above the level cut there, then at the plunge feed.
+    const std::vector<TZMove> downs =
+        c.Returns == 0 ? std::vector<TZMove>{{8, 6, false}, {6, 4, false}}
+                       : std::vector<TZMove>{{clear, 9, true}, {9, 6, false}, {clear, 7, true}, {7, 4, false}};
+    for (const TZMove& down : downs)
+      EXPECT_NE(std::find(z.begin(), z.end(), down), z.end()) << c.Name << ": " << down.From << " -> " << down.To;
   }
 }
 

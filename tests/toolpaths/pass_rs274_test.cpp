@@ -28,14 +28,15 @@ protected:
     SCOPED_TRACE(name);
     ASSERT_GT(pass.GetSegmentCount(), 0);
     const std::vector<CToolpathSegment*> written = rs274_check::WrittenSegments(pass);
-    ASSERT_EQ(written.size() + 2, pass.NCLines.size());
+    const std::size_t header = kPassHeaderLines;
+    ASSERT_EQ(written.size() + header, pass.NCLines.size());
     std::ostringstream program;
     program << "N0005 G21\nN0010 G90 G17\n";
     std::vector<std::pair<int, CToolpathSegment*>> blocks;
     std::vector<std::string> texts;
     int n = 18;
     for (std::size_t k = 0; k < pass.NCLines.size(); ++k) {
-      CToolpathSegment* segment = k >= 2 ? written[k - 2] : nullptr;
+      CToolpathSegment* segment = k >= header ? written[k - header] : nullptr;
       // An arc in pieces: a block each, the segment ending with the last.
       for (const std::string& block : rs274_check::BlocksOf(pass.NCLines[k])) {
         n += 2;

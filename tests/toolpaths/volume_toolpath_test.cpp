@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <optional>
 #include <random>
@@ -193,6 +194,84 @@ TEST_F(VolumeToolpath, RingsLiftOverAnIslandWhichGetsOnePassLinkedByASlew) {
   EXPECT_GT(slews, 0);
   ExpectContinuous(path);
   EXPECT_EQ(StateApartFrom(path), before);
+}
+
+// A round pocket round a boss, round or square: every ring runs about the pocket's centre without
+// a jump, from the rest point's side, and no cutting move comes nearer the boss than the tool's
+// radius plus the allowance.
+TEST_F(VolumeToolpath, ARoundPocketRoundABossIsClearedInContinuousRingsOffTheBoss) {
+  for (const bool square : {false, true}) {
+    SCOPED_TRACE(square ? "square boss" : "round boss");
+    // Side by side, the square boss's pocket 200 mm to the right.
+    const double cx = square ? 250 : 50, cy = 50;
+    CGroup* outer = Rect(cx - 50, 0, cx + 50, 100, 20);
+    CCircle* pocket = Circle(cx, cy, 30, 10);
+    if (square) Rect(cx - 7, cy - 7, cx + 7, cy + 7, 20);
+    else Circle(cx, cy, 7, 20);
+    const double d = 12.7, s = 0.13;
+    CDrawingPrim* path = Volume(pocket, outer, s, d, 10);
+    ASSERT_NE(path, nullptr);
+    ExpectContinuous(path);
+    const std::vector<CGraphic*> moves = Moves(path);
+    auto* first = dynamic_cast<CArc*>(moves.front());
+    ASSERT_NE(first, nullptr);
+    EXPECT_NEAR(first->PositionX, cx, 1e-9);
+    EXPECT_NEAR(first->PositionY, cy, 1e-9);
+    // The ring starts on the rest point's side, below and left of the centre.
+    EXPECT_LT(Start(moves.front()).x, cx);
+    EXPECT_LT(Start(moves.front()).y, cy);
+    // The boss's outline within reach: its corners or its circle.
+    const double reach = d / 2 + s - 1e-6;
+    for (CGraphic* m : moves) {
+      if (m->DrawAttributes.Colour != kWork) continue;
+      for (int k = 0; k <= 40; ++k) {
+        T2DPoint p;
+        if (auto* arc = dynamic_cast<CArc*>(m)) {
+          const double t = arc->StartAngle + arc->DeltaAngle * k / 40;
+          p = {arc->PositionX + arc->Radius * std::cos(t), arc->PositionY + arc->Radius * std::sin(t)};
+        } else {
+          const T2DPoint a = Start(m), b = End(m);
+          p = {a.x + (b.x - a.x) * k / 40, a.y + (b.y - a.y) * k / 40};
+        }
+        const double dx = std::max(std::fabs(p.x - cx) - 7, 0.0), dy = std::max(std::fabs(p.y - cy) - 7, 0.0);
+        const double gap = square ? std::hypot(dx, dy) : std::hypot(p.x - cx, p.y - cy) - 7;
+        EXPECT_GE(gap, reach) << "a cutting move at " << p;
+      }
+    }
+  }
+}
+
+// A pocket drawn as one arc of a whole turn is cleared in rings down to a last circle that takes
+// what its ring's tool left in the middle: the circle lies within the tool's radius of the centre,
+// so that no core is left standing (farther out, at 1.6 times the leftover's radius, it left one).
+TEST_F(VolumeToolpath, ARingsLastCircleLeavesNoCoreInTheMiddle) {
+  CGroup* outer = Rect(0, 0, 100, 100, 20);
+  CArc* pocket = view.AddArcForMachine(kMill, true, 50, 50, 28, 0.7, 2 * kPi);
+  pocket->SetHeight(1, 10);
+  const double d = 12.7;
+  CDrawingPrim* path = Volume(pocket, outer, 0.13, d, 10);
+  ASSERT_NE(path, nullptr);
+  std::vector<T2DPoint> reached;
+  for (CGraphic* m : Moves(path)) {
+    if (m->DrawAttributes.Colour != kWork) continue;
+    for (int k = 0; k <= 400; ++k) {
+      if (auto* arc = dynamic_cast<CArc*>(m)) {
+        const double t = arc->StartAngle + arc->DeltaAngle * k / 400;
+        reached.push_back({arc->PositionX + arc->Radius * std::cos(t), arc->PositionY + arc->Radius * std::sin(t)});
+      } else {
+        const T2DPoint a = Start(m), b = End(m);
+        reached.push_back({a.x + (b.x - a.x) * k / 400, a.y + (b.y - a.y) * k / 400});
+      }
+    }
+  }
+  // Every spot within the first ring's reach lies under the tool somewhere.
+  for (double x = 50 - 21; x <= 50 + 21; x += 0.5)
+    for (double y = 50 - 21; y <= 50 + 21; y += 0.5) {
+      if (std::hypot(x - 50, y - 50) > 21) continue;
+      double nearest = DBL_MAX;
+      for (const T2DPoint& p : reached) nearest = std::min(nearest, std::hypot(p.x - x, p.y - y));
+      EXPECT_LE(nearest, d / 2) << "left standing at " << T2DPoint{x, y};
+    }
 }
 
 TEST_F(VolumeToolpath, WithoutClearingTheBoundaryAndIslandContoursAreTheToolpathWithoutBoundaryNothing) {
@@ -441,6 +520,41 @@ TEST_F(ToolpathTrimming, RotatedMovesGetTheWaysOrientMovesGivesThem) {
         EXPECT_EQ(End(sides[1][i]), End(sides[0][i])) << c.Name << ", rotated by " << r << ", move " << i;
       }
     }
+  }
+}
+
+// A ring drawn as two half circles meets itself at both ends: trimmed, its first half keeps its
+// way instead of being turned to run backwards into the second (which then ran back over it and
+// left the tool across the pocket from where the next move begins), whichever way round the
+// halves are drawn and however the island lies.
+TEST_F(ToolpathTrimming, ARingOfTwoHalfCirclesKeepsItsWayWhenTrimmed) {
+  CCircle* island = Circle(0, 0, 4, 0);
+  for (const double a : {0.0, kPi / 4, 3 * kPi / 4, kPi}) {
+    SCOPED_TRACE(a);
+    // Entered at pi + a, then a radial cut inwards that crosses the island.
+    std::vector<CGraphic*> lines = {
+        SetToolpathLineStyle(view.AddArc(true, T2DPoint{0, 0}, 20, kPi + a, kPi), 2, kWork),
+        SetToolpathLineStyle(view.AddArc(true, T2DPoint{0, 0}, 20, 2 * kPi + a, kPi), 2, kWork),
+        SetToolpathLineStyle(view.AddStraight(true, T2DPoint{20 * std::cos(kPi + a), 20 * std::sin(kPi + a)},
+                                              T2DPoint{-2 * std::cos(kPi + a), -2 * std::sin(kPi + a)}),
+                             2, kWork)};
+    CGroup* path = view.NewGroupFromItems(lines.data(), static_cast<int>(lines.size()));
+    CDrawingPrim* trimmed = TrimToolpathByIslands(&view, path, {island}, 2, kWork, kSlew);
+    const std::vector<CGraphic*> moves = Moves(trimmed);
+    ASSERT_GE(moves.size(), 3u);
+    const T2DPoint entry{20 * std::cos(kPi + a), 20 * std::sin(kPi + a)};
+    EXPECT_POINT_NEAR(Start(moves[0]), entry);
+    EXPECT_POINT_NEAR(End(moves[0]), (T2DPoint{-entry.x, -entry.y}));
+    EXPECT_POINT_NEAR(End(moves[1]), entry);
+    for (int k = 0; k < 2; ++k) {
+      auto* arc = dynamic_cast<CArc*>(moves[static_cast<std::size_t>(k)]);
+      ASSERT_NE(arc, nullptr);
+      EXPECT_FALSE(arc->Reversed) << "half " << k << " runs the way it was drawn";
+    }
+    // Then in from where the ring began, lifting over the island.
+    EXPECT_POINT_NEAR(Start(moves[2]), entry);
+    EXPECT_EQ(moves[2]->DrawAttributes.Colour, kWork);
+    ExpectContinuous(trimmed);
   }
 }
 

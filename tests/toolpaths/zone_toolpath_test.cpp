@@ -511,10 +511,11 @@ TEST_F(ZoneToolpathShapely, WallZonesCutAtTheirOffsetFromTheWall) {
   finish.FinishPassWidth = 0.4;
   finish.SetPass(&pass);
   Check("outer_finish_allowance", finish, plate, 3.4, false);
+  // A tool wider than the topology's limit still keeps its radius off the wall it finishes.
   auto& limited = Add<COuterContourZone>(plateOps, 10, 10, 10);
   limited.MaxToolDiameter = 8;
   limited.SetPass(&pass);
-  Check("outer_limited_tool", limited, plate, 3.96, false);
+  Check("outer_limited_tool", limited, plate, 5, false);
 
   CGroup* pocket = Polygon({{20, 10}, {50, 10}, {50, 20}, {35, 20}, {35, 40}, {20, 40}}, 4);
   LineOperations& pocketOps = OnLine(pocket);

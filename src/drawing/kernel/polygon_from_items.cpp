@@ -783,8 +783,10 @@ bool BuildStraightChain(CPolygon& polygon, const std::vector<CGraphic*>& members
   return true;
 }
 
-std::int8_t BuildFromCircle(CPolygon& polygon, CCircle* circle) {
-  const double r = circle->Radius;
+namespace {
+
+// A round outline of the radius about the centre: a circle's, or a whole-turn arc's.
+std::int8_t BuildFromRound(CPolygon& polygon, double cx, double cy, double r) {
   if (r <= 0.0001) return kNothingLeft;
   double a = 0.0;
   if (polygon.SegmentTarget >= 1) {
@@ -805,16 +807,32 @@ std::int8_t BuildFromCircle(CPolygon& polygon, CCircle* circle) {
   std::vector<T2DCoordDef> points(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) {
     const double angle = start + i * (kTwoPi / n);
-    points[i] = F(circle->PositionX + r * std::cos(angle), circle->PositionY + r * std::sin(angle));
+    points[i] = F(cx + r * std::cos(angle), cy + r * std::sin(angle));
   }
   DropTriangulation(polygon);
   SetPoints(polygon, points);
   polygon.Clockwise = false;
   polygon.Concave = false;
   polygon.Area = kPi * r * r;
-  polygon.Centroid = F(circle->PositionX, circle->PositionY);
+  polygon.Centroid = F(cx, cy);
   return kBuilt;
 }
+
+}  // namespace
+
+std::int8_t BuildFromCircle(CPolygon& polygon, CCircle* circle) {
+  return BuildFromRound(polygon, circle->PositionX, circle->PositionY, circle->Radius);
+}
+
+// An arc of a whole turn bounds the same disc as a circle: a pocket drawn as one arc nests its
+// islands and finds its enclosing region as a circle would.
+namespace {
+CArc* WholeTurnArc(CDrawingPrim* item) {
+  if (typeid(*item) != typeid(CArc)) return nullptr;
+  auto* arc = static_cast<CArc*>(item);
+  return std::fabs(std::fabs(arc->DeltaAngle) - kTwoPi) <= 1e-9 ? arc : nullptr;
+}
+}  // namespace
 
 std::int8_t BuildFromClosedSpline(CPolygon& polygon, CSpline* spline) {
   if (std::fabs(spline->PX[0] - spline->PX[3]) > 0.0001 || std::fabs(spline->PY[0] - spline->PY[3]) > 0.0001)
@@ -861,6 +879,7 @@ std::int8_t BuildFromGroup(CPolygon& polygon, CDrawingPrim* item, bool removeRed
       CDrawingPrim* member = item->GetItem(0);
       if (typeid(*member) == typeid(CCircle)) return BuildFromCircle(polygon, static_cast<CCircle*>(member));
       if (typeid(*member) == typeid(CSpline)) return BuildFromClosedSpline(polygon, static_cast<CSpline*>(member));
+      if (CArc* arc = WholeTurnArc(member)) return BuildFromRound(polygon, arc->PositionX, arc->PositionY, arc->Radius);
       return kNothing;
     }
     const TMembers members(item);
@@ -879,6 +898,7 @@ std::int8_t BuildFromGroup(CPolygon& polygon, CDrawingPrim* item, bool removeRed
   }
   if (typeid(*item) == typeid(CCircle)) return BuildFromCircle(polygon, static_cast<CCircle*>(item));
   if (typeid(*item) == typeid(CSpline)) return BuildFromClosedSpline(polygon, static_cast<CSpline*>(item));
+  if (CArc* arc = WholeTurnArc(item)) return BuildFromRound(polygon, arc->PositionX, arc->PositionY, arc->Radius);
   if (IsText(item)) {
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     item->GetBounds(x1, y1, x2, y2);

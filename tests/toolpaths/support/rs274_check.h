@@ -136,7 +136,7 @@ inline std::vector<std::string> BlocksOf(const std::string& line) {
 }
 
 // The segments of the pass that wrote a block, in the order of the pass's lines after its first
-// two (the tool-change segments write none).
+// kPassHeaderLines (the tool-change segments write none).
 inline std::vector<CToolpathSegment*> WrittenSegments(const COperationPass& pass) {
   std::vector<CToolpathSegment*> written;
   for (int i = 0; i < pass.GetSegmentCount(); ++i)
@@ -208,11 +208,12 @@ inline int CheckProgram(const std::vector<std::string>& program, const std::vect
   int n = 20;
   for (COperationPass* pass : passes) {
     const std::vector<CToolpathSegment*> written = WrittenSegments(*pass);
-    EXPECT_EQ(written.size() + 2, pass->NCLines.size()) << "a line for every X-Y or Z segment";
+    EXPECT_EQ(written.size() + kPassHeaderLines, pass->NCLines.size()) << "a line for every X-Y or Z segment";
     for (std::size_t k = 0; k < pass->NCLines.size(); ++k) {
       n += 2 * static_cast<int>(BlocksOf(pass->NCLines[k]).size());
       // The segment ends with the last block of its line.
-      if (k >= 2 && k - 2 < written.size()) segmentOf[n - 2] = written[k - 2];
+      const std::size_t header = kPassHeaderLines;
+      if (k >= header && k - header < written.size()) segmentOf[n - 2] = written[k - header];
     }
   }
   static const std::regex numbered(R"(^N(\d{4}) (.*)$)");
