@@ -599,6 +599,18 @@ void CPriceCalculator::CalcPartTime(TMfgCost& cost) {
     info->AddRow("", caption, FormatDuration(runTime), "", "");
     const AnsiString hint = FMachineTool.GetMachiningNote();
     if (!hint.empty()) info->SetRowHint(hint);
+    // How the kind came to its run time, in a node beside the machining rows (not linked to the
+    // row, whose caption stays as it is).
+    if (HasRunTimeBreakdown()) {
+      info->AddNode(FMachineTool.GetMachiningCaption(), false, -1);
+      try {
+        CalcRunTimeInto(info);
+      } catch (...) {
+        info->CloseNode();
+        throw;
+      }
+      info->CloseNode();
+    }
   }
   const double handling = CalcHandlingTime(GetQuantity(), "", false, &CPriceCalculator::GetRunPickups);
   cost.SetPartTime((perPart + ExtraSetupPartTime) * parts + runTime + handling);
