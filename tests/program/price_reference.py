@@ -323,6 +323,192 @@ def fabricator(prices, fid):
     raise KeyError(f"fabricator {fid}")
 
 
+# ---------------------------------------------------------------- the laser's cut (beam cutter)
+
+def machines_of_kind(prices, mti):
+    """The fabricator machines of a price-file machine type at active fabricators (a lathe, 24, counts as a mill)."""
+    active = {int(f["ID"]) for f in prices.table("Fabricators") if int(f["Status"]) in (3, 4)}
+    found = []
+    for r in prices.table("FABRICATION_TABLE"):
+        raw = int(r["Machine_ID"])
+        kind = 1 if raw == 24 else raw
+        if kind == mti and int(r["FabricatorID"]) in active:
+            found.append(FabMachine(r))
+    return found
+
+
+def speed_columns(prices, table, prefix):
+    columns = prices.sections[table]["Structure"].split(";")
+    return [(i, D(re.match(prefix + r"(\d+)MM", c.upper()).group(1))) for i, c in enumerate(columns)
+            if c.upper().startswith(prefix)]
+
+
+def material(prices, code):
+    for r in prices.table("RAW_MATERIALS_TABLE"):
+        if r["Code"] == code:
+            groups = {g["Code"]: g for g in prices.table("MATERIAL_GROUPS_TABLE")}
+            r["Group"] = groups[int(r["#"][2])]
+            return r
+    raise KeyError(code)
+
+
+def laser_speed(prices, machine_id, raw, thickness):
+    """Metres per minute: the first row of the bound machine that matches the material's group or code,
+    interpolated at the thickness (clamped), no faster than the fastest laser slews."""
+    columns = speed_columns(prices, "CNCLaserSpeedTable", "CUTSPEEDAT_")
+    max_speed = max(m.p(38) for m in machines_of_kind(prices, 8)) * MM_PER_INCH / 1000
+    group, code = int(raw["#"][2]), raw["Code"]
+    for r in prices.table("CNCLaserSpeedTable"):
+        if int(r["MachineID"]) != machine_id:
+            continue
+        if not (int(r["MaterialGroup"]) == group or int(r["RawMaterialID"]) == code):
+            continue
+        nodes = [(t, dec(r["#"][i])) for i, t in columns]
+        v = piecewise(nodes, thickness, True, False)
+        return min(max(v, ZERO), max_speed)
+    return ZERO
+
+
+def shared_cut(outer_sizes, sides, quantity, width=D(1000), height=D(1000)):
+    """The outline length that copies tiled on a sheet share (mm): sides are the lengths of the outline's lines
+    on the bottom, right, top and left of the bounding box."""
+    if quantity <= 1:
+        return ZERO
+    bx, by = outer_sizes
+    nx = int(width / bx)
+    ny = int(height / by)
+    bottom, right, top, left = sides
+    total = bottom + right + top + left
+    if quantity < nx * ny:
+        nx = ny = -(-quantity // 2)
+        if quantity == 2:
+            if by >= bx:
+                ny = 2
+            else:
+                nx = 2
+    if nx > 0 and ny > 0 and nx * ny > 1 and total > 0:
+        coefficient = ((top + bottom) * (ny + 1) / (2 * ny) + (left + right) * (nx + 1) / (2 * nx)) / total
+        return (1 - coefficient) * total
+    return ZERO
+
+
+class LaserRun:
+    """The laser's run time of one part, minutes."""
+
+    def __init__(self, prices, machine, raw, thickness, regions, corners, quantity, rect):
+        self.slew_speed = machine.p(38) * MM_PER_INCH / 1000
+        self.speed = laser_speed(prices, machine.code, raw, thickness)
+        self.pierce_seconds = ZERO if machine.missing(48) else machine.p(48)
+        self.turn_seconds = ZERO if machine.missing(49) else machine.p(49)
+        self.pierces = self.cut_lines = 0
+        self.cut_length = self.slew_length = ZERO
+        previous = (ZERO, ZERO)
+        for k, region in enumerate(regions):
+            self.pierces += 1
+            self.cut_lines += 1
+            self.cut_length += region["length"]
+            if k > 0 and region["has_first"]:
+                dx, dy = region["first"][0] - previous[0], region["first"][1] - previous[1]
+                self.slew_length += (dx * dx + dy * dy).sqrt()
+            if region["has_last"]:
+                previous = region["last"]
+        self.cut = self.cut_length / 1000 / self.speed
+        self.shared = shared_cut(rect, (rect[0], rect[1], rect[0], rect[1]), quantity)
+        self.saving = ZERO
+        if self.shared > 1:
+            metres = self.shared / 1000
+            self.saving = max(metres / self.speed - metres / self.slew_speed, ZERO)
+        self.slew = self.slew_length / 1000 / self.slew_speed
+        self.pierce = self.pierces * self.pierce_seconds / 60
+        self.turns = corners
+        self.turn = corners * self.turn_seconds / 60
+        self.total = self.cut - self.saving + self.slew + self.pierce + self.turn
+
+# ---------------------------------------------------------------- the template's steps
+
+class Record:
+    """One machine's price at one fabricator machine: the template's components (Parts of the pricing engine)."""
+
+    def __init__(self, prices, machine, mti, quantity):
+        self.prices = prices
+        self.m = machine
+        self.mti = mti
+        self.q = quantity
+        self.components = {}
+        self.rows = {}
+
+    # -- preparation (component 3)
+    def preparation(self, has_preparation=True, pieces=1, review_points=None, extra_job=ZERO):
+        c = Cost(self.q, self.m.p(13) if has_preparation else ZERO)
+        if has_preparation:
+            c.set_job_time(self.m.p(14) / 60)
+            if pieces > 1:
+                c.set_job_time(c.job_time + (pieces - 1) * self.prices.general("ExtraTimeNeededToArrangeEachAddPartOnSheet") / 60)
+            if review_points is not None:
+                c.set_job_time(c.job_time + review_points * self.m.p(15) / 60)
+            if extra_job:
+                c.set_job_time(c.job_time + extra_job)
+        self.components[3] = c
+        return c
+
+    # -- machining (component 5)
+    def machining(self, job_extra, per_part_setup, parts, run, handling, rejection_multiplier=D(1),
+                  first_extra=ZERO, next_extra=ZERO):
+        c = Cost(self.q, self.m.p(19))
+        c.set_job_time(self.m.p(17) / 60 + job_extra)
+        c.set_part_time(per_part_setup * parts + run + handling)
+        if first_extra or next_extra:
+            c.set_first_time(c.first_time + first_extra)
+            c.set_next_time(c.next_time + next_extra)
+        self.rows["run"] = run
+        added = (self.m.p(44) - 1) * c.time_per_part()
+        c.set_part_time(c.part_time + added)
+        self.rows["fab adjustment"] = added
+        percent = learning_percent(self.m, self.q)
+        added = percent * D("0.01") * c.time_per_part()
+        c.set_part_time(c.part_time + added)
+        self.rows["learning"] = added
+        fraction = rejection_fraction(self.prices, self.mti, self.q, rejection_multiplier)
+        added = c.time_per_part() * fraction
+        c.set_part_time(c.part_time + added)
+        self.rows["rejection"] = added
+        self.components[5] = c
+        return c
+
+    # -- inspection (component 6)
+    def inspection(self, handling_each=None, objects=()):
+        q = self.q
+        c = Cost(q, self.m.p(27))
+        c.set_job_time(self.m.p(26) / 60)
+        if handling_each is not None:
+            mandatory = int(self.prices.general("MandatoryMachineInspectionPartsQty"))
+            percent = self.prices.general("RemainingMachineInspectionPartsPickupPercent")
+            first, rest = q, 0
+            if mandatory < q:
+                first = max(mandatory, 0)
+                if percent > 0:
+                    rest = min(q - first, int((D(q - first) * percent * D("0.01") - D("1e-9")).to_integral_value(ROUND_CEILING)))
+            c.set_job_time(c.job_time + first * handling_each + rest * handling_each)
+        s = sum((count * hours for count, hours in objects), ZERO)
+        c.set_first_time(s)
+        c.set_next_time(self.m.p(25) * D("0.01") * s)
+        self.components[6] = c
+        return c
+
+    # -- profit (component 8) on the sum of the components so far
+    def profit(self):
+        base = sum((c.total() for c in self.components.values()), ZERO)
+        percent = self.m.p(4)
+        c = Cost(self.q)
+        if base > 0:
+            c.job_cost = cents(base * percent * D("0.01"))
+        self.rows["profit base"] = base
+        self.components[8] = c
+        return c
+
+    def total(self):
+        return sum((c.total() for c in self.components.values()), ZERO)
+
 # ---------------------------------------------------------------- comparing
 
 class Checks:

@@ -13,7 +13,9 @@
 #include <QAction>
 #include <QTest>
 
+#include <cmath>
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -24,16 +26,27 @@
 
 #include "app/ui/main_form.h"
 #include "drawing/circular.h"
+#include "drawing/collection.h"
+#include "drawing/graphic.h"
 #include "drawing/group.h"
 #include "drawing/machine_drawing_container.h"
+#include "drawing/mill_line_params.h"
 #include "drawing/straight.h"
+#include "forming/bender.h"
 #include "jobs/job.h"
+#include "jobs/machine_facts.h"
 #include "jobs/manufacturing_plan.h"
 #include "jobs/part.h"
 #include "jobs/single_fab_record.h"
 #include "jobs/vellworks.h"
 #include "machines/fabricator_records.h"
 #include "machines/machine_types.h"
+#include "machines/material_records.h"
+#include "machines/material_shape.h"
+#include "mill/mill.h"
+#include "mill/mill_price_calc.h"
+#include "regions/region_analyzer.h"
+#include "program/support/batch_designs.h"
 #include "program/support/breakdown_dump.h"
 #include "program/support/ordered_part.h"
 #include "program/support/plate_job.h"
@@ -90,6 +103,150 @@ TReferencePrice PriceForReference(CJob& job, std::int32_t quantity, int timeoutM
   return result;
 }
 
+// The facts of the sheet machine's lines in the manufacturing copy's Top view, in the order the
+// calculators walk them: each region's length, area, plan size, first and last points, whether it
+// is one circle; the sharp corners; the part's pieces' volumes, its programming points for the
+// machine and its stock.
+void WriteSheetFacts(CJob& job, std::uint8_t code, std::ostream& out) {
+  CPart& part = *job.GetPart();
+  CCollectionDrawingContainer* drawing = part.GetManufacturingDrawing();
+  auto* top = drawing != nullptr ? dynamic_cast<CMachineDrawingContainer*>(drawing->GetContainer(0)) : nullptr;
+  if (top == nullptr) return;
+  out << "F	points	" << part.GetProgrammingPoints(drawing, code) << '\n';
+  for (const auto& piece : part.Get3DModel(false)) out << "F	piece	" << piece->Volume << '\n';
+  const int count = top->GetRegionCount(code);
+  for (int k = 0; k < count; ++k) {
+    CDrawingPrim* region = top->GetRegion(code, k);
+    if (region == nullptr) continue;
+    double width = 0.0, height = 0.0;
+    region->GetSize(width, height);
+    T2DPoint first{}, last{};
+    const int items = region->GetItemsCount();
+    auto* head = dynamic_cast<CGraphic*>(items > 0 ? region->GetItem(0) : region);
+    auto* tail = dynamic_cast<CGraphic*>(items > 0 ? region->GetItem(items - 1) : region);
+    const bool hasFirst = head != nullptr && CGraphic::GetDefinedEndPoint(head, 0, first);
+    const bool hasLast = tail != nullptr && CGraphic::GetDefinedEndPoint(tail, 1, last);
+    CDrawingPrim* only = items == 1 ? region->GetItem(0) : region;
+    out << "F	region	" << region->GetLength() << '\t' << std::fabs(region->GetArea()) << '\t' << width << '\t'
+        << height << '\t' << hasFirst << '\t' << first.x << '\t' << first.y << '\t' << hasLast << '\t' << last.x
+        << '\t' << last.y << '\t' << (dynamic_cast<CCircle*>(only) != nullptr) << '\t'
+        << (top->GetOuterRegionOf(region) == nullptr) << '\n';
+  }
+  C2DAnalyzer analyzer;
+  out << "F	corners	" << analyzer.CountSharpCorners(top, code) << '\n';
+  if (TShapedMaterial* stock = part.GetShapedMaterial())
+    out << "F	stock	" << int(stock->ShapeKind) << '\t' << stock->Width << '\t' << stock->Length << '\t'
+        << stock->Thickness << '\t' << stock->RawMaterialCode << '\n';
+}
+
+// The outer regions of the Top view of a drawing (the pieces the calculators price).
+std::vector<CDrawingPrim*> OuterRegionsOf(CCollectionDrawingContainer* drawing) {
+  std::vector<CDrawingPrim*> regions;
+  auto* top = drawing != nullptr ? dynamic_cast<CMachineDrawingContainer*>(drawing->GetContainer(0)) : nullptr;
+  if (top == nullptr) return regions;
+  TListT<CDrawingPrim> list{false, true};
+  top->GetOuterRegions(&list, false);
+  for (std::int32_t i = 0; i < list.GetCount(); ++i) regions.push_back(list.GetItem(i));
+  return regions;
+}
+
+// The milled part's facts: the operation sequence of the machine priced last (its passes and
+// fixtures per face), the mill's lines per view as the price counts them, the arcs, the blank
+// and its facing on that machine, the stock with the mill's margins, the pieces' volumes and
+// the programming points.
+void WriteMillFacts(CJob& job, std::ostream& out) {
+  CMill* mill = ShopMill();
+  if (mill == nullptr || mill->GetSequence() == nullptr) return;
+  CPart& part = *job.GetPart();
+  IMillOperationSequence& sequence = *mill->GetSequence();
+  out << "F	mill machine	" << mill->GetMachineId() << '\t' << mill->IsMilled() << '\t' << mill->IsTurned() << '\t'
+      << mill->MachinesAllSurfacesOfView(0) << '\t' << mill->GetRejectionMultiplier() << '\n';
+  for (std::uint8_t face = 0; face < 6; ++face) {
+    for (int i = 0; i < sequence.GetPassCount(face); ++i) {
+      const TMillPass pass = sequence.GetPass(face, i);
+      out << "F	pass	" << int(face) << '\t' << pass.ToolCode << '\t' << pass.CutLength << '\t' << pass.Timing.Cutting
+          << '\t' << pass.Timing.Rapid << '\t' << pass.Timing.ToolChange << '\t' << pass.Timing.Total << '\t'
+          << pass.Moves << '\n';
+    }
+    std::vector<TFixtureType> fixtures;
+    sequence.GetFixtures(face, fixtures);
+    for (const TFixtureType& f : fixtures)
+      out << "F	fixture	" << int(face) << '\t' << int(f.Class) << '\t' << f.DualStation << '\t' << f.Reused << '\t'
+          << int(f.ReusedFace) << '\t' << f.GetCreateTime() << '\t' << f.GetSetupTime() << '\n';
+  }
+  CCollectionDrawingContainer* drawing = part.GetManufacturingDrawing();
+  for (int v = 0; drawing != nullptr && v < std::min<int>(drawing->GetCount(), 6); ++v) {
+    auto* view = dynamic_cast<CMachineDrawingContainer*>(drawing->GetContainer(v));
+    if (view == nullptr) continue;
+    const std::vector<std::uint8_t>& types = mill->GetMachineToolTypes();
+    CDrawingPrim* outer = FindPartOuterRegion(*view, types);
+    const TMillFaceLines lines = ClassifyMillFaceLines(*view, types, outer, [](CDrawingPrim* region) {
+      return region->CopySourceIdent == -1 && !(region->Linked && region->Auxiliary);
+    });
+    out << "F	face	" << v << '\t' << lines.Milled << '\t' << lines.Turned << '\t' << lines.Flagged << '\t'
+        << lines.OuterFromLayer << '\n';
+    for (std::uint8_t type : types)
+      for (int i = 0; i < view->GetRegionCount(type); ++i) {
+        CDrawingPrim* region = view->GetRegion(type, i);
+        if (region == nullptr) continue;
+        int circles = 0, arcs = 0, others = 0;
+        for (int k = 0; k < region->GetItemsCount(); ++k) {
+          CDrawingPrim* item = region->GetItem(k);
+          if (dynamic_cast<CCircle*>(item) != nullptr)
+            ++circles;
+          else if (dynamic_cast<CArc*>(item) != nullptr)
+            ++arcs;
+          else
+            ++others;
+        }
+        IMillRegionOperations* operations = MillOperationsOf(region->GetMachineParams());
+        IMillLineParams* params = MillParamsOf(region->GetMachineParams());
+        out << "F	mill region	" << v << '\t' << int(type) << '\t' << circles << '\t' << arcs << '\t' << others << '\t'
+            << (params != nullptr && std::fabs(params->NearEdge().SideWallAngle - M_PI / 2) > 0.0001) << '\t'
+            << (params != nullptr && params->GetTopEdgeKind() != kTopEdgeStraight) << '\t'
+            << (params != nullptr ? params->NearEdge().Grooves.size() : 0) << '\t' << region->GetLineHeight() << '\t'
+            << (operations != nullptr ? operations->GetZoneCount() : 0) << '\t'
+            << (region->CopySourceIdent == -1 && !(region->Linked && region->Auxiliary)) << '\n';
+      }
+  }
+  const CMill::TArcCensus arcs = mill->CountArcs();
+  out << "F	arcs	" << arcs.Rotary << '\t' << arcs.AdjustedDiameters << '\n';
+  double width = 0.0, length = 0.0;
+  mill->GetPlanSize(width, length);
+  out << "F	part size	" << width << '\t' << length << '\t' << mill->GetPartHeight() << '\n';
+  const TRawMaterial* raw = mill->GetRawMaterial();
+  const TMillFacing facing = FindMillFacing(mill->GetCutToolLibrary(), mill->GetMachineId(), raw != nullptr ? raw->Code : -1,
+                                            mill->GetRealConstant("PartBlankFinishThickness"));
+  out << "F	facing	" << facing.Tool << '\t' << facing.Diameter << '\t' << facing.Feed << '\n';
+  CMaterialShape stock;
+  mill->GetStockShape(stock);
+  out << "F	stock with margins	" << stock.GetSize(0) << '\t' << stock.GetSize(1) << '\t' << stock.GetSize(2) << '\n';
+  for (CDrawingPrim* region : OuterRegionsOf(drawing)) {
+    double w = 0.0, h = 0.0;
+    region->GetSize(w, h);
+    const CMaterialShape blank = mill->AdjustBlank(CMaterialShape(0, w, h, mill->GetBlankThickness(), 1));
+    out << "F	blank	" << blank.GetSize(0) << '\t' << blank.GetSize(1) << '\t' << blank.GetSize(2) << '\n';
+  }
+  for (const auto& piece : part.Get3DModel(false)) out << "F	piece	" << piece->Volume << '\n';
+  out << "F	points	" << part.GetProgrammingPoints(drawing, mtMill) << '\n';
+  if (TShapedMaterial* shaped = part.GetShapedMaterial())
+    out << "F	stock	" << int(shaped->ShapeKind) << '\t' << shaped->Width << '\t' << shaped->Length << '\t'
+        << shaped->Thickness << '\t' << shaped->RawMaterialCode << '\n';
+}
+
+// The bend lines of the manufacturing copy's Top view: whether each is internal, and whether the
+// press brake's punch is blocked by the folded part.
+void WriteBendFacts(CJob& job, std::ostream& out) {
+  auto* bender = dynamic_cast<CBender*>(Vellworks->MachineToolByMTT(mtBending));
+  CCollectionDrawingContainer* drawing = job.GetPart()->GetManufacturingDrawing();
+  auto* top = drawing != nullptr ? dynamic_cast<CMachineDrawingContainer*>(drawing->GetContainer(0)) : nullptr;
+  if (bender == nullptr || top == nullptr) return;
+  std::vector<CDrawingPrim*> lines;
+  bender->GetBendLines(lines, top);
+  for (CDrawingPrim* line : lines) out << "F	bend	" << bender->IsInternalBend(line, top) << '\n';
+  out << "F	blocked	" << bender->FToolBlocked << '\n';
+}
+
 // Runs the reference on what the program showed; its report, and whether it agreed.
 bool RunPriceReference(const std::string& design, const std::string& dump, std::string& report) {
   const std::string folder = ScratchFolder("price-reference", design);
@@ -116,6 +273,19 @@ bool RunPriceReference(const std::string& design, const std::string& dump, std::
   return pclose(pipe) == 0;
 }
 
+// The milled block: 60 x 40 x 10 mm of aluminium 6061 from the sample's 25.4 mm bar, with a
+// 10 mm hole through it and a pocket of 22 x 20 mm, 4 mm deep.
+void DrawMilledBlock(CMachineDrawingContainer& top) {
+  CGroup* block = top.AddRectangle(true, false, {0, 0}, {60, 40});
+  block->SetLineMachineTool(mtMill);
+  for (int i = 0; i < block->GetItemsCount(); ++i) block->GetItem(i)->SetHeight(1, 10.0);
+  CGroup* pocket = top.AddRectangle(true, false, {30, 10}, {52, 30});
+  pocket->SetLineMachineTool(mtMill);
+  for (int i = 0; i < pocket->GetItemsCount(); ++i) pocket->GetItem(i)->SetHeight(1, 6.0);
+  CCircle* hole = top.AddCircleForMachine(mtMill, true, 15, 20, 5);
+  hole->SetHeight(1, 0.0);
+}
+
 }  // namespace
 
 TEST(PriceReferenceInTheProgram, ALaserPlateAgreesWithTheDecimalReferenceAtOneAndTenParts) {
@@ -132,10 +302,114 @@ TEST(PriceReferenceInTheProgram, ALaserPlateAgreesWithTheDecimalReferenceAtOneAn
     GiveJobCustomerAndMaterial(job, 1.5, 2);
     ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
     for (std::int32_t quantity : {1, 10}) {
-      const TReferencePrice priced = PriceForReference(job, quantity, 60000, [](std::ostream&) {});
+      const TReferencePrice priced =
+          PriceForReference(job, quantity, 60000, [&job](std::ostream& out) { WriteSheetFacts(job, mtLaserCutter, out); });
       ASSERT_TRUE(priced.Shown);
       std::string report;
       EXPECT_TRUE(RunPriceReference("laser-plate-q" + std::to_string(quantity), priced.Dump, report)) << report;
+    }
+  });
+}
+
+// Every plan of the plan search costs what the same plan costs priced afresh, to the cent: for
+// the sample designs of the batch runs (a laser plate, bent, tapped, both, and a milled plate) and
+// the milled block, at 1 and 10 parts. A price the search shares between the fabricators of one
+// process (or keeps from an earlier record) must not change what a plan costs.
+TEST(PriceReferenceInTheProgram, EveryPlanOfTheSearchCostsWhatItCostsPricedAfresh) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  struct TDesignCase {
+    const char* Name;
+    std::function<std::string(CMachineDrawingContainer&)> Draw;
+  };
+  const std::string folder = ScratchFolder("price-reference", "fresh");
+  std::vector<TDesignCase> designs;
+  for (TBatchDesign kind : {TBatchDesign::Laser, TBatchDesign::Bent, TBatchDesign::Tapped, TBatchDesign::BentAndTapped,
+                            TBatchDesign::Milled})
+    designs.push_back({BatchDesignName(kind), [kind, folder](CMachineDrawingContainer&) {
+                         return SaveBatchDesign(folder + "/" + BatchDesignName(kind) + ".zov", kind);
+                       }});
+  designs.push_back({"milled block", [](CMachineDrawingContainer& top) {
+                       DrawMilledBlock(top);
+                       CJob& job = *Vellworks->GetJob();
+                       GiveJobCustomerAndMaterial(job, 25.4, 1);
+                       if (!MainForm->Works()->UpdateUsedMachines()) return std::string("no machines");
+                       return TakeMillTolerances();
+                     }});
+  ToBuildFolder();
+  for (const TDesignCase& design : designs) {
+    SCOPED_TRACE(design.Name);
+    PlainStart();
+    RunProgram([&] {
+      CMachineDrawingContainer* top = TopView();
+      ASSERT_NE(top, nullptr);
+      ASSERT_EQ(design.Draw(*top), "");
+      CJob& job = *Vellworks->GetJob();
+      for (std::int32_t quantity : {1, 10}) {
+        SCOPED_TRACE(quantity);
+        job.SetQuantity(quantity);
+        job.GetPart()->SetAllOutdated(true);
+        const TPricedPlans priced = PriceThePart(MainForm->FindAction("AnalyzeMI"), 240000);
+        ASSERT_FALSE(priced.Rows.empty()) << ::testing::PrintToString(priced.Others);
+        std::vector<double> searched;
+        for (CManufacturingPlan* plan : priced.Plans) searched.push_back(plan != nullptr ? plan->OrderCost.GrandTotal : 0.0);
+        for (std::size_t i = 0; i < priced.Plans.size(); ++i) {
+          CManufacturingPlan* plan = priced.Plans[i];
+          ASSERT_NE(plan, nullptr);
+          if (plan->HasErrors()) continue;
+          plan->SetSFRsPriced(false);
+          plan->CalculateOrderCost();
+          EXPECT_NEAR(plan->OrderCost.GrandTotal, searched[i], 0.005)
+              << "plan " << priced.Rows[i][2] << " at " << priced.Rows[i][0] << " in the search";
+        }
+      }
+    });
+  }
+}
+
+TEST(PriceReferenceInTheProgram, AMilledBlockAgreesWithTheDecimalReferenceAtOneAndTenParts) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  ToBuildFolder();
+  PlainStart();
+  RunProgram([&] {
+    CMachineDrawingContainer* top = TopView();
+    ASSERT_NE(top, nullptr);
+    DrawMilledBlock(*top);
+    CJob& job = *Vellworks->GetJob();
+    GiveJobCustomerAndMaterial(job, 25.4, 1);
+    ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
+    ASSERT_EQ(TakeMillTolerances(), "");
+    for (std::int32_t quantity : {1, 10}) {
+      const TReferencePrice priced =
+          PriceForReference(job, quantity, 240000, [&job](std::ostream& out) { WriteMillFacts(job, out); });
+      ASSERT_TRUE(priced.Shown);
+      std::string report;
+      EXPECT_TRUE(RunPriceReference("milled-block-q" + std::to_string(quantity), priced.Dump, report)) << report;
+    }
+  });
+}
+
+TEST(PriceReferenceInTheProgram, ABentPlateAgreesWithTheDecimalReferenceAtOneAndTenParts) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  ToBuildFolder();
+  PlainStart();
+  RunProgram([&] {
+    CMachineDrawingContainer* top = TopView();
+    ASSERT_NE(top, nullptr);
+    // A 120 x 160 mm plate of aluminium 6061, 1.5 mm thick, bent along two lines across it.
+    MachineRectangle(*top, {0, 0}, {120, 160}, mtLaserCutter);
+    ASSERT_NE(top->AddStraightForMachine(mtBending, true, 0, 40, 120, 40), nullptr);
+    ASSERT_NE(top->AddStraightForMachine(mtBending, true, 0, 120, 120, 120), nullptr);
+    CJob& job = *Vellworks->GetJob();
+    GiveJobCustomerAndMaterial(job, 1.5, 1);
+    ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
+    for (std::int32_t quantity : {1, 10}) {
+      const TReferencePrice priced = PriceForReference(job, quantity, 60000, [&job](std::ostream& out) {
+        WriteSheetFacts(job, mtLaserCutter, out);
+        WriteBendFacts(job, out);
+      });
+      ASSERT_TRUE(priced.Shown);
+      std::string report;
+      EXPECT_TRUE(RunPriceReference("bent-plate-q" + std::to_string(quantity), priced.Dump, report)) << report;
     }
   });
 }
