@@ -600,16 +600,22 @@ void CPriceCalculator::CalcPartTime(TMfgCost& cost) {
     const AnsiString hint = FMachineTool.GetMachiningNote();
     if (!hint.empty()) info->SetRowHint(hint);
     // How the kind came to its run time, in a node beside the machining rows (not linked to the
-    // row, whose caption stays as it is).
+    // row, whose caption stays as it is). Where the breakdown is too deep for nodes its rows join
+    // the step's grid, and its total then reads as the machining's, not as the step's.
     if (HasRunTimeBreakdown()) {
-      info->AddNode(FMachineTool.GetMachiningCaption(), false, -1);
+      const AnsiString account = FMachineTool.GetMachiningCaption();
+      info->ReserveCaption(account);
+      info->AddNode(account, false, -1);
       try {
         CalcRunTimeInto(info);
       } catch (...) {
         info->CloseNode();
+        info->FillReservedAmount("");
         throw;
       }
       info->CloseNode();
+      // The reserved caption has no row: filling it only lets it go.
+      info->FillReservedAmount("");
     }
   }
   const double handling = CalcHandlingTime(GetQuantity(), "", false, &CPriceCalculator::GetRunPickups);

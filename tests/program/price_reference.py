@@ -21,6 +21,13 @@ CENT = D("0.01")
 ZERO = D(0)
 MM_PER_INCH = D("25.4")
 KG_PER_LB = D("0.45359702")
+LB_PER_KG = D("2.2046")
+CUBIC_MM_PER_INCH = D(16387)
+SQ_MM_PER_INCH = D("645.16")
+
+
+def lb_to_kg(x):
+    return x / LB_PER_KG
 
 
 def cents(x):
@@ -509,6 +516,247 @@ class Record:
     def total(self):
         return sum((c.total() for c in self.components.values()), ZERO)
 
+# ---------------------------------------------------------------- materials
+
+def fact_numbers(shown, name):
+    return [[D(v) if re.fullmatch(r"-?[0-9.eE+-]+", v) else v for v in row] for row in shown.facts.get(name, [])]
+
+
+def country_region(prices, country):
+    for r in prices.table("CountriesTable"):
+        if r["Code"] == country:
+            return int(r["Region"])
+    raise KeyError(country)
+
+
+def base_price(prices, raw):
+    return dec(raw["#"][74]) * (1 + prices.general("MaterialsCostAdjust") / 100) * rupee_scale(prices)
+
+
+def rupee_scale(prices):
+    return prices.general("DizuRupeeExchangeRate") / prices.general("CurrentRupeeExchangeRate")
+
+
+def price_per_kg(prices, fab_id, raw, stock_kind, thickness):
+    """The stock's price per kg at the fabricator: its own house price, else the stock size's price,
+    else the price of the fabricator's country."""
+    for h in prices.table("HOUSEMATERIALS"):
+        if int(h["FabID"]) == fab_id and int(h["RawID"]) == raw["Code"]:
+            return dec(h["PricePerKg"]) * rupee_scale(prices)
+    for shape in prices.table("SHAPED_MATERIALS_TABLE"):
+        if int(shape["RawMaterialCode"]) == raw["Code"] and abs(dec(shape["Height"]) - thickness) <= D("1e-9"):
+            return dec(shape["Price"]) * rupee_scale(prices)
+    country = int(fabricator(prices, fab_id)["Country"])
+    if country in (40, 171):
+        price = dec(raw["#"][89])
+    else:
+        region = country_region(prices, country)
+        price = {0: dec(raw["#"][73]), 1: base_price(prices, raw), 2: dec(raw["#"][75]), 3: dec(raw["#"][76]),
+                 4: dec(raw["#"][79]), 5: dec(raw["#"][78])}.get(region, ZERO)
+        if abs(price) > D("1e-10"):
+            return price
+        return base_price(prices, raw) * (prices.general("USAMaterialSurcharge") if region == 0 else 1)
+    return price
+
+
+def price_per_cubic_inch(prices, fab_id, raw, stock):
+    kind, width, length, thickness = stock
+    ppk = price_per_kg(prices, fab_id, raw, kind, thickness)
+    density = dec(raw["Density"])
+    volume = width * length * thickness / (MM_PER_INCH ** 3)
+    weight_price = lb_to_kg(volume * density) * ppk
+    price = weight_price
+    area_price = dec(raw["#"][77]) * rupee_scale(prices)
+    thin = kind == 1 or (kind == 2 and thickness / MM_PER_INCH < D("0.125"))
+    if thin and abs(area_price) > D("1e-10"):
+        price = max(width * D("0.001") * length * D("0.001") * area_price, weight_price)
+    return price / volume
+
+
+def tolerance_discount(prices, tolerance):
+    for r in prices.table("MATERIAL_TOLERANCES"):
+        if abs(dec(r["Tolerance"]) - tolerance) <= D("1e-9"):
+            return dec(r["CostDiscount"])
+    return ZERO
+
+
+class Material:
+    """The material step of the material machine (uncut blanks, the fabricator's share, the tolerance
+    discount, the rejection allowance) and its recycling credit."""
+
+    def __init__(self, prices, shown, fab_id, machine, mti, raw, stock, uncut_volume_mm3, scrap_mm3, q, sawing=ZERO):
+        self.q = q
+        per_in3 = price_per_cubic_inch(prices, fab_id, raw, stock)
+        self.per_in3 = per_in3
+        self.uncut = uncut_volume_mm3 / CUBIC_MM_PER_INCH * per_in3
+        part = self.uncut + sawing
+        p = machine.p(43)
+        b = D("0.01") * p * part
+        self.fab_share = part - b
+        t = tolerance_discount(prices, dec(shown.fact("tolerance")[0]))
+        self.tolerance = D("0.01") * t * b
+        part = b - self.tolerance
+        self.rejection = part * rejection_fraction(prices, mti, q)
+        part += self.rejection
+        self.part = part
+        group = raw["Group"]
+        recycles = fabricator(prices, fab_id)["RecyclesMetal" if int(group["Class"]) == 1 else "RecyclesPlastic"] == "1"
+        recycle_per_kg = D("0.2") * dec(raw["#"][74]) * (1 + prices.general("MaterialsCostAdjust") / 100)
+        self.recycle_volume = scrap_mm3 / CUBIC_MM_PER_INCH
+        self.recycle = -(recycle_per_kg * lb_to_kg(1) * dec(raw["Density"])) * self.recycle_volume if recycles else ZERO
+        self.total = q * (self.part + self.recycle)
+
+
+def sheet_regions(shown):
+    regions = []
+    for row in fact_numbers(shown, "region"):
+        regions.append({"length": row[0], "area": row[1], "size": (row[2], row[3]), "has_first": row[4] == 1,
+                        "first": (row[5], row[6]), "has_last": row[7] == 1, "last": (row[8], row[9]),
+                        "circle": row[10] == 1, "outer": row[11] == 1})
+    return regions
+
+
+def sheet_scrap(regions, thickness, margin_mm):
+    area = ZERO
+    for r in regions:
+        if not r["outer"]:
+            area += r["area"]
+            continue
+        w, h = r["size"]
+        blank = ((w + margin_mm) / MM_PER_INCH) * ((h + margin_mm) / MM_PER_INCH) * SQ_MM_PER_INCH
+        excess = blank - r["area"]
+        if abs(excess) >= 2:
+            area += excess
+    return thickness * area
+
+# ---------------------------------------------------------------- the fabricator and the order
+
+def legs(shown):
+    """Shipping legs by the point they belong to: (point, source, destination, parts, packing or None,
+    paid by the fabricator, cost, consolidated orders, markup percent, markup)."""
+    found = []
+    for row in fact_numbers(shown, "leg"):
+        found.append({"point": int(row[0]), "source": int(row[1]), "dest": int(row[2]), "parts": row[3] == 1,
+                      "packing": None if row[4] < 0 else row[4], "paid_by_fab": row[5] == 1, "cost": row[6],
+                      "consolidated": int(row[7]), "markup_percent": row[8], "markup": row[9]})
+    return found
+
+
+def percent_margin(base, percent):
+    return cents(base * (1 + percent / 100) - base) if base > 0 else ZERO
+
+
+class Order:
+    """The plan's points (a real fabricator and the hub), its shipping, the coordinator margins and the
+    order's card fee, per-part rounding and tax."""
+
+    def __init__(self, prices, shown, q):
+        self.prices = prices
+        self.shown = shown
+        self.q = q
+        self.fab_totals = {}
+        self.margins = {}
+        self.parts = ZERO
+        self.tooling = ZERO
+        self.overhead = ZERO
+        self.to_customer = ZERO
+
+    def fabricator_point(self, fab_id, records, material_total, first_visit=True, several_fabs=False, main=True):
+        """records: [(price, coor margin percent, is tool)]; material_total: M (with the recycling credit)."""
+        f = fabricator(self.prices, fab_id)
+        point_legs = [leg for leg in legs(self.shown) if leg["point"] == fab_id]
+        admin = ZERO
+        if first_visit:
+            admin = dec(f["OrderOverheadCost"])
+            out = next((leg for leg in point_legs if leg["source"] == fab_id), None)
+            s = dec(f["ShipmentOverheadCost"])
+            if out is not None and s != 0:
+                admin += s / out["consolidated"]
+            if several_fabs and main:
+                admin += self.prices.general("FabManagingMultiFabJobCost")
+        markup = cents(material_total * dec(f["FabMaterialMargin"]) * D("0.01"))
+        m = material_total + markup
+        r = sum((price for price, _, _ in records), ZERO)
+        p = ZERO
+        for leg in point_legs:
+            if leg["source"] == fab_id and leg["packing"] is not None:
+                p += leg["packing"]
+            if leg["paid_by_fab"]:
+                p += leg["cost"]
+        fab_level = admin + m
+        other = r + p
+        minimum = dec(f["Minimum"])
+        if first_visit and fab_level + other < minimum:
+            fab_level = minimum - other
+        total = fab_level + other
+        margins = []
+        if r != 0 or p != 0:
+            fixed = dec(f["CoorFixedMargin"])
+            if abs(fixed) > D("1e-10"):
+                margins.append(("Coor fixed margin", fixed))
+            for price, percent, _ in records:
+                margins.append(("record", percent_margin(price, percent)))
+            x = fab_level + other - r
+            if x != 0:
+                margins.append(("Other fab expenses", percent_margin(x, dec(f["CoorMargin"]))))
+            for leg in point_legs:
+                # The leg's own markup on its cost, not brought to cents.
+                margins.append(("leg", leg["markup_percent"] * D("0.01") * leg["cost"]))
+        else:
+            fab_level = other = total = ZERO
+        self.fab_totals[fab_id] = {"admin": admin, "markup": markup, "material": material_total, "records": r,
+                                   "packing": p, "total": total, "other": fab_level + other - r}
+        self.margins[fab_id] = margins
+        self.parts += total
+        return total
+
+    def hub(self, abroad):
+        n = 1
+        if abroad:
+            consolidated = [leg["consolidated"] for leg in legs(self.shown) if leg["consolidated"] >= 2]
+            if consolidated:
+                n = consolidated[0]
+        international = self.prices.general("IntProcessingOverhead") / n
+        hours = self.prices.general("ProcessIncomingOrderTimeFor2DObjects" if self.two_d else
+                                    "ProcessIncomingOrderTimeFor3DObjects") / 60
+        incoming = hours * self.prices.general("ZOVIncomingOrderReviewLaborHourlyCost")
+        self.hub_total = international + incoming
+        self.hub_international = international
+        self.hub_incoming = incoming
+        self.overhead += self.hub_total
+        return self.hub_total
+
+    def finish(self):
+        for leg in legs(self.shown):
+            if leg["paid_by_fab"]:
+                continue
+            if leg["dest"] == -2:
+                self.to_customer += leg["cost"]
+            elif leg["parts"]:
+                self.parts += leg["cost"]
+            else:
+                self.tooling += leg["cost"]
+        self.coor = sum((v for margins in self.margins.values() for _, v in margins), ZERO)
+        self.parts += self.coor
+        base = self.tooling + self.parts + self.overhead + self.to_customer
+        payment, country, state = self.shown.fact("payment")[0], self.shown.fact("payment")[1], self.shown.fact("payment")[2]
+        self.fee = cents(D("0.01") * 3 * base) if int(payment) in (0, 3) else ZERO
+        if self.q > 0:
+            self.parts += self.fee
+        else:
+            self.tooling += self.fee
+        self.rounding = ZERO
+        if self.q > 0 and abs(self.parts + self.overhead) > D("1e-10"):
+            amount = self.parts + self.overhead
+            each = (amount / self.q * 100).to_integral_value(ROUND_CEILING) * D("0.01")
+            self.rounding = self.q * each - amount
+            self.parts += self.rounding
+        self.grand_total = self.tooling + self.parts + self.overhead + self.to_customer
+        percent = D(6) if country == "U.S.A." and state == "NJ" else ZERO
+        self.tax = cents(percent * D("0.01") * (self.grand_total - self.to_customer))
+        self.grand_total += self.tax
+        return self.grand_total
+
 # ---------------------------------------------------------------- comparing
 
 class Checks:
@@ -583,14 +831,89 @@ class Checks:
         self.time(f"{node} / {caption} [{column}]", self.cell(node, caption, column, nth), expected)
 
 
+def laser_record(prices, shown, checks, record, design_q):
+    """The laser's record of the plan: its price, its coordinator margin percent, and its material."""
+    machine_id, fab_id, mtt, pieces = record
+    m = fab_machine(prices, machine_id, 8)
+    kind, width, length, thickness, raw_code = fact_numbers(shown, "stock")[0]
+    raw = material(prices, int(raw_code))
+    regions = sheet_regions(shown)
+    outer = [r for r in regions if r["outer"]]
+    corners = int(fact_numbers(shown, "corners")[0][0])
+    run = LaserRun(prices, m, raw, thickness, regions, corners, pieces, outer[0]["size"])
+    rec = Record(prices, m, 8, pieces)
+    rec.preparation(pieces=len(outer))
+    views = 1
+    rec.machining(ZERO, m.p(18) / 60 * views, len(outer), run.total / 60, ZERO)
+    rec.inspection(None, [(dec(shown.fact("points")[0]), m.p(24) / 3600)])
+    rec.profit()
+    fab = f"Fab {fab_id}"
+    checks.number(f"{fab} / Cut [speed m/min]", checks.cell(fab, "Cut", "Value"), run.speed, D("0.005"))
+    checks.time(f"{fab} / Cut [time]", checks.cell(fab, "Cut", "Time"), run.cut / 60)
+    checks.time(f"{fab} / Pierce [time]", checks.cell(fab, "Pierce", "Time"), run.pierce / 60)
+    checks.time(f"{fab} / Turn [time]", checks.cell(fab, "Turn", "Time"), run.turn / 60)
+    if run.saving > 0:
+        checks.time(f"{fab} / Shared cut [time]", checks.cell(fab, "Shared cut", "Time"), -run.saving / 60)
+    else:
+        checks.count += 1
+        if checks.cell(fab, "Shared cut", "Time") is not None:
+            checks.bad.append(f"{fab} / Shared cut: shown without a saving")
+    checks.time(f"{fab} / Machining [run time]", checks.cell(fab, "Machining", "Value"), run.total / 60)
+    checks.row_money(fab, "Drawing, Programming, Planning", "Cost", rec.components[3].total())
+    checks.time(f"{fab} / Run time total", checks.cell(fab, "Run time total", "Time"), rec.components[5].time_without_job())
+    checks.row_money(fab, "Iron", "Cost", rec.components[5].total())
+    checks.row_money(fab, "Inspection", "Cost", rec.components[6].total())
+    checks.row_money(fab, "Fabricator profit", "Cost", rec.components[8].total())
+    checks.row_money(fab, "Laser Cut", "Cost", rec.total())
+    margin = m.p(65)
+    stock = (int(kind), width, length, thickness)
+    uncut_mm3 = sum((r["size"][0] * r["size"][1] * thickness for r in outer), ZERO)
+    scrap = sheet_scrap(regions, thickness, prices.const("LASER_TABLE", "AngleLoopExpand") * MM_PER_INCH)
+    mat = Material(prices, shown, fab_id, m, 8, raw, stock, uncut_mm3, scrap, pieces)
+    checks.row_money(fab, "Uncut cost", "Value", mat.uncut)
+    checks.row_money(fab, "Cost per cubic inch", "Cost", mat.per_in3)
+    checks.row_money(fab, "Material cost total", "Cost", mat.total)
+    return rec.total(), margin, mat
+
+
+def check_order(prices, shown, checks, order, fab_id):
+    fab = f"Fab {fab_id}"
+    t = order.fab_totals[fab_id]
+    checks.row_money(fab, "Fab material markup", "Cost", t["markup"])
+    checks.row_money("Order", fab, ("Cost", "Value"), t["total"])
+    checks.row_money("Order", "Tessaline", ("Cost", "Value"), order.hub_total)
+    checks.row_money("Coor margin", "Other fab expenses", "Cost", next(v for k, v in order.margins[fab_id] if k == "Other fab expenses"))
+    checks.row_money("Order", "Coor margin", ("Cost", "Value"), order.coor)
+    checks.row_money("Misc", "CC processor fee", "Cost", order.fee)
+    checks.row_money("Misc", "Round each part to penny", "Cost", order.rounding)
+    checks.row_money("Order, info", "Order", ("Cost", "Value"), order.grand_total)
+    checks.money("the plan search's price", shown.search_price, order.grand_total)
+
+
+def price_laser_plate(prices, shown, checks):
+    record = shown.records[0]
+    price, margin, mat = laser_record(prices, shown, checks, record, shown.quantity)
+    fab_id = record[1]
+    order = Order(prices, shown, shown.quantity)
+    order.two_d = True
+    order.hub(int(fabricator(prices, fab_id)["Country"]) != 1)
+    order.fabricator_point(fab_id, [(price, margin, False)], mat.total)
+    order.finish()
+    check_order(prices, shown, checks, order, fab_id)
+
+
 def main():
     ini, design, dump = sys.argv[1:4]
     prices = PriceFile(ini)
     shown = Shown(dump)
-    print(f"{design}: the reference is not written yet; {len(shown.grids)} grids shown")
-    for path, header, cells in shown.rows():
-        print(" / ".join(path), "|", " | ".join(cells))
-    sys.exit(1)
+    checks = Checks(shown)
+    if design.startswith("laser-plate"):
+        price_laser_plate(prices, shown, checks)
+    else:
+        print(f"{design}: no reference for this design")
+        sys.exit(1)
+    print(f"{design}: {checks.count} figures compared, {len(checks.bad)} differ")
+    sys.exit(min(len(checks.bad), 100))
 
 
 if __name__ == "__main__":

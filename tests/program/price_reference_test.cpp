@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <locale>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -33,6 +34,8 @@
 #include "drawing/mill_line_params.h"
 #include "drawing/straight.h"
 #include "forming/bender.h"
+#include "foundation/number_text.h"
+#include "jobs/fab_price_calculator.h"
 #include "jobs/job.h"
 #include "jobs/machine_facts.h"
 #include "jobs/manufacturing_plan.h"
@@ -41,6 +44,8 @@
 #include "jobs/vellworks.h"
 #include "machines/fabricator_records.h"
 #include "machines/machine_types.h"
+#include "shipping/packing_cost.h"
+#include "shipping/shipment_leg.h"
 #include "machines/material_records.h"
 #include "machines/material_shape.h"
 #include "mill/mill.h"
@@ -88,6 +93,9 @@ TReferencePrice PriceForReference(CJob& job, std::int32_t quantity, int timeoutM
   EXPECT_NE(result.SearchPrice, "") << "the explained plan is one of the search's";
 
   std::ostringstream out;
+  // The facts in the plain notation; the breakdown's texts stay as the program shows them.
+  out.imbue(std::locale::classic());
+  out.precision(17);
   out << "Q\t" << quantity << '\n';
   out << "P\t" << result.SearchPrice << '\n';
   for (std::int32_t i = 0; i < plan->GetSFRsCount(); ++i) {
@@ -97,6 +105,26 @@ TReferencePrice PriceForReference(CJob& job, std::int32_t quantity, int timeoutM
         << (machine != nullptr ? static_cast<int>(machine->GetMTT()) : -1) << '\t'
         << (machine != nullptr ? machine->GetTotalQuantity() : 0) << '\n';
   }
+  // The shipping legs of each point as the shipping calculation priced them (packing and
+  // carriage are the shipping subsystem's; the reference adds them up).
+  for (std::int32_t p = 0; p < plan->GetFabPointsCount(); ++p) {
+    CFabricatorPoint* point = plan->GetFabPoint(p);
+    for (std::int32_t i = 0; i < point->GetShippingsCount(); ++i) {
+      CShipping* leg = point->GetShipping(i);
+      const TPackingCost* packing = leg->ShCosts.Packing.get();
+      const double packed = packing != nullptr && leg->SourceID == point->GetFabID()
+                                ? RoundTo(packing->GetTotalTime() * packing->HourlyRate, 2) + packing->BoxCost +
+                                      packing->GetBubbleWrapCost()
+                                : -1.0;
+      out << "F\tleg\t" << point->GetFabID() << '\t' << leg->SourceID << '\t' << leg->DestinationID << '\t'
+          << leg->IsPartsShipment() << '\t' << packed << '\t' << LegPaidByFabricator(job, *leg) << '\t'
+          << leg->ShCosts.GetTotal(true, true) << '\t' << leg->ShCosts.ConsolidationQty << '\t'
+          << leg->ShCosts.CoorMarkupPercent << '\t' << leg->ShCosts.GetMarkup() << '\n';
+    }
+  }
+  out << "F\ttolerance\t" << job.GetPart()->FTolerance << '\n';
+  out << "F\tpayment\t" << int(job.GetJobSettingsInfo().PaymentMethod) << '\t' << job.GetShippingAddress().Country << '\t'
+      << job.GetShippingAddress().State << '\n';
   facts(out);
   DumpBreakdown(job.GetInfoCollection(), out);
   result.Dump = out.str();
