@@ -902,6 +902,173 @@ def price_laser_plate(prices, shown, checks):
     check_order(prices, shown, checks, order, fab_id)
 
 
+def mill_record(prices, shown, checks, record):
+    """The mill's record of the plan (a milled part): planning, fixtures and tools, the run, the faces'
+    setup, the keypad, inspection with handling, the blanks and the tools' order; its price, its coordinator
+    margin percent and its material."""
+    machine_id, fab_id, mtt, pieces = record
+    q = pieces
+    m = fab_machine(prices, machine_id, 1)
+    mill = lambda name: prices.const("Mill", name)
+    kind, width, length, thickness, raw_code = fact_numbers(shown, "stock")[0]
+    raw = material(prices, int(raw_code))
+    passes = fact_numbers(shown, "pass")
+    fixtures = fact_numbers(shown, "fixture")
+    regions = fact_numbers(shown, "mill region")
+    faces = {int(f[0]): f for f in fact_numbers(shown, "face")}
+    fab = f"Fab {fab_id}"
+
+    # The sequence's timing for this machine, seconds; the arcs' extra time.
+    run_seconds = sum((p[6] for p in passes), ZERO)
+    tool_change = sum((p[5] for p in passes), ZERO) / 3600
+    moves = sum((int(p[7]) for p in passes), 0)
+    p58 = int(m.p(58))
+    p59 = int(m.p(59)) if p58 == 1 else 0
+    rotary, adjusted = fact_numbers(shown, "arcs")[0]
+    arcs = ZERO
+    if p58 in (0, 1) and not (p58 == 1 and p59 != 0):
+        arcs = rotary * mill("ArcOnRotaryTableTime") / 60 + adjusted * mill("ArcByAdjustedToolTime") / 60
+    run = run_seconds / 3600 + arcs
+
+    # Planning: the views and heights with milled regions, the tools, the drawing, the simulation.
+    views, levels, drawing_seconds = 0, 0, ZERO
+    for v in range(6):
+        in_view = [r for r in regions if int(r[0]) == v]
+        for t in sorted({int(r[1]) for r in in_view}):
+            typed = [r for r in in_view if int(r[1]) == t]
+            if not any(r[9] > 0 for r in typed):
+                continue
+            views += 1
+            heights = []
+            for r in typed:
+                if r[10] == 1 and not any(abs(r[8] - h) <= D("1e-9") for h in heights):
+                    heights.append(r[8])
+            levels += len(heights)
+            for r in typed:
+                circles, arcs_n, others = int(r[2]), int(r[3]), int(r[4])
+                n = circles + arcs_n + others
+                seconds = D(10) if n in (1, 4) and circles == n else 5 * arcs_n + 10 * (circles + others)
+                seconds += 15 * int(r[5]) + 15 * int(r[6]) + 120 * int(r[7])
+                drawing_seconds += seconds
+    codes = []
+    for p in passes:
+        if int(p[1]) not in codes:
+            codes.append(int(p[1]))
+    tools = len(codes)
+    into_holder = min(tools, int(mill("ToolHolderCapacity")))
+    simulation = max(D("0.25") * (run - tool_change), mill("MinTimeToSimualateCutting") / 60)
+    planning = (views * mill("TimeToMachThinkAboutView") / 60 + levels * mill("TimeToMachThinkAboutZLevel") / 60 +
+                simulation + tools * mill("TimeToMachThinkAboutTool") / 60 + drawing_seconds / 3600)
+
+    rec = Record(prices, m, 1, q)
+    points = dec(shown.fact("points")[0])
+    rec.preparation(review_points=points, extra_job=planning)
+
+    # Job setup: the tools into the holder, the fixtures to make and to set up.
+    job = into_holder * mill("TimeToInstallToolIntoHolder") / 60
+    for f in fixtures:
+        if int(f[3]) == 0:  # made for this face, not reused
+            job += f[5] + f[6]
+    # The part's faces: each milled face's fixings, the first part once more.
+    fix = [mill(f"TimeToFixInFixture{c}") / 3600 for c in range(6)]
+    mill_time = ZERO
+    for face in range(6):
+        face_fixtures = [f for f in fixtures if int(f[0]) == face]
+        milled = faces.get(face) is not None and faces[face][1] == 1
+        if not milled:
+            continue
+        fixing = sum((fix[int(f[1])] for f in face_fixtures), ZERO)
+        holes = any(int(f[1]) == 1 for f in face_fixtures)
+        extra = faces[face][4] == 1 and not holes
+        mill_time += fixing
+        if extra and face_fixtures:
+            mill_time += fix[int(face_fixtures[0][1])]
+    first_extra = (fix[0] if abs(mill_time) > D("1e-9") else ZERO) + mill_time
+    next_extra = mill_time
+    keypad = moves * mill("PrimitiveKeyEntryTime") / 3600 if p58 == 1 else ZERO
+    # Handling during the run: one imprecise pickup of the part (half the precise time).
+    handling_hours = Handling(prices)
+    part_weight = fact_numbers(shown, "piece")[0][0] / CUBIC_MM_PER_INCH * dec(raw["Density"])
+    sx, sy = fact_numbers(shown, "part size")[0][0], fact_numbers(shown, "part size")[0][1]
+    area = sx * sy / SQ_MM_PER_INCH
+    imprecise = handling_hours.precise_hours(part_weight, area) / 2
+    multiplier = fact_numbers(shown, "mill machine")[0][4]
+    rec.machining(job, ZERO, 1, run, imprecise, multiplier, first_extra + keypad, next_extra + keypad)
+    rec.inspection(2 * imprecise, [(points, m.p(24) / 3600),
+                                    (D(sum(1 for r in regions if r[10] == 1)), m.p(24) / 3600)])
+
+    # The tools to order (mount type S with a surcharge) and, on a machine that finishes blanks, the blanks.
+    catalogue = {t["Code"]: t for t in prices.table("CUTTING_TOOLS_TABLE")}
+    surcharge = sum((dec(catalogue[c]["OrderSurcharge"]) for c in codes if c in catalogue and catalogue[c]["MountType"] == "S"), ZERO)
+    tools_cost = Cost(q)
+    tools_cost.job_cost = surcharge
+    rec.components[11] = tools_cost
+    if int(m.p(67)) != 0:
+        facing = fact_numbers(shown, "facing")[0]
+        d, f = facing[1], facing[2]
+        sizes = sorted([sx, sy, fact_numbers(shown, "part size")[0][2]], reverse=True)
+        l1, l2, l3 = sizes
+
+        def facing_time(a, b):
+            short, long = min(a, b), max(a, b)
+            n = int((short / d).to_integral_value(ROUND_CEILING))
+            n = max(n, 1)
+            return (n * long + d * (n - 1)) / MM_PER_INCH / f / 60
+
+        fix0 = mill("TimeToFixInFixture0") / 3600
+        all_surfaces = fact_numbers(shown, "mill machine")[0][3] == 1
+        t = 2 * facing_time(l1, l3) + 2 * facing_time(l2, l3)
+        t += (2 * facing_time(l2, l1) + 6 * fix0) if all_surfaces else 4 * fix0
+        rate = m.p(19) * mill("PartBlankCostRatio")
+        extra_rate = ZERO if m.missing(16) else m.p(16)
+        blanks = Cost(q)
+        blanks.job_cost = q * (t * rate + t * extra_rate)
+        rec.components[12] = blanks
+        checks.row_money(fab, "Part blanks preparation", "Cost", blanks.total())
+    rec.profit()
+
+    c5 = rec.components[5]
+    checks.time(f"{fab} / Machining [run time]", checks.cell(fab, "Machining", "Value"), run)
+    checks.row_money(fab, "Drawing, Programming, Planning", "Cost", rec.components[3].total())
+    checks.time(f"{fab} / Part faces setup/remove [time]", checks.cell(fab, "Part faces setup/remove", "Time"),
+                q * mill_time + fix[0])
+    checks.number(f"{fab} / Part faces setup/remove [quantity]", (checks.cell(fab, "Part faces setup/remove", "Qty") or "").split(" ")[0],
+                  D(q + 1 if mill_time else 0), D(0))
+    checks.time(f"{fab} / Run time total", checks.cell(fab, "Run time total", "Time"), c5.time_without_job())
+    checks.row_money(fab, "Iron", "Cost", c5.total())
+    checks.row_money(fab, "Inspection", "Cost", rec.components[6].total())
+    checks.row_money(fab, "Fabricator profit", "Cost", rec.components[8].total())
+    checks.row_money(fab, "Mill 3-Axis CNC", "Cost", rec.total())
+
+    stock = (int(kind), width, length, thickness)
+    blank = fact_numbers(shown, "blank")[0]
+    uncut_mm3 = abs(blank[0] * blank[1] * blank[2]) * MM_PER_INCH ** 3 / MM_PER_INCH ** 3 * CUBIC_MM_PER_INCH
+    # Sawing the stock: two cuts through it (rectangular stock), at the material's density.
+    a, b, c = width, length, thickness
+    sawn = (a * c + b * c) / SQ_MM_PER_INCH
+    sawing = sawn * prices.general("SawingCost") * dec(raw["Density"]) * D("10.2040816326530608")
+    margins = fact_numbers(shown, "stock with margins")[0]
+    stock_mm3 = margins[0] * MM_PER_INCH * margins[1] * MM_PER_INCH * margins[2] * MM_PER_INCH
+    scrap = stock_mm3 - sum((pc[0] for pc in fact_numbers(shown, "piece")), ZERO)
+    mat = Material(prices, shown, fab_id, m, 1, raw, stock, uncut_mm3, scrap, q, sawing)
+    checks.row_money(fab, "Uncut cost", "Value", mat.uncut)
+    checks.row_money(fab, "2 sawings", "Value", sawing)
+    checks.row_money(fab, "Material cost total", "Cost", mat.total)
+    return rec.total(), m.p(65), mat
+
+
+def price_milled_block(prices, shown, checks):
+    record = shown.records[0]
+    price, margin, mat = mill_record(prices, shown, checks, record)
+    fab_id = record[1]
+    order = Order(prices, shown, shown.quantity)
+    order.two_d = False
+    order.hub(int(fabricator(prices, fab_id)["Country"]) != 1)
+    order.fabricator_point(fab_id, [(price, margin, False)], mat.total)
+    order.finish()
+    check_order(prices, shown, checks, order, fab_id)
+
+
 def main():
     ini, design, dump = sys.argv[1:4]
     prices = PriceFile(ini)
@@ -909,6 +1076,8 @@ def main():
     checks = Checks(shown)
     if design.startswith("laser-plate"):
         price_laser_plate(prices, shown, checks)
+    elif design.startswith("milled-block"):
+        price_milled_block(prices, shown, checks)
     else:
         print(f"{design}: no reference for this design")
         sys.exit(1)

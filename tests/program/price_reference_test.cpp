@@ -302,12 +302,22 @@ bool RunPriceReference(const std::string& design, const std::string& dump, std::
 }
 
 // The milled block: 60 x 40 x 10 mm of aluminium 6061 from the sample's 25.4 mm bar, with a
-// 10 mm hole through it and a pocket of 22 x 20 mm, 4 mm deep.
+// 10 mm hole through it and a pocket of 22 x 20 mm, 4 mm deep, its corners rounded to 3 mm.
 void DrawMilledBlock(CMachineDrawingContainer& top) {
   CGroup* block = top.AddRectangle(true, false, {0, 0}, {60, 40});
   block->SetLineMachineTool(mtMill);
   for (int i = 0; i < block->GetItemsCount(); ++i) block->GetItem(i)->SetHeight(1, 10.0);
-  CGroup* pocket = top.AddRectangle(true, false, {30, 10}, {52, 30});
+  const double r = 3, x0 = 30, y0 = 10, x1 = 52, y1 = 30;
+  std::vector<CGraphic*> lines = {
+      top.AddStraight(true, {x0 + r, y0}, {x1 - r, y0}),
+      top.AddArcForMachine(mtMill, true, x1 - r, y0 + r, r, 3 * M_PI / 2, M_PI / 2),
+      top.AddStraight(true, {x1, y0 + r}, {x1, y1 - r}),
+      top.AddArcForMachine(mtMill, true, x1 - r, y1 - r, r, 0, M_PI / 2),
+      top.AddStraight(true, {x1 - r, y1}, {x0 + r, y1}),
+      top.AddArcForMachine(mtMill, true, x0 + r, y1 - r, r, M_PI / 2, M_PI / 2),
+      top.AddStraight(true, {x0, y1 - r}, {x0, y0 + r}),
+      top.AddArcForMachine(mtMill, true, x0 + r, y0 + r, r, M_PI, M_PI / 2)};
+  CGroup* pocket = top.NewGroupFromItems(lines.data(), static_cast<int>(lines.size()));
   pocket->SetLineMachineTool(mtMill);
   for (int i = 0; i < pocket->GetItemsCount(); ++i) pocket->GetItem(i)->SetHeight(1, 6.0);
   CCircle* hole = top.AddCircleForMachine(mtMill, true, 15, 20, 5);
