@@ -601,7 +601,7 @@ void CPriceCalculator::CalcPartTime(TMfgCost& cost) {
     if (!hint.empty()) info->SetRowHint(hint);
     // How the kind came to its run time, in a node beside the machining rows (not linked to the
     // row, whose caption stays as it is). Where the breakdown is too deep for nodes its rows join
-    // the step's grid, and its total then reads as the machining's, not as the step's.
+    // the step's grid, where its total must not pass for the step's.
     if (HasRunTimeBreakdown()) {
       const AnsiString account = FMachineTool.GetMachiningCaption();
       info->ReserveCaption(account);

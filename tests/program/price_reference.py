@@ -91,6 +91,7 @@ class Shown:
         self.quantity = 0
         self.search_price = ""
         self.records = []  # (machine id, fabricator id, machine-tool type, pieces to make)
+        self.rush = {}  # machine id -> whether its record is a rush one
         self.facts = {}
         self.nodes = {}  # id -> (parent id, caption)
         self.grids = []  # (node id, [rows of cells]) in order; a grid starts at its caption row
@@ -106,6 +107,7 @@ class Shown:
                     self.search_price = cells[1]
                 elif kind == "S":
                     self.records.append((int(cells[1]), int(cells[2]), int(cells[3]), int(cells[4])))
+                    self.rush[int(cells[1])] = len(cells) > 5 and cells[5] == "1"
                 elif kind == "F":
                     self.facts.setdefault(cells[1], []).append(cells[2:])
                 elif kind == "N":
@@ -502,7 +504,18 @@ class Record:
         self.components[6] = c
         return c
 
-    # -- profit (component 8) on the sum of the components so far
+    # -- rush surcharge (component 7) on the sum of the components so far, for a rush record
+    def rush(self, is_rush):
+        if not is_rush:
+            return None
+        base = sum((c.total() for c in self.components.values()), ZERO)
+        c = Cost(self.q)
+        if base > 0:
+            c.job_cost = base * self.prices.general("FabRushJobSurchargePerc") * D("0.01")
+        self.components[7] = c
+        return c
+
+    # -- profit (component 8) on the sum of the components so far (the rush surcharge included)
     def profit(self):
         base = sum((c.total() for c in self.components.values()), ZERO)
         percent = self.m.p(4)
@@ -831,8 +844,17 @@ class Checks:
         self.time(f"{node} / {caption} [{column}]", self.cell(node, caption, column, nth), expected)
 
 
-def laser_record(prices, shown, checks, record, design_q):
-    """The laser's record of the plan: its price, its coordinator margin percent, and its material."""
+def sheet_piece(prices, shown, raw):
+    """The elementary part of a flat part of one piece: its weight (pounds) and plan area (square inches)."""
+    regions = [r for r in sheet_regions(shown) if r["outer"]]
+    w, h = regions[0]["size"]
+    weight = fact_numbers(shown, "piece")[0][0] / CUBIC_MM_PER_INCH * dec(raw["Density"])
+    return weight, w * h / SQ_MM_PER_INCH
+
+
+def laser_record(prices, shown, checks, record, design_q, bent=False):
+    """The laser's record of the plan: its price, its coordinator margin percent, and its material. A
+    sheet part that is also bent is handled piece by piece at inspection."""
     machine_id, fab_id, mtt, pieces = record
     m = fab_machine(prices, machine_id, 8)
     kind, width, length, thickness, raw_code = fact_numbers(shown, "stock")[0]
@@ -845,7 +867,12 @@ def laser_record(prices, shown, checks, record, design_q):
     rec.preparation(pieces=len(outer))
     views = 1
     rec.machining(ZERO, m.p(18) / 60 * views, len(outer), run.total / 60, ZERO)
-    rec.inspection(None, [(dec(shown.fact("points")[0]), m.p(24) / 3600)])
+    handling = None
+    if bent:
+        weight, area = sheet_piece(prices, shown, raw)
+        handling = 2 * Handling(prices).precise_hours(weight, area) / 2
+    rec.inspection(handling, [(dec(shown.fact("points")[0]), m.p(24) / 3600)])
+    rec.rush(shown.rush.get(machine_id, False))
     rec.profit()
     fab = f"Fab {fab_id}"
     checks.number(f"{fab} / Cut [speed m/min]", checks.cell(fab, "Cut", "Value"), run.speed, D("0.005"))
@@ -864,7 +891,7 @@ def laser_record(prices, shown, checks, record, design_q):
     checks.row_money(fab, "Iron", "Cost", rec.components[5].total())
     checks.row_money(fab, "Inspection", "Cost", rec.components[6].total())
     checks.row_money(fab, "Fabricator profit", "Cost", rec.components[8].total())
-    checks.row_money(fab, "Laser Cut", "Cost", rec.total())
+    checks.row_money(fab, "Laser Cut (", "Cost", rec.total())
     margin = m.p(65)
     stock = (int(kind), width, length, thickness)
     uncut_mm3 = sum((r["size"][0] * r["size"][1] * thickness for r in outer), ZERO)
@@ -1024,7 +1051,9 @@ def mill_record(prices, shown, checks, record):
         blanks = Cost(q)
         blanks.job_cost = q * (t * rate + t * extra_rate)
         rec.components[12] = blanks
-        checks.row_money(fab, "Part blanks preparation", "Cost", blanks.total())
+        # The blanks' total row gives the job cost as its value and the hourly rate in its amount.
+        checks.row_money(fab, "Part blanks preparation", "Value", blanks.total())
+    rec.rush(shown.rush.get(machine_id, False))
     rec.profit()
 
     c5 = rec.components[5]
@@ -1038,7 +1067,7 @@ def mill_record(prices, shown, checks, record):
     checks.row_money(fab, "Iron", "Cost", c5.total())
     checks.row_money(fab, "Inspection", "Cost", rec.components[6].total())
     checks.row_money(fab, "Fabricator profit", "Cost", rec.components[8].total())
-    checks.row_money(fab, "Mill 3-Axis CNC", "Cost", rec.total())
+    checks.row_money(fab, "Mill 3-Axis CNC (", "Cost", rec.total())
 
     stock = (int(kind), width, length, thickness)
     blank = fact_numbers(shown, "blank")[0]
@@ -1069,6 +1098,56 @@ def price_milled_block(prices, shown, checks):
     check_order(prices, shown, checks, order, fab_id)
 
 
+def bender_record(prices, shown, checks, record, raw):
+    """The press brake's record: a time per bend, a precise pickup per bend and an imprecise one per piece,
+    the setup per external and internal bend, the matchbox surcharge; no preparation and no material."""
+    machine_id, fab_id, mtt, pieces = record
+    m = fab_machine(prices, machine_id, 10)
+    bends = [int(b[0]) for b in fact_numbers(shown, "bend")]
+    blocked = int(fact_numbers(shown, "blocked")[0][0]) == 1
+    section = lambda name: prices.const("BendRun", name)
+    external = sum(1 for b in bends if b == 0)
+    internal = len(bends) - external
+    job = external * section("JobSetupTimePerBend") / 60 + internal * section("JobSetupTimePerInternalBend") / 60
+    run = len(bends) * m.p(36) / 3600
+    if blocked:
+        run += run * section("MatchBoxBendAdjustment") / 100
+        job += (m.p(17) / 60 + job) * section("MatchBoxBendAdjustment") / 100
+    weight, area = sheet_piece(prices, shown, raw)
+    precise = Handling(prices).precise_hours(weight, area)
+    handling = len(bends) * precise + precise / 2
+    rec = Record(prices, m, 10, pieces)
+    views = 1
+    rec.machining(job, m.p(18) / 60 * views, 1 if bends else 0, run, handling)
+    rec.inspection(2 * precise / 2, [(dec(shown.fact("bend points")[0]), m.p(24) / 3600)])
+    rec.rush(shown.rush.get(machine_id, False))
+    rec.profit()
+    fab = f"Fab {fab_id}"
+    checks.time(f"{fab} / Bending #1", checks.cell(fab, "Bending #1", ("Time", "Value")), m.p(36) / 3600)
+    checks.time(f"{fab} / Run time total (bend)", checks.cell(fab, "Run time total", "Time", 1),
+                rec.components[5].time_without_job())
+    checks.row_money(fab, "Iron", "Cost", rec.components[5].total(), 1)
+    checks.row_money(fab, "Inspection", "Cost", rec.components[6].total(), 1)
+    checks.row_money(fab, "Fabricator profit", "Cost", rec.components[8].total(), 1)
+    checks.row_money(fab, "Bend (", "Cost", rec.total())
+    return rec.total(), m.p(65)
+
+
+def price_bent_plate(prices, shown, checks):
+    laser = next(r for r in shown.records if r[2] == 5)
+    bend = next(r for r in shown.records if r[2] == 6)
+    price, margin, mat = laser_record(prices, shown, checks, laser, shown.quantity, bent=True)
+    raw = material(prices, int(fact_numbers(shown, "stock")[0][4]))
+    bend_price, bend_margin = bender_record(prices, shown, checks, bend, raw)
+    fab_id = laser[1]
+    order = Order(prices, shown, shown.quantity)
+    order.two_d = True
+    order.hub(int(fabricator(prices, fab_id)["Country"]) != 1)
+    order.fabricator_point(fab_id, [(price, margin, False), (bend_price, bend_margin, False)], mat.total)
+    order.finish()
+    check_order(prices, shown, checks, order, fab_id)
+
+
 def main():
     ini, design, dump = sys.argv[1:4]
     prices = PriceFile(ini)
@@ -1078,6 +1157,8 @@ def main():
         price_laser_plate(prices, shown, checks)
     elif design.startswith("milled-block"):
         price_milled_block(prices, shown, checks)
+    elif design.startswith("bent-plate"):
+        price_bent_plate(prices, shown, checks)
     else:
         print(f"{design}: no reference for this design")
         sys.exit(1)

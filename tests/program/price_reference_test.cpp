@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QTreeWidget>
 #include <QTest>
 
 #include <cmath>
@@ -41,6 +44,8 @@
 #include "jobs/manufacturing_plan.h"
 #include "jobs/part.h"
 #include "jobs/single_fab_record.h"
+#include "jobs/ui/choose_mfg_plan_form.h"
+#include "jobs/ui/pricing_info_form.h"
 #include "jobs/vellworks.h"
 #include "machines/fabricator_records.h"
 #include "machines/machine_types.h"
@@ -71,10 +76,37 @@ struct TReferencePrice {
   bool Shown = false;
 };
 
-// Job | Price (F9) at the quantity, then &Coor | Info... for the first plan: the plan's price
-// as the plan search showed it and the breakdown of its fresh calculation.
+// &Coor | Info... for the plan whose machines include the one given (the first plan when none
+// is): whether the pricing information showed.
+bool ExplainPlanWithMachine(const std::string& machine) {
+  bool shown = false;
+  ModalSteps info([&](QWidget* window) {
+    if (auto* plans = qobject_cast<TChooseMfgPlanForm*>(window)) {
+      QTreeWidgetItem* chosen = plans->PriceOptionsLV->topLevelItemCount() > 0 ? plans->PriceOptionsLV->topLevelItem(0) : nullptr;
+      for (int i = 0; !machine.empty() && i < plans->PriceOptionsLV->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = plans->PriceOptionsLV->topLevelItem(i);
+        for (const QString& id : item->text(2).split(QRegularExpression("[^0-9]+"), Qt::SkipEmptyParts))
+          if (id.toStdString() == machine) chosen = item;
+      }
+      if (chosen != nullptr) plans->PriceOptionsLV->setCurrentItem(chosen);
+      QTimer::singleShot(0, plans, [plans] { plans->OkBtn->click(); });
+      return;
+    }
+    if (qobject_cast<TPricingInfoForm*>(window) != nullptr) shown = true;
+    CloseModal(window);
+  });
+  QAction* item = MainForm->FindAction("PricingInfoItem");
+  if (item == nullptr) return false;
+  item->trigger();
+  (void)QTest::qWaitFor([&] { return shown; }, 60000);
+  return shown;
+}
+
+// Job | Price (F9) at the quantity, then &Coor | Info... for a plan (with the machine, else the
+// first): the plan's price as the plan search showed it and the breakdown of its fresh
+// calculation.
 TReferencePrice PriceForReference(CJob& job, std::int32_t quantity, int timeoutMs,
-                              const std::function<void(std::ostream&)>& facts) {
+                                  const std::function<void(std::ostream&)>& facts, const std::string& machine = "") {
   TReferencePrice result;
   job.SetQuantity(quantity);
   job.GetPart()->SetAllOutdated(true);
@@ -83,7 +115,7 @@ TReferencePrice PriceForReference(CJob& job, std::int32_t quantity, int timeoutM
   if (priced.Rows.empty()) return result;
   for (const auto& row : priced.Rows) EXPECT_EQ(row[3], "") << ::testing::PrintToString(row);
 
-  std::vector<std::string> captions = PricingInfoCaptions(job, result.Shown);
+  result.Shown = ExplainPlanWithMachine(machine);
   EXPECT_TRUE(result.Shown) << "the pricing information shows";
   CManufacturingPlan* plan = job.GetSelectedMfgPlan();
   EXPECT_NE(plan, nullptr);
@@ -103,7 +135,7 @@ TReferencePrice PriceForReference(CJob& job, std::int32_t quantity, int timeoutM
     CMachineTool* machine = record->GetMachineTool();
     out << "S\t" << record->GetMachineID() << '\t' << record->GetFabID() << '\t'
         << (machine != nullptr ? static_cast<int>(machine->GetMTT()) : -1) << '\t'
-        << (machine != nullptr ? machine->GetTotalQuantity() : 0) << '\n';
+        << (machine != nullptr ? machine->GetTotalQuantity() : 0) << '\t' << record->IsRush() << '\n';
   }
   // The shipping legs of each point as the shipping calculation priced them (packing and
   // carriage are the shipping subsystem's; the reference adds them up).
@@ -140,8 +172,8 @@ void WriteSheetFacts(CJob& job, std::uint8_t code, std::ostream& out) {
   CCollectionDrawingContainer* drawing = part.GetManufacturingDrawing();
   auto* top = drawing != nullptr ? dynamic_cast<CMachineDrawingContainer*>(drawing->GetContainer(0)) : nullptr;
   if (top == nullptr) return;
-  out << "F	points	" << part.GetProgrammingPoints(drawing, code) << '\n';
-  for (const auto& piece : part.Get3DModel(false)) out << "F	piece	" << piece->Volume << '\n';
+  out << "F\tpoints\t" << part.GetProgrammingPoints(drawing, code) << '\n';
+  for (const auto& piece : part.Get3DModel(false)) out << "F\tpiece\t" << piece->Volume << '\n';
   const int count = top->GetRegionCount(code);
   for (int k = 0; k < count; ++k) {
     CDrawingPrim* region = top->GetRegion(code, k);
@@ -155,15 +187,15 @@ void WriteSheetFacts(CJob& job, std::uint8_t code, std::ostream& out) {
     const bool hasFirst = head != nullptr && CGraphic::GetDefinedEndPoint(head, 0, first);
     const bool hasLast = tail != nullptr && CGraphic::GetDefinedEndPoint(tail, 1, last);
     CDrawingPrim* only = items == 1 ? region->GetItem(0) : region;
-    out << "F	region	" << region->GetLength() << '\t' << std::fabs(region->GetArea()) << '\t' << width << '\t'
+    out << "F\tregion\t" << region->GetLength() << '\t' << std::fabs(region->GetArea()) << '\t' << width << '\t'
         << height << '\t' << hasFirst << '\t' << first.x << '\t' << first.y << '\t' << hasLast << '\t' << last.x
         << '\t' << last.y << '\t' << (dynamic_cast<CCircle*>(only) != nullptr) << '\t'
         << (top->GetOuterRegionOf(region) == nullptr) << '\n';
   }
   C2DAnalyzer analyzer;
-  out << "F	corners	" << analyzer.CountSharpCorners(top, code) << '\n';
+  out << "F\tcorners\t" << analyzer.CountSharpCorners(top, code) << '\n';
   if (TShapedMaterial* stock = part.GetShapedMaterial())
-    out << "F	stock	" << int(stock->ShapeKind) << '\t' << stock->Width << '\t' << stock->Length << '\t'
+    out << "F\tstock\t" << int(stock->ShapeKind) << '\t' << stock->Width << '\t' << stock->Length << '\t'
         << stock->Thickness << '\t' << stock->RawMaterialCode << '\n';
 }
 
@@ -187,19 +219,19 @@ void WriteMillFacts(CJob& job, std::ostream& out) {
   if (mill == nullptr || mill->GetSequence() == nullptr) return;
   CPart& part = *job.GetPart();
   IMillOperationSequence& sequence = *mill->GetSequence();
-  out << "F	mill machine	" << mill->GetMachineId() << '\t' << mill->IsMilled() << '\t' << mill->IsTurned() << '\t'
+  out << "F\tmill machine\t" << mill->GetMachineId() << '\t' << mill->IsMilled() << '\t' << mill->IsTurned() << '\t'
       << mill->MachinesAllSurfacesOfView(0) << '\t' << mill->GetRejectionMultiplier() << '\n';
   for (std::uint8_t face = 0; face < 6; ++face) {
     for (int i = 0; i < sequence.GetPassCount(face); ++i) {
       const TMillPass pass = sequence.GetPass(face, i);
-      out << "F	pass	" << int(face) << '\t' << pass.ToolCode << '\t' << pass.CutLength << '\t' << pass.Timing.Cutting
+      out << "F\tpass\t" << int(face) << '\t' << pass.ToolCode << '\t' << pass.CutLength << '\t' << pass.Timing.Cutting
           << '\t' << pass.Timing.Rapid << '\t' << pass.Timing.ToolChange << '\t' << pass.Timing.Total << '\t'
           << pass.Moves << '\n';
     }
     std::vector<TFixtureType> fixtures;
     sequence.GetFixtures(face, fixtures);
     for (const TFixtureType& f : fixtures)
-      out << "F	fixture	" << int(face) << '\t' << int(f.Class) << '\t' << f.DualStation << '\t' << f.Reused << '\t'
+      out << "F\tfixture\t" << int(face) << '\t' << int(f.Class) << '\t' << f.DualStation << '\t' << f.Reused << '\t'
           << int(f.ReusedFace) << '\t' << f.GetCreateTime() << '\t' << f.GetSetupTime() << '\n';
   }
   CCollectionDrawingContainer* drawing = part.GetManufacturingDrawing();
@@ -211,7 +243,7 @@ void WriteMillFacts(CJob& job, std::ostream& out) {
     const TMillFaceLines lines = ClassifyMillFaceLines(*view, types, outer, [](CDrawingPrim* region) {
       return region->CopySourceIdent == -1 && !(region->Linked && region->Auxiliary);
     });
-    out << "F	face	" << v << '\t' << lines.Milled << '\t' << lines.Turned << '\t' << lines.Flagged << '\t'
+    out << "F\tface\t" << v << '\t' << lines.Milled << '\t' << lines.Turned << '\t' << lines.Flagged << '\t'
         << lines.OuterFromLayer << '\n';
     for (std::uint8_t type : types)
       for (int i = 0; i < view->GetRegionCount(type); ++i) {
@@ -229,7 +261,7 @@ void WriteMillFacts(CJob& job, std::ostream& out) {
         }
         IMillRegionOperations* operations = MillOperationsOf(region->GetMachineParams());
         IMillLineParams* params = MillParamsOf(region->GetMachineParams());
-        out << "F	mill region	" << v << '\t' << int(type) << '\t' << circles << '\t' << arcs << '\t' << others << '\t'
+        out << "F\tmill region\t" << v << '\t' << int(type) << '\t' << circles << '\t' << arcs << '\t' << others << '\t'
             << (params != nullptr && std::fabs(params->NearEdge().SideWallAngle - M_PI / 2) > 0.0001) << '\t'
             << (params != nullptr && params->GetTopEdgeKind() != kTopEdgeStraight) << '\t'
             << (params != nullptr ? params->NearEdge().Grooves.size() : 0) << '\t' << region->GetLineHeight() << '\t'
@@ -238,27 +270,27 @@ void WriteMillFacts(CJob& job, std::ostream& out) {
       }
   }
   const CMill::TArcCensus arcs = mill->CountArcs();
-  out << "F	arcs	" << arcs.Rotary << '\t' << arcs.AdjustedDiameters << '\n';
+  out << "F\tarcs\t" << arcs.Rotary << '\t' << arcs.AdjustedDiameters << '\n';
   double width = 0.0, length = 0.0;
   mill->GetPlanSize(width, length);
-  out << "F	part size	" << width << '\t' << length << '\t' << mill->GetPartHeight() << '\n';
+  out << "F\tpart size\t" << width << '\t' << length << '\t' << mill->GetPartHeight() << '\n';
   const TRawMaterial* raw = mill->GetRawMaterial();
   const TMillFacing facing = FindMillFacing(mill->GetCutToolLibrary(), mill->GetMachineId(), raw != nullptr ? raw->Code : -1,
                                             mill->GetRealConstant("PartBlankFinishThickness"));
-  out << "F	facing	" << facing.Tool << '\t' << facing.Diameter << '\t' << facing.Feed << '\n';
+  out << "F\tfacing\t" << facing.Tool << '\t' << facing.Diameter << '\t' << facing.Feed << '\n';
   CMaterialShape stock;
   mill->GetStockShape(stock);
-  out << "F	stock with margins	" << stock.GetSize(0) << '\t' << stock.GetSize(1) << '\t' << stock.GetSize(2) << '\n';
+  out << "F\tstock with margins\t" << stock.GetSize(0) << '\t' << stock.GetSize(1) << '\t' << stock.GetSize(2) << '\n';
   for (CDrawingPrim* region : OuterRegionsOf(drawing)) {
     double w = 0.0, h = 0.0;
     region->GetSize(w, h);
     const CMaterialShape blank = mill->AdjustBlank(CMaterialShape(0, w, h, mill->GetBlankThickness(), 1));
-    out << "F	blank	" << blank.GetSize(0) << '\t' << blank.GetSize(1) << '\t' << blank.GetSize(2) << '\n';
+    out << "F\tblank\t" << blank.GetSize(0) << '\t' << blank.GetSize(1) << '\t' << blank.GetSize(2) << '\n';
   }
-  for (const auto& piece : part.Get3DModel(false)) out << "F	piece	" << piece->Volume << '\n';
-  out << "F	points	" << part.GetProgrammingPoints(drawing, mtMill) << '\n';
+  for (const auto& piece : part.Get3DModel(false)) out << "F\tpiece\t" << piece->Volume << '\n';
+  out << "F\tpoints\t" << part.GetProgrammingPoints(drawing, mtMill) << '\n';
   if (TShapedMaterial* shaped = part.GetShapedMaterial())
-    out << "F	stock	" << int(shaped->ShapeKind) << '\t' << shaped->Width << '\t' << shaped->Length << '\t'
+    out << "F\tstock\t" << int(shaped->ShapeKind) << '\t' << shaped->Width << '\t' << shaped->Length << '\t'
         << shaped->Thickness << '\t' << shaped->RawMaterialCode << '\n';
 }
 
@@ -271,8 +303,9 @@ void WriteBendFacts(CJob& job, std::ostream& out) {
   if (bender == nullptr || top == nullptr) return;
   std::vector<CDrawingPrim*> lines;
   bender->GetBendLines(lines, top);
-  for (CDrawingPrim* line : lines) out << "F	bend	" << bender->IsInternalBend(line, top) << '\n';
-  out << "F	blocked	" << bender->FToolBlocked << '\n';
+  for (CDrawingPrim* line : lines) out << "F\tbend\t" << bender->IsInternalBend(line, top) << '\n';
+  out << "F\tblocked\t" << bender->FToolBlocked << '\n';
+  out << "F\tbend points\t" << job.GetPart()->GetProgrammingPoints(drawing, mtBending) << '\n';
 }
 
 // Runs the reference on what the program showed; its report, and whether it agreed.
@@ -416,13 +449,19 @@ TEST(PriceReferenceInTheProgram, AMilledBlockAgreesWithTheDecimalReferenceAtOneA
     GiveJobCustomerAndMaterial(job, 25.4, 1);
     ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
     ASSERT_EQ(TakeMillTolerances(), "");
-    for (std::int32_t quantity : {1, 10}) {
-      const TReferencePrice priced =
-          PriceForReference(job, quantity, 240000, [&job](std::ostream& out) { WriteMillFacts(job, out); });
-      ASSERT_TRUE(priced.Shown);
-      std::string report;
-      EXPECT_TRUE(RunPriceReference("milled-block-q" + std::to_string(quantity), priced.Dump, report)) << report;
-    }
+    // The cheapest plan, and the plan of the sample's mill that finishes part blanks (#61).
+    for (const std::string machine : {"", "61"})
+      for (std::int32_t quantity : {1, 10}) {
+        SCOPED_TRACE(machine);
+        const TReferencePrice priced = PriceForReference(
+            job, quantity, 240000, [&job](std::ostream& out) { WriteMillFacts(job, out); }, machine);
+        ASSERT_TRUE(priced.Shown);
+        std::string report;
+        EXPECT_TRUE(RunPriceReference("milled-block" + (machine.empty() ? "" : "-" + machine) + "-q" +
+                                          std::to_string(quantity),
+                                      priced.Dump, report))
+            << report;
+      }
   });
 }
 
