@@ -62,6 +62,7 @@
 #include "program/support/plate_job.h"
 #include "program/support/pricing_info.h"
 #include "program/support/run_program.h"
+#include "program/support/sample_milled_job.h"
 #include "program/support/shop_mill.h"
 
 using namespace program_test;
@@ -383,8 +384,8 @@ TEST(PriceReferenceInTheProgram, ALaserPlateAgreesWithTheDecimalReferenceAtOneAn
 }
 
 // Every plan of the plan search costs what the same plan costs priced afresh, to the cent: for
-// the sample designs of the batch runs (a laser plate, bent, tapped, both, and a milled plate) and
-// the milled block, at 1 and 10 parts. A price the search shares between the fabricators of one
+// the sample designs of the batch runs (a laser plate, bent, tapped, both, and a milled plate),
+// the sample milled plate of the tests' data and the milled block, at 1 and 10 parts. A price the search shares between the fabricators of one
 // process (or keeps from an earlier record) must not change what a plan costs.
 TEST(PriceReferenceInTheProgram, EveryPlanOfTheSearchCostsWhatItCostsPricedAfresh) {
   if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
@@ -399,6 +400,7 @@ TEST(PriceReferenceInTheProgram, EveryPlanOfTheSearchCostsWhatItCostsPricedAfres
     designs.push_back({BatchDesignName(kind), [kind, folder](CMachineDrawingContainer&) {
                          return SaveBatchDesign(folder + "/" + BatchDesignName(kind) + ".zov", kind);
                        }});
+  designs.push_back({"sample milled plate", [](CMachineDrawingContainer&) { return OpenSampleMilledJob(); }});
   designs.push_back({"milled block", [](CMachineDrawingContainer& top) {
                        DrawMilledBlock(top);
                        CJob& job = *Vellworks->GetJob();

@@ -65,7 +65,9 @@ TEST(TapChoiceInTheProgram, AnalyzeAcceptsTheThreadsTheCatalogueCarriesAndRefuse
       params->Thread.ThreadType = c.Type;
       params->Thread.NominalDiameter = c.Nominal;
       params->Thread.Pitch = c.Pitch;
-      ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
+      // The first case brings the tapping machine into the part; later ones change no machine.
+      const bool changed = MainForm->Works()->UpdateUsedMachines();
+      if (i == 0) ASSERT_TRUE(changed);
       job.GetPart()->SetAllOutdated(true);
 
       AnalyzeNotices();
