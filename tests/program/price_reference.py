@@ -1057,6 +1057,10 @@ def mill_record(prices, shown, checks, record):
     rec.profit()
 
     c5 = rec.components[5]
+    # The mill's account of its run time refers to the simulation.
+    checks.count += 1
+    if not any(t == "Use Coor | Parameters for simulation" for _, t in shown.texts):
+        checks.bad.append("the mill's run-time account is not in the breakdown")
     checks.time(f"{fab} / Machining [run time]", checks.cell(fab, "Machining", "Value"), run)
     checks.row_money(fab, "Drawing, Programming, Planning", "Cost", rec.components[3].total())
     checks.time(f"{fab} / Part faces setup/remove [time]", checks.cell(fab, "Part faces setup/remove", "Time"),
@@ -1123,7 +1127,8 @@ def bender_record(prices, shown, checks, record, raw):
     rec.rush(shown.rush.get(machine_id, False))
     rec.profit()
     fab = f"Fab {fab_id}"
-    checks.time(f"{fab} / Bending #1", checks.cell(fab, "Bending #1", ("Time", "Value")), m.p(36) / 3600)
+    for n in range(1, len(bends) + 1):
+        checks.time(f"{fab} / Bending #{n}", checks.cell(fab, f"Bending #{n}", ("Time", "Value")), m.p(36) / 3600)
     checks.time(f"{fab} / Run time total (bend)", checks.cell(fab, "Run time total", "Time", 1),
                 rec.components[5].time_without_job())
     checks.row_money(fab, "Iron", "Cost", rec.components[5].total(), 1)

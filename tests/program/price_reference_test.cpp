@@ -37,6 +37,7 @@
 #include "drawing/mill_line_params.h"
 #include "drawing/straight.h"
 #include "forming/bender.h"
+#include "sheet/punch_fixed.h"
 #include "foundation/number_text.h"
 #include "jobs/fab_price_calculator.h"
 #include "jobs/job.h"
@@ -490,5 +491,45 @@ TEST(PriceReferenceInTheProgram, ABentPlateAgreesWithTheDecimalReferenceAtOneAnd
       std::string report;
       EXPECT_TRUE(RunPriceReference("bent-plate-q" + std::to_string(quantity), priced.Dump, report)) << report;
     }
+  });
+}
+
+// The fixed-tool punch's run explains its time per part in the coordinator's breakdown: the press
+// tonnage the part's cut needs and the strokes per minute the press makes at it.
+TEST(PriceReferenceInTheProgram, TheFixedPunchRunExplainsItsTonnageAndProductivity) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  ToBuildFolder();
+  PlainStart();
+  RunProgram([&] {
+    CMachineDrawingContainer* top = TopView();
+    ASSERT_NE(top, nullptr);
+    // A 120 x 80 mm plate of 6.35 mm aluminium with two round holes; the punch and die of tool
+    // steel D2.
+    const T2DPoint corners[] = {{0, 0}, {120, 0}, {120, 80}, {0, 80}};
+    for (int i = 0; i < 4; ++i)
+      top->AddStraightForMachine(mtPunch, true, corners[i].x, corners[i].y, corners[(i + 1) % 4].x,
+                                 corners[(i + 1) % 4].y);
+    top->AddCircleForMachine(mtPunch, true, 30, 40, 5);
+    top->AddCircleForMachine(mtPunch, true, 90, 40, 5);
+    CJob& job = *Vellworks->GetJob();
+    GiveJobCustomerAndMaterial(job, 6.35, 1);
+    ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
+    auto* punch = dynamic_cast<CPunch*>(Vellworks->MachineToolByMTT(mtPunch));
+    ASSERT_NE(punch, nullptr);
+    punch->GetPunchTool()->FToolMaterialCode = 91;
+
+    job.GetPart()->SetAllOutdated(true);
+    const TPricedPlans priced = PriceThePart(MainForm->FindAction("AnalyzeMI"), 60000);
+    ASSERT_FALSE(priced.Rows.empty()) << ::testing::PrintToString(priced.Others);
+    bool shown = false;
+    const std::vector<std::string> captions = PricingInfoCaptions(job, shown);
+    ASSERT_TRUE(shown);
+    if (const char* logs = std::getenv("TEST_LOG_DIR")) {
+      std::ofstream dump(std::string(logs) + "/price-reference-punch.txt");
+      DumpBreakdown(job.GetInfoCollection(), dump);
+    }
+    for (const char* row : {"Feed time:*", "Punching:", "Part punching:", "Used tonnage", "Productivity"})
+      EXPECT_NE(std::find(captions.begin(), captions.end(), row), captions.end())
+          << row << " in " << ::testing::PrintToString(captions);
   });
 }
