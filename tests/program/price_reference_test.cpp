@@ -323,9 +323,11 @@ bool RunPriceReference(const std::string& design, const std::string& dump, std::
     std::filesystem::copy_file(input, std::string(logs) + "/price-reference-" + design + ".txt",
                                std::filesystem::copy_options::overwrite_existing);
   }
-  const std::string command = "/usr/bin/python3 " TESS_SOURCE_DIR "/tests/program/price_reference.py " TESS_SOURCE_DIR
-                              "/data/price/zov.ini " +
-                              design + " " + input + " 2>&1";
+  // The source folder as the build folder sees it, whatever folder the program moved to.
+  const std::filesystem::path source =
+      std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / TESS_SOURCE_DIR;
+  const std::string command = "/usr/bin/python3 " + (source / "tests/program/price_reference.py").string() + " " +
+                              (source / "data/price/zov.ini").string() + " " + design + " " + input + " 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) {
     report = "python3 does not start";
