@@ -20,7 +20,6 @@ getcontext().prec = 40
 CENT = D("0.01")
 ZERO = D(0)
 MM_PER_INCH = D("25.4")
-KG_PER_LB = D("0.45359702")
 LB_PER_KG = D("2.2046")
 CUBIC_MM_PER_INCH = D(16387)
 SQ_MM_PER_INCH = D("645.16")
@@ -840,9 +839,6 @@ class Checks:
     def row_money(self, node, caption, column, expected, nth=0):
         self.money(f"{node} / {caption} [{column}]", self.cell(node, caption, column, nth), expected)
 
-    def row_time(self, node, caption, column, expected, nth=0):
-        self.time(f"{node} / {caption} [{column}]", self.cell(node, caption, column, nth), expected)
-
 
 def sheet_piece(prices, shown, raw):
     """The elementary part of a flat part of one piece: its weight (pounds) and plan area (square inches)."""
@@ -852,7 +848,7 @@ def sheet_piece(prices, shown, raw):
     return weight, w * h / SQ_MM_PER_INCH
 
 
-def laser_record(prices, shown, checks, record, design_q, bent=False):
+def laser_record(prices, shown, checks, record, bent=False):
     """The laser's record of the plan: its price, its coordinator margin percent, and its material. A
     sheet part that is also bent is handled piece by piece at inspection."""
     machine_id, fab_id, mtt, pieces = record
@@ -919,7 +915,7 @@ def check_order(prices, shown, checks, order, fab_id):
 
 def price_laser_plate(prices, shown, checks):
     record = shown.records[0]
-    price, margin, mat = laser_record(prices, shown, checks, record, shown.quantity)
+    price, margin, mat = laser_record(prices, shown, checks, record)
     fab_id = record[1]
     order = Order(prices, shown, shown.quantity)
     order.two_d = True
@@ -1075,7 +1071,7 @@ def mill_record(prices, shown, checks, record):
 
     stock = (int(kind), width, length, thickness)
     blank = fact_numbers(shown, "blank")[0]
-    uncut_mm3 = abs(blank[0] * blank[1] * blank[2]) * MM_PER_INCH ** 3 / MM_PER_INCH ** 3 * CUBIC_MM_PER_INCH
+    uncut_mm3 = abs(blank[0] * blank[1] * blank[2]) * CUBIC_MM_PER_INCH
     # Sawing the stock: two cuts through it (rectangular stock), at the material's density.
     a, b, c = width, length, thickness
     sawn = (a * c + b * c) / SQ_MM_PER_INCH
@@ -1141,7 +1137,7 @@ def bender_record(prices, shown, checks, record, raw):
 def price_bent_plate(prices, shown, checks):
     laser = next(r for r in shown.records if r[2] == 5)
     bend = next(r for r in shown.records if r[2] == 6)
-    price, margin, mat = laser_record(prices, shown, checks, laser, shown.quantity, bent=True)
+    price, margin, mat = laser_record(prices, shown, checks, laser, bent=True)
     raw = material(prices, int(fact_numbers(shown, "stock")[0][4]))
     bend_price, bend_margin = bender_record(prices, shown, checks, bend, raw)
     fab_id = laser[1]

@@ -2,8 +2,9 @@
 // milled block and a bent plate, each at quantities 1 and 10, are priced by Job | Price (F9) and
 // explained by &Coor | Info...; tests/program/price_reference.py recomputes the chosen plan from
 // the plain sample price file (data/price/zov.ini) and the design's facts, and every figure it
-// knows of the breakdown, and the plan's price, agree with it to the cent. The price of the plan
-// in the plan search is also the price that the breakdown's fresh calculation gives.
+// knows of the breakdown, and the plan's price, agree with it to the cent. Every plan of the plan
+// search costs what the same plan costs priced afresh, and the fixed punch run's account of its
+// run time reaches the breakdown as every kind's does.
 //
 // The facts the reference takes from the program are the design's geometry and what other
 // subsystems decide (the mill's operation sequence and its feed for facing blanks, the chosen
@@ -12,13 +13,13 @@
 
 #include <QAction>
 #include <QRegularExpression>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
-#include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -37,7 +38,6 @@
 #include "drawing/mill_line_params.h"
 #include "drawing/straight.h"
 #include "forming/bender.h"
-#include "sheet/punch_fixed.h"
 #include "foundation/number_text.h"
 #include "jobs/fab_price_calculator.h"
 #include "jobs/job.h"
@@ -50,13 +50,10 @@
 #include "jobs/vellworks.h"
 #include "machines/fabricator_records.h"
 #include "machines/machine_types.h"
-#include "shipping/packing_cost.h"
-#include "shipping/shipment_leg.h"
 #include "machines/material_records.h"
 #include "machines/material_shape.h"
 #include "mill/mill.h"
 #include "mill/mill_price_calc.h"
-#include "regions/region_analyzer.h"
 #include "program/support/batch_designs.h"
 #include "program/support/breakdown_dump.h"
 #include "program/support/ordered_part.h"
@@ -65,6 +62,10 @@
 #include "program/support/run_program.h"
 #include "program/support/sample_milled_job.h"
 #include "program/support/shop_mill.h"
+#include "regions/region_analyzer.h"
+#include "sheet/punch_fixed.h"
+#include "shipping/packing_cost.h"
+#include "shipping/shipment_leg.h"
 
 using namespace program_test;
 
@@ -526,10 +527,6 @@ TEST(PriceReferenceInTheProgram, TheFixedPunchRunExplainsItsTonnageAndProductivi
     bool shown = false;
     const std::vector<std::string> captions = PricingInfoCaptions(job, shown);
     ASSERT_TRUE(shown);
-    if (const char* logs = std::getenv("TEST_LOG_DIR")) {
-      std::ofstream dump(std::string(logs) + "/price-reference-punch.txt");
-      DumpBreakdown(job.GetInfoCollection(), dump);
-    }
     for (const char* row : {"Feed time:*", "Punching:", "Part punching:", "Used tonnage", "Productivity"})
       EXPECT_NE(std::find(captions.begin(), captions.end(), row), captions.end())
           << row << " in " << ::testing::PrintToString(captions);

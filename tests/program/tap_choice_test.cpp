@@ -67,7 +67,9 @@ TEST(TapChoiceInTheProgram, AnalyzeAcceptsTheThreadsTheCatalogueCarriesAndRefuse
       params->Thread.Pitch = c.Pitch;
       // The first case brings the tapping machine into the part; later ones change no machine.
       const bool changed = MainForm->Works()->UpdateUsedMachines();
-      if (i == 0) ASSERT_TRUE(changed);
+      if (i == 0) {
+        ASSERT_TRUE(changed);
+      }
       job.GetPart()->SetAllOutdated(true);
 
       AnalyzeNotices();
