@@ -21,6 +21,7 @@ public:
   // ---- the template's steps
   // The bend times ("Bending #n") and the matchbox adjustment, hours.
   double CalcPartRunTime(TRunTimeExtra& extra) override;
+  bool HasRunTimeBreakdown() override { return true; }
   // One precise pickup per bend of the piece, one imprecise, no stack-up.
   TPickupCounts GetPickups(const TElementaryPart& part) override;
   TPickupCounts GetRunPickups(const TElementaryPart& part) override;

@@ -54,6 +54,7 @@ public:
 
   // Hours per part: the base time and the pounds per part at the fabricator's rate.
   double CalcPartRunTime(TRunTimeExtra& extra) override;
+  bool HasRunTimeBreakdown() override { return true; }
   // An extruded bar is picked up once, imprecisely, and not handled during the run.
   std::int32_t GetRunPrecisePickups() override { return 0; }
   std::int32_t GetRunImprecisePickups() override { return 0; }

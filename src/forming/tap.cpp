@@ -379,23 +379,19 @@ bool CTap::ChooseTap(CTapParams* params, double holeDiameter, ctCutToolParams& t
   tool = ctCutToolParams();
   tool.Code = -1;
   if (FCutToolLibrary == nullptr) return false;
-  CTapInfo query;
-  query.Thread.NominalDiameter = holeDiameter;
   bool found = false;
   if (params != nullptr) {
-    query.Thread.ThreadType = params->Thread.ThreadType;
-    query.Thread.Pitch = params->Thread.Pitch;
-    found = FCutToolLibrary->FindTapInfo(query, kTapFieldDiameter | kTapFieldThreadType | kTapFieldPitch, 0.0,
-                                         kTapAllFields);
+    found = FCutToolLibrary->FindTapTool(tool, holeDiameter, params->Thread.ThreadType, params->Thread.Pitch);
   } else {
     // Without settings any thread type of that diameter will do.
-    for (std::uint8_t type = kThreadUnified; type <= kThreadTaperPipe && !found; ++type) {
-      query.Thread.ThreadType = type;
-      found = FCutToolLibrary->FindTapInfo(query, kTapFieldDiameter, 0.0, kTapAllFields);
-    }
+    for (std::uint8_t type = kThreadUnified; type <= kThreadTaperPipe && !found; ++type)
+      found = FCutToolLibrary->FindTapTool(tool, holeDiameter, type);
   }
-  if (!found) return false;
-  tool = FCutToolLibrary->GetToolParams(query.Code);
+  if (!found) {
+    tool = ctCutToolParams();
+    tool.Code = -1;
+    return false;
+  }
   return tool.Code != -1;
 }
 

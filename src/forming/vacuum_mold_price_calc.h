@@ -61,6 +61,7 @@ public:
   double Calculate(std::uint8_t mode) override;
   // Per sheet: the base time, forming, material forming and heating.
   double CalcPartRunTime(TRunTimeExtra& extra) override;
+  bool HasRunTimeBreakdown() override { return true; }
   // The raw sheet's material, per sheet.
   void CalcMaterialCost(TMfgCost& cost) override;
   // Pounds of the raw sheets the job's quantity needs (asked also outside a calculation).
@@ -113,6 +114,7 @@ public:
   // One stroke a formed sheet: the forming run's sheets are the priced quantity.
   double Calculate(std::uint8_t mode) override;
   double CalcPartRunTime(TRunTimeExtra& extra) override;
+  bool HasRunTimeBreakdown() override { return true; }
   // Die cutting uses no material of its own.
   void CalcMaterialCost(TMfgCost& cost) override { cost = TMfgCost(GetQuantity()); }
   double GetUncutMaterialWeight() override { return 0.0; }

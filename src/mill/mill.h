@@ -93,9 +93,14 @@ public:
   // 1.6 microns with a price file, else 0.
   double GetDefaultSurfaceFinish();
   double GetPartBlankFinishThickness();
-  // The vacuum-mold tool price calculator's handling time while the template's step runs.
+  // The time to fix a part in the vise (hours), which the mill price calculator keeps here; it
+  // suspends it to 0 while the template's per-part step runs.
   double GetHandlingTime() const { return FHandlingTime; }
   void SetHandlingTime(double hours) { FHandlingTime = hours; }
+  // The template's setup of one part view: the handling time above, in minutes. The mill sets
+  // its parts up face by face in their fixtures itself, so the fabricator machine's view setup
+  // is never charged on top.
+  double GetToolChangeMinutes() override { return FHandlingTime * 60.0; }
 
   // ---- what a mold machined by the mill lends it for a planning run or a simulation
   struct TLentState {

@@ -592,7 +592,7 @@ void CMillPriceCalculator::CalcKeypadEntryTime(TMfgCost& cost) {
   cost.SetFirstPartTime(cost.GetFirstPartTime() + keypad);
   cost.SetSubsequentPartTime(cost.GetSubsequentPartTime() + keypad);
   if (CInfoCollection* info = Info(); info != nullptr && keypad > 1e-9)
-    info->AddRow(FormatNumber(FMachineTool.GetQuantity(), 0, -1), "Enter tool moves on keypad",
+    info->AddRow(FormatNumber(GetQuantity(), 0, -1), "Enter tool moves on keypad",
                  "(const) " + FormatDuration(keypad), "", "");
 }
 
@@ -664,7 +664,8 @@ void CMillPriceCalculator::CalcFaceSetupTime(TMfgCost& cost) {
   const TMillFaceSetup setup = CalcMillFaceSetup(faces, fix, lathe, turned, review);
   cost.SetFirstPartTime(cost.GetFirstPartTime() + setup.FirstPart);
   cost.SetSubsequentPartTime(cost.GetSubsequentPartTime() + setup.SubsequentPart);
-  const std::int32_t q = FMachineTool.GetQuantity();
+  // Every piece made is fixed face by face, the test pieces too.
+  const std::int32_t q = GetQuantity();
   if (CInfoCollection* info = Info()) {
     if (setup.FirstPart > 1e-9 && milled) {
       const AnsiString quantity = FormatNumber(setup.MillSetups * q + 1, 0, -1) + " (" +
@@ -730,9 +731,9 @@ void CMillPriceCalculator::GetInspectedObjects(std::vector<TInspectedObject>& ob
 }
 
 TMfgCost CMillPriceCalculator::CalcPartBlanksCost() {
-  const std::int32_t q = FMachineTool.GetQuantity();
-  // Of the pieces made, test pieces included, as every other component of the record.
-  TMfgCost cost(GetQuantity());
+  // A blank for every piece made, test pieces included, as every other component of the record.
+  const std::int32_t q = GetQuantity();
+  TMfgCost cost(q);
   const CCutToolLibrary* library = ShopToolLibrary();
   const double fix = FMachineTool.GetRealConstant("TimeToFixInFixture0") / 3600.0;
   const double ratio = FMachineTool.GetRealConstant("PartBlankCostRatio");
@@ -787,14 +788,14 @@ void CMillPriceCalculator::CollectUsedTools() {
   std::int32_t regrinds = 0;
   regrinds = IntConstantOrShop("NumberOfRegrinds");
   FCensus = std::make_unique<TMillToolCensus>(
-      CollectMillTools(Sequence(), ShopToolLibrary(), FMachineTool.GetQuantity(), regrinds));
+      CollectMillTools(Sequence(), ShopToolLibrary(), GetQuantity(), regrinds));
   FMachinedFacesCount = static_cast<std::int32_t>(FCensus->MachinedFaces.size());
   FCensusMachineId = FMill.GetMachineId();
-  FCensusQuantity = FMachineTool.GetQuantity();
+  FCensusQuantity = GetQuantity();
 }
 
 const TMillToolCensus& CMillPriceCalculator::CurrentCensus() {
-  if (FCensus == nullptr || FCensusMachineId != FMill.GetMachineId() || FCensusQuantity != FMachineTool.GetQuantity())
+  if (FCensus == nullptr || FCensusMachineId != FMill.GetMachineId() || FCensusQuantity != GetQuantity())
     CollectUsedTools();
   return *FCensus;
 }

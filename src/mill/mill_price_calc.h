@@ -219,6 +219,7 @@ public:
   // The faces the priced machine's sequence machines (see `CurrentCensus`).
   std::int32_t GetViewsWithLinesCount() override;
   double CalcPartRunTime(TRunTimeExtra& extra) override;
+  bool HasRunTimeBreakdown() override { return true; }
   std::int32_t GetRunPrecisePickups() override { return GetPrecisePickups(); }
   std::int32_t GetRunImprecisePickups() override { return GetImprecisePickups(); }
   std::int32_t GetPrecisePickups() override { return 0; }

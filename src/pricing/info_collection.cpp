@@ -476,6 +476,15 @@ TReservedGridElem* CInfoCollection::ReserveGridElem(const AnsiString& caption, c
   return made;
 }
 
+TReservedGridElem* CInfoCollection::ReserveCaption(const AnsiString& caption) {
+  auto elem = std::make_unique<TReservedGridElem>();
+  elem->Caption = caption;
+  elem->Channel = FChannel;
+  TReservedGridElem* made = elem.release();
+  FReserved.Add(made);
+  return made;
+}
+
 void CInfoCollection::AddReservedNode(const AnsiString& rowCaption, const AnsiString& nodeCaption,
                                       const AnsiString&) {
   TReservedGridElem* elem = ReserveGridElem(rowCaption, "");

@@ -342,6 +342,10 @@ public:
 
   // ----- reserved rows
   TReservedGridElem* ReserveGridElem(const AnsiString& caption, const AnsiString& unit);
+  // A reserved element without a row, for an account written into a node of its own: in the
+  // limited mode, where its rows join the deepest grid, its total row keeps its own caption
+  // instead of taking the enclosing step's until the element is filled.
+  TReservedGridElem* ReserveCaption(const AnsiString& caption);
   // Reserves a row, opens a node and links the two; extra is not used.
   void AddReservedNode(const AnsiString& rowCaption, const AnsiString& nodeCaption,
                        const AnsiString& extra);

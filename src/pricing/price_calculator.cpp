@@ -599,6 +599,24 @@ void CPriceCalculator::CalcPartTime(TMfgCost& cost) {
     info->AddRow("", caption, FormatDuration(runTime), "", "");
     const AnsiString hint = FMachineTool.GetMachiningNote();
     if (!hint.empty()) info->SetRowHint(hint);
+    // How the kind came to its run time, in a node beside the machining rows (not linked to the
+    // row, whose caption stays as it is). Where the breakdown is too deep for nodes its rows join
+    // the step's grid, where its total must not pass for the step's.
+    if (HasRunTimeBreakdown()) {
+      const AnsiString account = FMachineTool.GetMachiningCaption();
+      info->ReserveCaption(account);
+      info->AddNode(account, false, -1);
+      try {
+        CalcRunTimeInto(info);
+      } catch (...) {
+        info->CloseNode();
+        info->FillReservedAmount("");
+        throw;
+      }
+      info->CloseNode();
+      // The reserved caption has no row: filling it only lets it go.
+      info->FillReservedAmount("");
+    }
   }
   const double handling = CalcHandlingTime(GetQuantity(), "", false, &CPriceCalculator::GetRunPickups);
   cost.SetPartTime((perPart + ExtraSetupPartTime) * parts + runTime + handling);

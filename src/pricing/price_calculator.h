@@ -156,6 +156,9 @@ public:
   virtual double GetToolWeight();
   // The run time with the kind's run-time breakdown written into the collection.
   virtual double CalcRunTimeInto(CInfoCollection* collection);
+  // Whether the kind explains its run time (CalcRunTimeInto writes into the collection): the
+  // machining step then shows that account in a node of its own under the machining row.
+  virtual bool HasRunTimeBreakdown() { return false; }
   virtual double CalcRunTimeEstimate();
   // The run time once more with FabInfoRunTimeOn set, so that a kind writes its run-time lines
   // into the fabricator information being composed.

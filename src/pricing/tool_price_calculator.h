@@ -16,6 +16,7 @@ public:
 
   // The base run time and the perimeter's share.
   double CalcPartRunTime(TRunTimeExtra& extra) override;
+  bool HasRunTimeBreakdown() override { return true; }
   // Tools earn no recycling credit.
   void CalcRecycleCredit(TMfgCost& cost) override;
   void CalcMaterial(TMfgCost& cost) override;

@@ -93,6 +93,8 @@ CBeamCutter::CBeamCutter(IMachineOwner& owner, std::int32_t mti) : CSheetMachine
   FControlsFormClass = ControlsFormClass("TBeamCutterControlsForm");
   FPriceStockSawing = false;
   MachineOptions.Calculator.ReuseCachedPrice = false;
+  // A beam follows the lines as drawn: nobody reviews the design point by point to program it.
+  MachineOptions.Calculator.PriceDesignComplexity = false;
   // No single outer line required, the material asked per fabricator, distances are errors.
   MachineOptions.Expert[0] = true;
   MachineOptions.Expert[2] = true;

@@ -129,25 +129,22 @@ double CBeamCutterPriceCalc::CalcPartRunTime(TRunTimeExtra&) {
 
   if (info != nullptr) {
     info->AddStaticText("Cutting time for one piece (or set):", "", false);
-    info->BeginCustomGrid();
-    info->AddGridColumn("Qty", 50);
-    info->AddGridColumn("Parameter", 120);
-    info->AddGridColumn("Unit", 40);
-    info->AddGridColumn("Value", 160);
-    info->AddGridColumn("Amount", 80);
-    info->AddCellsRow({std::to_string(r.Pierces), "Pierce", "", "(const) " + FormatDuration(r.PierceSeconds / 3600.0),
-                       FormatDuration(r.PierceMinutes / 60.0)});
-    info->AddCellsRow({FormatNumber(Scale1e3Down(r.CutLength), 3, -1), "Cut", "m", Printf("%.2f m/min", r.CuttingSpeed),
-                       FormatDuration(r.CutMinutes / 60.0)});
+    // Qty, Parameter, Unit, Value and Amount; in a breakdown of limited depth the rows join the
+    // deepest grid as every step's do.
+    info->BeginGrid(4, false, true);
+    info->AddRow(std::to_string(r.Pierces), "Pierce", "(const) " + FormatDuration(r.PierceSeconds / 3600.0),
+                 FormatDuration(r.PierceMinutes / 60.0), "");
+    info->AddRow(FormatNumber(Scale1e3Down(r.CutLength), 3, -1), "Cut", Printf("%.2f m/min", r.CuttingSpeed),
+                 FormatDuration(r.CutMinutes / 60.0), "m");
     if (r.Saving > 0.0)
-      info->AddCellsRow({FormatNumber(-Scale1e3Down(r.SharedLength), 3, -1), "Shared cut", "m",
-                         Printf("Slew - Cut speed = %.2f m/min", r.SlewSpeed - r.CuttingSpeed),
-                         FormatDuration(-r.Saving / 60.0)});
-    info->AddCellsRow({std::to_string(r.Turns), "Turn", "", "(const) " + FormatDuration(r.TurnSeconds / 3600.0),
-                       FormatDuration(r.TurnMinutes / 60.0)});
+      info->AddRow(FormatNumber(-Scale1e3Down(r.SharedLength), 3, -1), "Shared cut",
+                   Printf("Slew - Cut speed = %.2f m/min", r.SlewSpeed - r.CuttingSpeed), FormatDuration(-r.Saving / 60.0),
+                   "m");
+    info->AddRow(std::to_string(r.Turns), "Turn", "(const) " + FormatDuration(r.TurnSeconds / 3600.0),
+                 FormatDuration(r.TurnMinutes / 60.0), "");
     if (r.SlewMinutes > 0.0)
-      info->AddCellsRow({FormatNumber(Scale1e3Down(r.SlewLength), 3, -1), "Slew", "m", Printf("%.2f m/min", r.SlewSpeed),
-                         FormatDuration(r.SlewMinutes / 60.0)});
+      info->AddRow(FormatNumber(Scale1e3Down(r.SlewLength), 3, -1), "Slew", Printf("%.2f m/min", r.SlewSpeed),
+                   FormatDuration(r.SlewMinutes / 60.0), "m");
     info->AddTotalRow("Total", FormatDuration(r.TotalMinutes / 60.0));
   }
 

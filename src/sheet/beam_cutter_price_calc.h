@@ -41,6 +41,7 @@ public:
   // Hours for one part (or set); explained while RunTimeInfoOn, written to the fabricator
   // information while FabInfoRunTimeOn.
   double CalcPartRunTime(TRunTimeExtra& extra) override;
+  bool HasRunTimeBreakdown() override { return true; }
   // Hours to set up and remove one part: twice half the stock's diagonal at the slew speed.
   virtual double CalcPositioningTime();
 

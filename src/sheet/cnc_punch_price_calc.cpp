@@ -94,7 +94,9 @@ double CCNCPunchPriceCalculator::CalcPartRunTime(TRunTimeExtra&) {
 
 double CCNCPunchPriceCalculator::CalcRunTimeInto(CInfoCollection* collection) {
   // Outside a calculation the last punching may be another part's: it is worked out again.
-  if (GetSFR() != nullptr) {
+  // Within one (the machining step explains its run time) it is this calculation's, and the
+  // calculation keeps its binding.
+  if (GetSFR() != nullptr && FPriceComponentsManager == nullptr) {
     BeginCalculation();
     try {
       CalculateRegionsPunching();

@@ -35,6 +35,7 @@ public:
   void Calculate() override;
   // The punching time of the last calculation; the run-time breakdown shows it as "Machining".
   double CalcPartRunTime(TRunTimeExtra& extra) override;
+  bool HasRunTimeBreakdown() override { return true; }
   // The punching computed afresh for the bound record, then its breakdown.
   double CalcRunTimeInto(CInfoCollection* collection) override;
   // The template's job setup, and the mounting of every distinct tool.

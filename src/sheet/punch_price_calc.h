@@ -59,6 +59,7 @@ public:
   TPickupCounts GetRunPickups(const TElementaryPart& part) override;
   // Hours per part: a quarter of the strip's precise pickup-and-move to feed it, and a stroke.
   double CalcPartRunTime(TRunTimeExtra& extra) override;
+  bool HasRunTimeBreakdown() override { return true; }
   // The template's per-part time, and each strip's setup once per job.
   void CalcPartTime(TMfgCost& cost) override;
 

@@ -97,6 +97,12 @@ TWireEDMStackCost CWireEDMPriceCalc::CalcStackCost(std::int32_t partsPerStack, b
 }
 
 TWireEDMStackCost CWireEDMPriceCalc::FindOptimalStack() {
+  TWireEDMStackCost best = ChooseStack();
+  if (Info() != nullptr || GetFabInfoComposer() != nullptr) best = CalcStackCost(best.PerStack, true);
+  return best;
+}
+
+TWireEDMStackCost CWireEDMPriceCalc::ChooseStack() {
   TWireEDMStackCost best = CalcStackCost(1, false);
   TRawMaterial* material = FMachineTool.GetRawMaterial();
   ZASSERT_TEXT(material != nullptr, "RawMaterial != NULL");
@@ -110,9 +116,7 @@ TWireEDMStackCost CWireEDMPriceCalc::FindOptimalStack() {
     TWireEDMStackCost candidate = CalcStackCost(n, false);
     if (best.Cost.GetTotal() > candidate.Cost.GetTotal() + kSameMoney) best = candidate;
   }
-  // Known before the explanation, whose interpolation memos describe the chosen stack.
   FOptimalQtyOfPartsInStack = best.PerStack;
-  if (Info() != nullptr || GetFabInfoComposer() != nullptr) best = CalcStackCost(best.PerStack, true);
   return best;
 }
 
@@ -145,8 +149,6 @@ void CWireEDMPriceCalc::ExplainStackCost(const TWireEDMStackCost& s) {
       row(Number(s.Metres), "Cutting", "m", Money(s.RemainderRate) + "/m", restCutCost, rest);
     }
     info->AddTotalRow("Cutting cost total", Money(total));
-    // How both rates come from the table's nodes, in the same entry.
-    CalcRunTimeInto(info);
     info->CloseNode();
     info->FillReservedElem(Number(s.Quantity), Money(s.Cost.GetPartCost()), Money(total));
   }
@@ -185,6 +187,10 @@ void CWireEDMPriceCalc::AfterRun() {
 
 double CWireEDMPriceCalc::CalcPartRunTime(TRunTimeExtra&) {
   if (!RunTimeInfoOn || RunTimeInfo == nullptr) return 0.0;
+  // The machining step explains the run time before the cutting cost is filed: within a
+  // calculation the stack is chosen for this record first, so that the memos describe its stack
+  // and not the one of the fabricator machine priced before.
+  if (FPriceComponentsManager != nullptr) ChooseStack();
   ZASSERT_TEXT(FOptimalQtyOfPartsInStack != 0, "FOptimalQtyOfPartsInStack != 0");
   TWireEDMCostsRow row;
   ZASSERT_TEXT(WireEDM().PositionCostsTables(&row), "bPosed");

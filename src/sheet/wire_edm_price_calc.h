@@ -6,9 +6,10 @@
 // "Cutting cost". Its run time is 0 and no handling is priced; the sheet behaviour (elementary
 // parts, scrap, priced regions) is the beam cutter's.
 //
-// It explains itself as the node "Cutting cost" of the price breakdown (rows per stack size, and
-// the interpolation of both rates from the table's nodes) and, while the machine asks for its
-// details, as lines of the fabricator information.
+// It explains itself as the node "Cutting cost" of the price breakdown (rows per stack size and
+// the total), as its run-time account under the machining row (the interpolation of both rates
+// from the table's nodes) and, while the machine asks for its details, as lines of the
+// fabricator information.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +40,7 @@ public:
 
   // 0 hours; while explaining, the interpolation of both rates at the chosen stack's thickness.
   double CalcPartRunTime(TRunTimeExtra& extra) override;
+  bool HasRunTimeBreakdown() override { return true; }
   // No pickup and move of a wire EDM part, neither per part nor in the run.
   TPickupCounts GetPickups(const TElementaryPart& part) override;
   TPickupCounts GetRunPickups(const TElementaryPart& part) override;
@@ -48,8 +50,11 @@ public:
   // The cost of cutting the quantity in stacks of n parts (n >= 1); explained into the breakdown
   // and the fabricator information when asked.
   TWireEDMStackCost CalcStackCost(std::int32_t partsPerStack, bool explain);
-  // The cheapest stack size from 1 up (a tie keeps the smaller); it becomes the chosen one.
+  // The cheapest stack size from 1 up (a tie keeps the smaller); it becomes the chosen one and is
+  // explained while the breakdown or the fabricator information is written.
   TWireEDMStackCost FindOptimalStack();
+  // The same choice, explained nowhere.
+  TWireEDMStackCost ChooseStack();
   // "<c> parts <x> thick" for single parts, "<c> stacks <x> thick of <n> parts" for stacks.
   static AnsiString DescribeStack(std::int32_t count, std::int32_t partsPerStack, double thickness);
   // The cutting lines of the fabricator information being composed (the calculation bound anew

@@ -50,6 +50,17 @@ public:
   }
   std::int32_t GetRunPrecisePickups() override { return Precise; }
   std::int32_t GetRunImprecisePickups() override { return Imprecise; }
+  // A kind that explains its run time: its own grid, a row and the total.
+  bool HasRunTimeBreakdown() override { return ExplainsRunTime; }
+  double CalcRunTimeInto(CInfoCollection* collection) override {
+    const double hours = CPriceCalculator::CalcRunTimeInto(collection);
+    if (collection != nullptr) {
+      collection->BeginGrid(4, false, true);
+      collection->AddRow("3", "Stroke", "(const) 5 min", FormatDuration(hours), "");
+      collection->AddTotalRow("Total", FormatDuration(hours));
+    }
+    return hours;
+  }
   void PreparePart() override { ++PreparedParts; }
   void EndCalculation() override {
     ++EndCalculations;
@@ -64,6 +75,7 @@ public:
   std::vector<TElementaryPart> Parts;
   std::int32_t Precise = 1;
   std::int32_t Imprecise = 1;
+  bool ExplainsRunTime = false;
   int RunTimeCalls = 0;
   int PreparedParts = 0;
   int EndCalculations = 0;
@@ -348,6 +360,58 @@ TEST_F(PriceCalculatorTest, JobSetupsShowAsAParameterOrAsARowOfTheirCount) {
   Calculator().ExtraJobTimePerAddPrim = 0.1;  // two primitives: one additional
   Price(cmFull);
   EXPECT_NEAR(record.JobSetupTime, 0.5 + 0.25 + 0.1, 1e-12);
+}
+
+// A kind that explains its run time shows its account in a node of its own under the machining
+// step, beside the step's rows; a kind that does not gets no such node. Where the breakdown is too
+// deep for nodes, the account's rows join the step's grid and its total keeps its own caption.
+TEST_F(PriceCalculatorTest, TheKindsRunTimeAccountReachesTheBreakdownUnderTheMachiningStep) {
+  for (bool explains : {false, true}) {
+    SCOPED_TRACE(explains);
+    calculator.reset();
+    CInfoCollection& info = job.OpenInfo();
+    Calculator().ExplainsRunTime = explains;
+    Price(cmFull);
+    const TInfoNode* iron = nullptr;
+    const TInfoNode* account = nullptr;
+    for (std::int32_t i = 0; i < info.NodeCount(); ++i) {
+      if (info.GetNode(i)->Caption.rfind("Iron", 0) == 0) iron = info.GetNode(i);
+      if (info.GetNode(i)->Caption == "Machining") account = info.GetNode(i);
+    }
+    ASSERT_NE(iron, nullptr);
+    ASSERT_EQ(account != nullptr, explains);
+    if (account == nullptr) continue;
+    EXPECT_EQ(account->ParentId, iron->Id);
+    std::vector<AnsiString> inAccount, inIron;
+    for (std::int32_t i = 0; i < info.ControlCount(); ++i) {
+      const TInfoControl* control = info.GetControl(i);
+      const CInfoGrid* grid = control->Grid();
+      if (grid == nullptr) continue;
+      for (std::int32_t row = 1; row < grid->GetRowCount(); ++row) {
+        if (control->NodeId == account->Id) inAccount.push_back(grid->GetCell(1, row));
+        if (control->NodeId == iron->Id) inIron.push_back(grid->GetCell(1, row));
+      }
+    }
+    EXPECT_EQ(inAccount, (std::vector<AnsiString>{"Stroke", "", "Total"}));
+    EXPECT_TRUE(HasCell(inIron, "Run time total")) << "the step's rows go on in the step's grid";
+    EXPECT_EQ(Calculator().RunTimeCalls, 2) << "once priced, once explained";
+  }
+
+  // Too deep for nodes: the account's total is no total of the machining step.
+  job.InfoMode = true;
+  job.Info = std::make_unique<CInfoCollection>(kInfoModeLimitedDepth);
+  job.Info->SetLevelLimit(0);
+  job.Info->AddNode("Machine", false, -1);
+  job.Info->BeginGrid(4, true, true);
+  calculator.reset();
+  Calculator().ExplainsRunTime = true;
+  Price(cmFull);
+  const auto strokes = job.RowsOf("Stroke");
+  ASSERT_EQ(strokes.size(), 1u);
+  const auto totals = job.RowsOf("Total");
+  const auto irons = job.RowsOf("Iron");
+  EXPECT_EQ(totals.size(), 1u) << "the account's total keeps its caption";
+  EXPECT_EQ(irons.size(), 1u) << "the step's own total row";
 }
 
 TEST_F(PriceCalculatorTest, EachAdditionalPieceAddsArrangingTime) {

@@ -175,5 +175,8 @@ TEST(ExtrusionInTheProgram, ACrossSectionIsExtrudedToLengthAndPricedWithItsDie) 
     EXPECT_TRUE(has("Cutting")) << ::testing::PrintToString(captions);
     EXPECT_TRUE(has("Contour cost")) << ::testing::PrintToString(captions);
     EXPECT_TRUE(has("Base cost for solid shape (curve fit to 20mm, 40mm, 60mm)"));
+    // The run's own account of its run time: the press's rate and the pounds it extrudes.
+    EXPECT_TRUE(has("Productivity")) << ::testing::PrintToString(captions);
+    EXPECT_TRUE(has("Extrude time, lbs")) << ::testing::PrintToString(captions);
   });
 }

@@ -41,6 +41,7 @@
 #include "program/support/mold_simulation.h"
 #include "program/support/ordered_part.h"
 #include "program/support/plate_job.h"
+#include "program/support/pricing_info.h"
 #include "program/support/run_program.h"
 
 using namespace program_test;
@@ -227,6 +228,7 @@ TEST(VacuumMoldInTheProgram, AnalyzeDrawsTheMissingTrimLineOnYesAndPriceListsEve
     }
     EXPECT_GE(complete, 1) << ::testing::PrintToString(priced.Rows) << ::testing::PrintToString(priced.Others);
 
+
     // &Coor | Info...: the mold's "Run simulator" shows the passes the mill planned for the mold
     // while it is lent; the end of the simulation hands it back.
     const TMoldSimulation simulation = RunMoldSimulator(
@@ -235,6 +237,12 @@ TEST(VacuumMoldInTheProgram, AnalyzeDrawsTheMissingTrimLineOnYesAndPriceListsEve
     EXPECT_EQ(simulation.Problem, "");
     EXPECT_GT(simulation.Passes, 0);
     EXPECT_FALSE(mold->GetTool()->IsLentToMill()) << "the end of the simulation hands the mold back";
+    // The forming run's own account of its time per sheet is in the breakdown the simulator was
+    // run from.
+    std::vector<std::string> captions = InfoRowCaptions(job.GetInfoCollection());
+    for (const char* row : {"Forming time", "Material forming time", "Heating time"})
+      EXPECT_NE(std::find(captions.begin(), captions.end(), row), captions.end())
+          << row << " in " << ::testing::PrintToString(captions);
     MainForm->Works()->SetModified(false);
   });
 }

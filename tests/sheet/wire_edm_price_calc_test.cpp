@@ -324,6 +324,20 @@ TEST_F(WirePriceCalcTest, TheBreakdownNodeShowsTheStacksRowsTheTotalAndHowTheRat
   EXPECT_EQ(totalCell, FormatMoney(total, 2));
   EXPECT_EQ(reservedAmount, FormatMoney(total, 2)) << "the machine's row of the step";
 
+  // The node ends with its total row; how both rates come from the table's nodes is the run
+  // time's account, which the machining step asks for within the calculation (before the cutting
+  // cost is filed: the stack is chosen for it then).
+  EXPECT_TRUE(memos.empty());
+  EXPECT_TRUE(texts.empty());
+  Calculator().BeginCalculation();
+  EXPECT_EQ(Calculator().CalcRunTimeInto(&info), 0.0);
+  Calculator().EndCalculation();
+  for (std::int32_t i = 0; i < info.ControlCount(); ++i) {
+    TInfoControl* control = info.GetControl(i);
+    if (auto* memo = dynamic_cast<CInfoMemo*>(control->Control.get())) memos.push_back(memo->Text);
+    if (auto* text = dynamic_cast<CInfoStaticText*>(control->Control.get())) texts.push_back(text->Caption);
+  }
+
   const AnsiString stack = "1 stack " + FormatLengthAutoDecimals(6.0, 0) + " thick of 3 parts";
   EXPECT_EQ(texts, (std::vector<AnsiString>{"Cutting rate calculation for Tool steel D2:",
                                             "Cost to start inner region calculation for Tool steel D2:"}));

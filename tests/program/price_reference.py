@@ -1,0 +1,1171 @@
+#!/usr/bin/python3
+"""Independent decimal reference for the prices of three designs.
+
+    price_reference.py ZOV_INI DESIGN DUMP
+
+ZOV_INI is the plain sample price file, DESIGN names the design ("laser-plate-q1", "milled-block-q10",
+"bent-plate-q1", ...) and DUMP is what the running program showed: the plan's records, the design's
+facts and the cost breakdown of &Coor | Info... (see tests/program/support/breakdown_dump.h).
+
+The reference prices the plan the breakdown explains in exact decimal arithmetic, from the price
+file and the facts alone: the machines' steps, the material, the fabricator's and the order's
+additions. It prints every figure it compares and each one that differs by a cent or more (times
+by more than the breakdown's own rounding), and exits with the number of differences.
+"""
+import re
+import sys
+from decimal import Decimal as D, ROUND_HALF_UP, ROUND_CEILING, getcontext
+
+getcontext().prec = 40
+CENT = D("0.01")
+ZERO = D(0)
+MM_PER_INCH = D("25.4")
+LB_PER_KG = D("2.2046")
+CUBIC_MM_PER_INCH = D(16387)
+SQ_MM_PER_INCH = D("645.16")
+
+
+def lb_to_kg(x):
+    return x / LB_PER_KG
+
+
+def cents(x):
+    return x.quantize(CENT, rounding=ROUND_HALF_UP)
+
+
+def dec(text):
+    text = text.strip()
+    return D(text) if text else ZERO
+
+
+# ---------------------------------------------------------------- the price file
+
+class PriceFile:
+    """The sections of the plain price file: named values and tables of records."""
+
+    def __init__(self, path):
+        self.sections = {}
+        section = None
+        with open(path, encoding="utf-8") as f:
+            for raw in f:
+                line = raw.rstrip("\n")
+                if not line or line.startswith(";"):
+                    continue
+                if line.startswith("["):
+                    section = line.strip()[1:-1]
+                    self.sections[section] = {}
+                    continue
+                key, _, value = line.partition("=")
+                self.sections[section][key] = value
+
+    def const(self, section, name):
+        return dec(self.sections[section][name])
+
+    def general(self, name):
+        return self.const("General", name)
+
+    def table(self, name):
+        """Records by code: column name -> text (the first column is the code, the second the name)."""
+        s = self.sections[name]
+        columns = s["Structure"].split(";")
+        records = []
+        for key, value in s.items():
+            if not key.isdigit():
+                continue
+            values = value.split(";")
+            record = {"#": values}
+            for i, column in enumerate(columns):
+                record[column] = values[i] if i < len(values) else ""
+            record["Code"] = int(values[0])
+            records.append(record)
+        return records
+
+
+# ---------------------------------------------------------------- what the program showed
+
+class Shown:
+    """The dump: records of the plan, facts, and the breakdown's nodes and rows."""
+
+    def __init__(self, path):
+        self.quantity = 0
+        self.search_price = ""
+        self.records = []  # (machine id, fabricator id, machine-tool type, pieces to make)
+        self.rush = {}  # machine id -> whether its record is a rush one
+        self.facts = {}
+        self.nodes = {}  # id -> (parent id, caption)
+        self.grids = []  # (node id, [rows of cells]) in order; a grid starts at its caption row
+        self.texts = []  # (node id, caption)
+        self.memos = []
+        with open(path, encoding="utf-8") as f:
+            for raw in f:
+                cells = raw.rstrip("\n").split("\t")
+                kind = cells[0]
+                if kind == "Q":
+                    self.quantity = int(cells[1])
+                elif kind == "P":
+                    self.search_price = cells[1]
+                elif kind == "S":
+                    self.records.append((int(cells[1]), int(cells[2]), int(cells[3]), int(cells[4])))
+                    self.rush[int(cells[1])] = len(cells) > 5 and cells[5] == "1"
+                elif kind == "F":
+                    self.facts.setdefault(cells[1], []).append(cells[2:])
+                elif kind == "N":
+                    self.nodes[int(cells[1])] = (int(cells[2]), cells[3])
+                elif kind == "R":
+                    node = int(cells[1])
+                    if self.grids and self.grids[-1][0] == node and not self._is_header(cells[2:]):
+                        self.grids[-1][1].append(cells[2:])
+                    else:
+                        self.grids.append((node, [cells[2:]]))
+                elif kind == "T":
+                    self.texts.append((int(cells[1]), cells[2]))
+                elif kind == "M":
+                    self.memos.append((int(cells[1]), cells[2]))
+
+    @staticmethod
+    def _is_header(cells):
+        return any(c in ("Qty", "Parameter") for c in cells) and not any(c.startswith("$") for c in cells)
+
+    def fact(self, name, index=0):
+        return self.facts[name][index]
+
+    def path(self, node):
+        parts = []
+        while node in self.nodes:
+            parent, caption = self.nodes[node]
+            parts.append(caption)
+            node = parent
+        return list(reversed(parts))
+
+    def rows(self, node_prefix=None):
+        """(node path, columns by caption, cells) of every data row, optionally under a node whose caption
+        starts with the prefix."""
+        for node, grid in self.grids:
+            path = self.path(node)
+            if node_prefix is not None and not any(p.startswith(node_prefix) for p in path):
+                continue
+            header = grid[0]
+            for cells in grid[1:]:
+                yield path, header, cells
+
+
+# ---------------------------------------------------------------- reading cell texts
+
+def read_value(text):
+    """A cell text as the program formats it: ("money", dollars), ("time", hours, unit step) or None."""
+    t = text.replace("(const) ", "").replace(" (const)", "").strip()
+    t = t.rstrip("*").strip()
+    m = re.fullmatch(r"(-?)\$(-?[0-9]+(?:[.,][0-9]+)?)(/hr)?", t)
+    if m:
+        value = D(m.group(2).replace(",", "."))
+        return ("money", -value if m.group(1) else value)
+    m = re.fullmatch(r"(-?[0-9]+(?:[.,][0-9]+)?) (hrs|hr|min|sec)", t)
+    if m:
+        number = m.group(1).replace(",", ".")
+        value = D(number)
+        decimals = len(number.split(".")[1]) if "." in number else 0
+        scale = {"hrs": D(1), "hr": D(1), "min": D(1) / 60, "sec": D(1) / 3600}[m.group(2)]
+        return ("time", value * scale, D(10) ** -decimals * scale)
+    return None
+
+
+# ---------------------------------------------------------------- the cost record
+
+class Cost:
+    """A step's cost for a quantity: once per job, per part, first part, each further part (hours and dollars)."""
+
+    def __init__(self, quantity, rate=ZERO):
+        self.q = quantity
+        self.rate = rate
+        self.job_time = self.part_time = self.first_time = self.next_time = ZERO
+        self.job_cost = self.part_cost = self.first_cost = self.next_cost = ZERO
+
+    def set_job_time(self, t):
+        self.job_time, self.job_cost = t, t * self.rate
+
+    def set_part_time(self, t):
+        self.part_time, self.part_cost = t, t * self.rate
+
+    def set_first_time(self, t):
+        self.first_time, self.first_cost = t, t * self.rate
+
+    def set_next_time(self, t):
+        self.next_time, self.next_cost = t, t * self.rate
+
+    def time_without_job(self):
+        if self.q <= 0:
+            return ZERO
+        t = self.first_time + self.q * self.part_time
+        if self.q > 1:
+            t += (self.q - 1) * self.next_time
+        return t
+
+    def total_time(self):
+        return ZERO if self.q <= 0 else self.job_time + self.time_without_job()
+
+    def time_per_part(self):
+        return ZERO if self.q == 0 else self.time_without_job() / self.q
+
+    def total(self):
+        if self.q <= 0:
+            return ZERO
+        c = self.job_cost + self.first_cost + self.q * self.part_cost
+        if self.q > 1:
+            c += (self.q - 1) * self.next_cost
+        return c
+
+
+# ---------------------------------------------------------------- shared steps
+
+def linear(nodes, x):
+    """The linear rule: the first segment holding x, the end segments extrapolated."""
+    n = len(nodes)
+    i = None
+    for k in range(n - 1):
+        if (k == 0 and x <= nodes[1][0]) or (nodes[k][0] <= x <= nodes[k + 1][0]):
+            i = k
+            break
+    if i is None:
+        i = n - 2
+    (x0, y0), (x1, y1) = nodes[i], nodes[i + 1]
+    slope = (y0 - y1) / (x0 - x1)
+    return slope * x + (y1 - slope * x1)
+
+
+def piecewise(nodes, x, clamp, non_negative):
+    """Straight lines between the enclosing nodes; with clamp the end values outside the nodes."""
+    n = len(nodes)
+    if clamp and not x >= nodes[0][0]:
+        r = nodes[0][1]
+    elif clamp and x > nodes[-1][0]:
+        r = nodes[-1][1]
+    else:
+        a = next((k - 1 for k in range(1, n) if nodes[k][0] > x), n - 2)
+        (xa, ya), (xb, yb) = nodes[a], nodes[a + 1]
+        r = ya + (x - xa) * (yb - ya) / (xb - xa)
+    if non_negative and not r >= 0:
+        r = ZERO
+    return r
+
+
+class Handling:
+    """Seconds to pick up and move a part by its weight and by its size, from the price file's two tables."""
+
+    def __init__(self, prices):
+        self.weight = [(dec(r["Weight"]), dec(r["Time"])) for r in prices.table("MovingPartTimeOnWeightTable")]
+        self.size = [(dec(r["Size"]), dec(r["Time"])) for r in prices.table("MovingPartTimeOnSizesTable")]
+
+    def precise_hours(self, pounds, square_inches):
+        tw = cents(linear(self.weight, pounds)) if pounds >= D("1e-6") else ZERO
+        ts = cents(linear(self.size, square_inches)) if square_inches >= D("1e-6") else ZERO
+        return (tw + ts + max(tw, ts)) * D("0.5") / 3600
+
+
+def rejection_fraction(prices, mti, quantity, multiplier=D(1)):
+    if quantity <= 0:
+        return ZERO
+    column = ("Percent1" if quantity <= 1 else "Percent2" if quantity == 2 else "Percent3" if quantity == 3 else
+              "Percent10" if quantity <= 10 else "Percent30" if quantity <= 30 else "Percent100" if quantity <= 100
+              else "Percent300" if quantity <= 300 else "Percent1000")
+    for r in prices.table("RejectionPercentsTable"):
+        if int(r["MachineType"]) == mti:
+            return dec(r[column]) * D("0.01") * multiplier
+    return ZERO
+
+
+def learning_percent(machine, quantity):
+    nodes = [(D(1), machine.p(51)), (D(3), machine.p(52)), (D(10), machine.p(53)), (D(100), machine.p(54))]
+    if all(abs(y) <= D("1e-10") for _, y in nodes) or quantity <= 0:
+        return ZERO
+    at = lambda x: piecewise(nodes, x, True, True)
+    q = D(quantity)
+    s = ZERO
+    for i in range(1, 4):
+        x0, x1 = nodes[i - 1][0], nodes[i][0]
+        last = i == 3
+        tail = x1
+        if q > x1:
+            s += (x1 - x0) * at((x0 + x1) / 2)
+        else:
+            last = True
+            tail = x0
+        if last:
+            s += (q - tail) * at(tail + (q - tail) / 2) * D("0.5")
+            if s == 0 and quantity == 1:
+                s = nodes[0][1]
+            break
+    return s / q
+
+
+class FabMachine:
+    """A row of FABRICATION_TABLE: property k is value k (value 1 the code); properties 5 to 12 are read in mm."""
+
+    def __init__(self, record):
+        self.values = record["#"]
+        self.code = record["Code"]
+        self.name = self.values[1]
+
+    def missing(self, k):
+        v = self.values[k - 1].strip() if k - 1 < len(self.values) else ""
+        return v == "-1"
+
+    def p(self, k):
+        v = self.values[k - 1].strip() if k - 1 < len(self.values) else ""
+        value = dec(v) if v else ZERO
+        if 5 <= k <= 12 and value != -1:
+            value *= MM_PER_INCH
+        return value
+
+
+def fab_machine(prices, code, mti=None):
+    for r in prices.table("FABRICATION_TABLE"):
+        if r["Code"] == code and (mti is None or int(r["Machine_ID"]) == mti):
+            return FabMachine(r)
+    raise KeyError(f"machine {code}")
+
+
+def fabricator(prices, fid):
+    for r in prices.table("Fabricators"):
+        if int(r["ID"]) == fid:
+            return r
+    raise KeyError(f"fabricator {fid}")
+
+
+# ---------------------------------------------------------------- the laser's cut (beam cutter)
+
+def machines_of_kind(prices, mti):
+    """The fabricator machines of a price-file machine type at active fabricators (a lathe, 24, counts as a mill)."""
+    active = {int(f["ID"]) for f in prices.table("Fabricators") if int(f["Status"]) in (3, 4)}
+    found = []
+    for r in prices.table("FABRICATION_TABLE"):
+        raw = int(r["Machine_ID"])
+        kind = 1 if raw == 24 else raw
+        if kind == mti and int(r["FabricatorID"]) in active:
+            found.append(FabMachine(r))
+    return found
+
+
+def speed_columns(prices, table, prefix):
+    columns = prices.sections[table]["Structure"].split(";")
+    return [(i, D(re.match(prefix + r"(\d+)MM", c.upper()).group(1))) for i, c in enumerate(columns)
+            if c.upper().startswith(prefix)]
+
+
+def material(prices, code):
+    for r in prices.table("RAW_MATERIALS_TABLE"):
+        if r["Code"] == code:
+            groups = {g["Code"]: g for g in prices.table("MATERIAL_GROUPS_TABLE")}
+            r["Group"] = groups[int(r["#"][2])]
+            return r
+    raise KeyError(code)
+
+
+def laser_speed(prices, machine_id, raw, thickness):
+    """Metres per minute: the first row of the bound machine that matches the material's group or code,
+    interpolated at the thickness (clamped), no faster than the fastest laser slews."""
+    columns = speed_columns(prices, "CNCLaserSpeedTable", "CUTSPEEDAT_")
+    max_speed = max(m.p(38) for m in machines_of_kind(prices, 8)) * MM_PER_INCH / 1000
+    group, code = int(raw["#"][2]), raw["Code"]
+    for r in prices.table("CNCLaserSpeedTable"):
+        if int(r["MachineID"]) != machine_id:
+            continue
+        if not (int(r["MaterialGroup"]) == group or int(r["RawMaterialID"]) == code):
+            continue
+        nodes = [(t, dec(r["#"][i])) for i, t in columns]
+        v = piecewise(nodes, thickness, True, False)
+        return min(max(v, ZERO), max_speed)
+    return ZERO
+
+
+def shared_cut(outer_sizes, sides, quantity, width=D(1000), height=D(1000)):
+    """The outline length that copies tiled on a sheet share (mm): sides are the lengths of the outline's lines
+    on the bottom, right, top and left of the bounding box."""
+    if quantity <= 1:
+        return ZERO
+    bx, by = outer_sizes
+    nx = int(width / bx)
+    ny = int(height / by)
+    bottom, right, top, left = sides
+    total = bottom + right + top + left
+    if quantity < nx * ny:
+        nx = ny = -(-quantity // 2)
+        if quantity == 2:
+            if by >= bx:
+                ny = 2
+            else:
+                nx = 2
+    if nx > 0 and ny > 0 and nx * ny > 1 and total > 0:
+        coefficient = ((top + bottom) * (ny + 1) / (2 * ny) + (left + right) * (nx + 1) / (2 * nx)) / total
+        return (1 - coefficient) * total
+    return ZERO
+
+
+class LaserRun:
+    """The laser's run time of one part, minutes."""
+
+    def __init__(self, prices, machine, raw, thickness, regions, corners, quantity, rect):
+        self.slew_speed = machine.p(38) * MM_PER_INCH / 1000
+        self.speed = laser_speed(prices, machine.code, raw, thickness)
+        self.pierce_seconds = ZERO if machine.missing(48) else machine.p(48)
+        self.turn_seconds = ZERO if machine.missing(49) else machine.p(49)
+        self.pierces = self.cut_lines = 0
+        self.cut_length = self.slew_length = ZERO
+        previous = (ZERO, ZERO)
+        for k, region in enumerate(regions):
+            self.pierces += 1
+            self.cut_lines += 1
+            self.cut_length += region["length"]
+            if k > 0 and region["has_first"]:
+                dx, dy = region["first"][0] - previous[0], region["first"][1] - previous[1]
+                self.slew_length += (dx * dx + dy * dy).sqrt()
+            if region["has_last"]:
+                previous = region["last"]
+        self.cut = self.cut_length / 1000 / self.speed
+        self.shared = shared_cut(rect, (rect[0], rect[1], rect[0], rect[1]), quantity)
+        self.saving = ZERO
+        if self.shared > 1:
+            metres = self.shared / 1000
+            self.saving = max(metres / self.speed - metres / self.slew_speed, ZERO)
+        self.slew = self.slew_length / 1000 / self.slew_speed
+        self.pierce = self.pierces * self.pierce_seconds / 60
+        self.turns = corners
+        self.turn = corners * self.turn_seconds / 60
+        self.total = self.cut - self.saving + self.slew + self.pierce + self.turn
+
+# ---------------------------------------------------------------- the template's steps
+
+class Record:
+    """One machine's price at one fabricator machine: the template's components (Parts of the pricing engine)."""
+
+    def __init__(self, prices, machine, mti, quantity):
+        self.prices = prices
+        self.m = machine
+        self.mti = mti
+        self.q = quantity
+        self.components = {}
+        self.rows = {}
+
+    # -- preparation (component 3)
+    def preparation(self, has_preparation=True, pieces=1, review_points=None, extra_job=ZERO):
+        c = Cost(self.q, self.m.p(13) if has_preparation else ZERO)
+        if has_preparation:
+            c.set_job_time(self.m.p(14) / 60)
+            if pieces > 1:
+                c.set_job_time(c.job_time + (pieces - 1) * self.prices.general("ExtraTimeNeededToArrangeEachAddPartOnSheet") / 60)
+            if review_points is not None:
+                c.set_job_time(c.job_time + review_points * self.m.p(15) / 60)
+            if extra_job:
+                c.set_job_time(c.job_time + extra_job)
+        self.components[3] = c
+        return c
+
+    # -- machining (component 5)
+    def machining(self, job_extra, per_part_setup, parts, run, handling, rejection_multiplier=D(1),
+                  first_extra=ZERO, next_extra=ZERO):
+        c = Cost(self.q, self.m.p(19))
+        c.set_job_time(self.m.p(17) / 60 + job_extra)
+        c.set_part_time(per_part_setup * parts + run + handling)
+        if first_extra or next_extra:
+            c.set_first_time(c.first_time + first_extra)
+            c.set_next_time(c.next_time + next_extra)
+        self.rows["run"] = run
+        added = (self.m.p(44) - 1) * c.time_per_part()
+        c.set_part_time(c.part_time + added)
+        self.rows["fab adjustment"] = added
+        percent = learning_percent(self.m, self.q)
+        added = percent * D("0.01") * c.time_per_part()
+        c.set_part_time(c.part_time + added)
+        self.rows["learning"] = added
+        fraction = rejection_fraction(self.prices, self.mti, self.q, rejection_multiplier)
+        added = c.time_per_part() * fraction
+        c.set_part_time(c.part_time + added)
+        self.rows["rejection"] = added
+        self.components[5] = c
+        return c
+
+    # -- inspection (component 6)
+    def inspection(self, handling_each=None, objects=()):
+        q = self.q
+        c = Cost(q, self.m.p(27))
+        c.set_job_time(self.m.p(26) / 60)
+        if handling_each is not None:
+            mandatory = int(self.prices.general("MandatoryMachineInspectionPartsQty"))
+            percent = self.prices.general("RemainingMachineInspectionPartsPickupPercent")
+            first, rest = q, 0
+            if mandatory < q:
+                first = max(mandatory, 0)
+                if percent > 0:
+                    rest = min(q - first, int((D(q - first) * percent * D("0.01") - D("1e-9")).to_integral_value(ROUND_CEILING)))
+            c.set_job_time(c.job_time + first * handling_each + rest * handling_each)
+        s = sum((count * hours for count, hours in objects), ZERO)
+        c.set_first_time(s)
+        c.set_next_time(self.m.p(25) * D("0.01") * s)
+        self.components[6] = c
+        return c
+
+    # -- rush surcharge (component 7) on the sum of the components so far, for a rush record
+    def rush(self, is_rush):
+        if not is_rush:
+            return None
+        base = sum((c.total() for c in self.components.values()), ZERO)
+        c = Cost(self.q)
+        if base > 0:
+            c.job_cost = base * self.prices.general("FabRushJobSurchargePerc") * D("0.01")
+        self.components[7] = c
+        return c
+
+    # -- profit (component 8) on the sum of the components so far (the rush surcharge included)
+    def profit(self):
+        base = sum((c.total() for c in self.components.values()), ZERO)
+        percent = self.m.p(4)
+        c = Cost(self.q)
+        if base > 0:
+            c.job_cost = cents(base * percent * D("0.01"))
+        self.rows["profit base"] = base
+        self.components[8] = c
+        return c
+
+    def total(self):
+        return sum((c.total() for c in self.components.values()), ZERO)
+
+# ---------------------------------------------------------------- materials
+
+def fact_numbers(shown, name):
+    return [[D(v) if re.fullmatch(r"-?[0-9.eE+-]+", v) else v for v in row] for row in shown.facts.get(name, [])]
+
+
+def country_region(prices, country):
+    for r in prices.table("CountriesTable"):
+        if r["Code"] == country:
+            return int(r["Region"])
+    raise KeyError(country)
+
+
+def base_price(prices, raw):
+    return dec(raw["#"][74]) * (1 + prices.general("MaterialsCostAdjust") / 100) * rupee_scale(prices)
+
+
+def rupee_scale(prices):
+    return prices.general("DizuRupeeExchangeRate") / prices.general("CurrentRupeeExchangeRate")
+
+
+def price_per_kg(prices, fab_id, raw, stock_kind, thickness):
+    """The stock's price per kg at the fabricator: its own house price, else the stock size's price,
+    else the price of the fabricator's country."""
+    for h in prices.table("HOUSEMATERIALS"):
+        if int(h["FabID"]) == fab_id and int(h["RawID"]) == raw["Code"]:
+            return dec(h["PricePerKg"]) * rupee_scale(prices)
+    for shape in prices.table("SHAPED_MATERIALS_TABLE"):
+        if int(shape["RawMaterialCode"]) == raw["Code"] and abs(dec(shape["Height"]) - thickness) <= D("1e-9"):
+            return dec(shape["Price"]) * rupee_scale(prices)
+    country = int(fabricator(prices, fab_id)["Country"])
+    if country in (40, 171):
+        price = dec(raw["#"][89])
+    else:
+        region = country_region(prices, country)
+        price = {0: dec(raw["#"][73]), 1: base_price(prices, raw), 2: dec(raw["#"][75]), 3: dec(raw["#"][76]),
+                 4: dec(raw["#"][79]), 5: dec(raw["#"][78])}.get(region, ZERO)
+        if abs(price) > D("1e-10"):
+            return price
+        return base_price(prices, raw) * (prices.general("USAMaterialSurcharge") if region == 0 else 1)
+    return price
+
+
+def price_per_cubic_inch(prices, fab_id, raw, stock):
+    kind, width, length, thickness = stock
+    ppk = price_per_kg(prices, fab_id, raw, kind, thickness)
+    density = dec(raw["Density"])
+    volume = width * length * thickness / (MM_PER_INCH ** 3)
+    weight_price = lb_to_kg(volume * density) * ppk
+    price = weight_price
+    area_price = dec(raw["#"][77]) * rupee_scale(prices)
+    thin = kind == 1 or (kind == 2 and thickness / MM_PER_INCH < D("0.125"))
+    if thin and abs(area_price) > D("1e-10"):
+        price = max(width * D("0.001") * length * D("0.001") * area_price, weight_price)
+    return price / volume
+
+
+def tolerance_discount(prices, tolerance):
+    for r in prices.table("MATERIAL_TOLERANCES"):
+        if abs(dec(r["Tolerance"]) - tolerance) <= D("1e-9"):
+            return dec(r["CostDiscount"])
+    return ZERO
+
+
+class Material:
+    """The material step of the material machine (uncut blanks, the fabricator's share, the tolerance
+    discount, the rejection allowance) and its recycling credit."""
+
+    def __init__(self, prices, shown, fab_id, machine, mti, raw, stock, uncut_volume_mm3, scrap_mm3, q, sawing=ZERO):
+        self.q = q
+        per_in3 = price_per_cubic_inch(prices, fab_id, raw, stock)
+        self.per_in3 = per_in3
+        self.uncut = uncut_volume_mm3 / CUBIC_MM_PER_INCH * per_in3
+        part = self.uncut + sawing
+        p = machine.p(43)
+        b = D("0.01") * p * part
+        self.fab_share = part - b
+        t = tolerance_discount(prices, dec(shown.fact("tolerance")[0]))
+        self.tolerance = D("0.01") * t * b
+        part = b - self.tolerance
+        self.rejection = part * rejection_fraction(prices, mti, q)
+        part += self.rejection
+        self.part = part
+        group = raw["Group"]
+        recycles = fabricator(prices, fab_id)["RecyclesMetal" if int(group["Class"]) == 1 else "RecyclesPlastic"] == "1"
+        recycle_per_kg = D("0.2") * dec(raw["#"][74]) * (1 + prices.general("MaterialsCostAdjust") / 100)
+        self.recycle_volume = scrap_mm3 / CUBIC_MM_PER_INCH
+        self.recycle = -(recycle_per_kg * lb_to_kg(1) * dec(raw["Density"])) * self.recycle_volume if recycles else ZERO
+        self.total = q * (self.part + self.recycle)
+
+
+def sheet_regions(shown):
+    regions = []
+    for row in fact_numbers(shown, "region"):
+        regions.append({"length": row[0], "area": row[1], "size": (row[2], row[3]), "has_first": row[4] == 1,
+                        "first": (row[5], row[6]), "has_last": row[7] == 1, "last": (row[8], row[9]),
+                        "circle": row[10] == 1, "outer": row[11] == 1})
+    return regions
+
+
+def sheet_scrap(regions, thickness, margin_mm):
+    area = ZERO
+    for r in regions:
+        if not r["outer"]:
+            area += r["area"]
+            continue
+        w, h = r["size"]
+        blank = ((w + margin_mm) / MM_PER_INCH) * ((h + margin_mm) / MM_PER_INCH) * SQ_MM_PER_INCH
+        excess = blank - r["area"]
+        if abs(excess) >= 2:
+            area += excess
+    return thickness * area
+
+# ---------------------------------------------------------------- the fabricator and the order
+
+def legs(shown):
+    """Shipping legs by the point they belong to: (point, source, destination, parts, packing or None,
+    paid by the fabricator, cost, consolidated orders, markup percent, markup)."""
+    found = []
+    for row in fact_numbers(shown, "leg"):
+        found.append({"point": int(row[0]), "source": int(row[1]), "dest": int(row[2]), "parts": row[3] == 1,
+                      "packing": None if row[4] < 0 else row[4], "paid_by_fab": row[5] == 1, "cost": row[6],
+                      "consolidated": int(row[7]), "markup_percent": row[8], "markup": row[9]})
+    return found
+
+
+def percent_margin(base, percent):
+    return cents(base * (1 + percent / 100) - base) if base > 0 else ZERO
+
+
+class Order:
+    """The plan's points (a real fabricator and the hub), its shipping, the coordinator margins and the
+    order's card fee, per-part rounding and tax."""
+
+    def __init__(self, prices, shown, q):
+        self.prices = prices
+        self.shown = shown
+        self.q = q
+        self.fab_totals = {}
+        self.margins = {}
+        self.parts = ZERO
+        self.tooling = ZERO
+        self.overhead = ZERO
+        self.to_customer = ZERO
+
+    def fabricator_point(self, fab_id, records, material_total, first_visit=True, several_fabs=False, main=True):
+        """records: [(price, coor margin percent, is tool)]; material_total: M (with the recycling credit)."""
+        f = fabricator(self.prices, fab_id)
+        point_legs = [leg for leg in legs(self.shown) if leg["point"] == fab_id]
+        admin = ZERO
+        if first_visit:
+            admin = dec(f["OrderOverheadCost"])
+            out = next((leg for leg in point_legs if leg["source"] == fab_id), None)
+            s = dec(f["ShipmentOverheadCost"])
+            if out is not None and s != 0:
+                admin += s / out["consolidated"]
+            if several_fabs and main:
+                admin += self.prices.general("FabManagingMultiFabJobCost")
+        markup = cents(material_total * dec(f["FabMaterialMargin"]) * D("0.01"))
+        m = material_total + markup
+        r = sum((price for price, _, _ in records), ZERO)
+        p = ZERO
+        for leg in point_legs:
+            if leg["source"] == fab_id and leg["packing"] is not None:
+                p += leg["packing"]
+            if leg["paid_by_fab"]:
+                p += leg["cost"]
+        fab_level = admin + m
+        other = r + p
+        minimum = dec(f["Minimum"])
+        if first_visit and fab_level + other < minimum:
+            fab_level = minimum - other
+        total = fab_level + other
+        margins = []
+        if r != 0 or p != 0:
+            fixed = dec(f["CoorFixedMargin"])
+            if abs(fixed) > D("1e-10"):
+                margins.append(("Coor fixed margin", fixed))
+            for price, percent, _ in records:
+                margins.append(("record", percent_margin(price, percent)))
+            x = fab_level + other - r
+            if x != 0:
+                margins.append(("Other fab expenses", percent_margin(x, dec(f["CoorMargin"]))))
+            for leg in point_legs:
+                # The leg's own markup on its cost, not brought to cents.
+                margins.append(("leg", leg["markup_percent"] * D("0.01") * leg["cost"]))
+        else:
+            fab_level = other = total = ZERO
+        self.fab_totals[fab_id] = {"admin": admin, "markup": markup, "material": material_total, "records": r,
+                                   "packing": p, "total": total, "other": fab_level + other - r}
+        self.margins[fab_id] = margins
+        self.parts += total
+        return total
+
+    def hub(self, abroad):
+        n = 1
+        if abroad:
+            consolidated = [leg["consolidated"] for leg in legs(self.shown) if leg["consolidated"] >= 2]
+            if consolidated:
+                n = consolidated[0]
+        international = self.prices.general("IntProcessingOverhead") / n
+        hours = self.prices.general("ProcessIncomingOrderTimeFor2DObjects" if self.two_d else
+                                    "ProcessIncomingOrderTimeFor3DObjects") / 60
+        incoming = hours * self.prices.general("ZOVIncomingOrderReviewLaborHourlyCost")
+        self.hub_total = international + incoming
+        self.hub_international = international
+        self.hub_incoming = incoming
+        self.overhead += self.hub_total
+        return self.hub_total
+
+    def finish(self):
+        for leg in legs(self.shown):
+            if leg["paid_by_fab"]:
+                continue
+            if leg["dest"] == -2:
+                self.to_customer += leg["cost"]
+            elif leg["parts"]:
+                self.parts += leg["cost"]
+            else:
+                self.tooling += leg["cost"]
+        self.coor = sum((v for margins in self.margins.values() for _, v in margins), ZERO)
+        self.parts += self.coor
+        base = self.tooling + self.parts + self.overhead + self.to_customer
+        payment, country, state = self.shown.fact("payment")[0], self.shown.fact("payment")[1], self.shown.fact("payment")[2]
+        self.fee = cents(D("0.01") * 3 * base) if int(payment) in (0, 3) else ZERO
+        if self.q > 0:
+            self.parts += self.fee
+        else:
+            self.tooling += self.fee
+        self.rounding = ZERO
+        if self.q > 0 and abs(self.parts + self.overhead) > D("1e-10"):
+            amount = self.parts + self.overhead
+            each = (amount / self.q * 100).to_integral_value(ROUND_CEILING) * D("0.01")
+            self.rounding = self.q * each - amount
+            self.parts += self.rounding
+        self.grand_total = self.tooling + self.parts + self.overhead + self.to_customer
+        percent = D(6) if country == "U.S.A." and state == "NJ" else ZERO
+        self.tax = cents(percent * D("0.01") * (self.grand_total - self.to_customer))
+        self.grand_total += self.tax
+        return self.grand_total
+
+# ---------------------------------------------------------------- comparing
+
+class Checks:
+    """The figures compared: each row the reference knows, with the program's cell and its own value."""
+
+    def __init__(self, shown):
+        self.shown = shown
+        self.count = 0
+        self.bad = []
+
+    def find(self, node, caption, nth=0):
+        """The cells of the nth row whose parameter starts with the caption, under a node whose caption starts with
+        node (None: any node), with the grid's column captions."""
+        found = []
+        for path, header, cells in self.shown.rows(node):
+            col = header.index("Parameter") if "Parameter" in header else 1
+            if col < len(cells) and cells[col].startswith(caption):
+                found.append((header, cells))
+        return found[nth] if nth < len(found) else (None, None)
+
+    def cell(self, node, caption, column, nth=0):
+        header, cells = self.find(node, caption, nth)
+        if header is None:
+            return None
+        for name in ([column] if isinstance(column, str) else column):
+            if name in header and header.index(name) < len(cells):
+                return cells[header.index(name)]
+        return None
+
+    def money(self, label, text, expected):
+        self.count += 1
+        exp = cents(expected)
+        got = read_value(text) if text is not None else None
+        line = f"{label}: program {text!r}, reference {exp} ({expected:.6f})"
+        if got is None or got[0] != "money" or abs(got[1] - exp) > CENT / 2:
+            # A value on the half cent may round either way in binary.
+            if not (got is not None and got[0] == "money" and abs(got[1] - exp) <= CENT and
+                    abs(abs(expected * 100 - int(expected * 100)) - D("0.5")) < D("1e-6")):
+                self.bad.append(line)
+                print("DIFFERS " + line)
+                return
+        print("agrees  " + line)
+
+    def time(self, label, text, expected_hours):
+        self.count += 1
+        got = read_value(text) if text is not None else None
+        line = f"{label}: program {text!r}, reference {expected_hours * 60:.6f} min"
+        if got is None or got[0] != "time" or abs(got[1] - expected_hours) > got[2] / 2 + D("1e-9"):
+            self.bad.append(line)
+            print("DIFFERS " + line)
+            return
+        print("agrees  " + line)
+
+    def number(self, label, text, expected, step=D("0.001")):
+        self.count += 1
+        t = (text or "").replace("(const) ", "").replace(" (const)", "").rstrip("*").strip().replace(",", ".")
+        try:
+            got = D(t.split()[0])
+        except Exception:
+            got = None
+        line = f"{label}: program {text!r}, reference {expected}"
+        if got is None or abs(got - expected) > step:
+            self.bad.append(line)
+            print("DIFFERS " + line)
+            return
+        print("agrees  " + line)
+
+    def row_money(self, node, caption, column, expected, nth=0):
+        self.money(f"{node} / {caption} [{column}]", self.cell(node, caption, column, nth), expected)
+
+
+def sheet_piece(prices, shown, raw):
+    """The elementary part of a flat part of one piece: its weight (pounds) and plan area (square inches)."""
+    regions = [r for r in sheet_regions(shown) if r["outer"]]
+    w, h = regions[0]["size"]
+    weight = fact_numbers(shown, "piece")[0][0] / CUBIC_MM_PER_INCH * dec(raw["Density"])
+    return weight, w * h / SQ_MM_PER_INCH
+
+
+def laser_record(prices, shown, checks, record, bent=False):
+    """The laser's record of the plan: its price, its coordinator margin percent, and its material. A
+    sheet part that is also bent is handled piece by piece at inspection."""
+    machine_id, fab_id, mtt, pieces = record
+    m = fab_machine(prices, machine_id, 8)
+    kind, width, length, thickness, raw_code = fact_numbers(shown, "stock")[0]
+    raw = material(prices, int(raw_code))
+    regions = sheet_regions(shown)
+    outer = [r for r in regions if r["outer"]]
+    corners = int(fact_numbers(shown, "corners")[0][0])
+    run = LaserRun(prices, m, raw, thickness, regions, corners, pieces, outer[0]["size"])
+    rec = Record(prices, m, 8, pieces)
+    rec.preparation(pieces=len(outer))
+    views = 1
+    rec.machining(ZERO, m.p(18) / 60 * views, len(outer), run.total / 60, ZERO)
+    handling = None
+    if bent:
+        weight, area = sheet_piece(prices, shown, raw)
+        handling = 2 * Handling(prices).precise_hours(weight, area) / 2
+    rec.inspection(handling, [(dec(shown.fact("points")[0]), m.p(24) / 3600)])
+    rec.rush(shown.rush.get(machine_id, False))
+    rec.profit()
+    fab = f"Fab {fab_id}"
+    checks.number(f"{fab} / Cut [speed m/min]", checks.cell(fab, "Cut", "Value"), run.speed, D("0.005"))
+    checks.time(f"{fab} / Cut [time]", checks.cell(fab, "Cut", "Time"), run.cut / 60)
+    checks.time(f"{fab} / Pierce [time]", checks.cell(fab, "Pierce", "Time"), run.pierce / 60)
+    checks.time(f"{fab} / Turn [time]", checks.cell(fab, "Turn", "Time"), run.turn / 60)
+    if run.saving > 0:
+        checks.time(f"{fab} / Shared cut [time]", checks.cell(fab, "Shared cut", "Time"), -run.saving / 60)
+    else:
+        checks.count += 1
+        if checks.cell(fab, "Shared cut", "Time") is not None:
+            checks.bad.append(f"{fab} / Shared cut: shown without a saving")
+    checks.time(f"{fab} / Machining [run time]", checks.cell(fab, "Machining", "Value"), run.total / 60)
+    checks.row_money(fab, "Drawing, Programming, Planning", "Cost", rec.components[3].total())
+    checks.time(f"{fab} / Run time total", checks.cell(fab, "Run time total", "Time"), rec.components[5].time_without_job())
+    checks.row_money(fab, "Iron", "Cost", rec.components[5].total())
+    checks.row_money(fab, "Inspection", "Cost", rec.components[6].total())
+    checks.row_money(fab, "Fabricator profit", "Cost", rec.components[8].total())
+    checks.row_money(fab, "Laser Cut (", "Cost", rec.total())
+    margin = m.p(65)
+    stock = (int(kind), width, length, thickness)
+    uncut_mm3 = sum((r["size"][0] * r["size"][1] * thickness for r in outer), ZERO)
+    scrap = sheet_scrap(regions, thickness, prices.const("LASER_TABLE", "AngleLoopExpand") * MM_PER_INCH)
+    mat = Material(prices, shown, fab_id, m, 8, raw, stock, uncut_mm3, scrap, pieces)
+    checks.row_money(fab, "Uncut cost", "Value", mat.uncut)
+    checks.row_money(fab, "Cost per cubic inch", "Cost", mat.per_in3)
+    checks.row_money(fab, "Material cost total", "Cost", mat.total)
+    return rec.total(), margin, mat
+
+
+def check_order(prices, shown, checks, order, fab_id):
+    fab = f"Fab {fab_id}"
+    t = order.fab_totals[fab_id]
+    checks.row_money(fab, "Fab material markup", "Cost", t["markup"])
+    checks.row_money("Order", fab, ("Cost", "Value"), t["total"])
+    checks.row_money("Order", "Tessaline", ("Cost", "Value"), order.hub_total)
+    checks.row_money("Coor margin", "Other fab expenses", "Cost", next(v for k, v in order.margins[fab_id] if k == "Other fab expenses"))
+    checks.row_money("Order", "Coor margin", ("Cost", "Value"), order.coor)
+    checks.row_money("Misc", "CC processor fee", "Cost", order.fee)
+    checks.row_money("Misc", "Round each part to penny", "Cost", order.rounding)
+    checks.row_money("Order, info", "Order", ("Cost", "Value"), order.grand_total)
+    checks.money("the plan search's price", shown.search_price, order.grand_total)
+
+
+def price_laser_plate(prices, shown, checks):
+    record = shown.records[0]
+    price, margin, mat = laser_record(prices, shown, checks, record)
+    fab_id = record[1]
+    order = Order(prices, shown, shown.quantity)
+    order.two_d = True
+    order.hub(int(fabricator(prices, fab_id)["Country"]) != 1)
+    order.fabricator_point(fab_id, [(price, margin, False)], mat.total)
+    order.finish()
+    check_order(prices, shown, checks, order, fab_id)
+
+
+def mill_record(prices, shown, checks, record):
+    """The mill's record of the plan (a milled part): planning, fixtures and tools, the run, the faces'
+    setup, the keypad, inspection with handling, the blanks and the tools' order; its price, its coordinator
+    margin percent and its material."""
+    machine_id, fab_id, mtt, pieces = record
+    q = pieces
+    m = fab_machine(prices, machine_id, 1)
+    mill = lambda name: prices.const("Mill", name)
+    kind, width, length, thickness, raw_code = fact_numbers(shown, "stock")[0]
+    raw = material(prices, int(raw_code))
+    passes = fact_numbers(shown, "pass")
+    fixtures = fact_numbers(shown, "fixture")
+    regions = fact_numbers(shown, "mill region")
+    faces = {int(f[0]): f for f in fact_numbers(shown, "face")}
+    fab = f"Fab {fab_id}"
+
+    # The sequence's timing for this machine, seconds; the arcs' extra time.
+    run_seconds = sum((p[6] for p in passes), ZERO)
+    tool_change = sum((p[5] for p in passes), ZERO) / 3600
+    moves = sum((int(p[7]) for p in passes), 0)
+    p58 = int(m.p(58))
+    p59 = int(m.p(59)) if p58 == 1 else 0
+    rotary, adjusted = fact_numbers(shown, "arcs")[0]
+    arcs = ZERO
+    if p58 in (0, 1) and not (p58 == 1 and p59 != 0):
+        arcs = rotary * mill("ArcOnRotaryTableTime") / 60 + adjusted * mill("ArcByAdjustedToolTime") / 60
+    run = run_seconds / 3600 + arcs
+
+    # Planning: the views and heights with milled regions, the tools, the drawing, the simulation.
+    views, levels, drawing_seconds = 0, 0, ZERO
+    for v in range(6):
+        in_view = [r for r in regions if int(r[0]) == v]
+        for t in sorted({int(r[1]) for r in in_view}):
+            typed = [r for r in in_view if int(r[1]) == t]
+            if not any(r[9] > 0 for r in typed):
+                continue
+            views += 1
+            heights = []
+            for r in typed:
+                if r[10] == 1 and not any(abs(r[8] - h) <= D("1e-9") for h in heights):
+                    heights.append(r[8])
+            levels += len(heights)
+            for r in typed:
+                circles, arcs_n, others = int(r[2]), int(r[3]), int(r[4])
+                n = circles + arcs_n + others
+                seconds = D(10) if n in (1, 4) and circles == n else 5 * arcs_n + 10 * (circles + others)
+                seconds += 15 * int(r[5]) + 15 * int(r[6]) + 120 * int(r[7])
+                drawing_seconds += seconds
+    codes = []
+    for p in passes:
+        if int(p[1]) not in codes:
+            codes.append(int(p[1]))
+    tools = len(codes)
+    into_holder = min(tools, int(mill("ToolHolderCapacity")))
+    simulation = max(D("0.25") * (run - tool_change), mill("MinTimeToSimualateCutting") / 60)
+    planning = (views * mill("TimeToMachThinkAboutView") / 60 + levels * mill("TimeToMachThinkAboutZLevel") / 60 +
+                simulation + tools * mill("TimeToMachThinkAboutTool") / 60 + drawing_seconds / 3600)
+
+    rec = Record(prices, m, 1, q)
+    points = dec(shown.fact("points")[0])
+    rec.preparation(review_points=points, extra_job=planning)
+
+    # Job setup: the tools into the holder, the fixtures to make and to set up.
+    job = into_holder * mill("TimeToInstallToolIntoHolder") / 60
+    for f in fixtures:
+        if int(f[3]) == 0:  # made for this face, not reused
+            job += f[5] + f[6]
+    # The part's faces: each milled face's fixings, the first part once more.
+    fix = [mill(f"TimeToFixInFixture{c}") / 3600 for c in range(6)]
+    mill_time = ZERO
+    for face in range(6):
+        face_fixtures = [f for f in fixtures if int(f[0]) == face]
+        milled = faces.get(face) is not None and faces[face][1] == 1
+        if not milled:
+            continue
+        fixing = sum((fix[int(f[1])] for f in face_fixtures), ZERO)
+        holes = any(int(f[1]) == 1 for f in face_fixtures)
+        extra = faces[face][4] == 1 and not holes
+        mill_time += fixing
+        if extra and face_fixtures:
+            mill_time += fix[int(face_fixtures[0][1])]
+    first_extra = (fix[0] if abs(mill_time) > D("1e-9") else ZERO) + mill_time
+    next_extra = mill_time
+    keypad = moves * mill("PrimitiveKeyEntryTime") / 3600 if p58 == 1 else ZERO
+    # Handling during the run: one imprecise pickup of the part (half the precise time).
+    handling_hours = Handling(prices)
+    part_weight = fact_numbers(shown, "piece")[0][0] / CUBIC_MM_PER_INCH * dec(raw["Density"])
+    sx, sy = fact_numbers(shown, "part size")[0][0], fact_numbers(shown, "part size")[0][1]
+    area = sx * sy / SQ_MM_PER_INCH
+    imprecise = handling_hours.precise_hours(part_weight, area) / 2
+    multiplier = fact_numbers(shown, "mill machine")[0][4]
+    rec.machining(job, ZERO, 1, run, imprecise, multiplier, first_extra + keypad, next_extra + keypad)
+    rec.inspection(2 * imprecise, [(points, m.p(24) / 3600),
+                                    (D(sum(1 for r in regions if r[10] == 1)), m.p(24) / 3600)])
+
+    # The tools to order (mount type S with a surcharge) and, on a machine that finishes blanks, the blanks.
+    catalogue = {t["Code"]: t for t in prices.table("CUTTING_TOOLS_TABLE")}
+    surcharge = sum((dec(catalogue[c]["OrderSurcharge"]) for c in codes if c in catalogue and catalogue[c]["MountType"] == "S"), ZERO)
+    tools_cost = Cost(q)
+    tools_cost.job_cost = surcharge
+    rec.components[11] = tools_cost
+    if int(m.p(67)) != 0:
+        facing = fact_numbers(shown, "facing")[0]
+        d, f = facing[1], facing[2]
+        sizes = sorted([sx, sy, fact_numbers(shown, "part size")[0][2]], reverse=True)
+        l1, l2, l3 = sizes
+
+        def facing_time(a, b):
+            short, long = min(a, b), max(a, b)
+            n = int((short / d).to_integral_value(ROUND_CEILING))
+            n = max(n, 1)
+            return (n * long + d * (n - 1)) / MM_PER_INCH / f / 60
+
+        fix0 = mill("TimeToFixInFixture0") / 3600
+        all_surfaces = fact_numbers(shown, "mill machine")[0][3] == 1
+        t = 2 * facing_time(l1, l3) + 2 * facing_time(l2, l3)
+        t += (2 * facing_time(l2, l1) + 6 * fix0) if all_surfaces else 4 * fix0
+        rate = m.p(19) * mill("PartBlankCostRatio")
+        extra_rate = ZERO if m.missing(16) else m.p(16)
+        blanks = Cost(q)
+        blanks.job_cost = q * (t * rate + t * extra_rate)
+        rec.components[12] = blanks
+        # The blanks' total row gives the job cost as its value and the hourly rate in its amount.
+        checks.row_money(fab, "Part blanks preparation", "Value", blanks.total())
+    rec.rush(shown.rush.get(machine_id, False))
+    rec.profit()
+
+    c5 = rec.components[5]
+    # The mill's account of its run time refers to the simulation.
+    checks.count += 1
+    if not any(t == "Use Coor | Parameters for simulation" for _, t in shown.texts):
+        checks.bad.append("the mill's run-time account is not in the breakdown")
+    checks.time(f"{fab} / Machining [run time]", checks.cell(fab, "Machining", "Value"), run)
+    checks.row_money(fab, "Drawing, Programming, Planning", "Cost", rec.components[3].total())
+    checks.time(f"{fab} / Part faces setup/remove [time]", checks.cell(fab, "Part faces setup/remove", "Time"),
+                q * mill_time + fix[0])
+    checks.number(f"{fab} / Part faces setup/remove [quantity]", (checks.cell(fab, "Part faces setup/remove", "Qty") or "").split(" ")[0],
+                  D(q + 1 if mill_time else 0), D(0))
+    checks.time(f"{fab} / Run time total", checks.cell(fab, "Run time total", "Time"), c5.time_without_job())
+    checks.row_money(fab, "Iron", "Cost", c5.total())
+    checks.row_money(fab, "Inspection", "Cost", rec.components[6].total())
+    checks.row_money(fab, "Fabricator profit", "Cost", rec.components[8].total())
+    checks.row_money(fab, "Mill 3-Axis CNC (", "Cost", rec.total())
+
+    stock = (int(kind), width, length, thickness)
+    blank = fact_numbers(shown, "blank")[0]
+    uncut_mm3 = abs(blank[0] * blank[1] * blank[2]) * CUBIC_MM_PER_INCH
+    # Sawing the stock: two cuts through it (rectangular stock), at the material's density.
+    a, b, c = width, length, thickness
+    sawn = (a * c + b * c) / SQ_MM_PER_INCH
+    sawing = sawn * prices.general("SawingCost") * dec(raw["Density"]) * D("10.2040816326530608")
+    margins = fact_numbers(shown, "stock with margins")[0]
+    stock_mm3 = margins[0] * MM_PER_INCH * margins[1] * MM_PER_INCH * margins[2] * MM_PER_INCH
+    scrap = stock_mm3 - sum((pc[0] for pc in fact_numbers(shown, "piece")), ZERO)
+    mat = Material(prices, shown, fab_id, m, 1, raw, stock, uncut_mm3, scrap, q, sawing)
+    checks.row_money(fab, "Uncut cost", "Value", mat.uncut)
+    checks.row_money(fab, "2 sawings", "Value", sawing)
+    checks.row_money(fab, "Material cost total", "Cost", mat.total)
+    return rec.total(), m.p(65), mat
+
+
+def price_milled_block(prices, shown, checks):
+    record = shown.records[0]
+    price, margin, mat = mill_record(prices, shown, checks, record)
+    fab_id = record[1]
+    order = Order(prices, shown, shown.quantity)
+    order.two_d = False
+    order.hub(int(fabricator(prices, fab_id)["Country"]) != 1)
+    order.fabricator_point(fab_id, [(price, margin, False)], mat.total)
+    order.finish()
+    check_order(prices, shown, checks, order, fab_id)
+
+
+def bender_record(prices, shown, checks, record, raw):
+    """The press brake's record: a time per bend, a precise pickup per bend and an imprecise one per piece,
+    the setup per external and internal bend, the matchbox surcharge; no preparation and no material."""
+    machine_id, fab_id, mtt, pieces = record
+    m = fab_machine(prices, machine_id, 10)
+    bends = [int(b[0]) for b in fact_numbers(shown, "bend")]
+    blocked = int(fact_numbers(shown, "blocked")[0][0]) == 1
+    section = lambda name: prices.const("BendRun", name)
+    external = sum(1 for b in bends if b == 0)
+    internal = len(bends) - external
+    job = external * section("JobSetupTimePerBend") / 60 + internal * section("JobSetupTimePerInternalBend") / 60
+    run = len(bends) * m.p(36) / 3600
+    if blocked:
+        run += run * section("MatchBoxBendAdjustment") / 100
+        job += (m.p(17) / 60 + job) * section("MatchBoxBendAdjustment") / 100
+    weight, area = sheet_piece(prices, shown, raw)
+    precise = Handling(prices).precise_hours(weight, area)
+    handling = len(bends) * precise + precise / 2
+    rec = Record(prices, m, 10, pieces)
+    views = 1
+    rec.machining(job, m.p(18) / 60 * views, 1 if bends else 0, run, handling)
+    rec.inspection(2 * precise / 2, [(dec(shown.fact("bend points")[0]), m.p(24) / 3600)])
+    rec.rush(shown.rush.get(machine_id, False))
+    rec.profit()
+    fab = f"Fab {fab_id}"
+    for n in range(1, len(bends) + 1):
+        checks.time(f"{fab} / Bending #{n}", checks.cell(fab, f"Bending #{n}", ("Time", "Value")), m.p(36) / 3600)
+    checks.time(f"{fab} / Run time total (bend)", checks.cell(fab, "Run time total", "Time", 1),
+                rec.components[5].time_without_job())
+    checks.row_money(fab, "Iron", "Cost", rec.components[5].total(), 1)
+    checks.row_money(fab, "Inspection", "Cost", rec.components[6].total(), 1)
+    checks.row_money(fab, "Fabricator profit", "Cost", rec.components[8].total(), 1)
+    checks.row_money(fab, "Bend (", "Cost", rec.total())
+    return rec.total(), m.p(65)
+
+
+def price_bent_plate(prices, shown, checks):
+    laser = next(r for r in shown.records if r[2] == 5)
+    bend = next(r for r in shown.records if r[2] == 6)
+    price, margin, mat = laser_record(prices, shown, checks, laser, bent=True)
+    raw = material(prices, int(fact_numbers(shown, "stock")[0][4]))
+    bend_price, bend_margin = bender_record(prices, shown, checks, bend, raw)
+    fab_id = laser[1]
+    order = Order(prices, shown, shown.quantity)
+    order.two_d = True
+    order.hub(int(fabricator(prices, fab_id)["Country"]) != 1)
+    order.fabricator_point(fab_id, [(price, margin, False), (bend_price, bend_margin, False)], mat.total)
+    order.finish()
+    check_order(prices, shown, checks, order, fab_id)
+
+
+def main():
+    ini, design, dump = sys.argv[1:4]
+    prices = PriceFile(ini)
+    shown = Shown(dump)
+    checks = Checks(shown)
+    if design.startswith("laser-plate"):
+        price_laser_plate(prices, shown, checks)
+    elif design.startswith("milled-block"):
+        price_milled_block(prices, shown, checks)
+    elif design.startswith("bent-plate"):
+        price_bent_plate(prices, shown, checks)
+    else:
+        print(f"{design}: no reference for this design")
+        sys.exit(1)
+    print(f"{design}: {checks.count} figures compared, {len(checks.bad)} differ")
+    sys.exit(min(len(checks.bad), 100))
+
+
+if __name__ == "__main__":
+    main()

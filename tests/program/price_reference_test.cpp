@@ -1,0 +1,534 @@
+// Prices in the running program against an independent decimal reference: a laser plate, a
+// milled block and a bent plate, each at quantities 1 and 10, are priced by Job | Price (F9) and
+// explained by &Coor | Info...; tests/program/price_reference.py recomputes the chosen plan from
+// the plain sample price file (data/price/zov.ini) and the design's facts, and every figure it
+// knows of the breakdown, and the plan's price, agree with it to the cent. Every plan of the plan
+// search costs what the same plan costs priced afresh, and the fixed punch run's account of its
+// run time reaches the breakdown as every kind's does.
+//
+// The facts the reference takes from the program are the design's geometry and what other
+// subsystems decide (the mill's operation sequence and its feed for facing blanks, the chosen
+// stock, the plan's fabricator machines, the shipping legs' costs); the prices are its own.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <locale>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/ui/main_form.h"
+#include "drawing/circular.h"
+#include "drawing/collection.h"
+#include "drawing/graphic.h"
+#include "drawing/group.h"
+#include "drawing/machine_drawing_container.h"
+#include "drawing/mill_line_params.h"
+#include "drawing/straight.h"
+#include "forming/bender.h"
+#include "foundation/number_text.h"
+#include "jobs/fab_price_calculator.h"
+#include "jobs/job.h"
+#include "jobs/machine_facts.h"
+#include "jobs/manufacturing_plan.h"
+#include "jobs/part.h"
+#include "jobs/single_fab_record.h"
+#include "jobs/ui/choose_mfg_plan_form.h"
+#include "jobs/ui/pricing_info_form.h"
+#include "jobs/vellworks.h"
+#include "machines/fabricator_records.h"
+#include "machines/machine_types.h"
+#include "machines/material_records.h"
+#include "machines/material_shape.h"
+#include "mill/mill.h"
+#include "mill/mill_price_calc.h"
+#include "program/support/batch_designs.h"
+#include "program/support/breakdown_dump.h"
+#include "program/support/ordered_part.h"
+#include "program/support/plate_job.h"
+#include "program/support/pricing_info.h"
+#include "program/support/run_program.h"
+#include "program/support/sample_milled_job.h"
+#include "program/support/shop_mill.h"
+#include "regions/region_analyzer.h"
+#include "sheet/punch_fixed.h"
+#include "shipping/packing_cost.h"
+#include "shipping/shipment_leg.h"
+
+using namespace program_test;
+
+namespace {
+
+// What one price of the design showed: the plan search's row of the plan the breakdown explains,
+// and the breakdown.
+struct TReferencePrice {
+  std::string SearchPrice;  // the Price window's price of the plan
+  std::string Dump;         // the breakdown's lines and the plan's records
+  bool Shown = false;
+};
+
+// &Coor | Info... for the plan whose machines include the one given (the first plan when none
+// is): whether the pricing information showed.
+bool ExplainPlanWithMachine(const std::string& machine) {
+  bool shown = false;
+  ModalSteps info([&](QWidget* window) {
+    if (auto* plans = qobject_cast<TChooseMfgPlanForm*>(window)) {
+      QTreeWidgetItem* chosen = plans->PriceOptionsLV->topLevelItemCount() > 0 ? plans->PriceOptionsLV->topLevelItem(0) : nullptr;
+      for (int i = 0; !machine.empty() && i < plans->PriceOptionsLV->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = plans->PriceOptionsLV->topLevelItem(i);
+        for (const QString& id : item->text(2).split(QRegularExpression("[^0-9]+"), Qt::SkipEmptyParts))
+          if (id.toStdString() == machine) chosen = item;
+      }
+      if (chosen != nullptr) plans->PriceOptionsLV->setCurrentItem(chosen);
+      QTimer::singleShot(0, plans, [plans] { plans->OkBtn->click(); });
+      return;
+    }
+    if (qobject_cast<TPricingInfoForm*>(window) != nullptr) shown = true;
+    CloseModal(window);
+  });
+  QAction* item = MainForm->FindAction("PricingInfoItem");
+  if (item == nullptr) return false;
+  item->trigger();
+  (void)QTest::qWaitFor([&] { return shown; }, 60000);
+  return shown;
+}
+
+// Job | Price (F9) at the quantity, then &Coor | Info... for a plan (with the machine, else the
+// first): the plan's price as the plan search showed it and the breakdown of its fresh
+// calculation.
+TReferencePrice PriceForReference(CJob& job, std::int32_t quantity, int timeoutMs,
+                                  const std::function<void(std::ostream&)>& facts, const std::string& machine = "") {
+  TReferencePrice result;
+  job.SetQuantity(quantity);
+  job.GetPart()->SetAllOutdated(true);
+  const TPricedPlans priced = PriceThePart(MainForm->FindAction("AnalyzeMI"), timeoutMs);
+  EXPECT_FALSE(priced.Rows.empty()) << ::testing::PrintToString(priced.Others);
+  if (priced.Rows.empty()) return result;
+  for (const auto& row : priced.Rows) EXPECT_EQ(row[3], "") << ::testing::PrintToString(row);
+
+  result.Shown = ExplainPlanWithMachine(machine);
+  EXPECT_TRUE(result.Shown) << "the pricing information shows";
+  CManufacturingPlan* plan = job.GetSelectedMfgPlan();
+  EXPECT_NE(plan, nullptr);
+  if (plan == nullptr) return result;
+  for (std::size_t i = 0; i < priced.Plans.size(); ++i)
+    if (priced.Plans[i] == plan) result.SearchPrice = priced.Rows[i][0];
+  EXPECT_NE(result.SearchPrice, "") << "the explained plan is one of the search's";
+
+  std::ostringstream out;
+  // The facts in the plain notation; the breakdown's texts stay as the program shows them.
+  out.imbue(std::locale::classic());
+  out.precision(17);
+  out << "Q\t" << quantity << '\n';
+  out << "P\t" << result.SearchPrice << '\n';
+  for (std::int32_t i = 0; i < plan->GetSFRsCount(); ++i) {
+    CSingleFabRecord* record = plan->GetSFR(i);
+    CMachineTool* machine = record->GetMachineTool();
+    out << "S\t" << record->GetMachineID() << '\t' << record->GetFabID() << '\t'
+        << (machine != nullptr ? static_cast<int>(machine->GetMTT()) : -1) << '\t'
+        << (machine != nullptr ? machine->GetTotalQuantity() : 0) << '\t' << record->IsRush() << '\n';
+  }
+  // The shipping legs of each point as the shipping calculation priced them (packing and
+  // carriage are the shipping subsystem's; the reference adds them up).
+  for (std::int32_t p = 0; p < plan->GetFabPointsCount(); ++p) {
+    CFabricatorPoint* point = plan->GetFabPoint(p);
+    for (std::int32_t i = 0; i < point->GetShippingsCount(); ++i) {
+      CShipping* leg = point->GetShipping(i);
+      const TPackingCost* packing = leg->ShCosts.Packing.get();
+      const double packed = packing != nullptr && leg->SourceID == point->GetFabID()
+                                ? RoundTo(packing->GetTotalTime() * packing->HourlyRate, 2) + packing->BoxCost +
+                                      packing->GetBubbleWrapCost()
+                                : -1.0;
+      out << "F\tleg\t" << point->GetFabID() << '\t' << leg->SourceID << '\t' << leg->DestinationID << '\t'
+          << leg->IsPartsShipment() << '\t' << packed << '\t' << LegPaidByFabricator(job, *leg) << '\t'
+          << leg->ShCosts.GetTotal(true, true) << '\t' << leg->ShCosts.ConsolidationQty << '\t'
+          << leg->ShCosts.CoorMarkupPercent << '\t' << leg->ShCosts.GetMarkup() << '\n';
+    }
+  }
+  out << "F\ttolerance\t" << job.GetPart()->FTolerance << '\n';
+  out << "F\tpayment\t" << int(job.GetJobSettingsInfo().PaymentMethod) << '\t' << job.GetShippingAddress().Country << '\t'
+      << job.GetShippingAddress().State << '\n';
+  facts(out);
+  DumpBreakdown(job.GetInfoCollection(), out);
+  result.Dump = out.str();
+  return result;
+}
+
+// The facts of the sheet machine's lines in the manufacturing copy's Top view, in the order the
+// calculators walk them: each region's length, area, plan size, first and last points, whether it
+// is one circle; the sharp corners; the part's pieces' volumes, its programming points for the
+// machine and its stock.
+void WriteSheetFacts(CJob& job, std::uint8_t code, std::ostream& out) {
+  CPart& part = *job.GetPart();
+  CCollectionDrawingContainer* drawing = part.GetManufacturingDrawing();
+  auto* top = drawing != nullptr ? dynamic_cast<CMachineDrawingContainer*>(drawing->GetContainer(0)) : nullptr;
+  if (top == nullptr) return;
+  out << "F\tpoints\t" << part.GetProgrammingPoints(drawing, code) << '\n';
+  for (const auto& piece : part.Get3DModel(false)) out << "F\tpiece\t" << piece->Volume << '\n';
+  const int count = top->GetRegionCount(code);
+  for (int k = 0; k < count; ++k) {
+    CDrawingPrim* region = top->GetRegion(code, k);
+    if (region == nullptr) continue;
+    double width = 0.0, height = 0.0;
+    region->GetSize(width, height);
+    T2DPoint first{}, last{};
+    const int items = region->GetItemsCount();
+    auto* head = dynamic_cast<CGraphic*>(items > 0 ? region->GetItem(0) : region);
+    auto* tail = dynamic_cast<CGraphic*>(items > 0 ? region->GetItem(items - 1) : region);
+    const bool hasFirst = head != nullptr && CGraphic::GetDefinedEndPoint(head, 0, first);
+    const bool hasLast = tail != nullptr && CGraphic::GetDefinedEndPoint(tail, 1, last);
+    CDrawingPrim* only = items == 1 ? region->GetItem(0) : region;
+    out << "F\tregion\t" << region->GetLength() << '\t' << std::fabs(region->GetArea()) << '\t' << width << '\t'
+        << height << '\t' << hasFirst << '\t' << first.x << '\t' << first.y << '\t' << hasLast << '\t' << last.x
+        << '\t' << last.y << '\t' << (dynamic_cast<CCircle*>(only) != nullptr) << '\t'
+        << (top->GetOuterRegionOf(region) == nullptr) << '\n';
+  }
+  C2DAnalyzer analyzer;
+  out << "F\tcorners\t" << analyzer.CountSharpCorners(top, code) << '\n';
+  if (TShapedMaterial* stock = part.GetShapedMaterial())
+    out << "F\tstock\t" << int(stock->ShapeKind) << '\t' << stock->Width << '\t' << stock->Length << '\t'
+        << stock->Thickness << '\t' << stock->RawMaterialCode << '\n';
+}
+
+// The outer regions of the Top view of a drawing (the pieces the calculators price).
+std::vector<CDrawingPrim*> OuterRegionsOf(CCollectionDrawingContainer* drawing) {
+  std::vector<CDrawingPrim*> regions;
+  auto* top = drawing != nullptr ? dynamic_cast<CMachineDrawingContainer*>(drawing->GetContainer(0)) : nullptr;
+  if (top == nullptr) return regions;
+  TListT<CDrawingPrim> list{false, true};
+  top->GetOuterRegions(&list, false);
+  for (std::int32_t i = 0; i < list.GetCount(); ++i) regions.push_back(list.GetItem(i));
+  return regions;
+}
+
+// The milled part's facts: the operation sequence of the machine priced last (its passes and
+// fixtures per face), the mill's lines per view as the price counts them, the arcs, the blank
+// and its facing on that machine, the stock with the mill's margins, the pieces' volumes and
+// the programming points.
+void WriteMillFacts(CJob& job, std::ostream& out) {
+  CMill* mill = ShopMill();
+  if (mill == nullptr || mill->GetSequence() == nullptr) return;
+  CPart& part = *job.GetPart();
+  IMillOperationSequence& sequence = *mill->GetSequence();
+  out << "F\tmill machine\t" << mill->GetMachineId() << '\t' << mill->IsMilled() << '\t' << mill->IsTurned() << '\t'
+      << mill->MachinesAllSurfacesOfView(0) << '\t' << mill->GetRejectionMultiplier() << '\n';
+  for (std::uint8_t face = 0; face < 6; ++face) {
+    for (int i = 0; i < sequence.GetPassCount(face); ++i) {
+      const TMillPass pass = sequence.GetPass(face, i);
+      out << "F\tpass\t" << int(face) << '\t' << pass.ToolCode << '\t' << pass.CutLength << '\t' << pass.Timing.Cutting
+          << '\t' << pass.Timing.Rapid << '\t' << pass.Timing.ToolChange << '\t' << pass.Timing.Total << '\t'
+          << pass.Moves << '\n';
+    }
+    std::vector<TFixtureType> fixtures;
+    sequence.GetFixtures(face, fixtures);
+    for (const TFixtureType& f : fixtures)
+      out << "F\tfixture\t" << int(face) << '\t' << int(f.Class) << '\t' << f.DualStation << '\t' << f.Reused << '\t'
+          << int(f.ReusedFace) << '\t' << f.GetCreateTime() << '\t' << f.GetSetupTime() << '\n';
+  }
+  CCollectionDrawingContainer* drawing = part.GetManufacturingDrawing();
+  for (int v = 0; drawing != nullptr && v < std::min<int>(drawing->GetCount(), 6); ++v) {
+    auto* view = dynamic_cast<CMachineDrawingContainer*>(drawing->GetContainer(v));
+    if (view == nullptr) continue;
+    const std::vector<std::uint8_t>& types = mill->GetMachineToolTypes();
+    CDrawingPrim* outer = FindPartOuterRegion(*view, types);
+    const TMillFaceLines lines = ClassifyMillFaceLines(*view, types, outer, [](CDrawingPrim* region) {
+      return region->CopySourceIdent == -1 && !(region->Linked && region->Auxiliary);
+    });
+    out << "F\tface\t" << v << '\t' << lines.Milled << '\t' << lines.Turned << '\t' << lines.Flagged << '\t'
+        << lines.OuterFromLayer << '\n';
+    for (std::uint8_t type : types)
+      for (int i = 0; i < view->GetRegionCount(type); ++i) {
+        CDrawingPrim* region = view->GetRegion(type, i);
+        if (region == nullptr) continue;
+        int circles = 0, arcs = 0, others = 0;
+        for (int k = 0; k < region->GetItemsCount(); ++k) {
+          CDrawingPrim* item = region->GetItem(k);
+          if (dynamic_cast<CCircle*>(item) != nullptr)
+            ++circles;
+          else if (dynamic_cast<CArc*>(item) != nullptr)
+            ++arcs;
+          else
+            ++others;
+        }
+        IMillRegionOperations* operations = MillOperationsOf(region->GetMachineParams());
+        IMillLineParams* params = MillParamsOf(region->GetMachineParams());
+        out << "F\tmill region\t" << v << '\t' << int(type) << '\t' << circles << '\t' << arcs << '\t' << others << '\t'
+            << (params != nullptr && std::fabs(params->NearEdge().SideWallAngle - M_PI / 2) > 0.0001) << '\t'
+            << (params != nullptr && params->GetTopEdgeKind() != kTopEdgeStraight) << '\t'
+            << (params != nullptr ? params->NearEdge().Grooves.size() : 0) << '\t' << region->GetLineHeight() << '\t'
+            << (operations != nullptr ? operations->GetZoneCount() : 0) << '\t'
+            << (region->CopySourceIdent == -1 && !(region->Linked && region->Auxiliary)) << '\n';
+      }
+  }
+  const CMill::TArcCensus arcs = mill->CountArcs();
+  out << "F\tarcs\t" << arcs.Rotary << '\t' << arcs.AdjustedDiameters << '\n';
+  double width = 0.0, length = 0.0;
+  mill->GetPlanSize(width, length);
+  out << "F\tpart size\t" << width << '\t' << length << '\t' << mill->GetPartHeight() << '\n';
+  const TRawMaterial* raw = mill->GetRawMaterial();
+  const TMillFacing facing = FindMillFacing(mill->GetCutToolLibrary(), mill->GetMachineId(), raw != nullptr ? raw->Code : -1,
+                                            mill->GetRealConstant("PartBlankFinishThickness"));
+  out << "F\tfacing\t" << facing.Tool << '\t' << facing.Diameter << '\t' << facing.Feed << '\n';
+  CMaterialShape stock;
+  mill->GetStockShape(stock);
+  out << "F\tstock with margins\t" << stock.GetSize(0) << '\t' << stock.GetSize(1) << '\t' << stock.GetSize(2) << '\n';
+  for (CDrawingPrim* region : OuterRegionsOf(drawing)) {
+    double w = 0.0, h = 0.0;
+    region->GetSize(w, h);
+    const CMaterialShape blank = mill->AdjustBlank(CMaterialShape(0, w, h, mill->GetBlankThickness(), 1));
+    out << "F\tblank\t" << blank.GetSize(0) << '\t' << blank.GetSize(1) << '\t' << blank.GetSize(2) << '\n';
+  }
+  for (const auto& piece : part.Get3DModel(false)) out << "F\tpiece\t" << piece->Volume << '\n';
+  out << "F\tpoints\t" << part.GetProgrammingPoints(drawing, mtMill) << '\n';
+  if (TShapedMaterial* shaped = part.GetShapedMaterial())
+    out << "F\tstock\t" << int(shaped->ShapeKind) << '\t' << shaped->Width << '\t' << shaped->Length << '\t'
+        << shaped->Thickness << '\t' << shaped->RawMaterialCode << '\n';
+}
+
+// The bend lines of the manufacturing copy's Top view: whether each is internal, and whether the
+// press brake's punch is blocked by the folded part.
+void WriteBendFacts(CJob& job, std::ostream& out) {
+  auto* bender = dynamic_cast<CBender*>(Vellworks->MachineToolByMTT(mtBending));
+  CCollectionDrawingContainer* drawing = job.GetPart()->GetManufacturingDrawing();
+  auto* top = drawing != nullptr ? dynamic_cast<CMachineDrawingContainer*>(drawing->GetContainer(0)) : nullptr;
+  if (bender == nullptr || top == nullptr) return;
+  std::vector<CDrawingPrim*> lines;
+  bender->GetBendLines(lines, top);
+  for (CDrawingPrim* line : lines) out << "F\tbend\t" << bender->IsInternalBend(line, top) << '\n';
+  out << "F\tblocked\t" << bender->FToolBlocked << '\n';
+  out << "F\tbend points\t" << job.GetPart()->GetProgrammingPoints(drawing, mtBending) << '\n';
+}
+
+// Runs the reference on what the program showed; its report, and whether it agreed.
+bool RunPriceReference(const std::string& design, const std::string& dump, std::string& report) {
+  const std::string folder = ScratchFolder("price-reference", design);
+  const std::string input = folder + "/" + design + ".txt";
+  {
+    std::ofstream file(input);
+    file << dump;
+  }
+  if (const char* logs = std::getenv("TEST_LOG_DIR")) {
+    std::filesystem::create_directories(logs);
+    std::filesystem::copy_file(input, std::string(logs) + "/price-reference-" + design + ".txt",
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+  // The source folder as the build folder sees it, whatever folder the program moved to.
+  const std::filesystem::path source =
+      std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / TESS_SOURCE_DIR;
+  const std::string command = "/usr/bin/python3 " + (source / "tests/program/price_reference.py").string() + " " +
+                              (source / "data/price/zov.ini").string() + " " + design + " " + input + " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) {
+    report = "python3 does not start";
+    return false;
+  }
+  char buffer[1024];
+  while (fgets(buffer, sizeof buffer, pipe) != nullptr) report += buffer;
+  return pclose(pipe) == 0;
+}
+
+// The milled block: 60 x 40 x 10 mm of aluminium 6061 from the sample's 25.4 mm bar, with a
+// 10 mm hole through it and a pocket of 22 x 20 mm, 4 mm deep, its corners rounded to 3 mm.
+void DrawMilledBlock(CMachineDrawingContainer& top) {
+  CGroup* block = top.AddRectangle(true, false, {0, 0}, {60, 40});
+  block->SetLineMachineTool(mtMill);
+  for (int i = 0; i < block->GetItemsCount(); ++i) block->GetItem(i)->SetHeight(1, 10.0);
+  const double r = 3, x0 = 30, y0 = 10, x1 = 52, y1 = 30;
+  std::vector<CGraphic*> lines = {
+      top.AddStraight(true, {x0 + r, y0}, {x1 - r, y0}),
+      top.AddArcForMachine(mtMill, true, x1 - r, y0 + r, r, 3 * M_PI / 2, M_PI / 2),
+      top.AddStraight(true, {x1, y0 + r}, {x1, y1 - r}),
+      top.AddArcForMachine(mtMill, true, x1 - r, y1 - r, r, 0, M_PI / 2),
+      top.AddStraight(true, {x1 - r, y1}, {x0 + r, y1}),
+      top.AddArcForMachine(mtMill, true, x0 + r, y1 - r, r, M_PI / 2, M_PI / 2),
+      top.AddStraight(true, {x0, y1 - r}, {x0, y0 + r}),
+      top.AddArcForMachine(mtMill, true, x0 + r, y0 + r, r, M_PI, M_PI / 2)};
+  CGroup* pocket = top.NewGroupFromItems(lines.data(), static_cast<int>(lines.size()));
+  pocket->SetLineMachineTool(mtMill);
+  for (int i = 0; i < pocket->GetItemsCount(); ++i) pocket->GetItem(i)->SetHeight(1, 6.0);
+  CCircle* hole = top.AddCircleForMachine(mtMill, true, 15, 20, 5);
+  hole->SetHeight(1, 0.0);
+}
+
+}  // namespace
+
+TEST(PriceReferenceInTheProgram, ALaserPlateAgreesWithTheDecimalReferenceAtOneAndTenParts) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  ToBuildFolder();
+  PlainStart();
+  RunProgram([&] {
+    CMachineDrawingContainer* top = TopView();
+    ASSERT_NE(top, nullptr);
+    // A 100 x 60 mm plate of stainless steel 304, 1.5 mm thick, with a hole of 20 mm.
+    MachineRectangle(*top, {0, 0}, {100, 60}, mtLaserCutter);
+    ASSERT_NE(top->AddCircleForMachine(mtLaserCutter, true, 50, 30, 10.0), nullptr);
+    CJob& job = *Vellworks->GetJob();
+    GiveJobCustomerAndMaterial(job, 1.5, 2);
+    ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
+    for (std::int32_t quantity : {1, 10}) {
+      const TReferencePrice priced =
+          PriceForReference(job, quantity, 60000, [&job](std::ostream& out) { WriteSheetFacts(job, mtLaserCutter, out); });
+      ASSERT_TRUE(priced.Shown);
+      std::string report;
+      EXPECT_TRUE(RunPriceReference("laser-plate-q" + std::to_string(quantity), priced.Dump, report)) << report;
+    }
+  });
+}
+
+// Every plan of the plan search costs what the same plan costs priced afresh, to the cent: for
+// the sample designs of the batch runs (a laser plate, bent, tapped, both, and a milled plate),
+// the sample milled plate of the tests' data and the milled block, at 1 and 10 parts. A price the search shares between the fabricators of one
+// process (or keeps from an earlier record) must not change what a plan costs.
+TEST(PriceReferenceInTheProgram, EveryPlanOfTheSearchCostsWhatItCostsPricedAfresh) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  struct TDesignCase {
+    const char* Name;
+    std::function<std::string(CMachineDrawingContainer&)> Draw;
+  };
+  const std::string folder = ScratchFolder("price-reference", "fresh");
+  std::vector<TDesignCase> designs;
+  for (TBatchDesign kind : {TBatchDesign::Laser, TBatchDesign::Bent, TBatchDesign::Tapped, TBatchDesign::BentAndTapped,
+                            TBatchDesign::Milled})
+    designs.push_back({BatchDesignName(kind), [kind, folder](CMachineDrawingContainer&) {
+                         return SaveBatchDesign(folder + "/" + BatchDesignName(kind) + ".zov", kind);
+                       }});
+  designs.push_back({"sample milled plate", [](CMachineDrawingContainer&) { return OpenSampleMilledJob(); }});
+  designs.push_back({"milled block", [](CMachineDrawingContainer& top) {
+                       DrawMilledBlock(top);
+                       CJob& job = *Vellworks->GetJob();
+                       GiveJobCustomerAndMaterial(job, 25.4, 1);
+                       if (!MainForm->Works()->UpdateUsedMachines()) return std::string("no machines");
+                       return TakeMillTolerances();
+                     }});
+  ToBuildFolder();
+  for (const TDesignCase& design : designs) {
+    SCOPED_TRACE(design.Name);
+    PlainStart();
+    RunProgram([&] {
+      CMachineDrawingContainer* top = TopView();
+      ASSERT_NE(top, nullptr);
+      ASSERT_EQ(design.Draw(*top), "");
+      CJob& job = *Vellworks->GetJob();
+      for (std::int32_t quantity : {1, 10}) {
+        SCOPED_TRACE(quantity);
+        job.SetQuantity(quantity);
+        job.GetPart()->SetAllOutdated(true);
+        const TPricedPlans priced = PriceThePart(MainForm->FindAction("AnalyzeMI"), 240000);
+        ASSERT_FALSE(priced.Rows.empty()) << ::testing::PrintToString(priced.Others);
+        std::vector<double> searched;
+        for (CManufacturingPlan* plan : priced.Plans) searched.push_back(plan != nullptr ? plan->OrderCost.GrandTotal : 0.0);
+        for (std::size_t i = 0; i < priced.Plans.size(); ++i) {
+          CManufacturingPlan* plan = priced.Plans[i];
+          ASSERT_NE(plan, nullptr);
+          if (plan->HasErrors()) continue;
+          plan->SetSFRsPriced(false);
+          plan->CalculateOrderCost();
+          EXPECT_NEAR(plan->OrderCost.GrandTotal, searched[i], 0.005)
+              << "plan " << priced.Rows[i][2] << " at " << priced.Rows[i][0] << " in the search";
+        }
+      }
+    });
+  }
+}
+
+TEST(PriceReferenceInTheProgram, AMilledBlockAgreesWithTheDecimalReferenceAtOneAndTenParts) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  ToBuildFolder();
+  PlainStart();
+  RunProgram([&] {
+    CMachineDrawingContainer* top = TopView();
+    ASSERT_NE(top, nullptr);
+    DrawMilledBlock(*top);
+    CJob& job = *Vellworks->GetJob();
+    GiveJobCustomerAndMaterial(job, 25.4, 1);
+    ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
+    ASSERT_EQ(TakeMillTolerances(), "");
+    // The cheapest plan, and the plan of the sample's mill that finishes part blanks (#61).
+    for (const std::string machine : {"", "61"})
+      for (std::int32_t quantity : {1, 10}) {
+        SCOPED_TRACE(machine);
+        const TReferencePrice priced = PriceForReference(
+            job, quantity, 240000, [&job](std::ostream& out) { WriteMillFacts(job, out); }, machine);
+        ASSERT_TRUE(priced.Shown);
+        std::string report;
+        EXPECT_TRUE(RunPriceReference("milled-block" + (machine.empty() ? "" : "-" + machine) + "-q" +
+                                          std::to_string(quantity),
+                                      priced.Dump, report))
+            << report;
+      }
+  });
+}
+
+TEST(PriceReferenceInTheProgram, ABentPlateAgreesWithTheDecimalReferenceAtOneAndTenParts) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  ToBuildFolder();
+  PlainStart();
+  RunProgram([&] {
+    CMachineDrawingContainer* top = TopView();
+    ASSERT_NE(top, nullptr);
+    // A 120 x 160 mm plate of aluminium 6061, 1.5 mm thick, bent along two lines across it.
+    MachineRectangle(*top, {0, 0}, {120, 160}, mtLaserCutter);
+    ASSERT_NE(top->AddStraightForMachine(mtBending, true, 0, 40, 120, 40), nullptr);
+    ASSERT_NE(top->AddStraightForMachine(mtBending, true, 0, 120, 120, 120), nullptr);
+    CJob& job = *Vellworks->GetJob();
+    GiveJobCustomerAndMaterial(job, 1.5, 1);
+    ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
+    for (std::int32_t quantity : {1, 10}) {
+      const TReferencePrice priced = PriceForReference(job, quantity, 60000, [&job](std::ostream& out) {
+        WriteSheetFacts(job, mtLaserCutter, out);
+        WriteBendFacts(job, out);
+      });
+      ASSERT_TRUE(priced.Shown);
+      std::string report;
+      EXPECT_TRUE(RunPriceReference("bent-plate-q" + std::to_string(quantity), priced.Dump, report)) << report;
+    }
+  });
+}
+
+// The fixed-tool punch's run explains its time per part in the coordinator's breakdown: the press
+// tonnage the part's cut needs and the strokes per minute the press makes at it.
+TEST(PriceReferenceInTheProgram, TheFixedPunchRunExplainsItsTonnageAndProductivity) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  ToBuildFolder();
+  PlainStart();
+  RunProgram([&] {
+    CMachineDrawingContainer* top = TopView();
+    ASSERT_NE(top, nullptr);
+    // A 120 x 80 mm plate of 6.35 mm aluminium with two round holes; the punch and die of tool
+    // steel D2.
+    const T2DPoint corners[] = {{0, 0}, {120, 0}, {120, 80}, {0, 80}};
+    for (int i = 0; i < 4; ++i)
+      top->AddStraightForMachine(mtPunch, true, corners[i].x, corners[i].y, corners[(i + 1) % 4].x,
+                                 corners[(i + 1) % 4].y);
+    top->AddCircleForMachine(mtPunch, true, 30, 40, 5);
+    top->AddCircleForMachine(mtPunch, true, 90, 40, 5);
+    CJob& job = *Vellworks->GetJob();
+    GiveJobCustomerAndMaterial(job, 6.35, 1);
+    ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
+    auto* punch = dynamic_cast<CPunch*>(Vellworks->MachineToolByMTT(mtPunch));
+    ASSERT_NE(punch, nullptr);
+    punch->GetPunchTool()->FToolMaterialCode = 91;
+
+    job.GetPart()->SetAllOutdated(true);
+    const TPricedPlans priced = PriceThePart(MainForm->FindAction("AnalyzeMI"), 60000);
+    ASSERT_FALSE(priced.Rows.empty()) << ::testing::PrintToString(priced.Others);
+    bool shown = false;
+    const std::vector<std::string> captions = PricingInfoCaptions(job, shown);
+    ASSERT_TRUE(shown);
+    for (const char* row : {"Feed time:*", "Punching:", "Part punching:", "Used tonnage", "Productivity"})
+      EXPECT_NE(std::find(captions.begin(), captions.end(), row), captions.end())
+          << row << " in " << ::testing::PrintToString(captions);
+  });
+}
