@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/ui/main_form.h"
@@ -25,10 +26,12 @@
 #include "drawing/group.h"
 #include "drawing/machine_drawing_container.h"
 #include "drawing/straight.h"
+#include "drawing/text_objects.h"
 #include "editor/editor_control.h"
 #include "editor/ui/editor_panel.h"
 #include "forming/extrusion.h"
 #include "forming/ui/extrusion_controls_form.h"
+#include "foundation/number_text.h"
 #include "foundation/unit_text.h"
 #include "jobs/job.h"
 #include "jobs/manufacturing_plan.h"
@@ -36,6 +39,7 @@
 #include "jobs/part.h"
 #include "jobs/part_solids.h"
 #include "jobs/ui/choose_machine_form.h"
+#include "jobs/ui/pricing_info_form.h"
 #include "jobs/vellworks.h"
 #include "machines/machine_types.h"
 #include "ordering/ui/job_settings_dlg.h"
@@ -175,5 +179,63 @@ TEST(ExtrusionInTheProgram, ACrossSectionIsExtrudedToLengthAndPricedWithItsDie) 
     EXPECT_TRUE(has("Cutting")) << ::testing::PrintToString(captions);
     EXPECT_TRUE(has("Contour cost")) << ::testing::PrintToString(captions);
     EXPECT_TRUE(has("Base cost for solid shape (curve fit to 20mm, 40mm, 60mm)"));
+  });
+}
+
+// A T-section drawn as the outline letter "T" and given to the extrusion: the die is priced from
+// the section as it is made, the letter traced into its contour (as every machine sees it), so
+// its contour has a length and its lines are counted one by one.
+TEST(ExtrusionInTheProgram, TheDieIsPricedFromTheSectionAsItIsMade) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  ToBuildFolder();
+  PlainStart();
+  RunProgram([&] {
+    CMachineDrawingContainer* top = TopView();
+    ASSERT_NE(top, nullptr);
+    auto* extrusion = dynamic_cast<CExtrusion*>(Vellworks->MachineToolByMTT(mtExtrusion));
+    ASSERT_NE(extrusion, nullptr);
+    COutLineTTFText* letter = top->AddTTFText(false, false, T2DPoint{0, 0}, 40, 0, "T", "DejaVu Sans", true);
+    ASSERT_NE(letter, nullptr);
+    letter->SetLineMachineTool(mtExtrusion);
+    CJob& job = *Vellworks->GetJob();
+    GiveJobCustomerAndMaterial(job, 20.0, 1);
+    ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
+    extrusion->GetRun()->SetLength(1000.0);
+    extrusion->GetTool()->FToolMaterialCode = 91;
+
+    job.GetPart()->SetAllOutdated(true);
+    const TPricedPlans priced = PriceThePart(MainForm->FindAction("AnalyzeMI"), 60000);
+    ASSERT_FALSE(priced.Rows.empty()) << ::testing::PrintToString(priced.Others);
+
+    // &Coor | Info...: the die's rows with their quantities.
+    std::vector<std::pair<std::string, std::string>> rows;
+    {
+      bool shown = false;
+      ModalSteps info([&](QWidget* window) {
+        if (ChooseFirstPlan(window)) return;
+        if (qobject_cast<TPricingInfoForm*>(window) != nullptr) {
+          shown = true;
+          const CInfoCollection* collection = job.GetInfoCollection();
+          for (std::int32_t i = 0; collection != nullptr && i < collection->ControlCount(); ++i)
+            if (const CInfoGrid* grid = collection->GetControl(i)->Grid())
+              for (std::int32_t row = 0; row < grid->GetRowCount(); ++row)
+                rows.emplace_back(grid->GetCell(1, row), grid->GetCell(0, row));
+        }
+        CloseModal(window);
+      });
+      MainForm->FindAction("PricingInfoItem")->trigger();
+      ASSERT_TRUE(QTest::qWaitFor([&] { return shown; }, 60000));
+    }
+    const auto quantity = [&rows](const std::string& caption) {
+      for (const auto& [text, amount] : rows)
+        if (text == caption) return amount;
+      return std::string("(no row)");
+    };
+    // The letter's contour is its eight straight edges.
+    const TExtrusionProfileInfo section = extrusion->GetRun()->GetProfileInfo();
+    EXPECT_EQ(section.ElementCount, 8);
+    EXPECT_GT(section.OuterPerimeter, 100.0);
+    EXPECT_EQ(quantity("Cost per line in shape"), "8") << ::testing::PrintToString(rows);
+    EXPECT_EQ(quantity("Contour cost"), FormatNumber(section.OuterPerimeter, 2, -1)) << ::testing::PrintToString(rows);
   });
 }

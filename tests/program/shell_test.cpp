@@ -2784,3 +2784,65 @@ TEST(Shell, FileImportMakesAModifiedUntitledDesignOfTheDrawingFittedWithItsRepor
   });
   std::filesystem::remove_all(folder);
 }
+
+// Every pair of machine kinds on the lines of a sample plate: the outline and its hole of one
+// kind, a line across and a circle round the hole of the other, as a design file or an import may
+// bring them. Job | Analyze (F8) and Job | Price (F9) end in their messages or prices; no design
+// a file can hold stops the program with an internal error.
+TEST(Shell, EveryPairOfMachineKindsIsAnalyzedAndPricedWithoutAnInternalError) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  program_test::ToBuildFolder();
+  PlainStart();
+  RunProgram([] {
+    auto* top = dynamic_cast<CMachineDrawingContainer*>(MainForm->Editor().GetDesign()->GetContainer(vTop));
+    ASSERT_NE(top, nullptr);
+    CJob& job = *Vellworks->GetJob();
+    program_test::GiveJobCustomerAndMaterial(job, 1.5, 1);
+    // The kinds a line can carry: every machine of the shop but the finisher, which finishes
+    // the part and has no lines.
+    std::vector<std::uint8_t> kinds;
+    for (std::uint8_t code = 0; code <= kLastMachineToolType; ++code)
+      if (code != mtFinisher && Vellworks->MachineToolByMTT(code) != nullptr) kinds.push_back(code);
+    ASSERT_GE(kinds.size(), 15u);
+
+    std::vector<std::string> failures;
+    std::string current;
+    const TAssertionHandler previous = SetAssertionHandler([&](const AnsiString& text) {
+      failures.push_back(current + ": " + text);
+      throw EAssertionFailed(text);
+    });
+    ModalAnswers closing([](QWidget* shown) { CloseModal(shown); });
+    QAction* analyze = MainForm->FindAction("Analyze1");
+    QAction* price = MainForm->FindAction("AnalyzeMI");
+    ASSERT_NE(analyze, nullptr);
+    ASSERT_NE(price, nullptr);
+    const auto run = [&](QAction* command) {
+      job.GetPart()->SetAllOutdated(true);
+      try {
+        command->trigger();
+      } catch (const std::exception& e) {
+        // The internal error is noted already; anything else a command lets out is a fault too.
+        if (dynamic_cast<const EAssertionFailed*>(&e) == nullptr) failures.push_back(current + ": " + e.what());
+      }
+    };
+    for (std::uint8_t outer : kinds)
+      for (std::uint8_t inner : kinds) {
+        if (inner == outer) continue;
+        current = std::to_string(outer) + " with " + std::to_string(inner);
+        top->ClearAll();
+        MainForm->Works()->RemoveUnusedMachines();
+        CGroup* plate = top->AddRectangle(true, false, T2DPoint{0, 0}, T2DPoint{120, 80});
+        plate->SetLineMachineTool(outer);
+        top->AddCircleForMachine(outer, true, 30, 40, 2.5);
+        top->AddStraightForMachine(inner, true, 0, 60, 120, 60);
+        top->AddCircleForMachine(inner, true, 30, 40, 3);
+        MainForm->Works()->UpdateUsedMachines();
+        run(analyze);
+        run(price);
+      }
+    SetAssertionHandler(previous);
+    EXPECT_TRUE(failures.empty()) << failures.size() << " internal errors:\n" << ::testing::PrintToString(failures);
+    top->ClearAll();
+    MainForm->Works()->RemoveUnusedMachines();
+  });
+}
