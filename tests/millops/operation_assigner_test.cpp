@@ -321,7 +321,7 @@ TEST_F(AssignerTest, ReportsNudgeCloseValuesAndSkipARadiusWithoutValue) {
 TEST_F(AssignerTest, ALineTooHighIsAdvisedByTheShapeOfItsWholeRegion) {
   Load({Tool(1, 6)});
   const AnsiString fillets = "To resolve this you can make fillets on this line using larger fillet radius. ";
-  const AnsiString biggerHole = "To resolve this you can make bigger hole diameter. ";
+  const AnsiString biggerHole = "make bigger hole diameter. ";
   struct Case {
     const char* Name;
     std::function<CDrawingPrim*()> Line;

@@ -2797,7 +2797,6 @@ TEST(Shell, EveryPairOfMachineKindsIsAnalyzedAndPricedWithoutAnInternalError) {
     auto* top = dynamic_cast<CMachineDrawingContainer*>(MainForm->Editor().GetDesign()->GetContainer(vTop));
     ASSERT_NE(top, nullptr);
     CJob& job = *Vellworks->GetJob();
-    program_test::GiveJobCustomerAndMaterial(job, 1.5, 1);
     // The kinds a line can carry: every machine of the shop but the finisher, which finishes
     // the part and has no lines.
     std::vector<std::uint8_t> kinds;
@@ -2825,21 +2824,27 @@ TEST(Shell, EveryPairOfMachineKindsIsAnalyzedAndPricedWithoutAnInternalError) {
         if (dynamic_cast<const EAssertionFailed*>(&e) == nullptr) failures.push_back(current + ": " + e.what());
       }
     };
+    // Each kind alone before a material is chosen, then every pair with one.
+    std::vector<std::pair<std::uint8_t, std::uint8_t>> pairs;
+    for (std::uint8_t kind : kinds) pairs.emplace_back(kind, kind);
     for (std::uint8_t outer : kinds)
-      for (std::uint8_t inner : kinds) {
-        if (inner == outer) continue;
-        current = std::to_string(outer) + " with " + std::to_string(inner);
-        top->ClearAll();
-        MainForm->Works()->RemoveUnusedMachines();
-        CGroup* plate = top->AddRectangle(true, false, T2DPoint{0, 0}, T2DPoint{120, 80});
-        plate->SetLineMachineTool(outer);
-        top->AddCircleForMachine(outer, true, 30, 40, 2.5);
-        top->AddStraightForMachine(inner, true, 0, 60, 120, 60);
-        top->AddCircleForMachine(inner, true, 30, 40, 3);
-        MainForm->Works()->UpdateUsedMachines();
-        run(analyze);
-        run(price);
-      }
+      for (std::uint8_t inner : kinds)
+        if (inner != outer) pairs.emplace_back(outer, inner);
+    for (const auto& [outer, inner] : pairs) {
+      if (outer != inner && job.GetPart()->GetRawMaterial() == nullptr)
+        program_test::GiveJobCustomerAndMaterial(job, 1.5, 1);
+      current = std::to_string(outer) + " with " + std::to_string(inner);
+      top->ClearAll();
+      MainForm->Works()->RemoveUnusedMachines();
+      CGroup* plate = top->AddRectangle(true, false, T2DPoint{0, 0}, T2DPoint{120, 80});
+      plate->SetLineMachineTool(outer);
+      top->AddCircleForMachine(outer, true, 30, 40, 2.5);
+      top->AddStraightForMachine(inner, true, 0, 60, 120, 60);
+      top->AddCircleForMachine(inner, true, 30, 40, 3);
+      MainForm->Works()->UpdateUsedMachines();
+      run(analyze);
+      run(price);
+    }
     SetAssertionHandler(previous);
     EXPECT_TRUE(failures.empty()) << failures.size() << " internal errors:\n" << ::testing::PrintToString(failures);
     top->ClearAll();

@@ -28,6 +28,8 @@ inline constexpr const char* kCNCPunchControlsFormClass = "TCNCPunchControlsForm
 // The settings-store value of the tool tables' format: 0 decimal, 1 fraction.
 inline constexpr const char* kShowNumbersAsFractionsValue = "ShowNumbersAsFractions";
 inline constexpr const char* kUndefinedPunchTool = "-= undefined =-";
+// What the punching tables show while the part has no material.
+inline constexpr const char* kPunchingNeedsMaterialText = "Error: Material is not specified.\nPlease choose Job | Material.";
 // The nibbling roughness the punch is held to, in microns.
 inline constexpr double kPunchNibblingRoughnessMicrons = 6.4;
 
@@ -101,10 +103,14 @@ public:
   QLabel* RegionPositionLabel;
   QLabel* RegionTypeLabel;
   QWidget* OperationsPanel;
+  QLabel* NoMaterialLabel;
   CCADStringGrid* OperationsGrid;
 
 private:
   void WriteOperationsHeader();
+  // Whether the punching can be worked out (a punch and a material); the material's message
+  // shows while it cannot.
+  bool CanComputePunching();
   // The punching of one primitive with the panel's options.
   void ComputeInfo(CDrawingPrim* primitive, TCNCPunchPrimitiveInfo& info);
   void ShowRegionLabels(const TCNCPunchPrimitiveInfo& info);
