@@ -243,14 +243,14 @@ TEST(RouterInTheProgram, RouterLinesBesideLaserLinesAreRefusedAsAPairByAnalyzeAn
     EXPECT_EQ(named, 1) << all;
     EXPECT_FALSE(notices.empty());
 
-    // Job | Price (F9): no plans, the same refusal.
+    // Job | Price (F9): no price, the same refusal as the plan's problem.
     job.GetPart()->SetAllOutdated(true);
     const TPricedPlans priced = PriceThePart(MainForm->FindAction("AnalyzeMI"));
-    EXPECT_TRUE(priced.Rows.empty()) << ::testing::PrintToString(priced.Rows);
-    bool refused = false;
-    for (const std::string& window : priced.Others)
-      refused = refused || window.find("can't be used in one design.") != std::string::npos;
-    EXPECT_TRUE(refused) << ::testing::PrintToString(priced.Others);
+    ASSERT_FALSE(priced.Rows.empty()) << ::testing::PrintToString(priced.Others);
+    for (const auto& row : priced.Rows) {
+      EXPECT_EQ(row[0].find_first_of("0123456789"), std::string::npos) << row[0];
+      EXPECT_TRUE(namesThePair(row[3])) << row[3];
+    }
     bool listed = false;
     for (int i = 0; job.FLastErrors != nullptr && i < job.FLastErrors->GetCount(); ++i)
       listed = listed || namesThePair(job.FLastErrors->GetItem(i)->FMessage);
