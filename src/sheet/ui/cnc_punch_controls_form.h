@@ -3,7 +3,7 @@
 // roughness) to Job | Settings | Specifications; the punch catalogue's tool sizes to the machine
 // chooser in place of line parameters; an empty page as the line parameters; the punching of
 // one region to the line-parameters dock; and the punching of every region of the view, with
-// totals, to the simulation host.
+// totals, to the simulation host. While the part has no material the punching pages say so.
 #pragma once
 
 #include <memory>
