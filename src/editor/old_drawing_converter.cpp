@@ -17,7 +17,14 @@
 
 COldDrawingConverter::COldDrawingConverter(CCollectionDrawingContainer* design, C2DEditor* editor)
     : FDesign(design), FEditor(editor) {
-  if (FDesign == nullptr || FDesign->LoadedVersion > kLastOldDrawingVersion) return;
+  if (FDesign == nullptr) return;
+  // The laser no longer engraves, whatever version wrote the design: its engrave lines become
+  // comments in every design opened, in their old place among the steps for an old one, so
+  // that they are converted and reported once.
+  if (FDesign->LoadedVersion > kLastOldDrawingVersion) {
+    ConvertEngraveLines();
+    return;
+  }
   FServices = GetBendTapServices();
   ConvertCommentTTFTexts();
   ConvertEngraveLines();

@@ -2,7 +2,9 @@
 // expresses otherwise: TrueType texts as comments (now stroke texts), laser engraving (no longer
 // offered: the lines become comments) and threads cut into the edges of milled holes (now tapping
 // lines of the tapper). After a design file has been read in full, the loader updates a drawing
-// section of version 27 or older in place; newer designs are left untouched.
+// section of version 27 or older in place. Engraving is no longer offered whichever version
+// wrote the design, so the engrave lines of a newer design become comments too; nothing else of
+// a newer design changes.
 //
 // The converter sits with the editor, not the drawing model: texts are converted through the
 // editor's text conversion and the editor is bound to the views it works in. It also works on a
@@ -28,7 +30,8 @@ inline constexpr const char* kEngraveLinesConvertedText =
 class COldDrawingConverter {
 public:
   // Updates the design when the drawing section just read (its LoadedVersion) is of version 27
-  // or older; editor, when given, ends bound to view 0.
+  // or older, and turns the engrave lines of any design into comments; editor, when given, ends
+  // bound to view 0 after the update of an old design.
   COldDrawingConverter(CCollectionDrawingContainer* design, C2DEditor* editor);
   COldDrawingConverter(const COldDrawingConverter&) = delete;
   COldDrawingConverter& operator=(const COldDrawingConverter&) = delete;

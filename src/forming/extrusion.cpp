@@ -228,6 +228,11 @@ void CExtrusionRun::GetSpecifications(std::vector<TMachineSpecification>& lines,
 
 CMachineDrawingContainer* CExtrusionRun::DesignTop() { return TopOf(FOwner->GetDesign()); }
 
+CMachineDrawingContainer* CExtrusionRun::ManufacturingTop() {
+  if (auto* top = dynamic_cast<CMachineDrawingContainer*>(FOwner->GetFirstManufacturingView())) return top;
+  return DesignTop();
+}
+
 double CExtrusionRun::GetPartHeight() {
   CMachineDrawingContainer* top = DesignTop();
   if (top == nullptr) return 0.0;
@@ -263,7 +268,7 @@ void CExtrusionRun::SetLength(double length) {
 
 TExtrusionProfileInfo CExtrusionRun::GetProfileInfo(CMachineDrawingContainer* view) {
   TExtrusionProfileInfo info;
-  if (view == nullptr) view = DesignTop();
+  if (view == nullptr) view = ManufacturingTop();
   if (view == nullptr || view->CountLinesOfMachine(mtExtrusion, false) == 0) return info;
   CDrawingPrim* outer = view->FindFirstRegion(mtExtrusion);
   ZASSERT_TEXT(outer != nullptr, "MaxRegion != NULL");

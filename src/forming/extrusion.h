@@ -112,7 +112,9 @@ public:
   // The outermost region takes the length, every other region 0; nothing without a region.
   // Without one outermost region (two outlines side by side) every region takes 0.
   void SetLength(double length);
-  // The summary of the view's cross-section (the design's Top view without one).
+  // The summary of the view's cross-section; without one, of the Top view of the part's
+  // manufacturing copy, so that the die is priced from the lines that are made (a shop without
+  // that copy reads the design's Top view).
   TExtrusionProfileInfo GetProfileInfo(CMachineDrawingContainer* view = nullptr);
   double GetNetCrossSectionArea(CMachineDrawingContainer* view = nullptr) { return GetProfileInfo(view).NetArea; }
   // Whether the net area suits the material at the bound fabricator machine (0.0001 mm² of
@@ -132,6 +134,7 @@ public:
 
 private:
   CMachineDrawingContainer* DesignTop();
+  CMachineDrawingContainer* ManufacturingTop();
   void ReadAreaLimits();
 
   std::vector<TExtrusionAreaLimits> FAreaLimits;

@@ -396,8 +396,9 @@ bool CJobExpert::CheckMachineSequence() {
              "_UsingMachineOrderDlg_.",
              previous, current);
     } else {
-      ZASSERT_TEXT(current->MT->VisibleInUI, "CurMfgProcess->MT->VisibleInUI");
-      ZASSERT_TEXT(previous->MT->VisibleInUI, "PrevMfgProcess->MT->VisibleInUI");
+      // A machine hidden from the user (the CNC router) reaches here from a design file or an
+      // import: the pair is refused like any other that cannot be combined, never an internal
+      // error that would end the program.
       report(cantCombine, current, previous);
     }
   }

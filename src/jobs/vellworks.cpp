@@ -257,6 +257,7 @@ void CVellworks::RemoveUnusedMachines() { FJob->GetPart()->RemoveUnusedMachines(
 void CVellworks::RemoveMachineByType(std::uint8_t code) { FJob->GetPart()->RemoveMachineByType(code); }
 bool CVellworks::UsesMachineType(std::uint8_t code) { return FJob->GetPart()->UsesMachineType(code); }
 CCollectionDrawingContainer* CVellworks::GetDesign() { return FJob->GetPart()->GetDesign(); }
+CDrawingContainer* CVellworks::GetFirstManufacturingView() { return FJob->GetPart()->GetFirstManufacturingView(); }
 C2DEditor* CVellworks::GetPartEditor() { return FEditor != nullptr ? FEditor->GetControl() : nullptr; }
 
 C2DEditor* CVellworks::GetCollectionEditor(CCollectionDrawingContainer* collection) {

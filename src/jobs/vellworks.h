@@ -34,8 +34,10 @@ inline constexpr const char* kSaveErrorText = "Error saving design.";
 inline constexpr const char* kReadOnlyFolderFormat =
     "Cannot save design to %s because that path is read-oinly.\nPlease choose a folder that allows read-write.";
 
-// Upgrades a design read from a file of an old drawing-section version (up to
-// kLastOldDesignVersion); the design tools install it. Without one old designs open as they are.
+// Updates a design read in full from a file, of any version: the features of an old
+// drawing-section version (up to kLastOldDesignVersion) and those no longer offered whatever
+// the version (laser engraving). The design tools install it; without one designs open as they
+// are.
 inline constexpr std::int32_t kLastOldDesignVersion = 27;
 using TOldDesignConverter = std::function<void(CCollectionDrawingContainer& design)>;
 TOldDesignConverter SetOldDesignConverter(TOldDesignConverter converter);
@@ -146,6 +148,7 @@ public:
   void RemoveMachineByType(std::uint8_t code) override;
   bool UsesMachineType(std::uint8_t code) override;
   CCollectionDrawingContainer* GetDesign() override;
+  CDrawingContainer* GetFirstManufacturingView() override;
   C2DEditor* GetPartEditor() override;
   C2DEditor* GetCollectionEditor(CCollectionDrawingContainer* collection) override;
   CProgressManager* GetPartProgress() override;

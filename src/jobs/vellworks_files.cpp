@@ -155,7 +155,7 @@ bool CVellworks::LoadDesign(const AnsiString& fileName) {
   // The editor shows the Top view of the design read.
   if (design->GetCount() == 0) design->AddContainer();
   if (FEditor != nullptr) FEditor->BindView(design->GetContainer(0));
-  if (design->LoadedVersion <= kLastOldDesignVersion && OldDesignConverter()) OldDesignConverter()(*design);
+  if (OldDesignConverter()) OldDesignConverter()(*design);
   if (FEditor != nullptr) {
     FEditor->EndUpdate();
     FEditor->DesignLoaded();

@@ -10,6 +10,7 @@
 
 class C2DEditor;
 class CCollectionDrawingContainer;
+class CDrawingContainer;
 class CMachineColorsManager;
 class CMachineTool;
 class CProgressManager;
@@ -83,6 +84,10 @@ public:
   virtual bool UsesMachineType(std::uint8_t code) = 0;
   // The part's six-view design; null when the shop has no editor.
   virtual CCollectionDrawingContainer* GetDesign() = 0;
+  // View 0 (Top) of the part's manufacturing copy of the design: the lines as they are made
+  // (texts traced into lines, comment and export lines left out), built on first use and kept
+  // until the next validation; null for a shop without a part's copy.
+  virtual CDrawingContainer* GetFirstManufacturingView() { return nullptr; }
   // The part's editor, and the editor that shows a given design (null when none does).
   virtual C2DEditor* GetPartEditor() = 0;
   virtual C2DEditor* GetCollectionEditor(CCollectionDrawingContainer* collection) = 0;

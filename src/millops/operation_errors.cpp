@@ -76,10 +76,8 @@ CCircle* SingleCircle(CDrawingPrim* line) {
   return dynamic_cast<CCircle*>(group->GetObj(0));
 }
 
-int MemberCount(CDrawingPrim* line) {
-  auto* group = dynamic_cast<CGroup*>(line);
-  return group != nullptr ? group->GetObjCount() : 1;
-}
+// The lines a region is drawn with, those of its sub-groups too.
+int MemberCount(CDrawingPrim* region) { return region != nullptr ? region->GetItemsCount() : 0; }
 
 bool HasExactSpline(CDrawingPrim* line) {
   if (line == nullptr) return false;
@@ -166,6 +164,12 @@ void CMillOperationAssigner::ReportZoneError(CBaseTreatmentZone* zone, std::uint
 
   const double A = e.ActualValue, R = e.RequiredValue;
   AnsiString result;
+  // A zone keeps the first member of a grouped region as its line; advice about the line's
+  // shape is about the whole region the user selects.
+  const auto regionOf = [this](CDrawingPrim* p) {
+    if (p != nullptr && FContainer != nullptr && FContainer->Contains(p)) FContainer->GetOutermostSelectable(p);
+    return p;
+  };
 
   // The drill suggestion of a hole too slender or too deep for its drill.
   AnsiString suggestion;
@@ -291,7 +295,7 @@ void CMillOperationAssigner::ReportZoneError(CBaseTreatmentZone* zone, std::uint
           result += flat ? "To resolve this you can make drill-shape hole bottom or make bigger hole diameter. "
                          : "To resolve this you can make bigger hole diameter. ";
         }
-      } else if (MemberCount(item) >= 2) {
+      } else if (MemberCount(regionOf(item)) >= 2) {
         result += "To resolve this you can make fillets on this line using larger fillet radius. ";
       }
       break;

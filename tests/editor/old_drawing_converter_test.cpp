@@ -85,9 +85,9 @@ protected:
   }
   // Every feature the converter knows in one design: a comment TrueType text in the Left view,
   // an engrave line in the Top view and a mill hole whose near edge is threaded.
-  static std::vector<std::uint8_t> AllFeatures(int version) {
+  static std::vector<std::uint8_t> AllFeatures(int version, bool engraved = true) {
     TView top = Plate();
-    top.Straight(5, 10, 50, 40, 50, kLaser, 0, SheetParams(1));
+    if (engraved) top.Straight(5, 10, 50, 40, 50, kLaser, 0, SheetParams(1));
     top.Circle(6, 20, 20, 5, 0, 0, MillParams(Thread(6)));
     TView left;
     left.OutlineText(1, 12.5, -3, 7, 0.5, "Abc", mttComment);
@@ -101,18 +101,26 @@ protected:
 
 }  // namespace
 
-TEST_F(OldDrawingConverter, DesignsOfVersion28And29PassUnchanged) {
+TEST_F(OldDrawingConverter, DesignsOfVersion28And29PassUnchangedButForTheirEngraving) {
   ScopedWorks withWorks(&works);
   ScopedBendTapServices withServices(&services);
   for (int version : {28, 29}) {
     SCOPED_TRACE(version);
     messages.Shown.clear();
-    Open(AllFeatures(version));
+    Open(AllFeatures(version, false));
     const std::vector<std::uint8_t> before = Saved();
     Convert();
     EXPECT_EQ(Saved(), before);
     EXPECT_TRUE(messages.Shown.empty());
     EXPECT_EQ(ItemsOf<COutLineTTFText>(kLeft, mttComment).size(), 1u);
+
+    // The laser engraves in no version: that line alone becomes a comment, said once.
+    Open(AllFeatures(version));
+    Convert();
+    EXPECT_EQ(ViewOf(kTop).FindObjByIdent(5)->GetLineMachineTool(), mttComment);
+    EXPECT_EQ(messages.Shown, std::vector<AnsiString>{AnsiString("Warning: ") + kEngraveLinesConvertedText});
+    EXPECT_EQ(ItemsOf<COutLineTTFText>(kLeft, mttComment).size(), 1u);
+    EXPECT_TRUE(ItemsOf<CCircle>(kTop, mttTapper).empty()) << "the threaded edge stays";
   }
   // The same design written by version 27 is updated.
   Open(AllFeatures(27));
@@ -157,16 +165,21 @@ TEST_F(OldDrawingConverter, EngraveLinesOfTheTopViewBecomeCommentsWithOneWarning
   top.Straight(3, 0, 9, 10, 9, kLaser, 0, SheetParams(2));  // cut through: stays a laser line
   TView left;
   left.Straight(1, 0, 0, 10, 0, kLaser, 0, SheetParams(1));
-  Open(design_bytes::Section(27, {top, TView{}, left}));
-  Convert();
+  // An old design among the other updates, and a current one.
+  for (int version : {27, 29}) {
+    SCOPED_TRACE(version);
+    messages.Shown.clear();
+    Open(design_bytes::Section(version, {top, TView{}, left}));
+    Convert();
 
-  auto typeOf = [&](int view, int ident) { return ViewOf(view).FindObjByIdent(ident)->GetLineMachineTool(); };
-  EXPECT_EQ(typeOf(kTop, 1), mttComment);
-  EXPECT_EQ(typeOf(kTop, 2), mttComment);
-  EXPECT_EQ(typeOf(kTop, 3), kLaser);
-  EXPECT_EQ(typeOf(kLeft, 1), kLaser);
-  ASSERT_EQ(messages.Shown.size(), 1u);
-  EXPECT_EQ(messages.Shown[0], AnsiString("Warning: ") + kEngraveLinesConvertedText);
+    auto typeOf = [&](int view, int ident) { return ViewOf(view).FindObjByIdent(ident)->GetLineMachineTool(); };
+    EXPECT_EQ(typeOf(kTop, 1), mttComment);
+    EXPECT_EQ(typeOf(kTop, 2), mttComment);
+    EXPECT_EQ(typeOf(kTop, 3), kLaser);
+    EXPECT_EQ(typeOf(kLeft, 1), kLaser);
+    ASSERT_EQ(messages.Shown.size(), 1u);
+    EXPECT_EQ(messages.Shown[0], AnsiString("Warning: ") + kEngraveLinesConvertedText);
+  }
   EXPECT_EQ(AnsiString(kEngraveLinesConvertedText),
             "Laser engraving is not currently supported.\nAll engrave lines in your design were converted into comments.");
 

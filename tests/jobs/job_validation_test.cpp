@@ -48,6 +48,7 @@ namespace {
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::StartsWith;
 
 // What the punch's expert does in a test: the class of its one check and the message it
 // reports (none passes), and how often it ran.
@@ -550,6 +551,20 @@ TEST_F(ValidationTest, TheLaserAndTheMillAreNotAllowedTogether) {
   const AnsiString mill = Machine(mtMill).GetName();
   EXPECT_THAT(Messages(Validator().GetErrors()),
               ElementsAre("Machines \"" + laser + "\" and \"" + mill + "\" are not allowed in one design."));
+}
+
+TEST_F(ValidationTest, AHiddenMachineBesideAnotherIsAPairThatCannotBeCombined) {
+  // The router is not offered for new lines, but a design file may hold its lines beside the
+  // punch's; no precedence rule relates the two.
+  Start({mtPunch, mtRouterCNC});
+  ASSERT_FALSE(Machine(mtRouterCNC).VisibleInUI);
+  const AnsiString expected = "Error: \"" + Machine(mtRouterCNC).GetName() + "\" and \"" + Machine(mtPunch).GetName() +
+                              "\" can't be used in one design.\nConsider removing one machine from your design";
+  // The modes that check the sequence (Analyze's own pass only advises).
+  for (std::uint8_t mode : {memNormal, memPrice, mem3DCanBeShown}) {
+    EXPECT_FALSE(Validator().Validate(mode, false)) << int(mode);
+    EXPECT_THAT(Messages(Validator().GetErrors()), Contains(StartsWith(expected))) << int(mode);
+  }
 }
 
 TEST_F(ValidationTest, TappingOrDieCuttingCannotComeFirst) {

@@ -236,15 +236,16 @@ TEST_F(DesignFiles, FilesThatCannotBeReadAreReportedAndChangeNothing) {
   EXPECT_THAT(Dialogs.Messages[0].second, ::testing::StartsWith("Error loading design.\n\n"));
 }
 
-TEST_F(DesignFiles, OnlyOldDesignsAreUpgraded) {
-  int conversions = 0;
+TEST_F(DesignFiles, EveryDesignReadIsUpdatedOnceWithTheVersionItWasReadAs) {
+  std::vector<std::int32_t> conversions;
   SetOldDesignConverter([&](CCollectionDrawingContainer& design) {
     EXPECT_EQ(&design, &Design());
-    ++conversions;
+    conversions.push_back(design.LoadedVersion);
   });
   const std::string current = SaveSample();
   ASSERT_TRUE(Works().LoadDesign(current));
-  EXPECT_EQ(conversions, 0);
+  ASSERT_EQ(conversions.size(), 1u);
+  EXPECT_GT(conversions[0], kLastOldDesignVersion);
 
   // The same empty design as written by version 27: no program version text after the lock.
   Design().Clear();
@@ -258,7 +259,12 @@ TEST_F(DesignFiles, OnlyOldDesignsAreUpgraded) {
   bytes[6] = '7';
   WriteBytes(path, bytes);
   ASSERT_TRUE(Works().LoadDesign(path)) << (Dialogs.Messages.empty() ? "" : Dialogs.Messages[0].second);
-  EXPECT_EQ(conversions, 1);
+  EXPECT_EQ(conversions, (std::vector<std::int32_t>{conversions[0], 27}));
+
+  // A file that cannot be read updates nothing.
+  WriteBytes(path, bytes.substr(0, 7));
+  EXPECT_FALSE(Works().LoadDesign(path));
+  EXPECT_EQ(conversions.size(), 2u);
 }
 
 // The program's 2D editor behind the works object.

@@ -9,6 +9,7 @@
 #include <cfloat>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -315,6 +316,50 @@ TEST_F(AssignerTest, ReportsNudgeCloseValuesAndSkipARadiusWithoutValue) {
   auto* none = dynamic_cast<TExpertError*>(other.ExpertError.get());
   EXPECT_TRUE(none == nullptr || !none->Error) << "kind 1 without an actual value reports nothing";
   EXPECT_FALSE(Assigner->FErrorReported);
+}
+
+TEST_F(AssignerTest, ALineTooHighIsAdvisedByTheShapeOfItsWholeRegion) {
+  Load({Tool(1, 6)});
+  const AnsiString fillets = "To resolve this you can make fillets on this line using larger fillet radius. ";
+  const AnsiString biggerHole = "make bigger hole diameter. ";
+  struct Case {
+    const char* Name;
+    std::function<CDrawingPrim*()> Line;
+    AnsiString Advice;  // empty: none of the two
+  };
+  const Case cases[] = {
+      // The zone keeps the block's first straight; the advice is for the block of four.
+      {"grouped block", [this] { return Block(0, 0, 50, 40, 10); }, fillets},
+      {"pocket circle",
+       [this] {
+         CCircle* hole = Top()->AddCircleForMachine(kMill, true, 100, 100, 6);
+         hole->SetHeight(1, 10);
+         hole->ReplaceMachineParams(new CMillParams(), true);
+         return hole;
+       },
+       biggerHole},
+      {"lone straight",
+       [this] {
+         CStraight* line = Top()->AddStraightForMachine(kMill, true, 0, 100, 50, 100);
+         line->ReplaceMachineParams(new CMillParams(), true);
+         return line;
+       },
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    CDrawingPrim* line = c.Line();
+    CMillOperationParams* ops = Ops(line);
+    ASSERT_NE(ops, nullptr);
+    CBaseTreatmentZone* zone = ops->CreateZone(mzInnerContour);
+    ops->InsertZone(zone, -1);
+    Assigner->FOperationError = {nullptr, nullptr, 0, 30.0, 20.0, 16};
+    Assigner->ReportZoneError(zone, cttEndMill, nullptr, nullptr, -1, 5, 0, 90, 0, 0, 0, 0, 2, 10);
+    const AnsiString message = ErrorOf(line);
+    EXPECT_EQ(message.rfind("The selected line is to high (", 0), 0u) << message;
+    EXPECT_EQ(message.find(fillets) != AnsiString::npos, c.Advice == fillets) << message;
+    EXPECT_EQ(message.find(biggerHole) != AnsiString::npos, c.Advice == biggerHole) << message;
+  }
 }
 
 TEST_F(AssignerTest, TheMissingToolsTextCarriesTheDebugRequestOnlyInDebugMode) {

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/ui/main_form.h"
@@ -25,10 +26,12 @@
 #include "drawing/group.h"
 #include "drawing/machine_drawing_container.h"
 #include "drawing/straight.h"
+#include "drawing/text_objects.h"
 #include "editor/editor_control.h"
 #include "editor/ui/editor_panel.h"
 #include "forming/extrusion.h"
 #include "forming/ui/extrusion_controls_form.h"
+#include "foundation/number_text.h"
 #include "foundation/unit_text.h"
 #include "jobs/job.h"
 #include "jobs/manufacturing_plan.h"
@@ -36,6 +39,7 @@
 #include "jobs/part.h"
 #include "jobs/part_solids.h"
 #include "jobs/ui/choose_machine_form.h"
+#include "jobs/ui/pricing_info_form.h"
 #include "jobs/vellworks.h"
 #include "machines/machine_types.h"
 #include "ordering/ui/job_settings_dlg.h"
@@ -178,5 +182,118 @@ TEST(ExtrusionInTheProgram, ACrossSectionIsExtrudedToLengthAndPricedWithItsDie) 
     // The run's own account of its run time: the press's rate and the pounds it extrudes.
     EXPECT_TRUE(has("Productivity")) << ::testing::PrintToString(captions);
     EXPECT_TRUE(has("Extrude time, lbs")) << ::testing::PrintToString(captions);
+  });
+}
+
+// A tube drawn as the outline letter "O" and given to the extrusion: the die is priced from the
+// section as it is made, the letter traced into its two contours (as every machine sees it), so
+// that the die has a hollow, a contour of their length and their lines counted one by one.
+TEST(ExtrusionInTheProgram, TheDieIsPricedFromTheSectionAsItIsMade) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  ToBuildFolder();
+  PlainStart();
+  RunProgram([&] {
+    CMachineDrawingContainer* top = TopView();
+    ASSERT_NE(top, nullptr);
+    auto* extrusion = dynamic_cast<CExtrusion*>(Vellworks->MachineToolByMTT(mtExtrusion));
+    ASSERT_NE(extrusion, nullptr);
+    COutLineTTFText* letter = top->AddTTFText(false, false, T2DPoint{0, 0}, 40, 0, "O", "DejaVu Sans", true);
+    ASSERT_NE(letter, nullptr);
+    letter->SetLineMachineTool(mtExtrusion);
+    CJob& job = *Vellworks->GetJob();
+    GiveJobCustomerAndMaterial(job, 20.0, 1);
+    ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
+    extrusion->GetRun()->SetLength(1000.0);
+    extrusion->GetTool()->FToolMaterialCode = 91;
+
+    job.GetPart()->SetAllOutdated(true);
+    const TPricedPlans priced = PriceThePart(MainForm->FindAction("AnalyzeMI"), 60000);
+    ASSERT_FALSE(priced.Rows.empty()) << ::testing::PrintToString(priced.Others);
+    for (const auto& row : priced.Rows) EXPECT_EQ(row[3], "") << row[0];
+
+    // &Coor | Info...: the die's rows with their quantities.
+    std::vector<std::pair<std::string, std::string>> rows;
+    {
+      bool shown = false;
+      ModalSteps info([&](QWidget* window) {
+        if (ChooseFirstPlan(window)) return;
+        if (qobject_cast<TPricingInfoForm*>(window) != nullptr) {
+          shown = true;
+          const CInfoCollection* collection = job.GetInfoCollection();
+          for (std::int32_t i = 0; collection != nullptr && i < collection->ControlCount(); ++i)
+            if (const CInfoGrid* grid = collection->GetControl(i)->Grid())
+              for (std::int32_t row = 0; row < grid->GetRowCount(); ++row)
+                rows.emplace_back(grid->GetCell(1, row), grid->GetCell(0, row));
+        }
+        CloseModal(window);
+      });
+      MainForm->FindAction("PricingInfoItem")->trigger();
+      ASSERT_TRUE(QTest::qWaitFor([&] { return shown; }, 60000)) << ::testing::PrintToString(info.Titles);
+    }
+    const auto quantity = [&rows](const std::string& caption) {
+      for (const auto& [text, amount] : rows)
+        if (text == caption) return amount;
+      return std::string("(no row)");
+    };
+    // The section as it is made: the letter's contours traced into the extrusion's lines.
+    CDrawingContainer* made = job.GetPart()->GetFirstManufacturingView();
+    ASSERT_NE(made, nullptr);
+    int lines = 0;
+    double length = 0.0;
+    for (CGraphic* line : *made->GraphObjList)
+      if (line->GetLineMachineTool() == mtExtrusion) {
+        ++lines;
+        length += line->GetLength();
+      }
+    EXPECT_GT(lines, 2);
+    EXPECT_EQ(quantity("Cost per line in shape"), std::to_string(lines)) << ::testing::PrintToString(rows);
+    EXPECT_EQ(quantity("Cost per unique line in shape"), "2") << "the two contours";
+    EXPECT_EQ(quantity("Contour cost"), FormatNumber(length, 2, -1)) << ::testing::PrintToString(rows);
+    EXPECT_NE(quantity("Extra cost for hollow shape (curve fit to 20mm, 40mm, 60mm)"), "(no row)")
+        << ::testing::PrintToString(rows);
+  });
+}
+
+// The letter "T" has sharp corners, which no extrusion die makes: the section cannot be priced,
+// and &Coor | Info... then has nothing to explain. It leaves no window behind (a progress window
+// left up would keep the program from ending).
+TEST(ExtrusionInTheProgram, InfoOnASectionThatCannotBePricedLeavesNoWindowBehind) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  ToBuildFolder();
+  PlainStart();
+  RunProgram([&] {
+    CMachineDrawingContainer* top = TopView();
+    ASSERT_NE(top, nullptr);
+    auto* extrusion = dynamic_cast<CExtrusion*>(Vellworks->MachineToolByMTT(mtExtrusion));
+    ASSERT_NE(extrusion, nullptr);
+    COutLineTTFText* letter = top->AddTTFText(false, false, T2DPoint{0, 0}, 40, 0, "T", "DejaVu Sans", true);
+    ASSERT_NE(letter, nullptr);
+    letter->SetLineMachineTool(mtExtrusion);
+    CJob& job = *Vellworks->GetJob();
+    GiveJobCustomerAndMaterial(job, 20.0, 1);
+    ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
+    extrusion->GetRun()->SetLength(1000.0);
+
+    job.GetPart()->SetAllOutdated(true);
+    const TPricedPlans priced = PriceThePart(MainForm->FindAction("AnalyzeMI"), 60000);
+    ASSERT_EQ(priced.Rows.size(), 1u) << ::testing::PrintToString(priced.Others);
+    EXPECT_EQ(priced.Rows[0][3].rfind("Error: The indicated corner is sharp", 0), 0u) << priced.Rows[0][3];
+
+    const auto shownWindows = [] {
+      std::vector<std::string> shown;
+      for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && window != MainForm) shown.push_back(window->windowTitle().toStdString());
+      return shown;
+    };
+    ASSERT_EQ(shownWindows(), std::vector<std::string>{});
+    {
+      ModalSteps closing(CloseModal);
+      MainForm->FindAction("PricingInfoItem")->trigger();
+      QApplication::processEvents();
+    }
+    EXPECT_EQ(shownWindows(), std::vector<std::string>{});
+    // Whatever stayed goes, so that the program still ends when the check fails.
+    for (QWidget* window : QApplication::topLevelWidgets())
+      if (window->isVisible() && window != MainForm) window->hide();
   });
 }

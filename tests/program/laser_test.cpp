@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -32,6 +33,9 @@
 #include "drawing/circular.h"
 #include "drawing/group.h"
 #include "drawing/machine_drawing_container.h"
+#include "drawing/sheet_line_params.h"
+#include "drawing/straight.h"
+#include "editor/old_drawing_converter.h"
 #include "editor/editor_control.h"
 #include "editor/ui/editor_panel.h"
 #include "experts/expert_error.h"
@@ -50,6 +54,8 @@
 #include "program/support/pricing_info.h"
 #include "program/support/run_program.h"
 #include "sheet/beam_cutter.h"
+#include "sheet/sheet_machine.h"
+#include "sheet/sheet_params.h"
 
 using namespace program_test;
 
@@ -186,4 +192,59 @@ TEST(LaserInTheProgram, ADrawnLaserPlateIsAnalyzedPricedAndDescribedForTheFabric
     EXPECT_TRUE(thicknesses[2].second) << thicknesses[2].first;
     EXPECT_TRUE(thicknesses[3].second) << thicknesses[3].first;
   });
+}
+
+TEST(LaserInTheProgram, EngraveLinesOfAnOpenedDesignBecomeCommentsOnceWithOneWarning) {
+  if (program_test::OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  program_test::ToBuildFolder();
+  program_test::PlainStart();
+  const std::string folder = ScratchFolder("laser", "engrave");
+  const std::string path = folder + "/engraved.zov";
+  RunProgram([&] {
+    CMachineDrawingContainer* top = TopView();
+    ASSERT_NE(top, nullptr);
+    // A plate saved by this version with a line engraved half through the sheet and a hole cut
+    // through.
+    MachineRectangle(*top, {0, 0}, {120, 80}, mtLaserCutter);
+    CStraight* engraved = top->AddStraightForMachine(mtLaserCutter, true, 10, 40, 110, 40);
+    CCircle* hole = top->AddCircleForMachine(mtLaserCutter, true, 60, 20, 5);
+    ASSERT_NE(engraved, nullptr);
+    ASSERT_NE(hole, nullptr);
+    CSheetParams* depth = SheetParamsOfItem(engraved);
+    ASSERT_NE(depth, nullptr);
+    depth->SetDepth(0.75, 0.5);
+    ASSERT_EQ(depth->GetCutKind(), kPartialDepthCut);
+    program_test::GiveJobCustomerAndMaterial(*Vellworks->GetJob(), 1.5, 1);
+    ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
+    ASSERT_TRUE(MainForm->SaveDesignTo(false, path));
+
+    // Opened: the engraved line is a comment, the hole still the laser's, and it was said once.
+    const auto open = [&path](std::vector<std::string>& said) {
+      ModalSteps messages([&said](QWidget* shown) {
+        if (auto* form = qobject_cast<TErrorForm*>(shown))
+          said.push_back(form->windowTitle().toStdString() + ": " + form->SummaryMemo->toPlainText().toStdString());
+        CloseModal(shown);
+      });
+      return MainForm->LoadDesign(path, false);
+    };
+    const auto kinds = [] {
+      std::vector<std::uint8_t> lines;
+      for (CGraphic* line : *TopView()->GraphObjList) lines.push_back(line->GetLineMachineTool());
+      return lines;
+    };
+    std::vector<std::string> said;
+    ASSERT_TRUE(open(said));
+    EXPECT_EQ(said, std::vector<std::string>{std::string("Warning: ") + kEngraveLinesConvertedText});
+    const std::vector<std::uint8_t> opened = kinds();
+    EXPECT_EQ(std::count(opened.begin(), opened.end(), mtComment), 1) << ::testing::PrintToString(opened);
+    EXPECT_EQ(std::count(opened.begin(), opened.end(), mtLaserCutter), 5) << ::testing::PrintToString(opened);
+
+    // Saved so and opened again, nothing is left to convert.
+    ASSERT_TRUE(MainForm->SaveDesignTo(false, path));
+    said.clear();
+    ASSERT_TRUE(open(said));
+    EXPECT_TRUE(said.empty()) << ::testing::PrintToString(said);
+    EXPECT_EQ(kinds(), opened);
+  });
+  std::filesystem::remove_all(folder);
 }

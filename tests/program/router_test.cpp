@@ -20,16 +20,19 @@
 #include <filesystem>
 #include <functional>
 #include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "app/ui/main_form.h"
 #include "app/ui/object_properties_form.h"
+#include "drawing/circular.h"
 #include "drawing/group.h"
 #include "drawing/machine_drawing_container.h"
 #include "drawing/straight.h"
 #include "editor/editor_control.h"
 #include "experts/expert_error.h"
+#include "foundation/assertion.h"
 #include "foundation/registry_manager.h"
 #include "foundation/unit_text.h"
 #include "foundation/user_data.h"
@@ -184,4 +187,78 @@ TEST(RouterInTheProgram, ADrawnRouterPlateValidatesAndPricesToPlansAtTheSampleRo
       },
       {path});
   std::filesystem::remove_all(folder);
+}
+
+// A design file may carry the router's lines beside lines of another machine (the router is not
+// offered for new lines, but older designs and imports keep it): Job | Analyze (F8) and Job |
+// Price (F9) refuse the pair by name, as any two machines that cannot be combined, and leave the
+// design as it was.
+TEST(RouterInTheProgram, RouterLinesBesideLaserLinesAreRefusedAsAPairByAnalyzeAndPrice) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  ToBuildFolder();
+  PlainStart();
+  RunProgram([&] {
+    CMachineDrawingContainer* top = TopView();
+    ASSERT_NE(top, nullptr);
+    MachineRectangle(*top, {0, 0}, {120, 80}, mtLaserCutter);
+    ASSERT_NE(top->AddCircleForMachine(mtRouterCNC, true, 60, 40, 8), nullptr);
+    CJob& job = *Vellworks->GetJob();
+    program_test::GiveJobCustomerAndMaterial(job, 3.0);
+    ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
+    ASSERT_TRUE(job.GetPart()->UsesMachineType(mtRouterCNC));
+    MainForm->Works()->SetModified(false);
+    const auto lines = [top] {
+      std::vector<std::uint8_t> kinds;
+      for (CGraphic* line : *top->GraphObjList) kinds.push_back(line->GetLineMachineTool());
+      return kinds;
+    };
+    const std::vector<std::uint8_t> before = lines();
+
+    // Either order of the two names, as the part's sequence puts them.
+    const std::string router = Vellworks->MachineToolByMTT(mtRouterCNC)->GetName();
+    const std::string laser = Vellworks->MachineToolByMTT(mtLaserCutter)->GetName();
+    const auto namesThePair = [&](const std::string& text) {
+      for (const auto& [first, second] : {std::pair{router, laser}, std::pair{laser, router}})
+        if (text.rfind("Error: \"" + first + "\" and \"" + second + "\" can't be used in one design.\n", 0) == 0)
+          return true;
+      return false;
+    };
+    std::vector<std::string> failures;
+    const TAssertionHandler previous = SetAssertionHandler([&failures](const AnsiString& text) {
+      failures.push_back(text);
+      throw EAssertionFailed(text);
+    });
+
+    // Job | Analyze (F8).
+    job.GetPart()->SetAllOutdated(true);
+    const std::vector<std::string> notices = AnalyzeNotices();
+    const CExpertErrorsManager* errors = job.FLastErrors;
+    ASSERT_NE(errors, nullptr);
+    int named = 0;
+    std::string all;
+    for (int i = 0; i < errors->GetCount(); ++i) {
+      all += errors->GetItem(i)->FMessage + "\n";
+      if (namesThePair(errors->GetItem(i)->FMessage)) ++named;
+    }
+    EXPECT_EQ(named, 1) << all;
+    EXPECT_FALSE(notices.empty());
+
+    // Job | Price (F9): no price, the same refusal as the plan's problem.
+    job.GetPart()->SetAllOutdated(true);
+    const TPricedPlans priced = PriceThePart(MainForm->FindAction("AnalyzeMI"));
+    ASSERT_FALSE(priced.Rows.empty()) << ::testing::PrintToString(priced.Others);
+    for (const auto& row : priced.Rows) {
+      EXPECT_EQ(row[0].find_first_of("0123456789"), std::string::npos) << row[0];
+      EXPECT_TRUE(namesThePair(row[3])) << row[3];
+    }
+    bool listed = false;
+    for (int i = 0; job.FLastErrors != nullptr && i < job.FLastErrors->GetCount(); ++i)
+      listed = listed || namesThePair(job.FLastErrors->GetItem(i)->FMessage);
+    EXPECT_TRUE(listed);
+
+    SetAssertionHandler(previous);
+    EXPECT_TRUE(failures.empty()) << ::testing::PrintToString(failures);
+    EXPECT_EQ(lines(), before);
+    EXPECT_FALSE(MainForm->Works()->IsModified());
+  });
 }

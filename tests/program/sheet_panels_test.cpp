@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QImage>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -32,6 +33,7 @@
 #include "drawing/circular.h"
 #include "drawing/machine_drawing_container.h"
 #include "drawing/machine_services.h"
+#include "foundation/assertion.h"
 
 #include "foundation/ui/string_grid.h"
 #include "foundation/registry_manager.h"
@@ -145,6 +147,62 @@ TEST(SheetPanelsInTheProgram, TheCNCPunchsSpecificationsAndPunchingPageAreShownA
     const QImage shot = dock->grab().toImage();
     SaveSheetShot(shot, "cnc-punch-operations.png");
     EXPECT_TRUE(HoldsText(shot, dock, grid)) << "the dock shows the punching table";
+  });
+}
+
+TEST(SheetPanelsInTheProgram, ThePunchingPageOfALineWithoutMaterialSaysSoUntilOneIsChosen) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  PlainStart();
+  RunProgram([&] {
+    CMachineDrawingContainer* top = TopView();
+    ASSERT_NE(top, nullptr);
+    MachineRectangle(*top, T2DPoint(0, 0), T2DPoint(120, 80), mtCNCPunch);
+    CCircle* hole = top->AddCircleForMachine(mtCNCPunch, true, 60, 40, 6.35);
+    ASSERT_NE(hole, nullptr);
+    ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
+    ASSERT_EQ(Vellworks->GetJob()->GetPart()->GetRawMaterial(), nullptr);
+    std::vector<std::string> failures;
+    const TAssertionHandler previous = SetAssertionHandler([&failures](const AnsiString& text) {
+      failures.push_back(text);
+      throw EAssertionFailed(text);
+    });
+
+    // View | Line Parameters with the hole selected, no material chosen: the page says why it
+    // has no punching.
+    MainForm->FindAction("LineParametersMI")->trigger();
+    TLineParametersDock* dock = MainForm->LineParameters();
+    ASSERT_NE(dock, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dock->isVisible(); }, 5000));
+    const auto showHole = [&] {
+      MainForm->Editor().ClearSelection();
+      MainForm->RefreshLineParameters();
+      MainForm->Editor().SelectObjects(hole, zeNone, false);
+      MainForm->RefreshLineParameters();
+    };
+    showHole();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dock->OperationsPanel() != nullptr; }, 5000));
+    auto* grid = dock->OperationsPanel()->findChild<CCADStringGrid*>("OperationsGrid");
+    auto* message = dock->OperationsPanel()->findChild<QLabel*>("NoMaterialLabel");
+    ASSERT_NE(grid, nullptr);
+    ASSERT_NE(message, nullptr);
+    dock->Pages->setCurrentWidget(dock->OperationsPage);
+    QApplication::processEvents();
+    EXPECT_TRUE(message->isVisible());
+    EXPECT_EQ(message->text().toStdString(), "Error: Material is not specified.\nPlease choose Job | Material.");
+    EXPECT_EQ(grid->GetRowCount(), 1) << "the header only";
+    const QImage shot = dock->grab().toImage();
+    SaveSheetShot(shot, "cnc-punch-operations-without-material.png");
+    EXPECT_TRUE(HoldsText(shot, dock, message)) << "the dock shows the message";
+
+    // With a material the hole's punching comes, and the message goes.
+    GiveJobCustomerAndMaterial(*Vellworks->GetJob(), 1.5, 1);
+    showHole();
+    QApplication::processEvents();
+    EXPECT_FALSE(message->isVisible());
+    EXPECT_EQ(grid->GetRowCount(), 2);
+
+    SetAssertionHandler(previous);
+    EXPECT_TRUE(failures.empty()) << ::testing::PrintToString(failures);
   });
 }
 

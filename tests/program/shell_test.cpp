@@ -124,6 +124,7 @@
 #include "drawing/straight.h"
 #include "drawing/text_objects.h"
 #include "ordering/support/pzovo_test_parent.h"
+#include "program/support/batch_designs.h"
 #include "program/support/ordered_part.h"
 #include "program/support/run_program.h"
 #include "program_start.h"
@@ -2783,4 +2784,76 @@ TEST(Shell, FileImportMakesAModifiedUntitledDesignOfTheDrawingFittedWithItsRepor
     }
   });
   std::filesystem::remove_all(folder);
+}
+
+// Every pair of machine kinds on the lines of the batch designs' plate: the outline and the hole
+// of one kind, the bend line across and the thread's circle round the hole of the other, as a
+// design file or an import may bring them. Job | Analyze (F8) and Job | Price (F9) end in their
+// messages or prices; no design a file can hold stops the program with an internal error.
+TEST(Shell, EveryPairOfMachineKindsIsAnalyzedAndPricedWithoutAnInternalError) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  program_test::ToBuildFolder();
+  PlainStart();
+  RunProgram([] {
+    auto* top = dynamic_cast<CMachineDrawingContainer*>(MainForm->Editor().GetDesign()->GetContainer(vTop));
+    ASSERT_NE(top, nullptr);
+    CJob& job = *Vellworks->GetJob();
+    // The kinds a line can carry: every machine of the shop but the finisher, which finishes
+    // the part and has no lines.
+    std::vector<std::uint8_t> kinds;
+    for (std::uint8_t code = 0; code <= kLastMachineToolType; ++code)
+      if (code != mtFinisher && Vellworks->MachineToolByMTT(code) != nullptr) kinds.push_back(code);
+    ASSERT_GE(kinds.size(), 15u);
+
+    std::vector<std::string> failures;
+    std::string current;
+    const TAssertionHandler previous = SetAssertionHandler([&](const AnsiString& text) {
+      failures.push_back(current + ": " + text);
+      throw EAssertionFailed(text);
+    });
+    ModalAnswers closing([](QWidget* shown) { CloseModal(shown); });
+    QAction* analyze = MainForm->FindAction("Analyze1");
+    QAction* price = MainForm->FindAction("AnalyzeMI");
+    ASSERT_NE(analyze, nullptr);
+    ASSERT_NE(price, nullptr);
+    const auto run = [&](QAction* command) {
+      job.GetPart()->SetAllOutdated(true);
+      try {
+        command->trigger();
+      } catch (const std::exception& e) {
+        // The internal error is noted already; anything else a command lets out is a fault too.
+        if (dynamic_cast<const EAssertionFailed*>(&e) == nullptr) failures.push_back(current + ": " + e.what());
+      }
+    };
+    // Each kind alone before a material is chosen, then every pair once with one; which of the
+    // two draws the outline alternates, so that each kind takes both parts.
+    std::vector<std::pair<std::uint8_t, std::uint8_t>> pairs;
+    for (std::uint8_t kind : kinds) pairs.emplace_back(kind, kind);
+    for (std::size_t i = 0; i < kinds.size(); ++i)
+      for (std::size_t j = i + 1; j < kinds.size(); ++j) {
+        if (pairs.size() % 2 == 0) pairs.emplace_back(kinds[i], kinds[j]);
+        else pairs.emplace_back(kinds[j], kinds[i]);
+      }
+    for (const auto& [outer, inner] : pairs) {
+      if (outer != inner && job.GetPart()->GetRawMaterial() == nullptr)
+        program_test::GiveJobCustomerAndMaterial(job, 1.5, 1);
+      current = std::to_string(outer) + " with " + std::to_string(inner);
+      top->ClearAll();
+      MainForm->Works()->RemoveUnusedMachines();
+      CGroup* plate = top->AddRectangle(true, false, T2DPoint{0, 0}, T2DPoint{120, 80});
+      plate->SetLineMachineTool(outer);
+      top->AddCircleForMachine(outer, true, program_test::kTappedHoleX, program_test::kTappedHoleY,
+                               program_test::kM6Drill / 2);
+      top->AddStraightForMachine(inner, true, 0, 40, 120, 40);
+      top->AddCircleForMachine(inner, true, program_test::kTappedHoleX, program_test::kTappedHoleY,
+                               program_test::kM6Nominal / 2);
+      MainForm->Works()->UpdateUsedMachines();
+      run(analyze);
+      run(price);
+    }
+    SetAssertionHandler(previous);
+    EXPECT_TRUE(failures.empty()) << failures.size() << " internal errors:\n" << ::testing::PrintToString(failures);
+    top->ClearAll();
+    MainForm->Works()->RemoveUnusedMachines();
+  });
 }

@@ -232,6 +232,15 @@ CManufacturingPlan* TChooseMfgPlanForm::Choose(bool show) {
 
 bool ChooseManufacturingPlan(CJob& job, bool show, bool) {
   if (!job.IsPriceCalculationAllowed()) return true;
+  // The plans' calculation shows its progress; however the choice ends (a plan, none, a design
+  // that cannot be priced), the window goes with it: left up, it would keep the program from
+  // ending.
+  struct THideProgress {
+    CJob& Job;
+    ~THideProgress() {
+      if (CPart* part = Job.GetPart()) part->GetProgress().Hide();
+    }
+  } hide{job};
   TChooseMfgPlanForm form(QApplication::activeWindow(), job);
   return form.Choose(show) != nullptr;
 }

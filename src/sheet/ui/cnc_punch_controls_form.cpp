@@ -174,6 +174,10 @@ TCNCPunchControlsForm::TCNCPunchControlsForm(QWidget* parent) : TControlsForm(pa
   sim->addWidget(OperationsPanel, 1);
   auto* ops = new QVBoxLayout(OperationsPanel);
   ops->setContentsMargins(0, 0, 0, 0);
+  NoMaterialLabel = NamedLabel("NoMaterialLabel", kPunchingNeedsMaterialText, OperationsPanel);
+  NoMaterialLabel->setWordWrap(true);
+  NoMaterialLabel->hide();
+  ops->addWidget(NoMaterialLabel);
   OperationsGrid = new CCADStringGrid(OperationsPanel);
   OperationsGrid->setObjectName("OperationsGrid");
   OperationsGrid->SetColCount(6);
@@ -287,6 +291,14 @@ void TCNCPunchControlsForm::WriteOperationsHeader() {
   for (int col = 0; col < 6; ++col) OperationsGrid->SetCell(col, 0, titles[col]);
 }
 
+bool TCNCPunchControlsForm::CanComputePunching() {
+  // How much a stroke may cut depends on the sheet's shear strength: without a material the
+  // tables say so instead of punching.
+  const bool material = Punch() != nullptr && Punch()->GetRawMaterial() != nullptr;
+  NoMaterialLabel->setVisible(Punch() != nullptr && !material);
+  return material;
+}
+
 void TCNCPunchControlsForm::ComputeInfo(CDrawingPrim* primitive, TCNCPunchPrimitiveInfo& info) {
   // The press's rate needs the fabricator machine of the last pricing; before any, the strokes
   // are listed without their time.
@@ -325,7 +337,7 @@ void TCNCPunchControlsForm::ShowRegionOperationsOf(CDrawingPrim* line) {
   // A line that belongs to no view (a copy being built, a line just removed) has no punching to
   // show: the page stays empty instead of stopping the program.
   auto* view = line != nullptr ? dynamic_cast<CDrawingContainer*>(line->GetParent()) : nullptr;
-  if (view == nullptr || Punch() == nullptr) return;
+  if (view == nullptr || !CanComputePunching()) return;
   CDrawingPrim* region = line;
   view->GetOutermostSelectable(region);
   FCurrentRegion = region;
@@ -388,7 +400,7 @@ void TCNCPunchControlsForm::ShowAllOperationsOf(CMachineDrawingContainer* view) 
     strokes += info.Hits;
     hours += PunchingHours(info);
   };
-  if (view != nullptr && Punch() != nullptr) {
+  if (view != nullptr && CanComputePunching()) {
     const std::uint8_t mtt = Punch()->GetMTT();
     for (int r = 0; r < view->GetRegionCount(mtt); ++r) {
       CDrawingPrim* region = view->GetRegion(mtt, r);

@@ -3,7 +3,7 @@
 // roughness) to Job | Settings | Specifications; the punch catalogue's tool sizes to the machine
 // chooser in place of line parameters; an empty page as the line parameters; the punching of
 // one region to the line-parameters dock; and the punching of every region of the view, with
-// totals, to the simulation host.
+// totals, to the simulation host. While the part has no material the punching pages say so.
 #pragma once
 
 #include <memory>
@@ -28,6 +28,8 @@ inline constexpr const char* kCNCPunchControlsFormClass = "TCNCPunchControlsForm
 // The settings-store value of the tool tables' format: 0 decimal, 1 fraction.
 inline constexpr const char* kShowNumbersAsFractionsValue = "ShowNumbersAsFractions";
 inline constexpr const char* kUndefinedPunchTool = "-= undefined =-";
+// What the punching tables show while the part has no material.
+inline constexpr const char* kPunchingNeedsMaterialText = "Error: Material is not specified.\nPlease choose Job | Material.";
 // The nibbling roughness the punch is held to, in microns.
 inline constexpr double kPunchNibblingRoughnessMicrons = 6.4;
 
@@ -101,10 +103,14 @@ public:
   QLabel* RegionPositionLabel;
   QLabel* RegionTypeLabel;
   QWidget* OperationsPanel;
+  QLabel* NoMaterialLabel;
   CCADStringGrid* OperationsGrid;
 
 private:
   void WriteOperationsHeader();
+  // Whether the punching can be worked out (a punch and a material); the material's message
+  // shows while it cannot.
+  bool CanComputePunching();
   // The punching of one primitive with the panel's options.
   void ComputeInfo(CDrawingPrim* primitive, TCNCPunchPrimitiveInfo& info);
   void ShowRegionLabels(const TCNCPunchPrimitiveInfo& info);
