@@ -113,8 +113,12 @@ private:
     for (const TDxfEntity& e : list) {
       std::int64_t n = 0;
       switch (e.Kind) {
-        case TDxfKind::Line: case TDxfKind::Arc: case TDxfKind::Circle: case TDxfKind::Text: case TDxfKind::Attrib:
-        case TDxfKind::MText:
+        case TDxfKind::Line: case TDxfKind::Arc: case TDxfKind::Circle:
+          n = 1;
+          // One that has no length in the plan is no line to make: it is left out, and said so.
+          if (ZeroLength(e)) ++out_.Skipped[std::string("zero-length ") + KindName(e.Kind)];
+          break;
+        case TDxfKind::Text: case TDxfKind::Attrib: case TDxfKind::MText:
           n = 1;
           break;
         case TDxfKind::Ellipse: n = 4; break;
@@ -145,6 +149,18 @@ private:
       total = Saturated(total + n);
     }
     return total;
+  }
+
+  static const char* KindName(TDxfKind kind) {
+    return kind == TDxfKind::Line ? "LINE" : kind == TDxfKind::Arc ? "ARC" : "CIRCLE";
+  }
+
+  // A line whose ends meet in the plan, a circle or an arc without radius, an arc without sweep:
+  // what Straight and Circular leave out whatever the insertion that places them.
+  bool ZeroLength(const TDxfEntity& e) const {
+    if (e.Kind == TDxfKind::Line) return Distance(Plan(e.P0), Plan(e.P1)) * o_.Scale <= 1e-9;
+    if (!(e.V[0] * o_.Scale > 1e-9)) return true;
+    return e.Kind == TDxfKind::Arc && !(Sweep(e.V[1], e.V[2], 360.0) > 0.0);
   }
 
   // The block's items (kept in counts_) and its nesting height; the block is expanded at level.
@@ -349,9 +365,17 @@ private:
     return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t'; });
   }
 
+  // The text as the stroke font writes it; a text that needed replacements is counted once.
+  std::string Letters(const std::string& decoded) {
+    bool replaced = false;
+    std::string text = StrokeFontLetters(decoded, replaced);
+    if (replaced && !Blank(text)) ++out_.TextsReplaced;
+    return text;
+  }
+
   void SingleLineText(const TDxfEntity& e, const TAffine2D& t, int group) {
     const TDxfText& x = d_.Texts[static_cast<std::size_t>(e.Data)];
-    const std::string text = DecodeDxfText(x.Raw, d_.Header.Utf8);
+    const std::string text = Letters(DecodeDxfText(x.Raw, d_.Header.Utf8));
     if (Blank(text)) return;
     double height = x.Height > 0.0 ? x.Height : kDefaultTextHeight;
     double angle = Radians(x.Rotation);
@@ -388,9 +412,16 @@ private:
   void MultiLineText(const TDxfEntity& e, const TAffine2D& t, int group) {
     const TDxfText& x = d_.Texts[static_cast<std::size_t>(e.Data)];
     std::vector<std::string> lines = DecodeDxfMText(x.Raw, d_.Header.Utf8);
+    bool replaced = false;
+    for (std::string& line : lines) {
+      bool inLine = false;
+      line = StrokeFontLetters(line, inLine);
+      replaced = replaced || inLine;
+    }
     while (!lines.empty() && Blank(lines.back())) lines.pop_back();
     const std::size_t shown = static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return !Blank(l); }));
     if (shown == 0) return;
+    if (replaced) ++out_.TextsReplaced;
     const double height = x.Height > 0.0 ? x.Height : kDefaultTextHeight;
     TVec3 ax, ay, n;
     OcsAxes(e.Normal, ax, ay, n);

@@ -49,6 +49,8 @@ struct TImportedDrawing {
   // Entities left out, by type name.
   std::map<std::string, std::int64_t> Skipped;
   std::int64_t TextsLeftOut = 0;
+  // Texts that held characters the stroke font lacks, written in plain letters instead.
+  std::int64_t TextsReplaced = 0;
 };
 
 struct TDxfBuildOptions {

@@ -124,6 +124,7 @@ AnsiString FormatDxfImportReport(const TDxfImportSummary& s) {
     if (rest > 0) text += ", " + Count(rest) + " others";
   }
   if (s.TextsLeftOut > 0) text += "\nTexts left out: " + Count(s.TextsLeftOut);
+  if (s.TextsReplaced > 0) text += "\nTexts with characters replaced: " + Count(s.TextsReplaced);
   text += "\nGaps closed: " + Count(s.GapsClosed);
   text += "\nOpen ends left: " + Count(s.OpenEndsLeft);
   return text;
@@ -228,6 +229,7 @@ bool CImportFromDXFManager::Import(const std::function<TDxfDrawing()>& read, CDr
     FSummary.Items = PlaceImportedDrawing(drawing, scratch);
     FSummary.Skipped = drawing.Skipped;
     FSummary.TextsLeftOut = drawing.TextsLeftOut;
+    FSummary.TextsReplaced = drawing.TextsReplaced;
     FSummary.GapsClosed = gaps.GapsClosed;
     FSummary.OpenEndsLeft = gaps.OpenEndsLeft;
     return true;

@@ -66,12 +66,13 @@ struct TDxfImportSummary {
   std::int64_t Items = 0;
   std::map<std::string, std::int64_t> Skipped;
   std::int64_t TextsLeftOut = 0;
+  std::int64_t TextsReplaced = 0;
   std::int64_t GapsClosed = 0;
   std::int64_t OpenEndsLeft = 0;
 };
-// "Imported: 1,234 items", "Skipped: 3 HATCH, 2 DIMENSION", "Texts left out: 5",
-// "Gaps closed: 12", "Open ends left: 2", one a line (the skipped and the texts only when there
-// are any), numbers in the user's locale.
+// "Imported: 1,234 items", "Skipped: 3 HATCH, 2 DIMENSION, 1 zero-length LINE", "Texts left
+// out: 5", "Texts with characters replaced: 1", "Gaps closed: 12", "Open ends left: 2", one a
+// line (the skipped and the texts only when there are any), numbers in the user's locale.
 AnsiString FormatDxfImportReport(const TDxfImportSummary& summary);
 
 // Makes the shapes as items of the view: straights, arcs, circles, splines, stroke texts and

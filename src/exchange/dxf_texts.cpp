@@ -137,7 +137,75 @@ void AppendPrintable(std::string& out, char c) {
   if (static_cast<unsigned char>(c) >= 32 || (c & 0x80) != 0) out += c;
 }
 
+// The code point of the valid UTF-8 sequence at i (of length n).
+char32_t Utf8Value(std::string_view s, std::size_t i, std::size_t n) {
+  const unsigned char c = static_cast<unsigned char>(s[i]);
+  char32_t value = c & (0x3F >> (n - 1));
+  for (std::size_t k = 1; k < n; ++k) value = (value << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+  return value;
+}
+
+// Latin-1's letters from U+00C0 to U+00FF as plain letters (with its two signs there, the times
+// and division signs).
+constexpr const char* kLatin1Letters[64] = {
+    "A", "A", "A", "A", "A", "A", "AE", "C", "E", "E", "E", "E", "I", "I", "I", "I",   // U+00C0
+    "D", "N", "O", "O", "O", "O", "O", "x", "O", "U", "U", "U", "U", "Y", "TH", "ss",  // U+00D0
+    "a", "a", "a", "a", "a", "a", "ae", "c", "e", "e", "e", "e", "i", "i", "i", "i",   // U+00E0
+    "d", "n", "o", "o", "o", "o", "o", "/", "o", "u", "u", "u", "u", "y", "th", "y"};  // U+00F0
+
+// What the stroke font writes for a character it does not have; null for none.
+const char* PlainLetters(char32_t c) {
+  if (c >= 0xC0 && c <= 0xFF) return kLatin1Letters[c - 0xC0];
+  switch (c) {
+    case 0xA0: return " ";
+    case 0xA2: return "c";
+    case 0xA3: return "GBP";
+    case 0xA5: return "JPY";
+    case 0xA9: return "(C)";
+    case 0xAE: return "(R)";
+    case 0xB0: return "deg";
+    case 0xB1: return "+/-";
+    case 0xB2: return "2";
+    case 0xB3: return "3";
+    case 0xB5: return "u";
+    case 0xB9: return "1";
+    case 0xBC: return "1/4";
+    case 0xBD: return "1/2";
+    case 0xBE: return "3/4";
+    case 0x2010: case 0x2011: case 0x2012: case 0x2013: case 0x2014: case 0x2212: return "-";
+    case 0x2018: case 0x2019: return "'";
+    case 0x201C: case 0x201D: return "\"";
+    case 0x2026: return "...";
+    case 0x20AC: return "EUR";
+    case 0x2300: return "DIA";
+    default: return nullptr;
+  }
+}
+
 }  // namespace
+
+std::string StrokeFontLetters(std::string_view s, bool& replaced) {
+  replaced = false;
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    if (static_cast<unsigned char>(s[i]) < 0x80) {
+      out += s[i++];
+      continue;
+    }
+    replaced = true;
+    const std::size_t n = Utf8Length(s, i);
+    if (n == 0) {
+      out += '?';
+      ++i;
+      continue;
+    }
+    const char* plain = PlainLetters(Utf8Value(s, i, n));
+    out += plain != nullptr ? plain : "?";
+    i += n;
+  }
+  return out;
+}
 
 std::string DecodeDxfText(std::string_view raw, bool utf8) {
   const std::string s = ToUtf8(raw, utf8);

@@ -9,6 +9,12 @@
 #include <string_view>
 #include <vector>
 
+// A decoded text in the characters the stroke font draws (plain ASCII; the font has no others
+// and would leave them out): accented Latin letters as their plain letter, ß as "ss", a few signs
+// spelled out ("°" "deg", "±" "+/-", "€" "EUR"), anything else "?". replaced tells whether
+// anything was.
+std::string StrokeFontLetters(std::string_view utf8, bool& replaced);
+
 // The line of a single-line text (TEXT, ATTRIB).
 std::string DecodeDxfText(std::string_view raw, bool utf8);
 // The lines of a multi-line text (MTEXT).

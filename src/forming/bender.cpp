@@ -275,6 +275,16 @@ AnsiString CBender::GetLineKindText(CMachineDrawingPrim* line) {
          "; Inside radius: " + FormatLengthDefault(FBendRadius);
 }
 
+bool CBender::AcceptsLine(CMachineDrawingPrim* line) {
+  auto* item = dynamic_cast<CDrawingPrim*>(line);
+  if (item == nullptr) return false;
+  if (dynamic_cast<CGroup*>(item) != nullptr) {
+    if (item->GetItemsCount() != 1) return false;
+    item = item->GetItem(0);
+  }
+  return item != nullptr && typeid(*item) == typeid(CStraight);
+}
+
 // ---------------------------------------------------------------- bend lines
 
 int CBender::GetBendLines(std::vector<CDrawingPrim*>& lines, CMachineDrawingContainer* view) {

@@ -100,6 +100,9 @@ public:
   void ProcessDesignCopy(CCollectionDrawingContainer* collection) override;
   // "Angle: <angle> (up|down); Inside radius: <radius>" of the item's first member.
   AnsiString GetLineKindText(CMachineDrawingPrim* line) override;
+  // A fold is one straight line: a straight, or a group that holds one. Arcs, circles, splines,
+  // texts and outlines are not offered the press brake.
+  bool AcceptsLine(CMachineDrawingPrim* line) override;
 
   // ---- bend lines
   // Empties the list and appends every bend line of the view (the design's Top view without

@@ -61,6 +61,11 @@ void CMachineChoice::Build(CMachineDrawingPrim* line) {
     CMachineTool* machine = type >= 0 ? FWorks.MachineToolByMTT(static_cast<std::uint8_t>(type)) : nullptr;
     // A machine the program's level does not let the user assign is never offered.
     if (machine != nullptr && machine->FMinAccessLevel >= GetProgramLevel()) continue;
+    // Nor one that cannot make the line (the press brake a circle), unless the line has it
+    // already: the list then shows where the line stands.
+    auto* fabrication = dynamic_cast<CFabricationMachine*>(machine);
+    if (fabrication != nullptr && line != nullptr && type != line->GetLineMachineTool() && !fabrication->AcceptsLine(line))
+      continue;
     FNames.push_back(name);
   }
 }
@@ -115,6 +120,8 @@ bool IsGeneratedByOtherView(CMachineDrawingPrim* line, CGroup* selection) {
   return line->Auxiliary;
 }
 
+bool IsMachineOfNewLines(std::uint8_t type) { return type != mtBending && type != mtTap; }
+
 bool AssignMachineToSelection(CVellworks& works, CGroup* selection, std::uint8_t type) {
   ZASSERT_TEXT(selection != nullptr, "REGION_IS_GROUP( _DrawingPrim )");
   auto* machine = dynamic_cast<CFabricationMachine*>(works.MachineToolByMTT(type));
@@ -160,8 +167,12 @@ bool AssignMachineToSelection(CVellworks& works, CGroup* selection, std::uint8_t
     if (part != nullptr && old != type && !part->IsMachineTypeDrawn(old)) part->RemoveMachineByType(old);
   }
   if (part != nullptr && !part->UsesMachineType(type)) part->AddMachine(machine, -1, true);
-  if (GlobalPreferences != nullptr) GlobalPreferences->SetDefaultMachine(type);
-  else works.SetCurrentMachineType(type);
+  // The press brake's folds and the tapper's holes go onto an outline another machine makes: the
+  // lines drawn next keep the machine they had.
+  if (IsMachineOfNewLines(type)) {
+    if (GlobalPreferences != nullptr) GlobalPreferences->SetDefaultMachine(type);
+    else works.SetCurrentMachineType(type);
+  }
   return true;
 }
 

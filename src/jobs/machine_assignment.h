@@ -49,12 +49,17 @@ private:
 // selection, that group's flag counts).
 bool IsGeneratedByOtherView(CMachineDrawingPrim* line, CGroup* selection);
 
+// Whether lines drawn after a line was given the machine take it too: not the press brake's
+// folds nor the tapper's holes, which mark features on an outline another machine makes.
+bool IsMachineOfNewLines(std::uint8_t type);
+
 // Gives the machine of the type to the selection's lines that the machine accepts, in one undo
 // step of the first line's view: texts switch between stroke and outline texts as they enter or
 // leave the comment lines, each changed line gets the machine's settings from its panel and goes
 // back into the selection (lines the machine declines leave it), a machine that lost its last
 // line leaves the part, the chosen one joins it, the design is marked modified and the type
-// becomes the default machine of new lines. A type without a machine changes nothing: false.
+// becomes the default machine of new lines when it may be one (IsMachineOfNewLines). A type
+// without a machine changes nothing: false.
 bool AssignMachineToSelection(CVellworks& works, CGroup* selection, std::uint8_t type);
 
 // The help topic of a machine kind by its name; a name no kind has opens as a topic path.

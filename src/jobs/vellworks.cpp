@@ -198,7 +198,9 @@ void CVellworks::UpdateMachineControlsForms() {
 }
 
 void CVellworks::SetCurrentMachineType(std::uint8_t code) {
-  if (MachineToolByMTT(code) == nullptr) code = mtCNCPunch;
+  // A rectangle or a circle of fold lines cannot be bent: the press brake, which earlier versions
+  // kept as the default after Line | Machine, gives new lines what a fresh install gives them.
+  if (MachineToolByMTT(code) == nullptr || code == mtBending) code = mtCNCPunch;
   if (code == CurrentMachineType || code == mtTap) return;
   CurrentMachineType = code;
   // Comment texts are stroke texts; every other text is an outline text.

@@ -95,7 +95,8 @@ public:
 
   // ---- the type of new lines
   std::uint8_t CurrentMachineType = mtMill;
-  // A code without a machine becomes the CNC punch; tapping never is the type of new lines.
+  // A code without a machine, or the press brake's, becomes the CNC punch; tapping never is the
+  // type of new lines.
   // The text tool makes stroke texts for comment lines and outline texts for the others.
   void SetCurrentMachineType(std::uint8_t code);
 

@@ -37,6 +37,20 @@ AnsiString IgnoreWarningsCaption(std::int32_t warnings, std::int32_t errors) {
   return text + kIgnoreWarningsEnding;
 }
 
+AnsiString OrderPaymentNotice(const TOrderPayment& payment) {
+  const auto numbered = [](const char* what, const AnsiString& number) {
+    return number.empty() ? AnsiString(what) : AnsiString(what) + " " + number;
+  };
+  AnsiString what;
+  switch (payment.Type) {
+    case ptPurchaseOrder: what = numbered("your purchase order", payment.PONumber) + " will be invoiced"; break;
+    case ptCheck: what = numbered("your check", payment.CheckNo) + " will be cashed"; break;
+    default: what = "your credit card will be charged"; break;
+  }
+  return "When you place the order, you will receive a confirmation email and " + what +
+         " to manufacture and deliver your order. In case of any difficulty please email us at";
+}
+
 AnsiString SummaryQuantityText(std::int32_t quantity, std::int32_t tolerance) {
   if (quantity < 10) return std::to_string(quantity);
   char text[64];

@@ -9,6 +9,7 @@
 #include "foundation/types.h"
 #include "ordering/mail_params.h"
 #include "ordering/order_file.h"
+#include "ordering/order_payment.h"
 #include "shipping/geo_location.h"
 
 class CJob;
@@ -38,6 +39,11 @@ TOrderMailParams MakeMailParams(CJob& job, int purpose);
 // "Ignore 3 warnings and 2 errors (see warnings by choosing menu Job | Analyze)"; empty when
 // there is nothing to ignore.
 AnsiString IgnoreWarningsCaption(std::int32_t warnings, std::int32_t errors);
+
+// The first screen's note on what placing the order sets going, by how the order is paid: a
+// card is charged, a purchase order invoiced, a check cashed. It ends where the support address
+// follows.
+AnsiString OrderPaymentNotice(const TOrderPayment& payment);
 
 // The quantity as the summary shows it: from 10 up with its tolerance, "10 +/- 1".
 AnsiString SummaryQuantityText(std::int32_t quantity, std::int32_t tolerance);

@@ -274,7 +274,15 @@ TAddedBox CreateFoldingBox(CVellworks& shop, CMachineDrawingContainer& view, con
   if (auto* press = dynamic_cast<CBender*>(shop.MachineToolByMTT(mtBending))) press->FBendRadius = settings.BendRadius;
   if (CJob* job = shop.GetJob()) {
     job->FFoldingBoxThickness = settings.Thickness;
-    if (CPart* part = job->GetPart()) part->UpdateUsedMachines();
+    if (CPart* part = job->GetPart()) {
+      // The pattern's reliefs, flanges and bend distances are those of the box's sheet: the part is
+      // priced and checked at that thickness, not at the one the job had before.
+      if (part->GetThickness() != settings.Thickness) {
+        part->SetThickness(settings.Thickness);
+        part->Set3DOutdated(true);
+      }
+      part->UpdateUsedMachines();
+    }
   }
   shop.SetModified(true);
   return added;

@@ -87,7 +87,8 @@ struct TAddedBox {
 TAddedBox AddBoxToView(CMachineDrawingContainer& view, const TBoxPattern& pattern);
 
 // The whole wizard's work on OK: the pattern in the view, the part's machines brought up to date
-// (the laser and the press brake), the press brake's inside radius and the job's box thickness.
+// (the laser and the press brake), the press brake's inside radius, and the job's box thickness
+// and the part's thickness, both the box's.
 // The settings must pass CheckBoxSettings with the limits.
 TAddedBox CreateFoldingBox(CVellworks& shop, CMachineDrawingContainer& view, const TBoxSettings& settings,
                            const TBoxLaserLimits& laser, const TBoxBenderLimits& bender);

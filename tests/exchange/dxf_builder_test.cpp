@@ -311,7 +311,9 @@ TEST(DxfBuilder, TextsBecomeStrokeTextsOrAreLeftOut) {
                       "0", "TEXT", "10", "0", "20", "0", "40", "5", "1", "Below", "230", "-1"}));
   const TImportedDrawing d = Build(file);
   ASSERT_EQ(d.Texts.size(), 5u);
-  EXPECT_EQ(d.Texts[0].Text, "\u00B060 \u00B1 \u00B1");
+  // The stroke font has no degree or plus-minus sign: they are spelled out.
+  EXPECT_EQ(d.Texts[0].Text, "deg60 +/- +/-");
+  EXPECT_EQ(d.TextsReplaced, 1);
   ExpectPoint(d.Texts[0].Position, 1, 2);
   EXPECT_NEAR(d.Texts[0].Angle, M_PI / 2, 1e-12);
   EXPECT_NEAR(d.Texts[0].Height, 3.5, 1e-12);
@@ -345,6 +347,26 @@ TEST(DxfBuilder, ScalesByTheUnitsAndCountsWhatItLeavesOut) {
   ExpectPoint(d.Shapes[0].P[1], 25.4, 50.8);
   // Each entity of the file that model space reaches counts once, however often it is inserted.
   EXPECT_EQ(d.Skipped, (std::map<std::string, std::int64_t>{{"HATCH", 3}, {"DIMENSION", 1}, {"POINT", 1}, {"INSERT", 1}}));
+}
+
+// What has no length in the plan is no item to make: each such entity the drawing reaches is
+// named once among the skipped, and nothing else is.
+TEST(DxfBuilder, EntitiesOfNoLengthAreLeftOutAndCounted) {
+  const std::string blocks = Blocks({Block("Z", LineEntity(5, 5, 5, 5))});
+  const TImportedDrawing d = Build(
+      blocks + Entities(LineEntity(1, 1, 1, 1) + Lines({"0", "LINE", "10", "2", "20", "2", "30", "0", "11", "2", "21", "2",
+                                                        "31", "7"}) +
+                        LineEntity(0, 0, 1e-6, 0) + Lines({"0", "CIRCLE", "10", "0", "20", "0", "40", "0"}) +
+                        Lines({"0", "ARC", "10", "0", "20", "0", "40", "0", "50", "0", "51", "90"}) +
+                        Lines({"0", "ARC", "10", "0", "20", "0", "40", "3", "50", "30", "51", "30"}) +
+                        Lines({"0", "ARC", "10", "0", "20", "0", "40", "3", "50", "30", "51", "60"}) +
+                        InsertEntity("Z", 0, 0) + InsertEntity("Z", 10, 0)));
+  EXPECT_EQ(d.Skipped, (std::map<std::string, std::int64_t>{
+                           {"zero-length LINE", 3}, {"zero-length CIRCLE", 1}, {"zero-length ARC", 2}}));
+  // The short line and the quarter arc are made.
+  ASSERT_EQ(d.Shapes.size(), 2u);
+  EXPECT_EQ(d.Shapes[0].Kind, TImportShapeKind::Straight);
+  EXPECT_EQ(d.Shapes[1].Kind, TImportShapeKind::Arc);
 }
 
 TEST(DxfBuilder, RefusesWhatTheDrawingCannotBe) {
@@ -437,6 +459,28 @@ TEST(DxfTexts, DecodesControlCodesEscapesAndFormatting) {
   for (const TMCase& c : mtexts) {
     SCOPED_TRACE(c.Raw);
     EXPECT_EQ(DecodeDxfMText(c.Raw, true), c.Lines);
+  }
+}
+
+// The stroke font draws ASCII only: a text beyond it keeps its words in plain letters.
+TEST(DxfTexts, LettersTheStrokeFontLacksAreWrittenPlainly) {
+  struct TCase {
+    const char* Text;
+    const char* Letters;
+    bool Replaced;
+  } cases[] = {
+      {"HELLO 123", "HELLO 123", false},
+      {"\u00C4\u00D6\u00DC \u00DF \u20AC", "AOU ss EUR", true},
+      {"Stra\u00DFe, caf\u00E9, \u00C6sop, \u00F8l, na\u00EFve", "Strasse, cafe, AEsop, ol, naive", true},
+      {"30\u00B0 \u00B10.1 \u00D76 \u2300 8", "30deg +/-0.1 x6 DIA 8", true},
+      {"\u043C\u0438\u0440 \u6C34", "??? ?", true},
+      {"broken \xC3", "broken ?", true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Text);
+    bool replaced = !c.Replaced;
+    EXPECT_EQ(StrokeFontLetters(c.Text, replaced), c.Letters);
+    EXPECT_EQ(replaced, c.Replaced);
   }
 }
 

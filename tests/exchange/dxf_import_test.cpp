@@ -200,10 +200,12 @@ TEST(DxfImportReport, ListsWhatWasImportedAndLeftOut) {
   s.Items = 1234;
   s.Skipped = {{"DIMENSION", 2}, {"HATCH", 3}};
   s.TextsLeftOut = 5;
+  s.TextsReplaced = 1;
   s.GapsClosed = 12;
   s.OpenEndsLeft = 2;
   EXPECT_EQ(FormatDxfImportReport(s),
-            "Imported: 1,234 items\nSkipped: 3 HATCH, 2 DIMENSION\nTexts left out: 5\nGaps closed: 12\nOpen ends left: 2");
+            "Imported: 1,234 items\nSkipped: 3 HATCH, 2 DIMENSION\nTexts left out: 5\nTexts with characters replaced: "
+            "1\nGaps closed: 12\nOpen ends left: 2");
   s = TDxfImportSummary();
   s.Items = 1;
   EXPECT_EQ(FormatDxfImportReport(s), "Imported: 1 item\nGaps closed: 0\nOpen ends left: 0");

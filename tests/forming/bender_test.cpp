@@ -7,7 +7,11 @@
 
 #include <numbers>
 
+#include "drawing/circular.h"
 #include "drawing/component_stream.h"
+#include "drawing/group.h"
+#include "drawing/machine_drawing_container.h"
+#include "drawing/straight.h"
 #include "foundation/number_text.h"
 #include "foundation/unit_text.h"
 #include "foundation/units.h"
@@ -194,6 +198,27 @@ TEST_F(BenderTest, TheLineTextNamesTheDirectionAndTheRadius) {
     EXPECT_EQ(text, "Angle: " + FormatSignedAngle(c.Angle, 0, true) + c.Direction +
                         "; Inside radius: " + FormatLengthDefault(1.5));
   }
+}
+
+// A fold is one straight line: the machine chooser offers the press brake for a straight or a
+// group of one, never for what cannot be folded along.
+TEST_F(BenderTest, OnlyAStraightIsAcceptedAsAFold) {
+  CMachineDrawingContainer& top = *Top();
+  CStraight* straight = top.AddStraight(0, 0, 40, 0);
+  CGraphic* single = top.AddStraight(0, 10, 40, 10);
+  CGroup* ofOne = top.NewGroupFromItems(&single, 1);
+  CCircle* circle = top.AddCircle(true, T2DPoint{60, 60}, 10);
+  CArc* arc = top.AddArc(true, T2DPoint{100, 60}, 10, 0.0, kPi / 2);
+  CGroup* rectangle = top.AddRectangle(true, false, T2DPoint{0, 100}, T2DPoint{40, 130});
+  struct Case {
+    const char* Name;
+    CDrawingPrim* Item;
+    bool Accepted;
+  };
+  const Case cases[] = {{"a straight", straight, true},   {"a group of one straight", ofOne, true},
+                        {"a circle", circle, false},      {"an arc", arc, false},
+                        {"a rectangle's group", rectangle, false}};
+  for (const Case& c : cases) EXPECT_EQ(bender->AcceptsLine(c.Item), c.Accepted) << c.Name;
 }
 
 TEST_F(BenderTest, TheDieOpeningGrowsWithTheThickness) {

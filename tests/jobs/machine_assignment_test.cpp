@@ -131,6 +131,31 @@ TEST_F(MachineAssignment, TextsSwitchKindAsTheyEnterOrLeaveTheCommentLines) {
   EXPECT_EQ(Works().CurrentMachineType, mtWaterJet);
 }
 
+// The folds of the press brake and the holes of the tapper go onto an outline another machine
+// makes: giving a line one of them leaves the machine of new lines (and the stored default) as
+// the last outline machine left it.
+TEST_F(MachineAssignment, FoldsAndTappedHolesLeaveTheMachineOfNewLinesAsItWas) {
+  CPreferences preferences;
+  CPreferences* before = GlobalPreferences;
+  GlobalPreferences = &preferences;
+  CStraight* line = AddLine(Design(), 0, mtLaserCutter);
+  struct TCase {
+    std::uint8_t Given;
+    std::uint8_t NewLines;
+  };
+  for (const TCase& c : {TCase{mtWaterJet, mtWaterJet}, TCase{mtBending, mtWaterJet}, TCase{mtLaserCutter, mtLaserCutter},
+                         TCase{mtBending, mtLaserCutter}}) {
+    SCOPED_TRACE(static_cast<int>(c.Given));
+    ASSERT_TRUE(AssignMachineToSelection(Works(), Select({line}), c.Given));
+    EXPECT_EQ(line->GetLineMachineTool(), c.Given);
+    EXPECT_EQ(Works().CurrentMachineType, c.NewLines);
+    EXPECT_EQ(preferences.FDefaultMachine, c.NewLines);
+  }
+  EXPECT_FALSE(IsMachineOfNewLines(mtTap));
+  EXPECT_TRUE(IsMachineOfNewLines(mtComment));
+  GlobalPreferences = before;
+}
+
 TEST_F(MachineAssignment, OneUndoStepGivesEveryLineItsMachineBack) {
   CStraight* a = AddLine(Design(), 0, mtLaserCutter);
   CStraight* b = AddLine(Design(), 0, mtWaterJet, 20.0);

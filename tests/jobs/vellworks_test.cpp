@@ -130,6 +130,8 @@ TEST_F(WorksTest, TheMachineOfNewLinesAndTheTextTool) {
   } steps[] = {
       {4, mtCNCPunch, true},          // no machine: the CNC punch
       {mtTap, mtCNCPunch, true},      // never tapping
+      {mtLaserCutter, mtLaserCutter, true},
+      {mtBending, mtCNCPunch, true},  // nor folds: what a fresh install draws
       {mtComment, mtComment, false},  // comment texts are stroke texts
       {mtTap, mtComment, false},
       {mtMill, mtMill, true},

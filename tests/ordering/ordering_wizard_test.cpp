@@ -53,6 +53,30 @@ TEST(OrderingWizardText, IgnoreCaptionCountsWarningsAndErrors) {
   for (const Case& c : cases) EXPECT_EQ(IgnoreWarningsCaption(c.warnings, c.errors), c.caption);
 }
 
+// What placing the order sets going follows the payment: only a card is charged.
+TEST(OrderingWizardText, TheNoticeSaysHowTheOrderIsPaid) {
+  const AnsiString start = "When you place the order, you will receive a confirmation email and ";
+  const AnsiString end = " to manufacture and deliver your order. In case of any difficulty please email us at";
+  struct Case {
+    std::uint8_t Type;
+    const char* Number;
+    AnsiString Notice;
+  } cases[] = {
+      {ptCreditCard, "", start + "your credit card will be charged" + end},
+      {ptCreditCardByPhone, "", start + "your credit card will be charged" + end},
+      {ptPurchaseOrder, "PO-1187", start + "your purchase order PO-1187 will be invoiced" + end},
+      {ptPurchaseOrder, "", start + "your purchase order will be invoiced" + end},
+      {ptCheck, "5521", start + "your check 5521 will be cashed" + end},
+  };
+  for (const Case& c : cases) {
+    TOrderPayment payment;
+    payment.Type = c.Type;
+    payment.PONumber = c.Type == ptPurchaseOrder ? c.Number : "";
+    payment.CheckNo = c.Type == ptCheck ? c.Number : "";
+    EXPECT_EQ(OrderPaymentNotice(payment), c.Notice) << int(c.Type);
+  }
+}
+
 TEST(OrderingWizardText, SummaryShowsTheToleranceFromTenPiecesAndThreeRowsForACancelOrder) {
   EXPECT_EQ(SummaryQuantityText(9, 1), "9");
   EXPECT_EQ(SummaryQuantityText(10, 1), "10 +/- 1");

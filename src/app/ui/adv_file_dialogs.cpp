@@ -2,7 +2,10 @@
 
 #include <QAbstractItemView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <filesystem>
@@ -32,6 +35,31 @@ CAdvOpenDialog::CAdvOpenDialog(QWidget* owner) : QFileDialog(owner) {
   setOption(QFileDialog::DontUseNativeDialog, true);
   setFileMode(QFileDialog::ExistingFile);
   setAcceptMode(QFileDialog::AcceptOpen);
+  KeepTypedName();
+}
+
+void CAdvOpenDialog::KeepTypedName() {
+  auto* name = findChild<QLineEdit*>("fileNameEdit");
+  if (name == nullptr) return;
+  // Qt's dialog selects in its list the file a typed path names, and a selection made while the
+  // field is not the focus (the dialog's window not the active one: keys sent to it, no window
+  // manager) puts the file's bare name into the field in the middle of the typing, so that the
+  // rest of the path lands after it ("part.dxf.dxf"). A change the dialog makes while a key is
+  // being taken is undone; a file clicked in the list still fills the field.
+  connect(name, &QLineEdit::textEdited, this, [this](const QString& text) {
+    FTypedName = text.toStdString();
+    FTyping = true;
+  });
+  connect(name, &QLineEdit::textChanged, this, [this, name](const QString& text) {
+    if (!FTyping) return;
+    const QString typed = QString::fromStdString(FTypedName);
+    if (text != typed) {
+      name->setText(typed);
+      return;
+    }
+    // The dialog's own handling of the key has run: a later change is not the typing's.
+    FTyping = false;
+  });
 }
 
 CAdvOpenDialog::~CAdvOpenDialog() = default;
@@ -75,6 +103,20 @@ void CAdvOpenDialog::showEvent(QShowEvent* event) {
   QFileDialog::showEvent(event);
   PlacementRestored = false;
   DoShow();
+}
+
+void CAdvOpenDialog::accept() {
+  // Typing a path selects in the list every file and folder its beginnings named, and a window
+  // that is not active keeps them all selected: the folder on the way would be opened instead
+  // of the file typed.
+  if (auto* name = findChild<QLineEdit*>("fileNameEdit")) {
+    const QString typed = name->text().trimmed();
+    if (!typed.isEmpty() && !typed.contains('"')) {
+      const QFileInfo file(QDir(directory()).filePath(typed));
+      if (file.isFile()) selectFile(file.absoluteFilePath());
+    }
+  }
+  QFileDialog::accept();
 }
 
 void CAdvOpenDialog::RestorePlacement() {

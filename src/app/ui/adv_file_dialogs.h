@@ -45,6 +45,8 @@ public:
 protected:
   void showEvent(QShowEvent* event) override;
   void done(int result) override;
+  // A name typed in full that names a file is the choice, whatever the list holds selected.
+  void accept() override;
 
   // Runs when the dialog appears: OK caption, position, the selection step.
   virtual void DoShow();
@@ -56,8 +58,12 @@ protected:
   // One try of selecting the current file in the list.
   void OnSetTimer();
   void HideFileTypeControls();
+  // Keeps a name the user types into the name field as typed.
+  void KeepTypedName();
 
   QRect Placement;
+  AnsiString FTypedName;
+  bool FTyping = false;
   QTimer* RestoreTimer = nullptr;
   int TickCount = 0;
   bool PlacementRestored = false;

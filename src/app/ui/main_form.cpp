@@ -1511,6 +1511,9 @@ void TMainForm::NewDesign() {
     throw;
   }
   FLoadingDesign = false;
+  // A new design's lines start with the machine the preferences name, whatever the design before
+  // drew last.
+  if (GlobalPreferences != nullptr) GlobalPreferences->SetDefaultMachine(GlobalPreferences->FDefaultMachine);
   SetDesignFileName(kUntitledDesignName);
   SwitchToView(vTop);
   if (ViewItems[vTop] != nullptr) ViewItems[vTop]->setChecked(true);
@@ -1671,6 +1674,9 @@ void TMainForm::ImportDrawing(const AnsiString& presetFileName) {
   C2DEditor& editor = Editor();
   if (FWorks) FWorks->SetModified(true);
   if (editor.OnSelectionModification) editor.OnSelectionModification(&editor, true);
+  // The lines came in behind the editor: the status bar counts them (the report above only
+  // refreshes what a conversion changes, and the new design's empty view was counted last).
+  UpdateSelectionStatus(false);
   ZoomToFit();
   ShowInformation(imported.Report);
   CDrawingContainer* view = editor.GetCurrDrawingContainer();

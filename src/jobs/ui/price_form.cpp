@@ -57,11 +57,13 @@ const char* const kUserSawPriceDiffersText = "Price which user saw (%s) differs 
 
 QString Q(const AnsiString& text) { return QString::fromStdString(text); }
 
-// The cost lines' money: a dollar sign, thousands separators and cents, the same in every
-// locale (the amounts are dollars, not numbers of the user's own).
+// The cost lines' money: a dollar sign, thousands separators and cents, in the user's locale as
+// the plan list above them is, so that the total reads as the price of its row.
 AnsiString CostLineMoney(double amount) {
-  const std::string digits = FormatFloatMask("#,##0.00", std::fabs(amount), NumberSeparators{'.', ','});
-  return (amount < 0 && digits != "0.00" ? "-$" : "$") + digits;
+  const std::string digits = FormatFloatMask("#,##0.00", std::fabs(amount));
+  // An amount that rounds to nothing has no sign.
+  const bool nothing = digits.find_first_of("123456789") == std::string::npos;
+  return (amount < 0 && !nothing ? "-$" : "$") + digits;
 }
 
 AnsiString Printf(const char* format, long long value) {

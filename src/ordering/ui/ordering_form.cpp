@@ -33,6 +33,7 @@
 #include "ordering/order_file.h"
 #include "ordering/order_purpose.h"
 #include "ordering/ordering_wizard.h"
+#include "ordering/payment.h"
 #include "ordering/ui/order_sending_form.h"
 #include "pricing/named_constants.h"
 
@@ -141,10 +142,7 @@ void TOrderingForm::BuildPages() {
     auto* panel1 = MakePanel("Panel1", pages[kPageFirstScreen]);
     auto* p1 = new QVBoxLayout(panel1);
     p1->setContentsMargins(0, 0, 0, 0);
-    Label14 = MakeLabel("Label14",
-                        "When you place the order, you will receive a confirmation email and your credit card will be "
-                        "charged to manufacture and deliver your order. In case of any difficulty please email us at",
-                        panel1);
+    Label14 = MakeLabel("Label14", OrderPaymentNotice(TOrderPayment()).c_str(), panel1);
     Label16 = MakeLink("Label16", MakerSupportAddress().c_str(), "mailto:" + MakerSupportAddress(), panel1);
     p1->addWidget(Label14);
     p1->addWidget(Label16);
@@ -313,6 +311,10 @@ TPlaceOrderResult TOrderingForm::PlaceOrder(const AnsiString& designFile) {
   ChecklistCB->setChecked(false);
   const std::int32_t version = AppGeneralConstants != nullptr ? AppGeneralConstants->GetIntConst("PriceFileVersion") : 0;
   LabelLocalPriceFileVersion->setText(QString("is %1.").arg(version));
+  // What the order sets going is said for the way it is paid: a purchase order is not charged
+  // to a card.
+  if (const CPaymentManager* payment = GetJobPaymentManager(FJob))
+    Label14->setText(Q(OrderPaymentNotice(payment->GetCurrentPayment())));
   UpdateIgnoreWarnings();
   FillOrderSummary();
   if (!DirectPriceFileUpdating()) FMailParamsControls.AddScreen(kPageIndirectPriceFile);

@@ -165,6 +165,9 @@ TRenderViewerForm::TRenderViewerForm(QWidget* owner, double step, float* savedZo
     FRotation.w = FSavedRotation[3];
   }
   BuildControls();
+  // A remembered placement smaller than this (or one left by an earlier version) comes back at
+  // this size; the self-test's preview fits its wizard instead.
+  if (FShop != nullptr) setMinimumSize(kPreviewMinimumWidth, kPreviewMinimumHeight);
   // FormCreate.
   FDragging = false;
   FProgressShown = true;
@@ -183,7 +186,9 @@ TRenderViewerForm::~TRenderViewerForm() {
     FPanel->doneCurrent();
   }
   FModel.reset();
-  SaveFormPlacement(kDlgPositionsKey, this);
+  // The self-test's preview is laid over its wizard and never restores a placement of its own:
+  // kept, its wizard-sized window would be the next preview's.
+  if (FShop != nullptr) SaveFormPlacement(kDlgPositionsKey, this);
 }
 
 QToolButton* TRenderViewerForm::Button(const char* name) const { return findChild<QToolButton*>(name); }
@@ -275,6 +280,10 @@ void TRenderViewerForm::BuildControls() {
   FScaleTrackBar->setValue(300);
   FScaleTrackBar->setPageStep(50);
   FScaleTrackBar->setTickPosition(QSlider::NoTicks);
+  // A larger position moves the eye away: the smallest stands at the top, so that the handle
+  // moved up zooms in, and the keys and the wheel move it the way it is drawn.
+  FScaleTrackBar->setInvertedAppearance(true);
+  FScaleTrackBar->setInvertedControls(true);
   connect(FScaleTrackBar, &QSlider::valueChanged, this, [this] { FPanel->update(); });
   zoomColumn->addWidget(FScaleTrackBar, 1);
   row->addWidget(zoomBox);

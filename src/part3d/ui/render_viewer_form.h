@@ -41,6 +41,10 @@ inline constexpr const char* kBackgroundColourValue = "Backround Color RW";
 // The high-contrast colours: orange on blue.
 inline constexpr TColorRef kContrastPartColour = 255 | (128 << 8);
 inline constexpr TColorRef kContrastBackgroundColour = 255 << 16;
+// The smallest the preview beside a design may be: its tool bar whole and a view of the part
+// that can be turned with the mouse.
+inline constexpr int kPreviewMinimumWidth = 480;
+inline constexpr int kPreviewMinimumHeight = 360;
 
 class TRenderViewerForm : public QMainWindow {
   Q_OBJECT

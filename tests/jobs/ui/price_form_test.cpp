@@ -135,24 +135,35 @@ TEST_F(PriceWindow, QuantityZeroMovesThePartsIntoTooling) {
   EXPECT_EQ(Job().GetQuantity(), 0);
 }
 
-TEST_F(PriceWindow, AmountsReadAsDollarsInEveryLocale) {
+// The list and the cost lines below it read in one locale: the total is the selected row's
+// price with the same decimal separator (the cost lines group thousands, the list does not).
+TEST_F(PriceWindow, AmountsReadInTheLocaleOfThePlanList) {
   SetBestPlans([&] {
     std::vector<std::unique_ptr<CManufacturingPlan>> plans;
     plans.push_back(PricedPlan({"51"}, {.Total = 1234.5, .Days = 3, .Parts = 1234567.891}));
     return plans;
   }());
-  for (const char* name : {"C", "de_DE.UTF-8"}) {
+  struct TCase {
+    const char* Locale;
+    const char* Row;
+    const char* Total;
+    const char* Parts;
+  };
+  for (const TCase& c : {TCase{"C", "$1234.50", "$1,234.50", "$1,234,567.89"},
+                         TCase{"de_DE.UTF-8", "$1234,50", "$1.234,50", "$1.234.567,89"}}) {
     std::locale previous;
     try {
-      std::locale::global(std::locale(name));
+      std::locale::global(std::locale(c.Locale));
     } catch (const std::runtime_error&) {
-      ADD_FAILURE() << "locale " << name << " missing";
+      ADD_FAILURE() << "locale " << c.Locale << " missing";
       continue;
     }
     TAnalyzeAndPriceForm form;
     RunWindow(form, [&] {
-      EXPECT_EQ(form.FinalCostLabel->text().toStdString(), "$1,234.50") << name;
-      EXPECT_EQ(form.ManufacturingCostLabel->text().toStdString(), "$1,234,567.89") << name;
+      ASSERT_EQ(form.PriceOptionsLV->topLevelItemCount(), 1) << c.Locale;
+      EXPECT_EQ(form.PriceOptionsLV->topLevelItem(0)->text(0).toStdString(), c.Row) << c.Locale;
+      EXPECT_EQ(form.FinalCostLabel->text().toStdString(), c.Total) << c.Locale;
+      EXPECT_EQ(form.ManufacturingCostLabel->text().toStdString(), c.Parts) << c.Locale;
     });
     std::locale::global(previous);
   }
