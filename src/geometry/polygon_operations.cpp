@@ -14,9 +14,11 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <numeric>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/angles.h"
@@ -867,6 +869,50 @@ std::unique_ptr<CPolygon> CopyOf(const CPolygon& polygon) {
   return copy;
 }
 
+// An outline's zero-width bridges: an edge walked back along itself later in the loop (a hole
+// joined through a bridge goes out and comes back the same way). Splits the loop at the first
+// such pair into the part before and after the bridge and the part between, and goes on with
+// each; false when the loop has none.
+bool SplitAtBridges(const std::vector<T2DCoordDef>& loop, std::vector<std::vector<T2DCoordDef>>& parts) {
+  const std::size_t n = loop.size();
+  if (n < 6) return false;
+  auto same = [](const T2DCoordDef& a, const T2DCoordDef& b) { return a.x == b.x && a.y == b.y; };
+  // The edges by their end points, so that the way back is found without comparing every pair.
+  struct TKey {
+    float X0, Y0, X1, Y1;
+    bool operator==(const TKey&) const = default;
+  };
+  struct THash {
+    std::size_t operator()(const TKey& k) const {
+      const std::hash<float> h;
+      return ((h(k.X0) * 31 + h(k.Y0)) * 31 + h(k.X1)) * 31 + h(k.Y1);
+    }
+  };
+  std::unordered_map<TKey, std::size_t, THash> edges;
+  for (std::size_t i = 0; i < n; ++i) {
+    const T2DCoordDef& a = loop[i];
+    const T2DCoordDef& b = loop[(i + 1) % n];
+    if (same(a, b)) continue;
+    const auto back = edges.find(TKey{b.x, b.y, a.x, a.y});
+    if (back == edges.end()) {
+      edges.emplace(TKey{a.x, a.y, b.x, b.y}, i);
+      continue;
+    }
+    const std::size_t first = back->second;  // first -> first + 1 comes back as i -> i + 1
+    std::vector<T2DCoordDef> inner(loop.begin() + static_cast<std::ptrdiff_t>(first + 1),
+                                   loop.begin() + static_cast<std::ptrdiff_t>(i));
+    std::vector<T2DCoordDef> outer(loop.begin(), loop.begin() + static_cast<std::ptrdiff_t>(first + 1));
+    if (i + 2 <= n) outer.insert(outer.end(), loop.begin() + static_cast<std::ptrdiff_t>(std::min(i + 2, n)), loop.end());
+    for (std::vector<T2DCoordDef>* part : {&outer, &inner}) {
+      while (part->size() > 1 && same(part->front(), part->back())) part->pop_back();
+      if (part->size() < 3) continue;
+      if (!SplitAtBridges(*part, parts)) parts.push_back(std::move(*part));
+    }
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 // ------------------------------------------------------------------------------------ bridges
@@ -1306,6 +1352,25 @@ std::unique_ptr<CPolygon> CPolygon::Union(CPolygon& other, std::int8_t relation)
   // apart or nested.
   const bool computed = relation == prCrossing || relation == prOtherEmpty;
   if (!computed) return nullptr;
+  // An outline with holes bridged in: the overlay would take the bridges for edges like any
+  // other and could close a hole the other outline only reaches over. The outer loop is united
+  // on its own and what the other leaves of each hole is cut out again.
+  std::vector<std::vector<T2DCoordDef>> parts, otherParts;
+  const bool bridged = SplitAtBridges(Points, parts);
+  if (bridged != SplitAtBridges(other.Points, otherParts)) {
+    if (bridged) return UnionKeepingHoles(other, parts);
+    std::unique_ptr<CPolygon> united = other.UnionKeepingHoles(*this, otherParts);
+    if (united != nullptr) {
+      // This polygon's winding and facing, as every union has.
+      if (united->Clockwise != Clockwise) {
+        std::reverse(united->Points.begin(), united->Points.end());
+        united->UpdateProperties();
+        united->Concave = true;
+      }
+      united->Reversed = Reversed;
+    }
+    return united;
+  }
   OperationCode = 1;
   CameBack = false;
   COverlay overlay(*this, other);
@@ -1317,6 +1382,68 @@ std::unique_ptr<CPolygon> CPolygon::Union(CPolygon& other, std::int8_t relation)
   auto largest = std::max_element(areas.begin(), areas.end(),
                                   [](const std::unique_ptr<CPolygon>& a, const std::unique_ptr<CPolygon>& b) { return a->Area < b->Area; });
   return std::move(*largest);
+}
+
+std::unique_ptr<CPolygon> CPolygon::UnionKeepingHoles(CPolygon& other,
+                                                      const std::vector<std::vector<T2DCoordDef>>& loops) {
+  auto loopPolygon = [this](const std::vector<T2DCoordDef>& loop) {
+    auto polygon = std::make_unique<CPolygon>();
+    polygon->SetPointCount(static_cast<std::int32_t>(loop.size()));
+    std::copy(loop.begin(), loop.end(), polygon->Points.begin());
+    polygon->UpdateProperties();
+    polygon->Reversed = Reversed;
+    return polygon;
+  };
+  // The loop of the largest area is the outline, the others its holes.
+  std::size_t outer = 0;
+  double largest = -1.0;
+  for (std::size_t i = 0; i < loops.size(); ++i) {
+    const double area = std::fabs(SignedLoopArea(loops[i]));
+    if (area > largest) largest = area, outer = i;
+  }
+  std::unique_ptr<CPolygon> outline = loopPolygon(loops[outer]);
+  if (outline->Clockwise != Clockwise) {
+    std::reverse(outline->Points.begin(), outline->Points.end());
+    outline->UpdateProperties();
+  }
+  std::unique_ptr<CPolygon> united;
+  switch (outline->GetRelation(other, nullptr, false, false)) {
+    case prCrossing: united = outline->Union(other, prCrossing); break;
+    case prOtherInside: united = CopyOf(*outline); break;  // the other reaches into a hole only
+    case prThisInside: united = CopyOf(other); break;
+    default: return nullptr;
+  }
+  if (united == nullptr) return nullptr;
+  for (std::size_t i = 0; i < loops.size(); ++i) {
+    if (i == outer) continue;
+    std::unique_ptr<CPolygon> hole = loopPolygon(loops[i]);
+    if (hole->Area < 0.0001) continue;
+    // What the other outline leaves of the hole stays open.
+    std::vector<std::unique_ptr<CPolygon>> left;
+    switch (hole->GetRelation(other, nullptr, false, false)) {
+      case prApart: left.push_back(std::move(hole)); break;
+      case prCrossing:
+        if (std::unique_ptr<TListT<CPolygon>> pieces = hole->Subtract(other, prCrossing)) {
+          for (CPolygon* piece : *pieces) left.emplace_back(piece);
+          pieces->SetCount(0);
+        }
+        break;
+      default: break;  // covered by the other outline (or holding it: then the two do not meet)
+    }
+    for (std::unique_ptr<CPolygon>& piece : left) {
+      std::unique_ptr<TListT<CPolygon>> cut = united->Subtract(*piece, prCrossing);
+      if (cut == nullptr || cut->GetCount() == 0) continue;
+      // A hole cuts no outline in two: the largest piece is the union.
+      std::int32_t best = 0;
+      for (std::int32_t k = 1; k < cut->GetCount(); ++k)
+        if (cut->GetItem(k)->Area > cut->GetItem(best)->Area) best = k;
+      united.reset(cut->GetItem(best));
+      cut->Delete(best);
+    }
+  }
+  united->Reversed = Reversed;
+  united->Concave = true;
+  return united;
 }
 
 // ------------------------------------------------------------------------------------ difference
@@ -1359,6 +1486,9 @@ std::unique_ptr<TListT<CPolygon>> CPolygon::Subtract(CPolygon& other, std::int8_
     if (hit.Polygon == nullptr) return nullptr;
     const std::int32_t at = InsertBridgePoint(hit, p.y);
     piece->InsertThroughBridge(other, at, from, true);
+    // The copy still carries this outline's area: the hole now takes its share.
+    piece->UpdateProperties();
+    piece->Concave = true;
     result->Add(piece.release());
     return result;
   }
