@@ -869,42 +869,51 @@ std::unique_ptr<CPolygon> CopyOf(const CPolygon& polygon) {
   return copy;
 }
 
-// An outline's zero-width bridges: an edge walked back along itself later in the loop (a hole
-// joined through a bridge goes out and comes back the same way). Splits the loop at the first
-// such pair into the part before and after the bridge and the part between, and goes on with
-// each; false when the loop has none.
+// Whether the loops a split at bridges gave are an outline (the largest) and holes: every other
+// loop runs the other way round. Loops that run the outline's way are areas meeting it in a point.
+bool OnlyHoles(const std::vector<std::vector<T2DCoordDef>>& loops) {
+  std::size_t outer = 0;
+  double largest = -1.0;
+  for (std::size_t i = 0; i < loops.size(); ++i) {
+    const double area = std::fabs(SignedLoopArea(loops[i]));
+    if (area > largest) largest = area, outer = i;
+  }
+  if (loops.size() < 2) return false;
+  const bool outerClockwise = SignedLoopArea(loops[outer]) < 0.0;
+  for (std::size_t i = 0; i < loops.size(); ++i) {
+    const double area = SignedLoopArea(loops[i]);
+    if (i != outer && std::fabs(area) > kLeastLoopArea && (area < 0.0) == outerClockwise) return false;
+  }
+  return true;
+}
+
+// An outline's zero-width bridges: the loop passes twice through the point where a bridge leaves
+// it (a hole joined through a bridge goes out and comes back the same way). Splits the loop at
+// the first point it passes twice into the part between the two passes and the rest, and goes on
+// with each; false when no point is passed twice.
 bool SplitAtBridges(const std::vector<T2DCoordDef>& loop, std::vector<std::vector<T2DCoordDef>>& parts) {
   const std::size_t n = loop.size();
   if (n < 6) return false;
-  auto same = [](const T2DCoordDef& a, const T2DCoordDef& b) { return a.x == b.x && a.y == b.y; };
-  // The edges by their end points, so that the way back is found without comparing every pair.
-  struct TKey {
-    float X0, Y0, X1, Y1;
-    bool operator==(const TKey&) const = default;
-  };
   struct THash {
-    std::size_t operator()(const TKey& k) const {
-      const std::hash<float> h;
-      return ((h(k.X0) * 31 + h(k.Y0)) * 31 + h(k.X1)) * 31 + h(k.Y1);
+    std::size_t operator()(const std::pair<float, float>& p) const {
+      return std::hash<float>()(p.first) * 31 + std::hash<float>()(p.second);
     }
   };
-  std::unordered_map<TKey, std::size_t, THash> edges;
-  for (std::size_t i = 0; i < n; ++i) {
-    const T2DCoordDef& a = loop[i];
-    const T2DCoordDef& b = loop[(i + 1) % n];
-    if (same(a, b)) continue;
-    const auto back = edges.find(TKey{b.x, b.y, a.x, a.y});
-    if (back == edges.end()) {
-      edges.emplace(TKey{a.x, a.y, b.x, b.y}, i);
-      continue;
-    }
-    const std::size_t first = back->second;  // first -> first + 1 comes back as i -> i + 1
-    std::vector<T2DCoordDef> inner(loop.begin() + static_cast<std::ptrdiff_t>(first + 1),
-                                   loop.begin() + static_cast<std::ptrdiff_t>(i));
-    std::vector<T2DCoordDef> outer(loop.begin(), loop.begin() + static_cast<std::ptrdiff_t>(first + 1));
-    if (i + 2 <= n) outer.insert(outer.end(), loop.begin() + static_cast<std::ptrdiff_t>(std::min(i + 2, n)), loop.end());
+  std::unordered_map<std::pair<float, float>, std::size_t, THash> seen;
+  for (std::size_t j = 0; j < n; ++j) {
+    const auto [at, added] = seen.emplace(std::pair<float, float>{loop[j].x, loop[j].y}, j);
+    if (added) continue;
+    const std::size_t i = at->second;
+    if (j == i + 1) continue;  // a repeated point, not a bridge
+    // Between the two passes: the bridge's far end, round the hole and back to it; the bridge's
+    // near end belongs to the outline.
+    std::vector<T2DCoordDef> inner(loop.begin() + static_cast<std::ptrdiff_t>(i + 1),
+                                   loop.begin() + static_cast<std::ptrdiff_t>(j));
+    std::vector<T2DCoordDef> outer(loop.begin() + static_cast<std::ptrdiff_t>(j), loop.end());
+    outer.insert(outer.end(), loop.begin(), loop.begin() + static_cast<std::ptrdiff_t>(i));
     for (std::vector<T2DCoordDef>* part : {&outer, &inner}) {
-      while (part->size() > 1 && same(part->front(), part->back())) part->pop_back();
+      while (part->size() > 1 && part->front().x == part->back().x && part->front().y == part->back().y)
+        part->pop_back();
       if (part->size() < 3) continue;
       if (!SplitAtBridges(*part, parts)) parts.push_back(std::move(*part));
     }
@@ -1356,8 +1365,8 @@ std::unique_ptr<CPolygon> CPolygon::Union(CPolygon& other, std::int8_t relation)
   // other and could close a hole the other outline only reaches over. The outer loop is united
   // on its own and what the other leaves of each hole is cut out again.
   std::vector<std::vector<T2DCoordDef>> parts, otherParts;
-  const bool bridged = SplitAtBridges(Points, parts);
-  if (bridged != SplitAtBridges(other.Points, otherParts)) {
+  const bool bridged = SplitAtBridges(Points, parts) && OnlyHoles(parts);
+  if (bridged != (SplitAtBridges(other.Points, otherParts) && OnlyHoles(otherParts))) {
     if (bridged) return UnionKeepingHoles(other, parts);
     std::unique_ptr<CPolygon> united = other.UnionKeepingHoles(*this, otherParts);
     if (united != nullptr) {
@@ -1390,6 +1399,8 @@ std::unique_ptr<CPolygon> CPolygon::UnionKeepingHoles(CPolygon& other,
     auto polygon = std::make_unique<CPolygon>();
     polygon->SetPointCount(static_cast<std::int32_t>(loop.size()));
     std::copy(loop.begin(), loop.end(), polygon->Points.begin());
+    // The stub of the bridge left on a loop folds back on itself: no point of the outline.
+    polygon->RemoveRedundantPoints();
     polygon->UpdateProperties();
     polygon->Reversed = Reversed;
     return polygon;
@@ -1401,6 +1412,7 @@ std::unique_ptr<CPolygon> CPolygon::UnionKeepingHoles(CPolygon& other,
     const double area = std::fabs(SignedLoopArea(loops[i]));
     if (area > largest) largest = area, outer = i;
   }
+
   std::unique_ptr<CPolygon> outline = loopPolygon(loops[outer]);
   if (outline->Clockwise != Clockwise) {
     std::reverse(outline->Points.begin(), outline->Points.end());
