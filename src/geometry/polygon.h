@@ -435,5 +435,9 @@ double AngleBetweenPolygonNormals(const CPolygon& a, const CPolygon& b);
 // The common 2D box of a list of polygons; an empty list gives min = max = (FLT_MAX, FLT_MAX).
 void GetPolygonListBounds(const TListT<CPolygon>& list, T2DCoordDef& min, T2DCoordDef& max);
 
+// A point well inside the polygon's outline (holes merged into it count as outside): the centre
+// of the largest triangle of its triangulation. False for an outline without area.
+bool PointWellInside(const CPolygon& polygon, T2DCoordDef& inner);
+
 // The shoelace area of a closed loop of points, in double: positive when counter-clockwise.
 double SignedLoopArea(const std::vector<T2DCoordDef>& points);

@@ -361,3 +361,24 @@ void CPolygon::BuildOutlineBreaks() {
   OutlineBreaks.erase(std::unique(OutlineBreaks.begin(), OutlineBreaks.end()), OutlineBreaks.end());
   OutlineBreakCount = static_cast<std::int32_t>(OutlineBreaks.size());
 }
+
+bool PointWellInside(const CPolygon& polygon, T2DCoordDef& inner) {
+  if (polygon.PointCount < 3) return false;
+  CPolygon copy(polygon);
+  copy.UpdateProperties();
+  copy.Triangulate();
+  double largest = 0.0;
+  for (std::int32_t t = 0; t < copy.TriangleCount; ++t) {
+    const TPolygonTriangle& tri = copy.Triangles[static_cast<std::size_t>(t)];
+    const T2DCoordDef& a = copy.Points[tri.a];
+    const T2DCoordDef& b = copy.Points[tri.b];
+    const T2DCoordDef& c = copy.Points[tri.c];
+    const double area = std::fabs((static_cast<double>(b.x) - a.x) * (static_cast<double>(c.y) - a.y) -
+                                  (static_cast<double>(b.y) - a.y) * (static_cast<double>(c.x) - a.x));
+    if (area <= largest) continue;
+    largest = area;
+    inner = T2DCoordDef{static_cast<float>((static_cast<double>(a.x) + b.x + c.x) / 3.0),
+                        static_cast<float>((static_cast<double>(a.y) + b.y + c.y) / 3.0)};
+  }
+  return largest > 0.0;
+}

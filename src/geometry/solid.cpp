@@ -396,7 +396,11 @@ std::unique_ptr<TListT<CPolygon>> C3DPrimitive::GetDrapedFaces() {
   for (std::int32_t i = Faces.GetCount() - 1; i >= 0; --i) {
     CPolygon* face = Faces[i];
     if (face == nullptr || face->PointCount == 0) continue;
-    const T2DCoordDef centre = face->GetBoundsCentre();
+    // The middle of the face's box, unless that lies off the face (in a hole, beside an L):
+    // the ray from there would tell nothing of what lies under the face.
+    T2DCoordDef centre = face->GetBoundsCentre();
+    bool touch = false;
+    if (!face->ContainsPoint(centre.x, centre.y, touch, false)) PointWellInside(*face, centre);
     const T3DCoordDef p = face->PlacePoint(centre.x, centre.y, face->Reversed ? -0.2 : 0.2);
     FacesUnder(p.x, p.y, ids);
     for (int id : ids) {

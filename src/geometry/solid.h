@@ -78,7 +78,8 @@ public:
   // The sum of the faces' areas (a face's properties are computed first when they never were).
   double GetSurfaceArea();
   // The faces that lie over material: the downward ray from a point just off the face on its
-  // outer side meets another face. A new list that does not own them.
+  // outer side (over the middle of its box, or a point well inside it when the middle lies off
+  // it) meets another face. A new list that does not own them.
   std::unique_ptr<TListT<CPolygon>> GetDrapedFaces();
   double GetDrapedArea();
   // Whether the world point lies inside. onSurface: the point lies on the plane of a face it

@@ -121,28 +121,6 @@ void OutwardNormalOf(const CPolygon& face, double n[3]) {
   for (int k = 0; k < 3; ++k) n[k] = length > 0.0 ? sign * n[k] / length : 0.0;
 }
 
-// A point well inside the face (in its plane): the centre of the largest triangle of its
-// triangulation. False for a face without area.
-bool InnerPointOf(const CPolygon& face, T2DCoordDef& inner) {
-  if (face.PointCount < 3) return false;
-  CPolygon copy(face);
-  copy.UpdateProperties();
-  copy.Triangulate();
-  double largest = 0.0;
-  for (std::int32_t t = 0; t < copy.TriangleCount; ++t) {
-    const TPolygonTriangle& tri = copy.Triangles[static_cast<std::size_t>(t)];
-    const T2DCoordDef& a = copy.Points[tri.a];
-    const T2DCoordDef& b = copy.Points[tri.b];
-    const T2DCoordDef& c = copy.Points[tri.c];
-    const double area = std::fabs((static_cast<double>(b.x) - a.x) * (static_cast<double>(c.y) - a.y) -
-                                  (static_cast<double>(b.y) - a.y) * (static_cast<double>(c.x) - a.x));
-    if (area <= largest) continue;
-    largest = area;
-    inner = T2DCoordDef{static_cast<float>((static_cast<double>(a.x) + b.x + c.x) / 3.0),
-                        static_cast<float>((static_cast<double>(a.y) + b.y + c.y) / 3.0)};
-  }
-  return largest > 0.0;
-}
 
 // Where a face (or a piece of one) lies on a face of the other solid in its plane: 1 when this
 // face is the one kept there, 0 when it goes, -1 when the point lies on none of them. Of two
@@ -213,7 +191,7 @@ std::vector<CPolygon*> AllPiecesInPlane(CPolygon& face, const std::vector<CPolyg
     if (std::fabs(a.Area - b.Area) > 1e-6 * std::max(a.Area, 1.0)) return false;
     T2DCoordDef inner{};
     bool touch = false;
-    return InnerPointOf(a, inner) && b.ContainsPoint(inner.x, inner.y, touch, false);
+    return PointWellInside(a, inner) && b.ContainsPoint(inner.x, inner.y, touch, false);
   };
   for (TListT<CPolygon>* list : {beside.get(), overlapping.get()}) {
     if (list == nullptr) continue;
@@ -819,7 +797,7 @@ bool C3DPrimitive::EvaluateRecords(C3DPrimitive& b, TOperation operation, std::v
     // other solid it lies on. True when it is kept.
     auto keptInPlane = [&](const CPolygon& face, const std::vector<CPolygon*>& with) {
       T2DCoordDef inner{};
-      if (!InnerPointOf(face, inner)) return false;
+      if (!PointWellInside(face, inner)) return false;
       const int verdict = CoplanarVerdict(face, inner, with, first);
       if (verdict >= 0) return verdict == 1;
       bool onSurface = false;

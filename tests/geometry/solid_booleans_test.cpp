@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <numbers>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -153,6 +155,21 @@ TEST(SolidBooleans, CrossingBoxesGiveTheExactVolumes) {
     EXPECT_EQ(a->GaveUpOperations, 0);
     EXPECT_EQ(a->LastOperationPasses, 1);
   }
+}
+
+// A hole punched through a box: the top and bottom faces each get the hole bridged in, and the
+// area they report is what is left of them (the surface the part's facts sum).
+TEST(SolidBooleans, AFacePunchedThroughReportsTheAreaLeftOfIt) {
+  const int sides = 24;
+  const double r = 2.5, h = 4;
+  const double disc = 0.5 * sides * r * r * std::sin(2 * std::numbers::pi / sides);
+  const double rim = 2 * sides * r * std::sin(std::numbers::pi / sides);
+  auto a = Box(0, 0, 0, 10, 10, h);
+  ASSERT_TRUE(a->Subtract(FacetedCylinder(5, 5, r, -1, 6, 3 * sides, 0.05)));
+  EXPECT_NEAR(ExactVolume(*a), 100 * h - disc * h, 1e-3);
+  EXPECT_NEAR(a->GetSurfaceArea(), 2 * (100 + 20 * h) - 2 * disc + rim * h, 1e-3);
+  // Only the faces over material: the top (with its hole), not the bore's walls.
+  EXPECT_NEAR(a->GetDrapedArea(), 100 - disc, 1e-3);
 }
 
 TEST(SolidBooleans, PocketFlushWithTheTopOpensThroughIt) {
