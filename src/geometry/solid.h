@@ -75,7 +75,8 @@ public:
   // Volume and centre of mass by grid sampling; cached. Empty: 0 and (0, 0, 0), not cached.
   double GetVolume();
   T3DCoordDef GetCenterOfMass();
-  // The sum of the faces' areas (a face's properties are computed first when they never were).
+  // The sum of the faces' areas in space (a face's properties are computed first when they never
+  // were; the area in its plane is scaled as its placement scales it).
   double GetSurfaceArea();
   // The faces that lie over material: the downward ray from a point just off the face on its
   // outer side (over the middle of its box, or a point well inside it when the middle lies off

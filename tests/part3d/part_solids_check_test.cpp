@@ -2,8 +2,8 @@
 // the triangle mesh an exporter welds at 1e-4, handed to CGAL (closed, facing out, not crossing
 // itself, its volume and surface area) and to admesh (one part, no loose facet, no edge walked
 // the wrong way). The volume and surface area the program reports for the solid agree with
-// CGAL's measure of the same mesh and with the drawn part within 0.5 %. And the part's facts of
-// each design, built on two threads at once, are the same to the last bit.
+// CGAL's measure of the same mesh (to a ten-thousandth) and with the drawn part within 0.5 %. And
+// the part's facts of each design, built on two threads at once, are the same to the last bit.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -128,6 +128,16 @@ std::vector<TMachinedCase> MachinedCases() {
                      {120 * 80 * t - 0.5 * 400 - 4 * 400 * depth + disc.Area * boss,
                       BoxArea(120, 80, t) - (2 - std::sqrt(2.0)) * 400 + 4 * 80 * depth + disc.Perimeter * boss}});
   }
+  // The sample tapped block: 60 x 60 x 29.91 with four drilled holes of 4.25 to 14.9, each
+  // ending in a point (a cone whose sides lean 60 degrees from the upright).
+  {
+    const double t = 29.91, depth = t - 14.9, r = 4.25;
+    const TDisc hole = DiscOf(r);
+    const double point = r / std::tan(kPi / 3), slant = r / std::sin(kPi / 3);
+    cases.push_back({"the sample tapped block", machined_design::SampleTappedBlock,
+                     {60 * 60 * t - 4 * (hole.Area * depth + hole.Area * point / 3),
+                      BoxArea(60, 60, t) + 4 * (hole.Perimeter * depth + hole.Perimeter * slant / 2 - hole.Area)}});
+  }
   return cases;
 }
 
@@ -224,8 +234,9 @@ void CheckSolid(C3DPrimitive& solid, const std::string& name, double& volume, do
   EXPECT_EQ(figure("Backwards edges"), 0.0) << report;
   double centre[3];
   const double ours = SolidVolumeFromFaces(solid, centre), ourArea = solid.GetSurfaceArea();
-  EXPECT_NEAR(ours, cgal.Volume, 0.005 * cgal.Volume);
-  EXPECT_NEAR(ourArea, cgal.Area, 0.005 * cgal.Area);
+  // The same faces measured twice: the two agree far closer than the drawing's 0.5 %.
+  EXPECT_NEAR(ours, cgal.Volume, 1e-4 * cgal.Volume);
+  EXPECT_NEAR(ourArea, cgal.Area, 1e-4 * cgal.Area);
   EXPECT_NEAR(figure("Volume"), ours, 0.005 * ours) << report;
   volume += ours;
   area += ourArea;
