@@ -121,7 +121,6 @@ void OutwardNormalOf(const CPolygon& face, double n[3]) {
   for (int k = 0; k < 3; ++k) n[k] = length > 0.0 ? sign * n[k] / length : 0.0;
 }
 
-
 // Where a face (or a piece of one) lies on a face of the other solid in its plane: 1 when this
 // face is the one kept there, 0 when it goes, -1 when the point lies on none of them. Of two
 // overlapping faces in one plane the first operand's is kept when both solids' material lies on
@@ -235,8 +234,10 @@ bool Encloses(const std::vector<CPolygon*>& faces) {
     for (int k = 0; k < 3; ++k) sum[k] += sign * area[k];
     total += size;
   }
+  // A face left out or kept twice leaves its whole area; the single-precision points leave about
+  // a ten-millionth of each face's.
   const double open = std::sqrt(sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2]);
-  return open <= 1e-6 * total + 1e-9;
+  return open <= 1e-5 * total + 1e-9;
 }
 
 // A key that orders points seen from above along a Z-shaped curve through the box: points near
