@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cfloat>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -28,6 +29,7 @@ class CDrawingPrim;   // the drawing item a polygon was made from (not owned)
 class C3DPrimitive;   // the solid a face was last split against (not owned)
 struct TPolygonCrossing;
 class CPreparedPolygon;
+class CVertexClassifier;
 struct TIntersectPoint3D;
 struct TIntersectPoint3DStruct;
 
@@ -271,6 +273,10 @@ public:
                                                         const TTransformMatrix& m,
                                                         std::vector<TIntersectPoint3D>& records, bool keepOutside,
                                                         std::int32_t* droppedLoops = nullptr);
+  // The same with the vertices kept by a rule of the caller's (the vertex's index in).
+  std::unique_ptr<TListT<CPolygon>> SplitByIntersection(const std::function<bool(std::int32_t)>& retained,
+                                                        std::vector<TIntersectPoint3D>& records,
+                                                        std::int32_t* droppedLoops = nullptr);
   // One step of the walk: the next place after current (a vertex when atVertex, else a record),
   // -1 when back at the start record, -2 when the loop cannot close. onSegment switches between
   // walking the boundary and walking along segment chains.
@@ -410,6 +416,13 @@ private:
   // Positive when the point count and the array agree; the check of every routine that walks
   // the points.
   std::int32_t CheckedCount() const;
+  // The split's walk with the vertices kept by the classifier (polygon_split.cpp).
+  std::unique_ptr<TListT<CPolygon>> Split(const CVertexClassifier& classifier, std::vector<TIntersectPoint3D>& records,
+                                          std::int32_t* droppedLoops);
+  // The union of this polygon, whose outline runs through bridges to its holes (given as the
+  // loops the bridges part: the largest the outline, the others the holes), with the other:
+  // the outlines united, what the other leaves of each hole cut out again.
+  std::unique_ptr<CPolygon> UnionKeepingHoles(CPolygon& other, const std::vector<std::vector<T2DCoordDef>>& loops);
 
   std::unique_ptr<TPolygonDrawingState> drawingState_;
   // The prepared form (owned), made by the first GetPrepared.
@@ -421,6 +434,10 @@ double AngleBetweenPolygonNormals(const CPolygon& a, const CPolygon& b);
 
 // The common 2D box of a list of polygons; an empty list gives min = max = (FLT_MAX, FLT_MAX).
 void GetPolygonListBounds(const TListT<CPolygon>& list, T2DCoordDef& min, T2DCoordDef& max);
+
+// A point well inside the polygon's outline (holes merged into it count as outside): the centre
+// of the largest triangle of its triangulation. False for an outline without area.
+bool PointWellInside(const CPolygon& polygon, T2DCoordDef& inner);
 
 // The shoelace area of a closed loop of points, in double: positive when counter-clockwise.
 double SignedLoopArea(const std::vector<T2DCoordDef>& points);

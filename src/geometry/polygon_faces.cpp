@@ -42,6 +42,30 @@ bool DiagonalInside(const T2DCoordDef& p, const T2DCoordDef& a, const T2DCoordDe
   return cD - kTolerance < cA && cA < cB + kTolerance && aB - kTolerance < aC && aC < aP + kTolerance;
 }
 
+// Whether the turn a, b, c runs against the outline's winding, however little. The angle test
+// above allows a ten-thousandth of a radian either way, which an ear between points almost in line
+// (the bottoms of a row of holes) can pass the wrong way round; its triangle would then lie over
+// its neighbours. Exact for float points: their differences and products are exact in double.
+bool TurnsAgainst(const T2DCoordDef& a, const T2DCoordDef& b, const T2DCoordDef& c, bool clockwise) {
+  const double abx = static_cast<double>(b.x) - a.x, aby = static_cast<double>(b.y) - a.y;
+  const double bcx = static_cast<double>(c.x) - b.x, bcy = static_cast<double>(c.y) - b.y;
+  const double turn = abx * bcy - aby * bcx;
+  // Points in line within the rounding of the sum are no turn either way.
+  const double noise = 1e-12 * (abx * abx + aby * aby + bcx * bcx + bcy * bcy);
+  return clockwise ? turn > noise : turn < -noise;
+}
+
+// Whether the ear a, b, c fits the corners it is cut from, exactly: it turns with the outline,
+// and at a corner a or c that is convex (or straight) the diagonal leaves on its inner side. Points
+// almost in line pass the angle test's tolerance on either side.
+bool EarFitsCorners(const T2DCoordDef& p, const T2DCoordDef& a, const T2DCoordDef& b, const T2DCoordDef& c,
+                    const T2DCoordDef& d, bool clockwise) {
+  if (TurnsAgainst(a, b, c, clockwise)) return false;
+  if (!TurnsAgainst(p, a, b, clockwise) && TurnsAgainst(p, a, c, clockwise)) return false;
+  if (!TurnsAgainst(b, c, d, clockwise) && TurnsAgainst(c, d, a, clockwise)) return false;
+  return true;
+}
+
 bool Near(float x0, float y0, float x1, float y1) {
   return std::fabs(static_cast<double>(x0) - x1) <= kTolerance && std::fabs(static_cast<double>(y0) - y1) <= kTolerance;
 }
@@ -249,7 +273,8 @@ std::int8_t CPolygon::Triangulate() {
     const T2DCoordDef& C = Points[static_cast<std::size_t>(ic)];
     const T2DCoordDef& D = Points[static_cast<std::size_t>(id)];
 
-    bool candidate = r == 3 || !Concave || DiagonalInside(P, A, B, C, D, Clockwise);
+    bool candidate =
+        r == 3 || !Concave || (DiagonalInside(P, A, B, C, D, Clockwise) && EarFitsCorners(P, A, B, C, D, Clockwise));
     if (candidate && r > 3) {
       const float diagonal[4] = {A.x, A.y, C.x, C.y};
       auto blocks = [&](std::int32_t e) {
@@ -335,4 +360,25 @@ void CPolygon::BuildOutlineBreaks() {
   std::sort(OutlineBreaks.begin(), OutlineBreaks.end());
   OutlineBreaks.erase(std::unique(OutlineBreaks.begin(), OutlineBreaks.end()), OutlineBreaks.end());
   OutlineBreakCount = static_cast<std::int32_t>(OutlineBreaks.size());
+}
+
+bool PointWellInside(const CPolygon& polygon, T2DCoordDef& inner) {
+  if (polygon.PointCount < 3) return false;
+  CPolygon copy(polygon);
+  copy.UpdateProperties();
+  copy.Triangulate();
+  double largest = 0.0;
+  for (std::int32_t t = 0; t < copy.TriangleCount; ++t) {
+    const TPolygonTriangle& tri = copy.Triangles[static_cast<std::size_t>(t)];
+    const T2DCoordDef& a = copy.Points[tri.a];
+    const T2DCoordDef& b = copy.Points[tri.b];
+    const T2DCoordDef& c = copy.Points[tri.c];
+    const double area = std::fabs((static_cast<double>(b.x) - a.x) * (static_cast<double>(c.y) - a.y) -
+                                  (static_cast<double>(b.y) - a.y) * (static_cast<double>(c.x) - a.x));
+    if (area <= largest) continue;
+    largest = area;
+    inner = T2DCoordDef{static_cast<float>((static_cast<double>(a.x) + b.x + c.x) / 3.0),
+                        static_cast<float>((static_cast<double>(a.y) + b.y + c.y) / 3.0)};
+  }
+  return largest > 0.0;
 }

@@ -3,7 +3,8 @@
 
 class CPolygon;
 
-// Moves every point of the outline inward by distance (a mitred offset, the mitre limited to
-// four times the distance), drops repeated points first and refreshes the properties and
-// bounds. False, and the polygon unchanged, when it has fewer than three points or no area.
+// Moves the outline inward by distance: every corner along its bisector by the mitre length
+// (CPolygon::OffsetVerticesInside), repeated and collinear points dropped first, a corner of a
+// concave outline that would not stay strictly inside dropped; the properties and bounds are
+// refreshed. False, and the polygon unchanged, when it has fewer than three points or no area.
 bool InsetPolygon(CPolygon& polygon, double distance);

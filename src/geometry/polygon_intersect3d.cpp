@@ -61,8 +61,12 @@ void CollectCrossings(const CPolygon& polygon, const TTrace& line, int owner, st
   std::vector<double> side(static_cast<std::size_t>(n));
   for (std::int32_t i = 0; i < n; ++i) side[i] = line.Side(polygon.Points[i].x, polygon.Points[i].y);
   auto onLine = [&](std::int32_t k) { return std::fabs(side[k]) <= kE && std::fabs(side[(k + 1) % n]) <= kE; };
-  // Start after an edge off the line, so that no run of edges on it wraps round the start.
+  // Start at an edge off the line after another one off it, so that no run of edges on the line
+  // wraps round the start and the crossing where a run begins is met before the run: a run that
+  // began at the start would find no crossing before it and be lost.
   std::int32_t start = -1;
+  for (std::int32_t k = 0; k < n && start < 0; ++k)
+    if (!onLine(k) && !onLine((k - 1 + n) % n)) start = k;
   for (std::int32_t k = 0; k < n && start < 0; ++k)
     if (!onLine((k - 1 + n) % n)) start = k;
   if (start < 0) return;

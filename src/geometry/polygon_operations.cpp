@@ -14,9 +14,11 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <numeric>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/angles.h"
@@ -867,6 +869,59 @@ std::unique_ptr<CPolygon> CopyOf(const CPolygon& polygon) {
   return copy;
 }
 
+// Whether the loops a split at bridges gave are an outline (the largest) and holes: every other
+// loop runs the other way round. Loops that run the outline's way are areas meeting it in a point.
+bool OnlyHoles(const std::vector<std::vector<T2DCoordDef>>& loops) {
+  std::size_t outer = 0;
+  double largest = -1.0;
+  for (std::size_t i = 0; i < loops.size(); ++i) {
+    const double area = std::fabs(SignedLoopArea(loops[i]));
+    if (area > largest) largest = area, outer = i;
+  }
+  if (loops.size() < 2) return false;
+  const bool outerClockwise = SignedLoopArea(loops[outer]) < 0.0;
+  for (std::size_t i = 0; i < loops.size(); ++i) {
+    const double area = SignedLoopArea(loops[i]);
+    if (i != outer && std::fabs(area) > kLeastLoopArea && (area < 0.0) == outerClockwise) return false;
+  }
+  return true;
+}
+
+// An outline's zero-width bridges: the loop passes twice through the point where a bridge leaves
+// it (a hole joined through a bridge goes out and comes back the same way). Splits the loop at
+// the first point it passes twice into the part between the two passes and the rest, and goes on
+// with each; false when no point is passed twice.
+bool SplitAtBridges(const std::vector<T2DCoordDef>& loop, std::vector<std::vector<T2DCoordDef>>& parts) {
+  const std::size_t n = loop.size();
+  if (n < 6) return false;
+  struct THash {
+    std::size_t operator()(const std::pair<float, float>& p) const {
+      return std::hash<float>()(p.first) * 31 + std::hash<float>()(p.second);
+    }
+  };
+  std::unordered_map<std::pair<float, float>, std::size_t, THash> seen;
+  for (std::size_t j = 0; j < n; ++j) {
+    const auto [at, added] = seen.emplace(std::pair<float, float>{loop[j].x, loop[j].y}, j);
+    if (added) continue;
+    const std::size_t i = at->second;
+    if (j == i + 1) continue;  // a repeated point, not a bridge
+    // Between the two passes: the bridge's far end, round the hole and back to it; the bridge's
+    // near end belongs to the outline.
+    std::vector<T2DCoordDef> inner(loop.begin() + static_cast<std::ptrdiff_t>(i + 1),
+                                   loop.begin() + static_cast<std::ptrdiff_t>(j));
+    std::vector<T2DCoordDef> outer(loop.begin() + static_cast<std::ptrdiff_t>(j), loop.end());
+    outer.insert(outer.end(), loop.begin(), loop.begin() + static_cast<std::ptrdiff_t>(i));
+    for (std::vector<T2DCoordDef>* part : {&outer, &inner}) {
+      while (part->size() > 1 && part->front().x == part->back().x && part->front().y == part->back().y)
+        part->pop_back();
+      if (part->size() < 3) continue;
+      if (!SplitAtBridges(*part, parts)) parts.push_back(std::move(*part));
+    }
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 // ------------------------------------------------------------------------------------ bridges
@@ -1306,6 +1361,25 @@ std::unique_ptr<CPolygon> CPolygon::Union(CPolygon& other, std::int8_t relation)
   // apart or nested.
   const bool computed = relation == prCrossing || relation == prOtherEmpty;
   if (!computed) return nullptr;
+  // An outline with holes bridged in: the overlay would take the bridges for edges like any
+  // other and could close a hole the other outline only reaches over. The outer loop is united
+  // on its own and what the other leaves of each hole is cut out again.
+  std::vector<std::vector<T2DCoordDef>> parts, otherParts;
+  const bool bridged = SplitAtBridges(Points, parts) && OnlyHoles(parts);
+  if (bridged != (SplitAtBridges(other.Points, otherParts) && OnlyHoles(otherParts))) {
+    if (bridged) return UnionKeepingHoles(other, parts);
+    std::unique_ptr<CPolygon> united = other.UnionKeepingHoles(*this, otherParts);
+    if (united != nullptr) {
+      // This polygon's winding and facing, as every union has.
+      if (united->Clockwise != Clockwise) {
+        std::reverse(united->Points.begin(), united->Points.end());
+        united->UpdateProperties();
+        united->Concave = true;
+      }
+      united->Reversed = Reversed;
+    }
+    return united;
+  }
   OperationCode = 1;
   CameBack = false;
   COverlay overlay(*this, other);
@@ -1317,6 +1391,71 @@ std::unique_ptr<CPolygon> CPolygon::Union(CPolygon& other, std::int8_t relation)
   auto largest = std::max_element(areas.begin(), areas.end(),
                                   [](const std::unique_ptr<CPolygon>& a, const std::unique_ptr<CPolygon>& b) { return a->Area < b->Area; });
   return std::move(*largest);
+}
+
+std::unique_ptr<CPolygon> CPolygon::UnionKeepingHoles(CPolygon& other,
+                                                      const std::vector<std::vector<T2DCoordDef>>& loops) {
+  auto loopPolygon = [this](const std::vector<T2DCoordDef>& loop) {
+    auto polygon = std::make_unique<CPolygon>();
+    polygon->SetPointCount(static_cast<std::int32_t>(loop.size()));
+    std::copy(loop.begin(), loop.end(), polygon->Points.begin());
+    // The stub of the bridge left on a loop folds back on itself: no point of the outline.
+    polygon->RemoveRedundantPoints();
+    polygon->UpdateProperties();
+    polygon->Reversed = Reversed;
+    return polygon;
+  };
+  // The loop of the largest area is the outline, the others its holes.
+  std::size_t outer = 0;
+  double largest = -1.0;
+  for (std::size_t i = 0; i < loops.size(); ++i) {
+    const double area = std::fabs(SignedLoopArea(loops[i]));
+    if (area > largest) largest = area, outer = i;
+  }
+
+  std::unique_ptr<CPolygon> outline = loopPolygon(loops[outer]);
+  if (outline->Clockwise != Clockwise) {
+    std::reverse(outline->Points.begin(), outline->Points.end());
+    outline->UpdateProperties();
+  }
+  std::unique_ptr<CPolygon> united;
+  switch (outline->GetRelation(other, nullptr, false, false)) {
+    case prCrossing: united = outline->Union(other, prCrossing); break;
+    case prOtherInside: united = CopyOf(*outline); break;  // the other reaches into a hole only
+    case prThisInside: united = CopyOf(other); break;
+    default: return nullptr;
+  }
+  if (united == nullptr) return nullptr;
+  for (std::size_t i = 0; i < loops.size(); ++i) {
+    if (i == outer) continue;
+    std::unique_ptr<CPolygon> hole = loopPolygon(loops[i]);
+    if (hole->Area < 0.0001) continue;
+    // What the other outline leaves of the hole stays open.
+    std::vector<std::unique_ptr<CPolygon>> left;
+    switch (hole->GetRelation(other, nullptr, false, false)) {
+      case prApart: left.push_back(std::move(hole)); break;
+      case prCrossing:
+        if (std::unique_ptr<TListT<CPolygon>> pieces = hole->Subtract(other, prCrossing)) {
+          for (CPolygon* piece : *pieces) left.emplace_back(piece);
+          pieces->SetCount(0);
+        }
+        break;
+      default: break;  // covered by the other outline (or holding it: then the two do not meet)
+    }
+    for (std::unique_ptr<CPolygon>& piece : left) {
+      std::unique_ptr<TListT<CPolygon>> cut = united->Subtract(*piece, prCrossing);
+      if (cut == nullptr || cut->GetCount() == 0) continue;
+      // A hole cuts no outline in two: the largest piece is the union.
+      std::int32_t best = 0;
+      for (std::int32_t k = 1; k < cut->GetCount(); ++k)
+        if (cut->GetItem(k)->Area > cut->GetItem(best)->Area) best = k;
+      united.reset(cut->GetItem(best));
+      cut->Delete(best);
+    }
+  }
+  united->Reversed = Reversed;
+  united->Concave = true;
+  return united;
 }
 
 // ------------------------------------------------------------------------------------ difference
@@ -1359,6 +1498,9 @@ std::unique_ptr<TListT<CPolygon>> CPolygon::Subtract(CPolygon& other, std::int8_
     if (hit.Polygon == nullptr) return nullptr;
     const std::int32_t at = InsertBridgePoint(hit, p.y);
     piece->InsertThroughBridge(other, at, from, true);
+    // The copy still carries this outline's area: the hole now takes its share.
+    piece->UpdateProperties();
+    piece->Concave = true;
     result->Add(piece.release());
     return result;
   }

@@ -257,7 +257,11 @@ std::unique_ptr<TListT<CPolygon>> CPolygon::BuildSideWalls(const TTransformMatri
       holes.Delete(h);
       delete hole;
     }
-    if (wall->Holes.GetCount() > 0) wall->MergeHoles();
+    if (wall->Holes.GetCount() > 0) {
+      wall->MergeHoles();
+      // The holes take their share of the wall's area (the solid's surface sums it).
+      wall->UpdateProperties();
+    }
     result->Add(wall.release());
   }
   return result;

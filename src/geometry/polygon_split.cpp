@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 #include "foundation/angles.h"
@@ -44,16 +45,19 @@ void RemoveRecord(std::vector<TIntersectPoint3D>& records, std::int32_t r, std::
   if (other != nullptr && *other > r) --*other;
 }
 
+}  // namespace
+
 // Decides which vertices of the face are kept.
 class CVertexClassifier {
 public:
   CVertexClassifier(const CPolygon& face, CPolygon* b, C3DPrimitive* solid, bool invert, bool keepOutside,
-                    const TTransformMatrix& m)
-      : face_(face), b_(b), solid_(solid), invert_(invert), keepOutside_(keepOutside) {
+                    const TTransformMatrix& m, const std::function<bool(std::int32_t)>* rule = nullptr)
+      : face_(face), b_(b), solid_(solid), invert_(invert), keepOutside_(keepOutside), rule_(rule) {
     TTransformMatrix::Multiply(face.Placement, m, toB_);
   }
 
   bool Retained(std::int32_t i) const {
+    if (rule_ != nullptr) return (*rule_)(i);
     const T2DCoordDef& p = face_.Points[i];
     if (solid_ != nullptr) {
       bool onSurface = false;
@@ -75,8 +79,12 @@ private:
   C3DPrimitive* solid_;
   bool invert_;
   bool keepOutside_;
+  const std::function<bool(std::int32_t)>* rule_;
   TTransformMatrix toB_;
 };
+
+namespace {
+
 
 void TakeFaceAttributes(CPolygon& piece, const CPolygon& face) {
   piece.Reversed = face.Reversed;
@@ -194,11 +202,24 @@ std::unique_ptr<TListT<CPolygon>> CPolygon::SplitByIntersection(CPolygon* b, C3D
                                                                 std::vector<TIntersectPoint3D>& records,
                                                                 bool keepOutside, std::int32_t* droppedLoops) {
   SplitSolid = solid;
+  return Split(CVertexClassifier(*this, b, solid, invert, keepOutside, m), records, droppedLoops);
+}
+
+std::unique_ptr<TListT<CPolygon>> CPolygon::SplitByIntersection(const std::function<bool(std::int32_t)>& retained,
+                                                                std::vector<TIntersectPoint3D>& records,
+                                                                std::int32_t* droppedLoops) {
+  SplitSolid = nullptr;
+  const TTransformMatrix identity;
+  return Split(CVertexClassifier(*this, nullptr, nullptr, false, true, identity, &retained), records, droppedLoops);
+}
+
+std::unique_ptr<TListT<CPolygon>> CPolygon::Split(const CVertexClassifier& classifier,
+                                                  std::vector<TIntersectPoint3D>& records,
+                                                  std::int32_t* droppedLoops) {
   InteriorLoops = false;
   const std::int32_t nA = PointCount;
   if (nA == 0 || static_cast<std::int32_t>(Points.size()) < nA) return nullptr;
   auto result = std::make_unique<TListT<CPolygon>>(true, true);
-  const CVertexClassifier classifier(*this, b, solid, invert, keepOutside, m);
   auto countDropped = [&] {
     if (droppedLoops != nullptr) ++*droppedLoops;
   };
@@ -362,6 +383,7 @@ std::unique_ptr<TListT<CPolygon>> CPolygon::SplitByIntersection(CPolygon* b, C3D
             CPolygon* kept = holed->GetItem(0);
             holed->Delete(0);
             kept->RemoveRedundantPoints();
+            kept->UpdateProperties();
             kept->Concave = true;
             TakeFaceAttributes(*kept, *this);
             result->Add(kept);

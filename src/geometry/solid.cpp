@@ -380,13 +380,23 @@ T3DCoordDef C3DPrimitive::GetCenterOfMass() {
 
 // ------------------------------------------------------------------------------------- areas
 
+namespace {
+
+// A face's area in space: its outline's area in its plane times the area its placement gives a
+// unit square there (a grown or shrunk solid's faces are scaled in their planes).
+double AreaInSpace(CPolygon& face) {
+  if (face.Area == kPolygonPropertyUnset) face.UpdateProperties();
+  const double* m = face.Placement.M;
+  const double cx = m[1] * m[6] - m[2] * m[5], cy = m[2] * m[4] - m[0] * m[6], cz = m[0] * m[5] - m[1] * m[4];
+  return face.Area * std::sqrt(cx * cx + cy * cy + cz * cz);
+}
+
+}  // namespace
+
 double C3DPrimitive::GetSurfaceArea() {
   double area = 0.0;
-  for (CPolygon* face : Faces) {
-    if (face == nullptr) continue;
-    if (face->Area == kPolygonPropertyUnset) face->UpdateProperties();
-    area += face->Area;
-  }
+  for (CPolygon* face : Faces)
+    if (face != nullptr) area += AreaInSpace(*face);
   return area;
 }
 
@@ -396,7 +406,11 @@ std::unique_ptr<TListT<CPolygon>> C3DPrimitive::GetDrapedFaces() {
   for (std::int32_t i = Faces.GetCount() - 1; i >= 0; --i) {
     CPolygon* face = Faces[i];
     if (face == nullptr || face->PointCount == 0) continue;
-    const T2DCoordDef centre = face->GetBoundsCentre();
+    // The middle of the face's box, unless that lies off the face (in a hole, beside an L):
+    // the ray from there would tell nothing of what lies under the face.
+    T2DCoordDef centre = face->GetBoundsCentre();
+    bool touch = false;
+    if (!face->ContainsPoint(centre.x, centre.y, touch, false)) PointWellInside(*face, centre);
     const T3DCoordDef p = face->PlacePoint(centre.x, centre.y, face->Reversed ? -0.2 : 0.2);
     FacesUnder(p.x, p.y, ids);
     for (int id : ids) {
@@ -415,10 +429,7 @@ std::unique_ptr<TListT<CPolygon>> C3DPrimitive::GetDrapedFaces() {
 double C3DPrimitive::GetDrapedArea() {
   const std::unique_ptr<TListT<CPolygon>> draped = GetDrapedFaces();
   double area = 0.0;
-  for (CPolygon* face : *draped) {
-    if (face->Area == kPolygonPropertyUnset) face->UpdateProperties();
-    area += face->Area;
-  }
+  for (CPolygon* face : *draped) area += AreaInSpace(*face);
   return area;
 }
 

@@ -19,10 +19,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "foundation/lists.h"
 #include "geometry/intersect3d.h"
+#include "geometry/model_random.h"
 #include "geometry/point.h"
 #include "geometry/polygon.h"
 #include "geometry/spatial_index.h"
@@ -56,15 +58,6 @@ public:
   TSharePolygonsPoint3DList() : TListT<TSharePolygonsPoint3DClass>(true, true) {}
 };
 
-// The random amounts of the solid operations come from a generator of the calling thread, which
-// the model builders seed with kSolidModelSeed before every build: one design, one model, on
-// whatever thread it is built. A thread that never seeded starts from that seed too.
-inline constexpr std::uint32_t kSolidModelSeed = 25021;
-void SeedSolidRandom(std::uint32_t seed);
-// The next value of this thread's generator, 0..32767.
-std::uint32_t NextSolidRandom();
-// 0.08888 + (next value mod 1000) / 30000: from 0.08888 to 0.12218.
-float SolidJitterAmount();
 
 class C3DPrimitive {
 public:
@@ -82,10 +75,12 @@ public:
   // Volume and centre of mass by grid sampling; cached. Empty: 0 and (0, 0, 0), not cached.
   double GetVolume();
   T3DCoordDef GetCenterOfMass();
-  // The sum of the faces' areas (a face's properties are computed first when they never were).
+  // The sum of the faces' areas in space (a face's properties are computed first when they never
+  // were; the area in its plane is scaled as its placement scales it).
   double GetSurfaceArea();
   // The faces that lie over material: the downward ray from a point just off the face on its
-  // outer side meets another face. A new list that does not own them.
+  // outer side (over the middle of its box, or a point well inside it when the middle lies off
+  // it) meets another face. A new list that does not own them.
   std::unique_ptr<TListT<CPolygon>> GetDrapedFaces();
   double GetDrapedArea();
   // Whether the world point lies inside. onSurface: the point lies on the plane of a face it
@@ -133,11 +128,16 @@ public:
   // --- Solid operations (solid_booleans.cpp) ---
   // Each combines this solid (A, which receives the result) with b, which it consumes: b is
   // deleted before the call returns, whatever happens. The faces of both operands are cut where
-  // the other's surface crosses them and kept by which side of it they lie on. When the faces
-  // meet in one plane (or, in the first three passes, one face only touches the other's plane)
-  // b is perturbed by a small random amount (SolidJitterAmount) and the pass is run again, at
-  // most eight times. True when a pass succeeded; false when the operation gave up: A keeps its
-  // faces and GaveUpOperations counts one more.
+  // the other's surface crosses them and kept by which side of it they lie on. Faces of the two
+  // that lie in one plane are cut along each other's edges where the other faces meet them; where
+  // they overlap, one face is kept when both solids' material lies on the same side of it (after
+  // b's faces turned inside out for the subtraction), none when it lies on opposite sides: the
+  // pass goes on with b where it was drawn (the faces touching that plane, which come with it,
+  // are taken as they are). When that cannot be done (the faces meet nowhere else; the
+  // intersection's loops do not close), or, in the first three passes, one face only touches the
+  // other's plane, b is perturbed by a small random amount (SolidJitterAmount) and the pass is
+  // run again, at most eight times. True when a pass succeeded; false when the operation gave
+  // up: A keeps its faces and GaveUpOperations counts one more.
   bool Unite(std::unique_ptr<C3DPrimitive> b);
   // A minus b; b's faces turned inside out and b grown along A's grow flags first, so a pocket
   // that opens in a face of A reaches through it.
@@ -148,8 +148,9 @@ public:
   // come within 0.2 of each other meets through CPolygon::Intersect3D (force passed on). The
   // other solid's faces are indexed once for the passes of one operation while it does not move.
   // Sets
-  // TouchCount (one-sided pairs) and IntersectionFailed (a coplanar pair, which ends the pass).
-  // stopAtTouch ends the pass at the first one-sided pair as well (the pass fails either way).
+  // TouchCount (one-sided pairs) and IntersectionFailed (a coplanar pair, which ends the pass;
+  // within a solid operation such pairs are noted and the pass goes on). stopAtTouch ends the
+  // pass at the first one-sided pair as well (the pass fails either way).
   void IntersectFaces(std::vector<TIntersectPoint3D>& onA, std::vector<TIntersectPoint3D>& onB, bool force,
                       bool stopAtTouch = false);
   // Traces the records of this solid's faces into closed loops appended to Loops (LoopMark set
@@ -201,6 +202,9 @@ public:
   std::int32_t GaveUpOperations = 0;
   // Passes the last solid operation ran (1..8).
   std::int32_t LastOperationPasses = 0;
+  // Face pairs in one plane that the last solid operation resolved as they lay, without
+  // perturbing its second operand.
+  std::int32_t LastCoplanarPairs = 0;
 
 private:
   enum class TOperation { Union, Subtraction, Intersection };
@@ -216,7 +220,8 @@ private:
   void TranslateListingBoxes(float dx, float dy, float dz, std::vector<TIndexBox3D>& boxes);
   bool Combine(std::unique_ptr<C3DPrimitive> b, TOperation operation);
   void EvaluateWithoutRecords(C3DPrimitive& b, TOperation operation);
-  void EvaluateRecords(C3DPrimitive& b, TOperation operation, std::vector<TIntersectPoint3D>& onA,
+  // False, both solids left as they were, when faces in one plane could not be cut cleanly.
+  bool EvaluateRecords(C3DPrimitive& b, TOperation operation, std::vector<TIntersectPoint3D>& onA,
                        std::vector<TIntersectPoint3D>& onB);
 
   // The faces' boxes seen from above, for the vertical rays; made on first use.
@@ -269,6 +274,11 @@ private:
   std::vector<TIndexBox3D> ownBoxes_;
   const C3DPrimitive* pairIndexOf_ = nullptr;
   bool keepPairIndex_ = false;  // within an operation, which forgets the index when it moves B
+  // Within an operation, the face pairs in one plane are noted (face of this solid, face of the
+  // other) instead of failing the pass; the pieces where such faces overlap are then kept once
+  // or not at all by the faces' facing.
+  bool noteCoplanar_ = false;
+  std::vector<std::pair<CPolygon*, CPolygon*>> coplanarPairs_;
   std::int32_t planIndexCount_ = -1;
 };
 

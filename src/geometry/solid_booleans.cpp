@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "foundation/thread_store.h"
 #include "geometry/solid.h"
@@ -21,8 +22,6 @@ constexpr double kPairMargin = 0.1;
 constexpr int kMostPasses = 8;
 // Records closer than this are one joint of a traced loop.
 constexpr double kJoint = 0.001;
-
-thread_local std::uint32_t randomState = kSolidModelSeed;
 
 double Distance3(const TIntersectPoint3D& a, const TIntersectPoint3D& b) {
   const double dx = static_cast<double>(a.x) - b.x, dy = static_cast<double>(a.y) - b.y,
@@ -105,8 +104,140 @@ T3DCoordDef TestPointOf(const CPolygon& face, float shift) {
   T2DCoordDef centre = face.GetBoundsCentre();
   centre.x += shift, centre.y += shift;
   bool touch = false;
-  if (face.ContainsPoint(centre.x, centre.y, touch, false)) return face.PlacePoint2D(centre);
+  if (face.ContainsPoint(centre.x, centre.y, touch, false))
+    return shift == 0.0f ? face.GetBoundsCentre3D() : face.PlacePoint2D(centre);
   return face.GetPoint3D(face.PointCount > 1 ? 1 : 0);
+}
+
+// The unit normal of a placed face on its outer side: its plane's x and y axes crossed, turned
+// for a reversed face.
+void OutwardNormalOf(const CPolygon& face, double n[3]) {
+  const TTransformMatrix& m = face.Placement;
+  n[0] = m.M[1] * m.M[6] - m.M[2] * m.M[5];
+  n[1] = m.M[2] * m.M[4] - m.M[0] * m.M[6];
+  n[2] = m.M[0] * m.M[5] - m.M[1] * m.M[4];
+  const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+  const double sign = face.Reversed ? -1.0 : 1.0;
+  for (int k = 0; k < 3; ++k) n[k] = length > 0.0 ? sign * n[k] / length : 0.0;
+}
+
+// Where a face (or a piece of one) lies on a face of the other solid in its plane: 1 when this
+// face is the one kept there, 0 when it goes, -1 when the point lies on none of them. Of two
+// overlapping faces in one plane the first operand's is kept when both solids' material lies on
+// the same side (their outer sides agree), and neither when it lies on opposite sides; the
+// second operand's always goes. The other face is re-expressed in this face's placement, so
+// that the two are compared in one plane.
+int CoplanarVerdict(const CPolygon& face, const T2DCoordDef& inner, const std::vector<CPolygon*>& partners,
+                    bool first) {
+  for (CPolygon* partner : partners) {
+    if (partner == nullptr || partner->PointCount < 3) continue;
+    CPolygon onto(*partner);
+    onto.Rebase(face.Placement);
+    bool touch = false;
+    if (!onto.ContainsPoint(inner.x, inner.y, touch, false)) continue;
+    if (!first) return 0;
+    double n[3], m[3];
+    OutwardNormalOf(face, n);
+    OutwardNormalOf(*partner, m);
+    return n[0] * m[0] + n[1] * m[1] + n[2] * m[2] > 0.0 ? 1 : 0;
+  }
+  return -1;
+}
+
+// Every piece of a face that lies in one plane with faces of the other solid, cut along its
+// records: both sides of the cut, to be judged one by one. The split keeps the pieces its kept
+// corners start; a corner stands for the piece the walk from it traces (the one along the start
+// of its edge ahead), so it is told by a point just inside that piece: first the pieces beside
+// the other faces, then those over them. A piece neither walk can start from a corner is found
+// by both; it is taken once.
+std::vector<CPolygon*> AllPiecesInPlane(CPolygon& face, const std::vector<CPolygon*>& partners,
+                                        std::vector<TIntersectPoint3D>& records) {
+  std::vector<std::unique_ptr<CPolygon>> onto;
+  for (CPolygon* partner : partners) {
+    if (partner == nullptr || partner->PointCount < 3) continue;
+    onto.push_back(std::make_unique<CPolygon>(*partner));
+    onto.back()->Rebase(face.Placement);
+  }
+  const std::int32_t n = face.PointCount;
+  const bool clockwise = SignedLoopArea(face.Points) < 0.0;
+  std::vector<bool> over(static_cast<std::size_t>(n), false);
+  for (std::int32_t i = 0; i < n; ++i) {
+    const T2DCoordDef& v = face.Points[static_cast<std::size_t>(i)];
+    const T2DCoordDef& w = face.Points[static_cast<std::size_t>((i + 1) % n)];
+    const double dx = static_cast<double>(w.x) - v.x, dy = static_cast<double>(w.y) - v.y;
+    const double length = std::hypot(dx, dy);
+    if (length <= 0.0) continue;
+    const double tx = dx / length, ty = dy / length, step = std::min(1e-3, length / 4);
+    const double nx = clockwise ? ty : -ty, ny = clockwise ? -tx : tx;  // into the face
+    const float px = static_cast<float>(v.x + step * (tx + nx)), py = static_cast<float>(v.y + step * (ty + ny));
+    for (const std::unique_ptr<CPolygon>& o : onto) {
+      bool touch = false;
+      if (o->ContainsPoint(px, py, touch, false)) {
+        over[static_cast<std::size_t>(i)] = true;
+        break;
+      }
+    }
+  }
+  std::vector<TIntersectPoint3D> again = records;
+  std::unique_ptr<TListT<CPolygon>> beside =
+      face.SplitByIntersection([&](std::int32_t i) { return !over[static_cast<std::size_t>(i)]; }, records);
+  std::unique_ptr<TListT<CPolygon>> overlapping =
+      face.SplitByIntersection([&](std::int32_t i) { return over[static_cast<std::size_t>(i)]; }, again);
+  std::vector<CPolygon*> pieces;
+  auto sameAs = [](CPolygon& a, CPolygon& b) {
+    a.UpdateProperties();
+    b.UpdateProperties();
+    if (std::fabs(a.Area - b.Area) > 1e-6 * std::max(a.Area, 1.0)) return false;
+    T2DCoordDef inner{};
+    bool touch = false;
+    return PointWellInside(a, inner) && b.ContainsPoint(inner.x, inner.y, touch, false);
+  };
+  for (TListT<CPolygon>* list : {beside.get(), overlapping.get()}) {
+    if (list == nullptr) continue;
+    const std::size_t before = pieces.size();
+    for (CPolygon* piece : *list) {
+      bool repeated = false;
+      for (std::size_t k = 0; k < before && !repeated; ++k) repeated = sameAs(*piece, *pieces[k]);
+      if (repeated)
+        delete piece;
+      else
+        pieces.push_back(piece);
+    }
+    list->SetCount(0);
+  }
+  return pieces;
+}
+
+// Whether the faces close round a volume, as far as their areas tell: the outward area vectors
+// of a closed surface add up to nothing.
+bool Encloses(const std::vector<CPolygon*>& faces) {
+  double sum[3] = {0.0, 0.0, 0.0}, total = 0.0;
+  for (const CPolygon* face : faces) {
+    if (face == nullptr || face->PointCount < 3) continue;
+    double area[3] = {0.0, 0.0, 0.0};
+    const T3DCoordDef p0 = face->GetPoint3D(0);
+    T3DCoordDef previous = face->GetPoint3D(1);
+    for (std::int32_t i = 2; i < face->PointCount; ++i) {
+      const T3DCoordDef p = face->GetPoint3D(i);
+      const double ux = static_cast<double>(previous.x) - p0.x, uy = static_cast<double>(previous.y) - p0.y,
+                   uz = static_cast<double>(previous.z) - p0.z;
+      const double vx = static_cast<double>(p.x) - p0.x, vy = static_cast<double>(p.y) - p0.y,
+                   vz = static_cast<double>(p.z) - p0.z;
+      area[0] += (uy * vz - uz * vy) / 2, area[1] += (uz * vx - ux * vz) / 2, area[2] += (ux * vy - uy * vx) / 2;
+      previous = p;
+    }
+    // Turned to the face's outer side: the placed outline may run either way round.
+    double n[3];
+    OutwardNormalOf(*face, n);
+    const double size = std::sqrt(area[0] * area[0] + area[1] * area[1] + area[2] * area[2]);
+    const double sign = area[0] * n[0] + area[1] * n[1] + area[2] * n[2] < 0.0 ? -1.0 : 1.0;
+    for (int k = 0; k < 3; ++k) sum[k] += sign * area[k];
+    total += size;
+  }
+  // A face left out or kept twice leaves its whole area; the single-precision points leave about
+  // a ten-millionth of each face's.
+  const double open = std::sqrt(sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2]);
+  return open <= 1e-5 * total + 1e-9;
 }
 
 // A key that orders points seen from above along a Z-shaped curve through the box: points near
@@ -199,15 +330,6 @@ using CClassifyStoreLease = TThreadStoreLease<TClassifyStore>;
 
 }  // namespace
 
-void SeedSolidRandom(std::uint32_t seed) { randomState = seed; }
-
-std::uint32_t NextSolidRandom() {
-  randomState = randomState * 214013u + 2531011u;
-  return (randomState >> 16) & 0x7fffu;
-}
-
-float SolidJitterAmount() { return 0.08888f + static_cast<float>(NextSolidRandom() % 1000) / 30000.0f; }
-
 // ------------------------------------------------------------------------------ face pass
 
 void C3DPrimitive::IntersectFaces(std::vector<TIntersectPoint3D>& onA, std::vector<TIntersectPoint3D>& onB, bool force,
@@ -216,6 +338,7 @@ void C3DPrimitive::IntersectFaces(std::vector<TIntersectPoint3D>& onA, std::vect
   onB.clear();
   IntersectionFailed = false;
   TouchCount = 0;
+  coplanarPairs_.clear();
   // Outside an operation nothing tells when the other solid moves: its index is not kept.
   struct TForget {
     C3DPrimitive& Solid;
@@ -298,6 +421,10 @@ void C3DPrimitive::IntersectFaces(std::vector<TIntersectPoint3D>& onA, std::vect
         if (stopAtTouch) return;
       }
       if (coplanar) {
+        if (noteCoplanar_) {
+          coplanarPairs_.emplace_back(a, face);
+          continue;
+        }
         IntersectionFailed = true;
         return;
       }
@@ -479,6 +606,8 @@ bool C3DPrimitive::Combine(std::unique_ptr<C3DPrimitive> owned, TOperation opera
     C3DPrimitive& Solid;
     ~TRelease() {
       Solid.OtherSolid = nullptr;
+      Solid.noteCoplanar_ = false;
+      Solid.coplanarPairs_.clear();
       Solid.keepPairIndex_ = false;
       Solid.ForgetPairIndex();
       Solid.givenBoxes_ = nullptr;
@@ -497,6 +626,8 @@ bool C3DPrimitive::Combine(std::unique_ptr<C3DPrimitive> owned, TOperation opera
   const bool force = operation != TOperation::Union;
   std::vector<TIntersectPoint3D> onA, onB;
   bool done = false;
+  noteCoplanar_ = true;
+  LastCoplanarPairs = 0;
   // A pass depends only on the two solids, whether it stops at a touch and whether it is early;
   // when B did not move since a failed pass that asked the same, it would find the same records
   // and fail again, so it is not run (the jitter draws go on as before: one seed, one model).
@@ -506,21 +637,29 @@ bool C3DPrimitive::Combine(std::unique_ptr<C3DPrimitive> owned, TOperation opera
     LastOperationPasses = pass;
     // The union traces nothing: a failed pass must not take the loops of earlier operations.
     if (operation == TOperation::Union) LoopMark = Loops->GetCount();
-    // In the first three passes a one-sided pair fails the pass: no need to look further.
-    const bool stopAtTouch = pass <= 3;
+    // A one-sided pair fails the first three passes unless it comes with faces in one plane,
+    // which are resolved as they lie: the pass is run through to find them.
+    const bool stopAtTouch = false;
     const bool early = pass <= 2;
     bool failed = true;
     const bool sameRecords = repeatKnown && stopAtTouch == lastStop;
     const bool failsAgain =
-        sameRecords && (IntersectionFailed || (TouchCount > 0 && pass <= 3) ||
+        sameRecords && (IntersectionFailed || (TouchCount > 0 && pass <= 3 && coplanarPairs_.empty()) ||
+                        (!coplanarPairs_.empty() && onA.empty() && onB.empty()) ||
                         (operation == TOperation::Intersection && !lastTraced && early == lastEarly));
     if (!failsAgain) {
       IntersectFaces(onA, onB, force, stopAtTouch);
+      // Faces in one plane are cut along the edges of the other's faces that touch that plane:
+      // the union, which otherwise takes nothing from a one-sided pair, asks again for them.
+      if (!coplanarPairs_.empty() && !force) IntersectFaces(onA, onB, true, stopAtTouch);
+      const bool coplanar = !coplanarPairs_.empty();
       EarlyPass = early;
       bool traced = true;
       if (operation != TOperation::Union) traced = TraceIntersectionLoops(onA);
-      failed = IntersectionFailed || (operation == TOperation::Intersection && !traced) ||
-               (TouchCount > 0 && pass <= 3);
+      // Faces in one plane that meet the other solid nowhere else are left to the perturbation.
+      const bool unresolved = coplanar && onA.empty() && onB.empty();
+      failed = IntersectionFailed || unresolved || (operation == TOperation::Intersection && !traced) ||
+               (TouchCount > 0 && pass <= 3 && !coplanar);
       lastStop = stopAtTouch, lastEarly = early, lastTraced = traced;
     } else {
       EarlyPass = early;
@@ -531,12 +670,23 @@ bool C3DPrimitive::Combine(std::unique_ptr<C3DPrimitive> owned, TOperation opera
       // Neither solid's faces change before both are classified.
       givenBoxes_ = &ownBoxes_;
       if (pairIndex_ != nullptr && pairIndexOf_ == &b) b.givenBoxes_ = &pairBoxes_;
+      LastCoplanarPairs = static_cast<std::int32_t>(coplanarPairs_.size());
+      bool evaluated = true;
       if (onA.empty() && onB.empty())
         EvaluateWithoutRecords(b, operation);
       else
-        EvaluateRecords(b, operation, onA, onB);
-      done = true;
-      break;
+        evaluated = EvaluateRecords(b, operation, onA, onB);
+      if (evaluated) {
+        done = true;
+        break;
+      }
+      // The faces in one plane could not be cut cleanly where they lie: from here on they fail
+      // the pass, and B is perturbed as for any other failed pass.
+      givenBoxes_ = nullptr;
+      b.givenBoxes_ = nullptr;
+      noteCoplanar_ = false;
+      LastCoplanarPairs = 0;
+      repeatKnown = false;
     }
     DiscardPassLoops();
     if (pass == kMostPasses) break;
@@ -620,7 +770,7 @@ void C3DPrimitive::EvaluateWithoutRecords(C3DPrimitive& b, TOperation operation)
   }
 }
 
-void C3DPrimitive::EvaluateRecords(C3DPrimitive& b, TOperation operation, std::vector<TIntersectPoint3D>& onA,
+bool C3DPrimitive::EvaluateRecords(C3DPrimitive& b, TOperation operation, std::vector<TIntersectPoint3D>& onA,
                                    std::vector<TIntersectPoint3D>& onB) {
   const bool subtraction = operation == TOperation::Subtraction;
   const bool intersection = operation == TOperation::Intersection;
@@ -629,10 +779,31 @@ void C3DPrimitive::EvaluateRecords(C3DPrimitive& b, TOperation operation, std::v
   std::vector<CPolygon*>& discard = store->Discard;  // deleted once no list holds them
   keep.clear(), discard.clear();
   const TTransformMatrix identity;
+  // The faces of each solid that lie in one plane with faces of the other.
+  std::unordered_map<const CPolygon*, std::vector<CPolygon*>> partnersOfA, partnersOfB;
+  for (const auto& [fa, fb] : coplanarPairs_) {
+    partnersOfA[fa].push_back(fb);
+    partnersOfB[fb].push_back(fa);
+  }
 
   // Splits the faces of one solid that records lie on; the others stay in the working list,
   // which is then classified from its last face to its first.
   auto process = [&](C3DPrimitive& own, C3DPrimitive& other, std::vector<TIntersectPoint3D>& records, bool first) {
+    const auto& partners = first ? partnersOfA : partnersOfB;
+    const float shift = first && subtraction ? 0.05f : 0.0f;
+    const bool surfaceInside = first || !subtraction;
+    const bool keepInside = first ? intersection : operation != TOperation::Union;
+    // A face (or piece) in one plane with faces of the other solid is judged by a point well
+    // inside it: where it overlaps one of them by their facing, elsewhere by which side of the
+    // other solid it lies on. True when it is kept.
+    auto keptInPlane = [&](const CPolygon& face, const std::vector<CPolygon*>& with) {
+      T2DCoordDef inner{};
+      if (!PointWellInside(face, inner)) return false;
+      const int verdict = CoplanarVerdict(face, inner, with, first);
+      if (verdict >= 0) return verdict == 1;
+      bool onSurface = false;
+      return other.ContainsPoint(face.PlacePoint2D(inner), onSurface, surfaceInside, true) == keepInside;
+    };
     std::vector<CPolygon*>& working = store->Working;
     working.clear();
     for (CPolygon* face : own.Faces) working.push_back(face);
@@ -650,6 +821,14 @@ void C3DPrimitive::EvaluateRecords(C3DPrimitive& b, TOperation operation, std::v
       const auto at = slot.find(face);
       if (at == slot.end() || at->second == SIZE_MAX || working[at->second] == nullptr) continue;
       if (first && operation != TOperation::Union) RemoveRepeatedSegments(group);
+      if (const auto inPlane = partners.find(face); inPlane != partners.end()) {
+        std::vector<CPolygon*> pieces = AllPiecesInPlane(*face, inPlane->second, group);
+        if (pieces.empty()) continue;
+        working[at->second] = nullptr;
+        discard.push_back(face);
+        for (CPolygon* piece : pieces) (keptInPlane(*piece, inPlane->second) ? keep : discard).push_back(piece);
+        continue;
+      }
       std::unique_ptr<TListT<CPolygon>> pieces =
           face->SplitByIntersection(nullptr, &other, false, identity, group, keepOutside);
       if (pieces == nullptr) continue;
@@ -664,15 +843,12 @@ void C3DPrimitive::EvaluateRecords(C3DPrimitive& b, TOperation operation, std::v
       for (CPolygon* piece : *pieces) keep.push_back(piece);
       pieces->SetCount(0);
     }
-    const float shift = first && subtraction ? 0.05f : 0.0f;
-    const bool surfaceInside = first || !subtraction;
-    const bool keepInside = first ? intersection : operation != TOperation::Union;
     // The inside tests are asked in an order that visits the other solid's faces place by place
     // (the test points in Z-order seen from above), which keeps a large solid's faces in the
     // caches; each answer depends on its point alone.
     // Faces without points are marked here, so that sorting the faces into kept and discarded
     // below need not read every face again.
-    constexpr std::uint8_t kOutside = 0, kInside = 1, kEmpty = 2;
+    constexpr std::uint8_t kOutside = 0, kInside = 1, kEmpty = 2, kKept = 3, kGone = 4;
     // Only the points of the faces asked about are read.
     std::vector<T3DCoordDef>& points = store->Points;
     points.resize(working.size());
@@ -689,6 +865,10 @@ void C3DPrimitive::EvaluateRecords(C3DPrimitive& b, TOperation operation, std::v
         insides[i] = kEmpty;
         continue;
       }
+      if (const auto inPlane = partners.find(face); inPlane != partners.end()) {
+        insides[i] = keptInPlane(*face, inPlane->second) ? kKept : kGone;
+        continue;
+      }
       points[i] = TestPointOf(*face, shift);
       asked.push_back(TAsk{ZOrder(points[i], lo, hi), static_cast<std::uint32_t>(i)});
     }
@@ -701,8 +881,12 @@ void C3DPrimitive::EvaluateRecords(C3DPrimitive& b, TOperation operation, std::v
     for (std::size_t i = working.size(); i-- > 0;) {
       CPolygon* face = working[i];
       if (face == nullptr) continue;
-      if (insides[i] == kEmpty) {
+      if (insides[i] == kEmpty || insides[i] == kGone) {
         discard.push_back(face);
+        continue;
+      }
+      if (insides[i] == kKept) {
+        keep.push_back(face);
         continue;
       }
       const bool inside = insides[i] == kInside;
@@ -717,10 +901,26 @@ void C3DPrimitive::EvaluateRecords(C3DPrimitive& b, TOperation operation, std::v
   givenBoxes_ = nullptr;
   b.givenBoxes_ = nullptr;
 
+  // Faces in one plane were cut along edges that only touch their plane: should a cut have gone
+  // astray, the kept faces would leave a gap or cover a place twice, and their areas, taken as
+  // vectors, would no longer add up to nothing as those of a closed surface do. The operation
+  // then lets the pieces go and leaves both solids as they were.
+  if (!coplanarPairs_.empty() && !Encloses(keep)) {
+    std::unordered_set<const CPolygon*> own;
+    for (CPolygon* face : Faces) own.insert(face);
+    for (CPolygon* face : b.Faces) own.insert(face);
+    for (std::vector<CPolygon*>* list : {&keep, &discard})
+      for (CPolygon* face : *list)
+        if (own.count(face) == 0) delete face;
+    keep.clear(), discard.clear();
+    return false;
+  }
+
   // Assemble: both lists let go of their faces; what is kept comes back to A in order, the
   // rest is deleted with the discard list.
   Faces.SetCount(0);
   b.Faces.SetCount(0);
   for (CPolygon* face : keep) Faces.Add(face);
   for (CPolygon* face : discard) delete face;
+  return true;
 }

@@ -17,6 +17,7 @@
 #include "foundation/number_text.h"
 #include "foundation/streams.h"
 #include "foundation/units.h"
+#include "geometry/model_random.h"
 #include "geometry/polygon.h"
 #include "jobs/job.h"
 #include "jobs/part.h"
@@ -138,6 +139,9 @@ void CPart::ComputeProperties(CCollectionDrawingContainer* drawing, TPartPropert
     return;
   }
   ProgressScope progress(*FProgress, drawing == nullptr && showProgress);
+  // What the working copy and its processing draw (the circles' start angles) comes from a
+  // generator of this computation: the same design always gives the same facts.
+  const TModelRandomScope random;
   std::unique_ptr<CCollectionDrawingContainer> copy;
   CCollectionDrawingContainer* working = drawing;
   if (working == nullptr && FDesign != nullptr) {

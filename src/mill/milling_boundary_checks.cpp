@@ -201,8 +201,12 @@ std::unique_ptr<CMachineDrawingContainer> CMillingExpert::BuildViewWithProjectio
   }
   try {
     std::unique_ptr<CMachineDrawingContainer> copy = CloneOf(*source);
-    // The pieces each other view projects, with their own depths (not merged into one outline).
-    if (copy != nullptr) BuildViewProfileRegions(drawing, view, false, true, copy.get(), false);
+    // A side view gets the pieces each other view projects, with their own depths. Top and
+    // Bottom get no separate pieces: their projection is the outline the side views give the
+    // part seen from above, merged, linked to the region that shaped it last, which is all the
+    // protrusion check asks of them.
+    const bool merged = view == vTop || view == vBottom;
+    if (copy != nullptr) BuildViewProfileRegions(drawing, view, merged, true, copy.get(), false);
     return copy;
   } catch (...) {
     std::unique_ptr<CMachineDrawingContainer> none;

@@ -13,6 +13,8 @@ namespace {
 
 constexpr double kZeroHeight = 1e-10;
 constexpr double kZeroBase = 0.0001;
+// How far under an item's height the material is looked for when the height lies on a face.
+constexpr double kOnFloor = 0.001;
 
 std::uint8_t RoleOf(CDrawingPrim* item) {
   const std::uint8_t role = item != nullptr ? item->GetRegionRole() : 0;
@@ -31,6 +33,25 @@ void RightHandedFrames(C3DPrimitive& t) {
     for (std::int32_t i = 0; i < face->PointCount; ++i) face->Points[i].y = -face->Points[i].y;
     face->UpdateProperties();
     face->RefreshBounds();
+  }
+}
+
+// Re-expresses every face of the item solid in a frame whose origin is the point of its plane
+// nearest the part's middle. An open prism's walls start at its far end, thousands of units off:
+// in single precision the points the solid operations cut there at the part's faces would lie a
+// few ten-thousandths beside them, and the part's surface would not close.
+void FrameFacesAtThePart(C3DPrimitive& t, const CMachine3DPrimitive& s) {
+  const double cx = (s.OuterBox[0] + s.OuterBox[2]) / 2, cy = (s.OuterBox[1] + s.OuterBox[3]) / 2,
+               cz = s.Thickness / 2;
+  for (CPolygon* face : t.Faces) {
+    if (face == nullptr) continue;
+    TTransformMatrix inverse;
+    TTransformMatrix::Invert(face->Placement, inverse);
+    double x, y, z;
+    TTransformMatrix::TransformPoint(inverse, cx, cy, cz, x, y, z);
+    TTransformMatrix at = face->Placement;
+    TTransformMatrix::TransformPoint(face->Placement, x, y, 0.0, at.M[12], at.M[13], at.M[14]);
+    face->Rebase(at);
   }
 }
 
@@ -125,10 +146,16 @@ std::unique_ptr<CMachine3DPrimitive> BuildDefinitionSolid(CMachine3DPrimitive& s
         T2DCoordDef inner{};
         bool inside = false;
         if (d.Outline != nullptr && InteriorPointOf(*d.Outline, inner) && s.Faces.GetCount() > 0) {
-          float x, y, z;
-          TransformPoint3D(d.Opposite ? m2 : m1, inner.x, inner.y, static_cast<float>(h), x, y, z);
+          auto insideAt = [&](double height, bool& onSurface) {
+            float x, y, z;
+            TransformPoint3D(d.Opposite ? m2 : m1, inner.x, inner.y, static_cast<float>(height), x, y, z);
+            return s.ContainsPoint(T3DCoordDef{x, y, z}, onSurface, false, true);
+          };
           bool onSurface = false;
-          inside = s.ContainsPoint(T3DCoordDef{x, y, z}, onSurface, false, true);
+          inside = insideAt(h, onSurface);
+          // On a floor already cut at this height (two pockets of one depth crossing) the point
+          // lies on the surface: the material under it says that this is a pocket too.
+          if (!inside && onSurface) inside = insideAt(h - kOnFloor, onSurface);
         }
         if (inside) {
           adding = false;
@@ -237,6 +264,7 @@ std::unique_ptr<CMachine3DPrimitive> BuildDefinitionSolid(CMachine3DPrimitive& s
   t->Faces.Add(upper.release());
   t->ApplyTransform();
   RightHandedFrames(*t);
+  if (top >= openEnd || bottom <= -openEnd) FrameFacesAtThePart(*t, s);
   t->RefreshFaceBounds();
   t->UpdateBounds();
   if (d.Opposite) t->SetFacesDrawReversed(true);

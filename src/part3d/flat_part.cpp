@@ -687,9 +687,9 @@ std::unique_ptr<CPolygon> BuildSideSilhouette(CMachine3DPrimitive& s, int v, CCo
 
 bool BuildFlatPart3D(CMachine3DPrimitive& s, CCollectionDrawingContainer& design, double step) {
   s.FlatBuild = true;
-  SeedSolidRandom(kSolidModelSeed);
-  // The circles' start angles come from the run-time library's generator: one design, one model.
-  std::srand(kSolidModelSeed);
+  // The build's own generator: its draws (circles' start angles, contour distances, base-height
+  // offsets, the solid operations' perturbations) do not depend on any other build.
+  const TModelRandomScope random(kSolidModelSeed);
   const int views = std::min(design.GetCount(), 6);
   CDrawingContainer* top = views > 0 ? design.GetContainer(0) : nullptr;
   if (top == nullptr) return false;

@@ -133,9 +133,9 @@ TMachinedBuildResult BuildMachinedPart3D(CMachine3DPrimitive& s, CCollectionDraw
                                          bool baseOnly, bool threadDetail, int mainMachineType) {
   TMachinedBuildResult result;
   s.Loops = std::make_unique<TListT<TListT<T3DCoordDef>>>(true, true);
-  SeedSolidRandom(kSolidModelSeed);
-  // The circles' start angles come from the run-time library's generator: one design, one model.
-  std::srand(kSolidModelSeed);
+  // The build's own generator: its draws (circles' start angles, contour distances, base-height
+  // offsets, the solid operations' perturbations) do not depend on any other build.
+  const TModelRandomScope random(kSolidModelSeed);
   s.ProgressTotal = 0;
   s.ProgressDone = 0;
   const std::int32_t gaveUpBefore = s.GaveUpOperations;

@@ -77,6 +77,9 @@ double SolidVolumeFromFaces(C3DPrimitive& solid, double centre[3]) {
 }
 
 std::unique_ptr<CMachinedPartSolid> BuildMachinedPartSolid(CCollectionDrawingContainer& drawing, int mainMachineType) {
+  // The copy and the build draw from a generator of their own: the facts of one design do not
+  // depend on what was built before or beside them.
+  const TModelRandomScope random;
   // The builder changes the design it reads (selection groups, tool paths, roles): it gets a
   // copy of its own.
   std::unique_ptr<CCollectionDrawingContainer> copy(drawing.CreateManufacturingCopy(0, true));
@@ -139,6 +142,7 @@ void CBentPartSolid::GetBounds(double minimum[3], double maximum[3]) {
 std::unique_ptr<CBentPartSolid> BuildBentPartSolid(CCollectionDrawingContainer& drawing,
                                                    const std::vector<CDrawingPrim*>& bendLines, bool& failed) {
   failed = false;
+  const TModelRandomScope random;
   // The fold changes the design it works on: a copy with texts as lines, the bend lines found
   // again in it by ident.
   std::unique_ptr<CCollectionDrawingContainer> copy(MakeConvertedCopy(&drawing, ConvertOptionsTexts));

@@ -208,6 +208,9 @@ std::uint8_t PreviewModelKindOf(CPart& part) {
 
 std::unique_ptr<TPreviewModelRequest> MakePreviewModelRequest(CCollectionDrawingContainer& design, CPart* part,
                                                               std::uint8_t kind) {
+  // The copy's processing draws for its circles from a generator of its own: the same design
+  // always gives the same copy.
+  const TModelRandomScope random;
   auto request = std::make_unique<TPreviewModelRequest>();
   request->Kind = part != nullptr ? kind : kPreviewMachinedModel;
   request->Copy.reset(CContainersConverter().Convert(&design, true));
@@ -226,6 +229,7 @@ std::unique_ptr<TPreviewModelRequest> MakePreviewModelRequest(CCollectionDrawing
 }
 
 TPreviewModelResult BuildPreviewModel(TPreviewModelRequest& request) {
+  const TModelRandomScope random;
   if (request.Kind == kPreviewSheetModel && request.HasPart) return BuildSheetPreviewModel(request);
   return BuildMachinedPreviewModel(request);
 }

@@ -495,15 +495,17 @@ void BuildTopOrBottom(CCollectionDrawingContainer& copy, std::uint8_t view, CDra
         y1 = c.Recess ? o.MinY - 0.01 : o.MaxY - 0.01;
         y2 = c.Recess ? o.MaxY - h + 0.01 : o.MaxY - h;
         break;
+      // A side view's x runs along the part's y (its own y is the height): the Left view from the
+      // far side, the Right view from the near one.
       case 2:
         x1 = c.Recess ? o.MaxX - h - 0.01 : o.MaxX - h;
         x2 = c.Recess ? o.MinX + 0.01 : o.MaxX - 0.01;
-        y1 = o.MaxY - c.MaxY, y2 = o.MaxY - c.MinY;
+        y1 = o.MaxY - c.MaxX, y2 = o.MaxY - c.MinX;
         break;
       default:
         x1 = c.Recess ? o.MaxX - 0.01 : o.MinX + 0.01;
         x2 = c.Recess ? o.MinX + h + 0.01 : o.MinX + h;
-        y1 = o.MinY + c.MinY, y2 = o.MinY + c.MaxY;
+        y1 = o.MinY + c.MinX, y2 = o.MinY + c.MaxX;
         break;
     }
     c.Rectangle = std::make_unique<CPolygon>();

@@ -4,6 +4,7 @@
 #include <CGAL/Polygon_mesh_processing/corefinement.h>
 #include <CGAL/Polygon_mesh_processing/measure.h>
 #include <CGAL/Polygon_mesh_processing/orientation.h>
+#include <CGAL/Polygon_mesh_processing/self_intersections.h>
 #include <CGAL/Polygon_mesh_processing/triangulate_faces.h>
 #include <CGAL/Surface_mesh.h>
 #include <CGAL/boost/graph/generators.h>
@@ -46,6 +47,11 @@ TMesh TMesh::Box(double x0, double y0, double z0, double x1, double y1, double z
   return out;
 }
 
+bool TMesh::ReadOff(const std::string& path, TMesh& out) {
+  std::ifstream in(path);
+  return in && (in >> out.impl_->mesh) && !out.impl_->mesh.is_empty();
+}
+
 bool TMesh::ReadClosedOff(const std::string& path, TMesh& out) {
   std::ifstream in(path);
   Mesh& m = out.impl_->mesh;
@@ -62,6 +68,14 @@ std::size_t TMesh::FaceCount() const { return impl_->mesh.number_of_faces(); }
 bool TMesh::IsEmpty() const { return impl_->mesh.is_empty(); }
 
 double TMesh::Volume() const { return PMP::volume(impl_->mesh); }
+
+double TMesh::Area() const { return PMP::area(impl_->mesh); }
+
+bool TMesh::IsClosed() const { return CGAL::is_closed(impl_->mesh); }
+
+bool TMesh::IsOutward() const { return PMP::is_outward_oriented(impl_->mesh); }
+
+bool TMesh::SelfIntersects() const { return PMP::does_self_intersect(impl_->mesh); }
 
 void TMesh::Clear() { impl_->mesh.clear(); }
 

@@ -29,6 +29,8 @@ class TMesh {
   // The box [x0, x1] x [y0, y1] x [z0, z1], triangulated and facing out.
   static TMesh Box(double x0, double y0, double z0, double x1, double y1, double z1);
 
+  // The mesh of an OFF file; false when the file cannot be read or holds no mesh.
+  static bool ReadOff(const std::string& path, TMesh& out);
   // The mesh of an OFF file; false when the file cannot be read or holds no closed mesh.
   static bool ReadClosedOff(const std::string& path, TMesh& out);
 
@@ -38,6 +40,14 @@ class TMesh {
   bool IsEmpty() const;
   // The volume the mesh bounds.
   double Volume() const;
+  // The sum of its triangles' areas.
+  double Area() const;
+  // Every edge has a face on both sides.
+  bool IsClosed() const;
+  // A closed mesh's faces turn their fronts outwards.
+  bool IsOutward() const;
+  // Two faces that are not neighbours meet (or neighbours overlap).
+  bool SelfIntersects() const;
   void Clear();
 
   struct TImpl;

@@ -161,8 +161,20 @@ TEST_F(RegionMaps, RegionTouchingItsOuterOutlineFromInsideIsNested) {
   CGroup* corner = Rect(0, 0, 20, 20);          // straights only: shares two edges
   CCircle* resting = Circle(50, 10, 10);        // a curve resting on the bottom edge
   CGroup* outside = Rect(100, 0, 120, 20);      // shares an edge from outside
+  // An L in the top left corner, along two edges: concave, moved in corner by corner.
+  const std::vector<T2DPoint> ell = {{0, 30}, {30, 30}, {30, 40}, {10, 40}, {10, 50}, {0, 50}};
+  std::vector<CGraphic*> lines;
+  for (std::size_t i = 0; i < ell.size(); ++i) {
+    const T2DPoint& a = ell[i];
+    const T2DPoint& b = ell[(i + 1) % ell.size()];
+    lines.push_back(view.AddStraightForMachine(kLaser, true, a.x, a.y, b.x, b.y));
+  }
+  CGroup* corneredEll = view.NewGroupFromItems(lines.data(), static_cast<int>(lines.size()));
+  corneredEll->SetLineMachineTool(kLaser);
   EXPECT_EQ(view.GetOuterRegionOf(corner), plate);
   EXPECT_EQ(view.GetOuterRegionOf(resting), plate);
+  EXPECT_EQ(view.GetOuterRegionOf(corneredEll), plate);
+  EXPECT_TRUE(view.RegionsNested(plate, corneredEll));
   EXPECT_EQ(view.GetOuterRegionOf(outside), nullptr);
   EXPECT_EQ(view.GetOuterRegionOfAny(corner), plate);
   EXPECT_FALSE(Entry(corner)->HasCurvedMembers);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "checker_report.h"
 #include "geometry/intersect3d.h"
@@ -141,6 +143,25 @@ TEST(Intersect3D, OutlineRunningAlongTheLine) {
   const float lo = std::min(r.A[0].x, r.A[1].x), hi = std::max(r.A[0].x, r.A[1].x);
   EXPECT_NEAR(lo, -2.0, 1e-5);
   EXPECT_NEAR(hi, 0.0, 1e-5);
+}
+
+// A face resting on the line along one of its edges, forced: the face the line crosses gets the
+// stretch of that edge, whichever of the resting face's edges lies on the line (the first one
+// too, where the walk round its outline starts).
+TEST(Intersect3D, AFaceRestingOnTheLineGivesItsEdgesStretch) {
+  auto wall = FaceThrough({{-5, 0, -5}, {5, 0, -5}, {5, 0, 5}, {-5, 0, 5}});
+  const std::vector<V3> corners = {{-1, 0, 0}, {1, 0, 0}, {1, 2, 0}, {-1, 2, 0}};
+  for (std::size_t first = 0; first < corners.size(); ++first) {
+    SCOPED_TRACE(first);
+    std::vector<V3> turned;
+    for (std::size_t k = 0; k < corners.size(); ++k) turned.push_back(corners[(first + k) % corners.size()]);
+    auto resting = FaceThrough(turned);
+    TResult r = Intersect(*wall, *resting, true);
+    EXPECT_TRUE(r.OneSided);
+    ASSERT_EQ(r.A.size(), 2u);
+    EXPECT_NEAR(std::min(r.A[0].x, r.A[1].x), -1.0, 1e-5);
+    EXPECT_NEAR(std::max(r.A[0].x, r.A[1].x), 1.0, 1e-5);
+  }
 }
 
 TEST(PairIntersectionPoints, TrimsAndPairs) {

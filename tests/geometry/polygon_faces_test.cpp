@@ -164,6 +164,49 @@ TEST(Triangulation, TrianglesTileTheOutlineAsShapelySeesIt) {
   }
 }
 
+// A plate perforated in rows whose holes each stand on a corner, the corners of a row a few
+// thousandths off one line: ears between three such corners once passed the angle test's
+// tolerance turned the wrong way, and their triangles lay over their neighbours.
+TEST(Triangulation, EarsBetweenHoleBottomsNearlyInLineTurnWithTheOutline) {
+  for (const bool reversed : {false, true}) {
+    SCOPED_TRACE(reversed ? "reversed" : "as drawn");
+    std::vector<std::vector<T2DCoordDef>> rings = {{{0, 0}, {100, 0}, {100, 60}, {0, 60}}};
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 6; ++c) {
+        const double cx = 12.5 + 15 * c, cy = 15 + 15 * r + 0.001 * (1 + (c * 7 + r * 3) % 4);
+        std::vector<T2DCoordDef> hole;
+        for (int k = 15; k >= 0; --k) {
+          const double a = -std::numbers::pi / 2 + k * 2 * std::numbers::pi / 16;
+          hole.push_back({static_cast<float>(cx + 3 * std::cos(a)), static_cast<float>(cy + 3 * std::sin(a))});
+        }
+        rings.push_back(hole);
+      }
+    CPolygon face;
+    perforated_plate::Fill(face, rings[0]);
+    for (std::size_t i = 1; i < rings.size(); ++i) {
+      CPolygon hole;
+      perforated_plate::Fill(hole, rings[i]);
+      face.AddHole(hole);
+    }
+    face.MergeHoles();
+    face.Reversed = reversed;
+    face.UpdateProperties();
+    ASSERT_EQ(face.Triangulate(), 0);
+    double covered = 0.0;
+    int against = 0;
+    for (const Tri& t : TrianglesOf(face)) {
+      const T2DCoordDef &a = face.Points[t[0]], &b = face.Points[t[1]], &c = face.Points[t[2]];
+      const double twice = (static_cast<double>(b.x) - a.x) * (static_cast<double>(c.y) - a.y) -
+                           (static_cast<double>(b.y) - a.y) * (static_cast<double>(c.x) - a.x);
+      const double area = (reversed ? -twice : twice) / 2;
+      if (area < -1e-9) ++against;
+      covered += std::fabs(area);
+    }
+    EXPECT_EQ(against, 0);
+    EXPECT_NEAR(covered, face.Area, 1e-6 * face.Area);
+  }
+}
+
 TEST(OutlineBreaks, BridgeEdgesOfAMergedHole) {
   // Points 2/9 and 3/8 coincide: the bridge runs from 2 to 3 and back from 8 to 9. The
   // wireframe breaks after 2 (before the bridge) and after 8 (the return).

@@ -2,6 +2,8 @@
 // on small figures and against shapely on a table of pairs.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -197,8 +199,11 @@ TEST(PolygonDifference, AnInnerSquareBecomesABridgedHole) {
       int bridges = 0;
       for (const T2DCoordDef& p : piece.Points) bridges += (p.x == 10 && p.y == rightmost.y) ? 1 : 0;
       EXPECT_EQ(bridges, 2);
-      // Against the outline's winding: the inner square's area is taken away, not added.
+      // Against the outline's winding: the inner square's area is taken away, not added, and
+      // the piece's own figures say so.
       EXPECT_NEAR(AreaOf(piece), 96.0, 1e-4);
+      EXPECT_NEAR(piece.Area, 96.0, 1e-4);
+      EXPECT_EQ(piece.Clockwise, aClockwise);
       EXPECT_FALSE(Inside(piece, 5, 5));
       EXPECT_TRUE(Inside(piece, 2, 5));
       EXPECT_TRUE(piece.Concave);
@@ -206,6 +211,42 @@ TEST(PolygonDifference, AnInnerSquareBecomesABridgedHole) {
       std::unique_ptr<TListT<CPolygon>> known = a.Subtract(b, prOtherInside);
       ASSERT_NE(known, nullptr);
       EXPECT_TRUE(SamePoints((*known)[0]->Points, piece.Points));
+    }
+  }
+}
+
+// An outline holding a hole through a bridge, united with a rectangle over the bridge: the hole
+// stays, less what the rectangle covers of it, whichever operand holds it.
+TEST(PolygonUnion, AHoleBridgedIntoAnOperandStaysOpen) {
+  struct Case {
+    const char* Name;
+    Points Other;
+    double Area;
+    std::vector<std::array<float, 2>> Open, Filled;
+  };
+  const Case cases[] = {
+      {"over the bridge", Rect(8, 2, 15, 8), 100 + 5 * 6 - 4, {{5, 5}, {4.5f, 4.5f}}, {{9, 5}, {12, 5}}},
+      {"over half the hole", Rect(5, 2, 15, 8), 100 + 5 * 6 - 2, {{4.5f, 5}}, {{5.5f, 5}, {12, 5}}},
+      {"inside, over a corner of the hole", Rect(3, 3, 5, 5), 100 - 3, {{5.5f, 5.5f}}, {{4.5f, 4.5f}}},
+      {"inside, along the bridge", Rect(5, 3, 8, 5), 100 - 4 + 1, {{4.5f, 5.5f}}, {{5.5f, 4.5f}, {7, 4}}},
+      {"over the bridge's line", Rect(7, 4, 12, 6), 100 + 2 * 2 - 4, {{5, 5}}, {{11, 5}}},
+      {"covering the hole", Rect(3, 3, 12, 7), 100 + 2 * 4, {}, {{5, 5}, {11, 5}}},
+  };
+  for (const Case& c : cases) {
+    for (const bool holedFirst : {true, false}) {
+      SCOPED_TRACE(std::string(c.Name) + (holedFirst ? ", holed outline first" : ", holed outline second"));
+      CPolygon outline = Make(Rect(0, 0, 10, 10));
+      CPolygon hole = Make(Rect(4, 4, 6, 6));
+      std::unique_ptr<TListT<CPolygon>> holed = outline.Subtract(hole, prOtherInside);
+      ASSERT_NE(holed, nullptr);
+      CPolygon& a = *(*holed)[0];
+      CPolygon b = Make(c.Other);
+      std::unique_ptr<CPolygon> united = holedFirst ? a.Union(b) : b.Union(a);
+      ASSERT_NE(united, nullptr);
+      EXPECT_NEAR(AreaOf(*united), c.Area, 1e-3);
+      EXPECT_NEAR(united->Area, c.Area, 1e-3);
+      for (const auto& p : c.Open) EXPECT_FALSE(Inside(*united, p[0], p[1])) << p[0] << " " << p[1];
+      for (const auto& p : c.Filled) EXPECT_TRUE(Inside(*united, p[0], p[1])) << p[0] << " " << p[1];
     }
   }
 }

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <numbers>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -155,6 +157,21 @@ TEST(SolidBooleans, CrossingBoxesGiveTheExactVolumes) {
   }
 }
 
+// A hole punched through a box: the top and bottom faces each get the hole bridged in, and the
+// area they report is what is left of them (the surface the part's facts sum).
+TEST(SolidBooleans, AFacePunchedThroughReportsTheAreaLeftOfIt) {
+  const int sides = 24;
+  const double r = 2.5, h = 4;
+  const double disc = 0.5 * sides * r * r * std::sin(2 * std::numbers::pi / sides);
+  const double rim = 2 * sides * r * std::sin(std::numbers::pi / sides);
+  auto a = Box(0, 0, 0, 10, 10, h);
+  ASSERT_TRUE(a->Subtract(FacetedCylinder(5, 5, r, -1, 6, 3 * sides, 0.05)));
+  EXPECT_NEAR(ExactVolume(*a), 100 * h - disc * h, 1e-3);
+  EXPECT_NEAR(a->GetSurfaceArea(), 2 * (100 + 20 * h) - 2 * disc + rim * h, 1e-3);
+  // Only the faces over material: the top (with its hole), not the bore's walls.
+  EXPECT_NEAR(a->GetDrapedArea(), 100 - disc, 1e-3);
+}
+
 TEST(SolidBooleans, PocketFlushWithTheTopOpensThroughIt) {
   for (std::uint32_t seed : {kSolidModelSeed, 7u, 12345u}) {
     SCOPED_TRACE(seed);
@@ -186,34 +203,42 @@ TEST(SolidBooleans, PocketFlushWithTheTopOpensThroughIt) {
   }
 }
 
-TEST(SolidBooleans, CoplanarFacesRetryPerturbedAndGiveUpSaysSo) {
-  // A flush top shared by a union: with grow flags B shrinks by g and the retry goes through.
-  {
+TEST(SolidBooleans, CoplanarFacesAreResolvedWhereTheyLieElseRetriedPerturbed) {
+  // A top shared by a union: the faces in that plane are cut along each other's edges and the
+  // part where they overlap is kept once; B is not moved, with grow flags or without.
+  for (const bool grow : {true, false}) {
+    SCOPED_TRACE(grow ? "grow flags" : "no grow flags");
     SeedSolidRandom(kSolidModelSeed);
     auto a = Box(0, 0, 0, 10, 10, 10);
-    a->GrowAlong[0] = a->GrowAlong[1] = a->GrowAlong[2] = true;
+    a->GrowAlong[0] = a->GrowAlong[1] = a->GrowAlong[2] = grow;
     ASSERT_TRUE(a->Unite(Box(5, 2, 2, 15, 8, 10)));
-    EXPECT_GT(a->LastOperationPasses, 1);
+    EXPECT_EQ(a->LastOperationPasses, 1);
+    EXPECT_GE(a->LastCoplanarPairs, 1);
     EXPECT_EQ(a->GaveUpOperations, 0);
-    EXPECT_GT(ExactVolume(*a), 1000 + 5 * 5.5 * 7.5);
+    EXPECT_NEAR(ExactVolume(*a), 1000 + 5 * 6 * 8, 1e-3);
+    T3DCoordDef lo, hi;
+    a->GetBounds(lo, hi);
+    EXPECT_NEAR(hi.x, 15, 1e-4);
+    EXPECT_NEAR(hi.z, 10, 1e-4);
   }
-  // Without grow flags nothing changes until the shift after the fifth pass: the sixth pass
-  // finds B moved by (dx, dy, -dz) (the view is the top's), drawn dz, dy, dx.
+  // Boxes side by side sharing a whole face meet nowhere else: nothing cuts the faces in that
+  // plane, and B is perturbed as before. Without grow flags nothing changes until the shift after
+  // the fifth pass: the sixth pass finds B moved by (dx, dy, -dz) (the view is the top's), drawn
+  // dz, dy, dx, apart from A.
   {
     SeedSolidRandom(kSolidModelSeed);
     for (int pass = 1; pass <= 4; ++pass) SolidJitterAmount();  // the growths that changed nothing
     SolidJitterAmount();  // dz
-    const float dy = SolidJitterAmount(), dx = SolidJitterAmount();
+    SolidJitterAmount();  // dy
+    const float dx = SolidJitterAmount();
     SeedSolidRandom(kSolidModelSeed);
     auto a = Box(0, 0, 0, 10, 10, 10);
-    ASSERT_TRUE(a->Unite(Box(5, 2, 2, 15, 8, 10)));
+    ASSERT_TRUE(a->Unite(Box(10, 0, 0, 20, 10, 10)));
     EXPECT_EQ(a->LastOperationPasses, 6);
     T3DCoordDef lo, hi;
     a->GetBounds(lo, hi);
-    EXPECT_NEAR(hi.x, 15 + dx, 1e-4);
-    EXPECT_NEAR(hi.z, 10, 1e-4);
-    EXPECT_NEAR(ExactVolume(*a), 1000 + 480 - (5 - dx) * 48, 1e-2);
-    (void)dy;  // B stays inside A across y and z
+    EXPECT_NEAR(hi.x, 20 + dx, 1e-4);
+    EXPECT_NEAR(ExactVolume(*a), 2000, 1e-2);
   }
   // An open shell never traces into closed loops: eight passes fail, A keeps its faces, B is
   // deleted, and the operation says so.
@@ -355,6 +380,8 @@ double AdmeshValue(const std::string& report, const std::string& label) {
 struct CrossingCase {
   const char* Name;
   std::function<std::unique_ptr<C3DPrimitive>()> A, B;
+  // The sampled volume comes within 1 % (thin steps between grown walls it does not resolve).
+  bool Sampled = true;
 };
 
 std::vector<CrossingCase> CrossingCases() {
@@ -366,6 +393,17 @@ std::vector<CrossingCase> CrossingCases() {
        [] { return FacetedCylinder(5, 5, 2.5, -1, 6, 72, 0.05); }},
       {"cylinder across a box edge", [] { return Box(0, 0, 0, 10, 10, 4); },
        [] { return FacetedCylinder(9.5, 4, 2, 1, 6, 48, 0.05); }},
+      // Faces in one plane, resolved where they lie.
+      {"boxes sharing their top plane", [] { return Box(0, 0, 0, 10, 10, 10); },
+       [] { return Box(5, 2, 2, 15, 8, 10); }},
+      {"cube in a box's corner", [] { return Box(0, 0, 0, 10, 10, 10); }, [] { return Box(5, 5, 5, 10, 10, 10); }},
+      {"grooves of one depth crossing",
+       [] {
+         auto a = Box(0, 0, 0, 20, 20, 10);
+         a->Subtract(Box(-1, 6, 6, 12, 14, 16));
+         return a;
+       },
+       [] { return Box(6, -1, 6, 14, 21, 16); }, false},
   };
 }
 
@@ -386,7 +424,9 @@ TEST(SolidBooleansAgainstAdmesh, ResultsAreClosedWithTheirVolume) {
       EXPECT_EQ(AdmeshValue(report, "Total disconnected facets"), 0.0) << report;
       EXPECT_EQ(AdmeshValue(report, "Number of parts"), 1.0) << report;
       EXPECT_NEAR(AdmeshValue(report, "Volume"), ours, ours * 0.01) << report;
-      EXPECT_NEAR(a->GetVolume(), ours, ours * 0.01);
+      if (c.Sampled) {
+        EXPECT_NEAR(a->GetVolume(), ours, ours * 0.01);
+      }
     }
   }
 }

@@ -1,9 +1,11 @@
 // A solid's faces as a closed triangle mesh for the outside checkers (admesh reads binary STL,
 // the CGAL checker OFF): corners welded within 1e-4, a corner of one face that lies on an edge
-// of another splits that edge's triangle (no T-junctions), triangles facing out of the solid.
+// of another splits that edge's triangle (no T-junctions) unless it is a corner of the triangle
+// beyond that edge, triangles facing out of the solid.
 // Also the solid's exact volume from its faces (the divergence theorem).
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -13,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "geometry/solid.h"
@@ -111,6 +114,26 @@ inline TMesh ToMesh(C3DPrimitive& solid) {
     f.Normal = OutwardNormal(*face);
     faces.push_back(std::move(f));
   }
+  // The faces' triangles as welded, facing out, and the corner opposite each directed edge: a
+  // corner within the weld of an edge is no T-junction where it is the corner of the triangle on
+  // the edge's other side (a thin triangle of the same triangulation).
+  std::vector<std::array<std::int32_t, 3>> triangles;
+  for (const TFace& f : faces) {
+    for (const TPolygonTriangle& t : f.Triangles) {
+      std::int32_t a = f.Corners[t.a], b = f.Corners[t.b], c = f.Corners[t.c];
+      if (a == b || b == c || a == c) continue;
+      const P3 n = CrossOf(Minus(mesh.Points[b], mesh.Points[a]), Minus(mesh.Points[c], mesh.Points[a]));
+      if (DotOf(n, f.Normal) < 0) std::swap(b, c);
+      triangles.push_back({a, b, c});
+    }
+  }
+  std::map<std::pair<std::int32_t, std::int32_t>, std::vector<std::int32_t>> across;
+  for (const auto& t : triangles)
+    for (int e = 0; e < 3; ++e) across[{t[e], t[(e + 1) % 3]}].push_back(t[(e + 2) % 3]);
+  auto oppositeHas = [&](std::int32_t from, std::int32_t to, std::int32_t corner) {
+    const auto it = across.find({to, from});
+    return it != across.end() && std::find(it->second.begin(), it->second.end(), corner) != it->second.end();
+  };
   // Emits a triangle, split at every welded corner that lies inside one of its edges.
   std::function<void(std::int32_t, std::int32_t, std::int32_t, int)> emit = [&](std::int32_t a, std::int32_t b,
                                                                                std::int32_t c, int depth) {
@@ -128,6 +151,7 @@ inline TMesh ToMesh(C3DPrimitive& solid) {
           if (t <= 1e-6 || t >= 1 - 1e-6) continue;
           const P3 off = Minus(r, P3{d.x * t, d.y * t, d.z * t});
           if (DotOf(off, off) > 1e-8) continue;
+          if (oppositeHas(corner[e], corner[(e + 1) % 3], i)) continue;
           const std::int32_t o = corner[(e + 2) % 3];
           emit(corner[e], i, o, depth + 1);
           emit(i, corner[(e + 1) % 3], o, depth + 1);
@@ -139,15 +163,7 @@ inline TMesh ToMesh(C3DPrimitive& solid) {
     if (DotOf(n, n) <= 1e-16) return;  // no area
     mesh.Triangles.push_back({a, b, c});
   };
-  for (const TFace& f : faces) {
-    for (const TPolygonTriangle& t : f.Triangles) {
-      std::int32_t a = f.Corners[t.a], b = f.Corners[t.b], c = f.Corners[t.c];
-      if (a == b || b == c || a == c) continue;
-      const P3 n = CrossOf(Minus(mesh.Points[b], mesh.Points[a]), Minus(mesh.Points[c], mesh.Points[a]));
-      if (DotOf(n, f.Normal) < 0) std::swap(b, c);
-      emit(a, b, c, 0);
-    }
-  }
+  for (const auto& t : triangles) emit(t[0], t[1], t[2], 0);
   return mesh;
 }
 

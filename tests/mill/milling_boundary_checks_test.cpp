@@ -440,11 +440,11 @@ TEST_F(MillingBoundaryChecksTest, ProtrusionsAreReportedOnTheLineTheyComeFromAnd
   Left().DeleteRegionGroup(stub);
 
   // Top: a projected line reaching past the plate comes from the Front view's line; one on the
-  // plate's outline is no protrusion.
+  // plate's outline is no protrusion. Top's projection is the merged outline the side views give.
   CGroup* front = Rect(View(vFront), {20, 5}, {40, 15}, 85.0);
-  Pieces[vTop] = {{Box(0, 0, 120, 80), 20.0, plate}};
+  Merged[vTop] = {{Box(0, 0, 120, 80), 20.0, plate}};
   EXPECT_TRUE(Messages(&CMillingExpert::CheckProtrusions).empty());
-  Pieces[vTop] = {{{{0, 0}, {120, 0}, {120, 80}, {40, 80}, {40, 85}, {20, 85}, {20, 80}, {0, 80}}, 20.0, front}};
+  Merged[vTop] = {{{{0, 0}, {120, 0}, {120, 80}, {40, 80}, {40, 85}, {20, 85}, {20, 80}, {0, 80}}, 20.0, front}};
   errors = Errors(&CMillingExpert::CheckProtrusions);
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0]->FMessage, kProtrusion);
@@ -452,8 +452,8 @@ TEST_F(MillingBoundaryChecksTest, ProtrusionsAreReportedOnTheLineTheyComeFromAnd
   EXPECT_EQ(errors[0]->FView, vFront) << "shown where the line is drawn";
 
   // Bottom: the same outline projected there is never asked about.
-  Pieces[vTop].clear();
-  Pieces[vBottom] = {{{{0, 0}, {120, 0}, {120, 80}, {40, 80}, {40, 85}, {20, 85}, {20, 80}, {0, 80}}, 20.0, front}};
+  Merged[vTop].clear();
+  Merged[vBottom] = {{{{0, 0}, {120, 0}, {120, 80}, {40, 80}, {40, 85}, {20, 85}, {20, 80}, {0, 80}}, 20.0, front}};
   EXPECT_TRUE(Messages(&CMillingExpert::CheckProtrusions).empty());
 }
 

@@ -59,6 +59,42 @@ TEST_F(ProfileRegions, TopAndBottomGetOnlyAMergedOutlineAndNothingWithoutSideReg
   (void)boss;
 }
 
+// A side view's region lies across the part's y by its own x: a Left region from the far side
+// (oy-max - ex-max to oy-max - ex-min), a Right one from the near side, as deep as its height
+// from the face it stands on. Each region here reaches past the block's 60 and widens the merged
+// outline of Top and of Bottom by the piece that stands out.
+TEST_F(ProfileRegions, LeftAndRightRegionsLieAlongThePartsYByTheirOwnX) {
+  struct Case {
+    const char* Name;
+    int View;
+    double X0, X1, Height;
+    double Added, MinY, MaxY;  // the area added and the outline's y extent
+  };
+  const Case cases[] = {
+      // Left: y 60 - 20 = 40 to 60 + 5 = 65, x 100 - 4 = 96 to 99.99.
+      {"left", vLeft, -5, 20, 4, 5 * 3.99, 0, 65},
+      // Right: y 50 to 70, x 0.01 to 6.
+      {"right", vRight, 50, 70, 6, 10 * 5.99, 0, 70},
+  };
+  for (const Case& c : cases) {
+    for (std::uint8_t view : {vTop, vBottom}) {
+      SCOPED_TRACE(std::string(c.Name) + (view == vTop ? " in Top" : " in Bottom"));
+      design.Clear();
+      for (int i = 0; i < 6; ++i) design.AddContainer();
+      Block();
+      Rect(c.View, c.X0, 0, c.X1, 12, c.Height);
+      MakeViewProfileRegions(&design, view, true, nullptr);
+      ASSERT_EQ(Generated(view).size(), 1u);
+      CGroup* outline = Generated(view).front();
+      double b[4];
+      Box(outline, b);
+      EXPECT_NEAR(b[1], c.MinY, 1e-4);
+      EXPECT_NEAR(b[3], c.MaxY, 1e-4);
+      EXPECT_NEAR(outline->GetArea(), 100 * 60 + c.Added, 1e-3);
+    }
+  }
+}
+
 // Regions a view must not take: the boundary, auxiliary items, open chains and those without a
 // height. A pocket drawn in the Front view cuts through the Top view's lower edge and so shows in
 // the merged outline; the same pocket in any of the four forms leaves the outline as it is.

@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -194,6 +195,42 @@ TEST(MillBoundaryChecksInTheProgram, F8ReportsEachSixViewFixturesError) {
       EXPECT_NE(LastErrorStarting(fixture.Error), nullptr) << ::testing::PrintToString(LastErrors());
       MainForm->Editor().ClearSelection();
       for (CDrawingPrim* item : drawn) dynamic_cast<CMachineDrawingContainer*>(item->GetParent())->DeleteRegionGroup(item);
+    }
+
+    // Top: a Front line reaching 10 past the plate's left end stands out of the outline the
+    // start-up's profile builder projects into Top, and is named where it is drawn; the same line
+    // within the plate's width, or a pocket milled from the front, is no protrusion.
+    {
+      const char* protrusion =
+          "Error: Part cannot be milled due to the selected protrusion.\nTo make such a protrusion include it in the "
+          "bounding region of the appropriate view and draw a separate milling line in the current view.";
+      CGroup* jutting = Rect(vFront, {-10, 0}, {10, 12}, 20);
+      Analyze();
+      TExpertError* error = LastErrorStarting(protrusion);
+      ASSERT_NE(error, nullptr) << ::testing::PrintToString(LastErrors());
+      EXPECT_EQ(error->GetErrorPrim(0), jutting);
+      EXPECT_EQ(error->FView, vFront);
+      // What the check looked at: Top's projection holds lines generated from the other views.
+      std::vector<bool> switches;
+      auto* expert = dynamic_cast<CMillingExpert*>(ShopMill()->GetExpert());
+      std::unique_ptr<CMachineDrawingContainer> projected =
+          expert->BuildViewWithProjections(MainForm->Editor().GetDesign(), vTop, switches);
+      ASSERT_NE(projected, nullptr);
+      int dashed = 0;
+      for (int i = 0; i < projected->GetGroupObjCount(); ++i) {
+        const CGroup* g = projected->GetGroupObj(i);
+        dashed += g->CopySourceIdent == -1 && g->Linked && g->Auxiliary ? 1 : 0;
+      }
+      EXPECT_GT(dashed, 0);
+      expert->ReleaseViewWithProjections(MainForm->Editor().GetDesign(), projected, false, switches);
+      View(vFront).DeleteRegionGroup(jutting);
+      for (const std::vector<T2DPoint>& inside : {std::vector<T2DPoint>{{10, 0}, {30, 12}},
+                                                  std::vector<T2DPoint>{{40, 5}, {60, 15}}}) {
+        CGroup* line = Rect(vFront, inside[0], inside[1], inside[0].y == 0 ? 20.0 : 5.0);
+        Analyze();
+        EXPECT_EQ(LastErrorStarting(protrusion), nullptr) << ::testing::PrintToString(LastErrors());
+        View(vFront).DeleteRegionGroup(line);
+      }
     }
 
     // A Right line outside the Left view's boundary line: its error brings the Right view up.

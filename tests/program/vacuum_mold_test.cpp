@@ -26,6 +26,7 @@
 #include "drawing/straight.h"
 #include "editor/ui/editor_panel.h"
 #include "experts/expert_error.h"
+#include "foundation/unit_text.h"
 #include "forming/vacuum_mold.h"
 #include "forming/vacuum_mold_die_cut.h"
 #include "forming/vacuum_mold_expert.h"
@@ -33,8 +34,11 @@
 #include "jobs/manufacturing_plan.h"
 #include "jobs/part.h"
 #include "jobs/single_fab_record.h"
+#include "jobs/ui/statistics_form.h"
 #include "jobs/vellworks.h"
 #include "machines/machine_types.h"
+#include "machines/material_records.h"
+#include "mill/mill_params.h"
 #include "ordering/ui/job_settings_dlg.h"
 #include "program/support/dialog_walk.h"
 #include "program/support/line_pixels.h"
@@ -246,3 +250,60 @@ TEST(VacuumMoldInTheProgram, AnalyzeDrawsTheMissingTrimLineOnYesAndPriceListsEve
     MainForm->Works()->SetModified(false);
   });
 }
+
+// A formed sheet weighs what its area over the mold weighs: the facing area is that of the
+// faces lying over material, with the pocket's opening taken out of the mold's top. Job facts
+// and Tools | Statistics... both give the sheet's volume (facing area x thickness) and weight.
+TEST(VacuumMoldInTheProgram, TheFormedSheetIsItsFacingAreaTimesItsThickness) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  ToBuildFolder();
+  PlainStart();
+  RunProgram([&] {
+    CMachineDrawingContainer* top = TopView();
+    ASSERT_NE(top, nullptr);
+    // A mold 100 x 80 standing 20 high (19.91 as built), a pocket 40 x 30 to 5 (4.9) in its
+    // middle; upright walls.
+    auto upright = [](CDrawingPrim* item, double height) {
+      item->SetLineMachineTool(mtVacMold);
+      for (int i = 0; i < item->GetItemsCount(); ++i) item->GetItem(i)->ReplaceMachineParams(new CVacMoldParams(), true);
+      item->SetHeight(1, height);
+    };
+    upright(Box(*top, 0, 0, 100, 80, mtMill), 20);
+    CGroup* pocket = Box(*top, 30, 25, 70, 55, mtMill);
+    for (int i = 0; i < pocket->GetItemsCount(); ++i) pocket->GetItem(i)->ReplaceMachineParams(new CMillParams(), true);
+    pocket->SetHeight(1, 5);
+    CJob& job = *Vellworks->GetJob();
+    const double thickness = 3.0;
+    GiveJobCustomerAndMaterial(job, thickness, 3);
+    ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
+    CPart& part = *job.GetPart();
+    ASSERT_TRUE(part.UsesMachineType(mtVacMold));
+    part.SetAllOutdated(true);
+    TPartProperties facts;
+    part.ComputeProperties(nullptr, facts, false, false);
+    // The mold's top round the pocket, the pocket's floor and its four walls; the tool's path
+    // widens the pocket by a tenth or two.
+    const double facing = 100 * 80 + 2 * (40 + 30) * (19.91 - 4.9);
+    EXPECT_NEAR(facts.Volume, facing * thickness, 0.005 * facing * thickness);
+    const TRawMaterial* material = part.GetRawMaterial();
+    ASSERT_NE(material, nullptr);
+    const double cubicInch = 25.4 * 25.4 * 25.4;
+    EXPECT_NEAR(facts.Weight, facing * thickness / cubicInch * material->Density,
+                0.005 * facing * thickness / cubicInch * material->Density);
+
+    std::string volume, weight;
+    {
+      ModalSteps answers([&](QWidget* shown) {
+        if (auto* form = qobject_cast<TStatisticsForm*>(shown)) {
+          volume = form->VolumeValueLabel->text().toStdString();
+          weight = form->WeightValueLabel->text().toStdString();
+        }
+        CloseModal(shown);
+      });
+      MainForm->FindAction("Statistics1")->trigger();
+    }
+    EXPECT_EQ(volume, "~" + std::string(Vellworks->VolumeToText(facts.Volume)));
+    EXPECT_EQ(weight, "~" + FormatWeight(facts.Weight));
+  });
+}
+

@@ -16,6 +16,7 @@
 #include "foundation/angles.h"
 #include "foundation/message_dialog.h"
 #include "foundation/thread_store.h"
+#include "geometry/model_random.h"
 #include "geometry/spatial_index.h"
 #include "drawing/kernel/intersections.h"
 #include "drawing/kernel/item_cast.h"
@@ -802,8 +803,9 @@ std::int8_t BuildFromRound(CPolygon& polygon, double cx, double cy, double r) {
   }
   const int n = ClampSegmentCount(kTwoPi / a, 0);
   if (n < 1) return kNothingLeft;
-  // A random start within the first half step keeps neighbouring circles from lining up.
-  const double start = (std::rand() % 1000) * 0.001 * (kPi / n);
+  // A random start within the first half step keeps neighbouring circles from lining up; it comes
+  // from the generator of the build running on this thread, so a build's circles are its own.
+  const double start = (NextSolidRandom() % 1000) * 0.001 * (kPi / n);
   std::vector<T2DCoordDef> points(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) {
     const double angle = start + i * (kTwoPi / n);
