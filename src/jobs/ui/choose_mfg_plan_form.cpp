@@ -20,27 +20,12 @@
 #include "jobs/multiple_fabs_manager.h"
 #include "jobs/part.h"
 #include "jobs/vellworks.h"
+#include "jobs/ui/grid_lines_delegate.h"
 
 namespace {
 
 constexpr int kPlanRole = Qt::UserRole;
 constexpr int kDesignRows = 4;
-
-// The list's grid lines: each cell's right and bottom edge, drawn over the cell as the style drew
-// it (a style sheet for them would take over the cells' painting, and a selected row then shows
-// neither its highlight nor its texts).
-class TPlanGridLinesDelegate : public QStyledItemDelegate {
-public:
-  using QStyledItemDelegate::QStyledItemDelegate;
-  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    QStyledItemDelegate::paint(painter, option, index);
-    painter->save();
-    painter->setPen(option.palette.color(QPalette::Mid));
-    painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
-    painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
-    painter->restore();
-  }
-};
 
 }  // namespace
 
@@ -60,7 +45,7 @@ void TQtPlanListView::SetUpColumns(QTreeWidget* tree) {
   tree->setSelectionBehavior(QAbstractItemView::SelectRows);
   tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
   tree->setAllColumnsShowFocus(true);
-  tree->setItemDelegate(new TPlanGridLinesDelegate(tree));
+  tree->setItemDelegate(new TGridLinesDelegate(tree));
   // The job's plan stays marked as chosen also while another window is the active one.
   QPalette colours = tree->palette();
   colours.setColor(QPalette::Inactive, QPalette::Highlight, colours.color(QPalette::Active, QPalette::Highlight));

@@ -41,6 +41,7 @@
 #include "jobs/multiple_fabs_manager.h"
 #include "jobs/part.h"
 #include "jobs/ui/choose_mfg_plan_form.h"
+#include "jobs/ui/grid_lines_delegate.h"
 #include "jobs/ui/incompatible_machines_form.h"
 #include "jobs/vellworks.h"
 
@@ -121,20 +122,6 @@ struct TProgressHider {
   CJob& Job;
   ~TProgressHider() {
     if (CPart* part = Job.GetPart()) part->GetProgress().Hide();
-  }
-};
-
-// The list's grid lines: each cell's right and bottom edge.
-class TGridLinesDelegate : public QStyledItemDelegate {
-public:
-  using QStyledItemDelegate::QStyledItemDelegate;
-  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    QStyledItemDelegate::paint(painter, option, index);
-    painter->save();
-    painter->setPen(option.palette.color(QPalette::Mid));
-    painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
-    painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
-    painter->restore();
   }
 };
 
