@@ -138,11 +138,17 @@ COuterContourZone* CMillOperationAssigner::AddOuterContour(CDrawingPrim* region,
     const double corner = dmax;
     dmax = LimitByContouring(corner, m);
     if (dmax != corner) report(3, m);
-    // Nothing rises around the part from outside; any other wall asks only the rising regions
-    // near it.
+    // Nothing rises around the part from outside; any other wall asks only the regions near it
+    // that stand above its foot. The wall is cut down to its foot, so a lower neighbour is in
+    // the tool's way as much as one as high as the wall: counting only those as high would send
+    // a tool wider than the gap round the wall and through the lower neighbour.
     if (region != FPartOuterRegion) {
-      g = GetRisingRegionToolLimit(region, true, zone->TopZ, dmax);
-      k = GetRisingNeighbourToolLimit(region, true, zone->TopZ);
+      const double foot = zone->TopZ - zone->ZoneHeight;
+      const bool fromFoot = foot >= 0.0 && foot < zone->TopZ - kEps;
+      g = fromFoot ? GetRisingRegionToolLimit(region, false, foot, dmax)
+                   : GetRisingRegionToolLimit(region, true, zone->TopZ, dmax);
+      k = fromFoot ? GetRisingNeighbourToolLimit(region, false, foot)
+                   : GetRisingNeighbourToolLimit(region, true, zone->TopZ);
     } else {
       g = k = DBL_MAX;
     }

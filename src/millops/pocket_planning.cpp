@@ -192,10 +192,14 @@ bool CMillOperationAssigner::BuildVolumeRemovalZones() {
         if (wall == nullptr) continue;
         wall->PrevToolDiameter = ToolDiameterOf(layer);
         if (rechoose && (!wall->HasTool() || wall->Tool.Diameter > limit)) {
+          // The layer's limit counts only the islands standing in it; a wall left without a tool
+          // by its own limit (a lower neighbour too near for any tool) keeps that limit, or the
+          // layer would give it a tool that cuts into the neighbour.
+          const double fits = wall->HasTool() ? limit : std::min(limit, wall->MaxToolDiameter);
           wall->ClearTool();
-          wall->SetMaxToolDiameter(limit);
+          wall->SetMaxToolDiameter(fits);
           ChooseTool(wall, cttEndMill, -1, -1, nullptr, kPi - wall->GetSideAngle(), 0, 0, 0, 1, wall->ZoneHeight,
-                     limit);
+                     fits);
         }
       }
     };

@@ -235,8 +235,13 @@ AnsiString CToolpathSegment::GetNCLine() {
                                             hundredths(toY - origin.Y) - hundredths(fromY - origin.Y)) /
                                  2.0;
         if (hundredths(radius) < halfChord - 1e-9) radius = std::ceil(halfChord * 100.0 - 1e-6) / 100.0;
-        block += AnsiString(counterClockwise ? "G03" : "G02") + "X" + n2(toX - origin.X) + "Y" + n2(toY - origin.Y) +
-                 "R" + n2(radius);
+        // A sliver of an arc (what a trimming leaves at an island's edge) whose ends are written
+        // alike would read as a whole circle, which a controller refuses: it is a straight to
+        // where it ends, its speed and feed written as for the arc.
+        const bool sliver = halfChord == 0.0;
+        block += AnsiString(sliver ? "G01" : counterClockwise ? "G03" : "G02") + "X" + n2(toX - origin.X) + "Y" +
+                 n2(toY - origin.Y);
+        if (!sliver) block += "R" + n2(radius);
         if (i == 1) block += FeedWord(previous);
         if (i < pieces) block += "\n";
         fromX = toX;

@@ -319,6 +319,26 @@ TEST_F(FeaturePlanningTest, APocketIsCutFromIslandTopToIslandTop) {
   EXPECT_EQ(Ops(level)->GetZoneCount(), 0);
 }
 
+// A boss's wall that no tool fits beside a lower island keeps its own limit when the layer above
+// the island, which counts only the boss, looks for its tool again: a tool the layer's limit
+// allows would cut into the island.
+TEST_F(FeaturePlanningTest, ALayerNeverWidensTheLimitOfAWallLeftWithoutATool) {
+  Load({Tool(1, 6, "0", "R"), Tool(2, 12), Tool(3, 3)});
+  Block(0, 0, 100, 100, 20);
+  Block(10, 10, 90, 90, 10);
+  CGroup* boss = Block(30, 30, 50, 50, 20);
+  Block(52, 30, 70, 50, 16);  // 2 mm beside the boss
+  Ready();
+  ASSERT_TRUE(Assigner->BuildContourZones());
+  auto* wall = dynamic_cast<CVerticalZone*>(Ops(boss)->FindZoneByKind(mzOuterContour));
+  ASSERT_NE(wall, nullptr);
+  ASSERT_FALSE(wall->HasTool()) << "no tool fits the gap";
+  ASSERT_NE(ErrorOf(boss), "");
+  ASSERT_TRUE(Assigner->BuildVolumeRemovalZones());
+  EXPECT_FALSE(wall->HasTool()) << "the layer's limit allowed " << wall->Tool.Diameter;
+  EXPECT_LE(wall->MaxToolDiameter, 2 + 1e-6);
+}
+
 TEST_F(FeaturePlanningTest, AroundABossThePartOutlineHasOneLayerOverItsWholeArea) {
   Load({Tool(1, 6, "0", "R")});
   CGroup* outline = Block(0, 0, 100, 50, 0.5);

@@ -577,6 +577,41 @@ TEST_F(ToolLimitsTest, ARoundedPocketIsContouredWithTheMinimumAndItsCornersWithA
   EXPECT_EQ(ops->GetPlannerError(), "");
 }
 
+// A boss's wall is cut down to its foot, the pocket's floor: whatever stands beside it above the
+// floor is in the way of its tool, a lower island as much as one as high as the boss (the wall's
+// tool passes it at the heights where it stands); a hole sunk in the floor is not.
+TEST_F(ToolLimitsTest, ABossWallsToolFitsBesideEveryNeighbourStandingAboveItsFoot) {
+  struct Case {
+    const char* What;
+    double Neighbour;  // its height; the floor is at 10
+    int Tool;
+  };
+  const Case cases[] = {
+      {"an island as high as the boss", kTop, 1},
+      {"a lower island", 16, 1},
+      {"an island barely above the floor", 10.5, 1},
+      {"a hole in the floor", 5, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    Top()->ClearAll();
+    TestAssigner& a = Load({Tool(1, 6), Tool(2, 12)});
+    Plate();
+    Block(20, 20, 180, 180, 10);
+    CGroup* boss = Block(60, 60, 100, 100, kTop);
+    Block(109, 60, 130, 100, c.Neighbour);  // 9 mm beside the boss
+    ASSERT_TRUE(a.BuildContourZones());
+    auto* wall = dynamic_cast<CVerticalZone*>(Ops(boss)->FindZoneByKind(mzOuterContour));
+    ASSERT_NE(wall, nullptr);
+    EXPECT_NEAR(wall->ZoneHeight, 10, 1e-9);
+    EXPECT_EQ(wall->Tool.Code, c.Tool);
+    if (c.Tool == 1) {
+      EXPECT_NEAR(wall->MaxToolDiameter, 9, 1e-6) << "the gap";
+    }
+    EXPECT_EQ(Ops(boss)->GetPlannerError(), "");
+  }
+}
+
 TEST_F(ToolLimitsTest, ASharpCorneredPocketIsReportedWithoutAToolSearch) {
   TestAssigner& a = Load({Tool(1, 6)});
   a.Constants["MinContouringDiam"] = 6;

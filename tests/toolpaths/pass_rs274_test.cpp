@@ -213,6 +213,29 @@ TEST_F(Rs274Check, AHalfCirclesRadiusReachesItsWrittenEnds) {
 
 }  // namespace
 
+// A sliver of a ring left beside an island, a few thousandths long: its ends written to hundredths
+// are the same point, and an R arc from a point to itself is a whole circle to a controller
+// (rs274 refuses it). It is written as a straight to its end, with the arc's feed.
+TEST_F(Rs274Check, AnArcWhoseEndsAreWrittenAlikeIsAStraight) {
+  if (!rs274_check::Available()) FAIL() << "rs274 is missing: scripts/bootstrap installs linuxcnc-uspace";
+  CGroup* plate = Rect(0, 0, 400, 400, 10);
+  PassOperations& ops = OnLine(plate);
+  ops.Feeds[12] = {10.0, 2000.0, 1.0};
+  const ctCutToolParams mill = Mill();
+  // From (100.0031, 200.0012) a 0.0026 mm turn anticlockwise round a centre 6.58 mm to its left.
+  auto& sliver = Add<HandZone<CVolumeRemovalZone>>(ops, mill, 10, 2);
+  sliver.Lines = {{'A', 100.0031 - 6.58, 200.0012, 6.58, 0.0, 0.0004}, {'S', 100.0031, 200.0038, 120, 200.0038}};
+  COperationPass& pass = PassOf(mill, plate, {0});
+  pass.BuildToolpath(&view);
+  int straights = 0;
+  for (const AnsiString& line : pass.NCLines) {
+    EXPECT_EQ(line.find("R6.58"), std::string::npos) << line;
+    if (line.find("G01X100.00Y200.00F") != std::string::npos) ++straights;
+  }
+  EXPECT_EQ(straights, 1) << "the sliver, with the cutting feed";
+  Check(pass, "sliver");
+}
+
 // Arcs near, at and above a half circle, and whole circles, small and large, run either way: rs274
 // finds each written arc's centre within a hundredth of the drawn one (written as one R arc, the
 // ends rounded to hundredths moved it tenths of a millimetre off near a half circle, and above

@@ -1,314 +1,23 @@
-// Every NC program of a table of designs, and of 200 seeded random pockets with islands, run by
-// LinuxCNC's rs274 and replayed on a heightfield of the stock (support/stock_check.h, written from
-// the design and the catalogue alone): no rapid move touches metal still standing, no cutting move
-// enters the finished part, and what stands at the end is the part wherever the widest tool fits.
-// The designs are planned by the planning steps and toolpath geometry start-up installs, from the
-// sample price file's catalogue, and sequenced by the mill's sequencer for a machine with an
-// 8-tool changer. To look into a finding: STOCK_CHECK_DUMP=<path prefix> writes each face's
-// program, and STOCK_CHECK_PLATE=<n> checks only that plate of the random pockets and lists its
-// islands.
+// Every NC program of a table of designs, and of the sample plate, run by LinuxCNC's rs274 and
+// replayed on a heightfield of the stock (support/stock_check.h, written from the design and the
+// catalogue alone): no rapid move touches metal still standing, no cutting move enters the
+// finished part, and what stands at the end is the part wherever the face's tools fit. The
+// designs are planned and sequenced as support/stock_check_fixture.h tells; the seeded random
+// pockets are checked in stock_check_random_*_test.cpp, each file a test of its own that runs
+// beside this one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
-#include <fstream>
+#include <cstdio>
 #include <functional>
-#include <memory>
-#include <numbers>
-#include <random>
-#include <set>
 #include <string>
 #include <vector>
 
-#include "drawing/circular.h"
-#include "drawing/straight.h"
-#include "machines/material_records.h"
-#include "millops/part_outline.h"
-#include "millops/support/assigner_fixture.h"
-#include "millops/support/sample_milled_design.h"
-#include "toolpaths/operation_sequence.h"
-#include "toolpaths/operation_sequencer.h"
-#include "toolpaths/support/sample_sequencer_machine.h"
-#include "toolpaths/support/stock_check.h"
-#include "toolpaths/toolpath_lines.h"
-#include "toolpaths/zone_builders.h"
-#include "toolpaths/zone_measure.h"
+#include "toolpaths/support/stock_check_fixture.h"
 
+namespace stock_check_test {
 namespace {
-
-using namespace assigner_test;
-constexpr double kPi = std::numbers::pi;
-constexpr std::uint8_t kMillLine = 0;
-
-// The mill's facts of a part of aluminium (Brinell 95) milled from the price file's constants.
-class StockAssigner : public TestAssigner {
-public:
-  StockAssigner(const CCutToolLibrary& tools, TCryptIniFile* store, CCollectionDrawingContainer* design)
-      : TestAssigner(tools, store, design), Store(*store) {
-    Hardness = 95;
-  }
-  double MillConstant(const char* name) override { return Store.ReadReal("Mill", name, 0.0); }
-  TMillPlanningSteps Steps() override { return GetMillPlanningSteps(); }
-  TCryptIniFile& Store;
-};
-
-// A line's operations in a part of aluminium, every tool at one plain feed and speed (the check
-// reads where the tool goes, not how fast).
-class StockOperations : public CMillOperationParams {
-public:
-  explicit StockOperations(TComponent* owner) : CMillOperationParams(owner) { Material.Code = 1; }
-  int GetMachineEntryCount() override { return 1; }
-  int GetCurrentEntryIndex() override { return 0; }
-  TRawMaterial* GetJobMaterial() override { return &Material; }
-  bool CalcToolSpeedAndFeed(std::int32_t, std::int32_t, std::int32_t, double, double, bool, double& feed,
-                            double& speed, double& power) override {
-    feed = 10.0;
-    speed = 3000.0;
-    power = 1.0;
-    return true;
-  }
-  TRawMaterial Material;
-};
-
-CMillParams* GiveMillParams(CDrawingPrim* item) {
-  CMillParams* first = nullptr;
-  for (int i = 0; i < item->GetItemsCount(); ++i) {
-    CDrawingPrim* member = item->GetItem(i);
-    member->MachineType = kMillLine;
-    auto* params = new CMillParams();
-    member->ReplaceMachineParams(params, true);
-    if (first == nullptr) first = params;
-  }
-  if (item->GetItemsCount() == 0) {
-    first = new CMillParams();
-    item->ReplaceMachineParams(first, true);
-  }
-  item->MachineType = kMillLine;
-  return first;
-}
-
-CMachineParams* TapParams(double nominal, double pitch) {
-  auto* params = new sample_design::CSampleTapParams();
-  params->Thread.ThreadType = 1;
-  params->Thread.NominalDiameter = nominal;
-  params->Thread.Pitch = pitch;
-  params->FullThread = 0;
-  params->ThreadLength = sample_design::ThreadLengthOf(nominal);
-  return params;
-}
-
-// What a design of the table is drawn with, in the Top view.
-struct TDraw {
-  CMachineDrawingContainer& View;
-
-  CGroup* Group(std::vector<CGraphic*> lines, double height) {
-    CGroup* g = View.NewGroupFromItems(lines.data(), static_cast<int>(lines.size()));
-    g->SetLineMachineTool(kMillLine);
-    GiveMillParams(g);
-    g->SetHeight(1, height);
-    return g;
-  }
-  CGroup* Rect(double x0, double y0, double x1, double y1, double height) {
-    return Polygon({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}, 0, height);
-  }
-  CCircle* Circle(double cx, double cy, double r, double height) {
-    CCircle* c = View.AddCircleForMachine(kMillLine, true, cx, cy, r);
-    GiveMillParams(c);
-    c->SetHeight(1, height);
-    return c;
-  }
-  // A pocket whose outline is one arc of a whole turn.
-  CArc* OneArc(double cx, double cy, double r, double start, double height) {
-    CArc* a = View.AddArcForMachine(kMillLine, true, cx, cy, r, start, 2 * kPi);
-    GiveMillParams(a);
-    a->SetHeight(1, height);
-    return a;
-  }
-  // A polygon given anticlockwise, its convex corners rounded by r (a pocket's corners the tools
-  // reach), its reflex ones sharp.
-  CGroup* Polygon(const std::vector<T2DPoint>& p, double r, double height) {
-    const std::size_t n = p.size();
-    std::vector<T2DPoint> in(n), out(n);
-    std::vector<CGraphic*> arcs(n, nullptr);
-    for (std::size_t k = 0; k < n; ++k) {
-      const T2DPoint& a = p[(k + n - 1) % n];
-      const T2DPoint& v = p[k];
-      const T2DPoint& b = p[(k + 1) % n];
-      const double ux = a.x - v.x, uy = a.y - v.y, lu = std::hypot(ux, uy);
-      const double wx = b.x - v.x, wy = b.y - v.y, lw = std::hypot(wx, wy);
-      const double cross = (v.x - a.x) * (b.y - v.y) - (v.y - a.y) * (b.x - v.x);
-      in[k] = out[k] = v;
-      if (r <= 0 || cross <= 0) continue;
-      const double half = std::acos(std::clamp((ux * wx + uy * wy) / (lu * lw), -1.0, 1.0)) / 2;
-      const double t = r / std::tan(half);
-      in[k] = {v.x + ux / lu * t, v.y + uy / lu * t};
-      out[k] = {v.x + wx / lw * t, v.y + wy / lw * t};
-      const double bx = ux / lu + wx / lw, by = uy / lu + wy / lw, lb = std::hypot(bx, by);
-      const T2DPoint c{v.x + bx / lb * r / std::sin(half), v.y + by / lb * r / std::sin(half)};
-      const double s = std::atan2(in[k].y - c.y, in[k].x - c.x);
-      double e = std::atan2(out[k].y - c.y, out[k].x - c.x) - s;
-      while (e <= 0) e += 2 * kPi;
-      arcs[k] = View.AddArcForMachine(kMillLine, true, c.x, c.y, r, s, e);
-    }
-    std::vector<CGraphic*> lines;
-    for (std::size_t k = 0; k < n; ++k) {
-      if (arcs[k] != nullptr) lines.push_back(arcs[k]);
-      lines.push_back(View.AddStraight(true, out[k], in[(k + 1) % n]));
-    }
-    return Group(lines, height);
-  }
-  // A half disc standing on its straight side.
-  CGroup* HalfDisc(double cx, double cy, double r, double turn, double height) {
-    const T2DPoint a{cx + r * std::cos(turn), cy + r * std::sin(turn)};
-    const T2DPoint b{cx - r * std::cos(turn), cy - r * std::sin(turn)};
-    return Group({View.AddArcForMachine(kMillLine, true, cx, cy, r, turn, kPi), View.AddStraight(true, b, a)}, height);
-  }
-  CGroup* Star(double cx, double cy, double outer, double inner, int points, double r, double height) {
-    std::vector<T2DPoint> p;
-    for (int k = 0; k < 2 * points; ++k) {
-      const double a = kPi / 2 + k * kPi / points, radius = k % 2 == 0 ? outer : inner;
-      p.push_back({cx + radius * std::cos(a), cy + radius * std::sin(a)});
-    }
-    return Polygon(p, r, height);
-  }
-  CGroup* Triangle(double cx, double cy, double size, double turn, double height) {
-    std::vector<T2DPoint> p;
-    for (int k = 0; k < 3; ++k)
-      p.push_back({cx + size * std::cos(turn + k * 2 * kPi / 3), cy + size * std::sin(turn + k * 2 * kPi / 3)});
-    return Polygon(p, 0, height);
-  }
-  void Groove(CDrawingPrim* line, double below, double width, double into) {
-    TGrooveParameters groove;
-    groove.Values[0] = below;
-    groove.Values[1] = width;
-    groove.Values[2] = into;
-    dynamic_cast<CMillParams*>(line->GetMachineParams())->FNearSide.Grooves.push_back(groove);
-  }
-};
-
-struct TFace {
-  stock_check::TReport Report;
-  std::vector<std::string> Errors;  // the planner's, per line
-  std::vector<std::string> Program;
-  std::string Rs274;
-  int Passes = 0;
-  int Zones = 0;
-  int ReferenceMoves = 0;                // rs274's moves of the returns to the reference point
-  std::vector<int> DescendingReturns;    // the blocks of those that went down
-};
-
-class StockCheck : public AssignerTest {
-protected:
-  StockCheck() {
-    previousBuilders_ = SetZoneToolpathBuilders(ToolpathZoneBuilders());
-    previousMeasurer_ = SetZoneToolpathMeasurer(MeasureZoneToolpath);
-    previousSteps_ = GetMillPlanningSteps();
-    InstallWallPlanningSteps();
-    InstallMillFeaturePlanners();
-    InstallEntryPlanningSteps();
-    Library = std::make_unique<CCutToolLibrary>(Price);
-    RegisterComponentClass("CMillOperationParams", "CMachineOperationParams",
-                           [](TComponent* owner) { return new StockOperations(owner); });
-    SetMillOperationParamsMaker([](CMillParams& owner) -> CMachineOperationParams* { return new StockOperations(&owner); });
-  }
-  ~StockCheck() override {
-    Design.Clear();
-    InstallMillOperationParams();
-    SetMillPlanningSteps(previousSteps_);
-    SetZoneToolpathMeasurer(previousMeasurer_);
-    SetZoneToolpathBuilders(previousBuilders_);
-  }
-
-  TDraw Draw() { return TDraw{*Top()}; }
-
-  // Plans the Top view, sequences it, and runs its program through rs274 and the stock check, the
-  // stock a block round the part outline (margin mm beyond it) as high as the part.
-  TFace Check(double margin = 3.0) {
-    TFace face;
-    StockAssigner planner(*Library, &Price, &Design);
-    planner.AddMachine(9, 1, 8, 1, 3, 2.5);
-    planner.Assign(0);
-    CMachineDrawingContainer& top = *Top();
-    for (int i = 0; i < top.GetRegionCount(0); ++i)
-      if (CMillOperationParams* ops = Ops(top.GetRegion(0, i)); ops != nullptr) {
-        if (!ops->GetPlannerError().empty()) face.Errors.push_back(ops->GetPlannerError());
-        face.Zones += ops->GetZoneCount();
-      }
-    SampleSequencerMachine machine(Price, *Library, {9});
-    CMillOperationSequencer sequencer(&Design, machine);
-    sequencer.Build();
-    const std::unique_ptr<std::vector<AnsiString>> program = sequencer.GetNCProgram(0);
-    COperationSequence* sequence = sequencer.GetFaceSequence(0);
-    if (program == nullptr || sequence == nullptr) return face;
-    face.Program.assign(program->begin(), program->end());
-    if (const char* dump = std::getenv("STOCK_CHECK_DUMP")) {
-      static int dumped = 0;
-      std::ofstream out(std::string(dump) + std::to_string(++dumped) + ".nc");
-      for (const std::string& line : face.Program) out << line << "\n";
-    }
-    face.Passes = sequence->GetPassCount();
-    std::map<int, stock_check::TTool> tools;
-    for (int p = 0; p < sequence->GetPassCount(); ++p) {
-      const std::int32_t code = sequence->GetPass(p)->ToolCode;
-      tools[sequence->IndexOfTool(code) + 1] = stock_check::ToolOf(Library->GetToolParams(code));
-    }
-    const TFacePoint origin = sequence->Origin;
-    const stock_check::TCanonical run = stock_check::RunCanonical(face.Program, origin.X, origin.Y, origin.Z);
-    face.Rs274 = run.Error;
-    // The returns to the machine's reference point never go down on the way.
-    std::set<int> returns;
-    for (const std::string& line : face.Program)
-      if (line.size() > 6 && line[0] == 'N' && line.find("G28") != std::string::npos)
-        returns.insert(std::atoi(line.c_str() + 1));
-    for (const stock_check::TMove& m : run.Moves)
-      if (returns.count(m.Block) != 0) {
-        ++face.ReferenceMoves;
-        if (m.Z1 < m.Z0 - 1e-9) face.DescendingReturns.push_back(m.Block);
-      }
-    EXPECT_TRUE(run.Ended) << "rs274 stopped: " << run.Error;
-
-    CDrawingPrim* outline = FindPartOuterRegion(&top, {0});
-    if (outline == nullptr) return face;
-    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    outline->GetBounds(x0, y0, x1, y1);
-    double widest = 0;
-    for (const auto& [id, tool] : tools) widest = std::max(widest, tool.Reach());
-    const stock_check::CGrid grid(x0 - margin, y0 - margin, x1 + margin, y1 + margin);
-    const stock_check::TPart part = stock_check::PartOf(top, grid);
-    stock_check::CStock stock(grid, part, origin.Z);
-    face.Report = stock.Replay(run.Moves, tools);
-    stock.CheckEnd(widest + 0.2, face.Report);
-    return face;
-  }
-
-  static std::string Describe(const TFace& face) {
-    std::string text = "rapid into metal: " + face.Report.RapidIntoMetal.Text() +
-                       "\ncut into the part: " + face.Report.CutIntoPart.Text() +
-                       "\nleft standing: " + face.Report.LeftStanding.Text() + "\n";
-    for (const std::string& e : face.Errors) text += "planner: " + e + "\n";
-    return text;
-  }
-
-  // The checks every face must pass.
-  static void ExpectSound(const TFace& face) {
-    EXPECT_TRUE(face.Rs274.empty()) << face.Rs274;
-    EXPECT_GT(face.Report.CheckedMoves, 0);
-    EXPECT_GT(face.ReferenceMoves, 0);
-    EXPECT_TRUE(face.DescendingReturns.empty()) << "returns to the reference point going down: "
-                                                << ::testing::PrintToString(face.DescendingReturns);
-    EXPECT_LE(face.Report.RapidIntoMetal.Depth, stock_check::kTolerance) << Describe(face);
-    EXPECT_LE(face.Report.CutIntoPart.Depth, stock_check::kTolerance) << Describe(face);
-    EXPECT_LE(face.Report.LeftStanding.Depth, stock_check::kTolerance) << Describe(face);
-  }
-
-  TCryptIniFile Price{price_test::SampleFolder() + "/zov.dat", false, price_test::SampleKeys()};
-
-private:
-  TZoneToolpathBuilders previousBuilders_;
-  TZoneToolpathMeasurer previousMeasurer_;
-  TMillPlanningSteps previousSteps_;
-};
 
 // ---------------------------------------------------------------- the table of designs
 
@@ -378,13 +87,30 @@ const TDesign kDesigns[] = {
        d.Star(50, 50, 42, 22, 5, 5, 10);
        d.Circle(50, 50, 6, 20);
      }},
-    {"one-arc pocket round islands",
+    {"one-arc pocket round islands, lower ones near the boss and the wall",
      [](TDraw& d) {
        d.Rect(0, 0, 130, 130, 20);
        d.OneArc(65, 65, 40, 0.7, 10);
        d.Circle(65, 65, 6, 20);
        d.Rect(84, 60, 90, 70, 20);
-       d.Triangle(41, 70, 4, 0.4, 15);
+       d.Triangle(48, 65, 4, 0.4, 15);
+       d.Circle(65, 34.5, 3, 14);
+     }},
+    {"a tall boss beside a lower island nearer than the roughing mill",
+     [](TDraw& d) {
+       d.Rect(0, 0, 110, 80, 20);
+       d.Polygon({{10, 10}, {100, 10}, {100, 70}, {10, 70}}, 6, 10);
+       d.Rect(30, 30, 50, 50, 20);
+       d.Circle(63, 40, 5, 16);
+     }},
+    {"lower islands closer together than the roughing mill, beside a tall boss",
+     [](TDraw& d) {
+       d.Rect(0, 0, 110, 80, 20);
+       d.Polygon({{10, 10}, {100, 10}, {100, 70}, {10, 70}}, 6, 10);
+       d.Circle(40, 35, 5, 16);
+       d.Circle(58, 35, 5, 17);
+       d.Triangle(49, 21, 5, kPi / 2, 14);
+       d.Circle(49, 52, 5, 20);
      }},
     {"layered walls and a layered pocket",
      [](TDraw& d) {
@@ -464,9 +190,50 @@ TEST_F(StockCheck, TheSamplePlatesProgramRapidsIntoNoMetalAndCutsNoPart) {
               face.Report.LeftStanding.Depth);
 }
 
-}  // namespace
-
-namespace {
+// The check of what stands at the end looks into a slot 8 mm wide, where no cell lies farther from
+// a wall than the widest tool's radius: the metal left in it is found wherever an end mill of the
+// radius asked fits, not where none does, and two passes of such a mill along the slot clear it.
+TEST_F(StockCheck, TheEndCheckFindsMetalLeftInASlotNoWideToolEnters) {
+  Design.Clear();
+  for (int i = 0; i < 6; ++i) Design.AddContainer();
+  TDraw d = Draw();
+  d.Rect(0, 0, 30, 70, 20);
+  d.Rect(10, 10, 18, 60, 10);
+  const stock_check::CGrid grid(-3, -3, 33, 73);
+  const stock_check::TPart part = stock_check::PartOf(*Top(), grid);
+  stock_check::TTool mill;
+  mill.Radius = mill.Upper = 3.175;
+  mill.EndMill = true;
+  mill.Name = "EM 1/4";
+  const std::vector<stock_check::TMove> passes = {
+      {1, false, false, 13.175, 13.175, 25, 13.175, 13.175, 10, 0, 0, 0, 1},
+      {2, false, false, 13.175, 13.175, 10, 13.175, 56.825, 10, 0, 0, 0, 1},
+      {3, false, false, 13.175, 56.825, 10, 14.825, 56.825, 10, 0, 0, 0, 1},
+      {4, false, false, 14.825, 56.825, 10, 14.825, 13.175, 10, 0, 0, 0, 1},
+  };
+  struct TCase {
+    const char* What;
+    bool Cut;
+    double Radius;
+    double Left;
+  };
+  const TCase cases[] = {
+      {"nothing cut, a 6.35 mm mill fits", false, 3.175, 10},
+      {"nothing cut, no 9 mm mill fits", false, 4.5, 0},
+      {"the slot cut", true, 3.175, 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    stock_check::CStock stock(grid, part, 20);
+    stock_check::TReport report;
+    if (c.Cut) report = stock.Replay(passes, {{1, mill}});
+    stock.CheckEnd(6.35 + 0.2, report);
+    EXPECT_EQ(report.LeftStanding.Count, 0) << "no cell of the slot lies that far from its walls";
+    stock.CheckEndWhereFits(c.Radius, report);
+    EXPECT_NEAR(report.LeftStanding.Depth, c.Left, 1e-4) << report.LeftStanding.Text();
+    EXPECT_EQ(report.CutIntoPart.Count, 0) << report.CutIntoPart.Text();
+  }
+}
 
 // The zones of a pocket drawn as one arc of a whole turn are those of the same pocket drawn as a
 // circle: the arc nests the islands inside it and is limited by them as the circle is.
@@ -504,108 +271,4 @@ TEST_F(StockCheck, APocketOfOneArcIsPlannedAsTheSameCirclesPocket) {
 }
 
 }  // namespace
-
-namespace {
-
-// One random pocket of a tile: its outline round the centre, and the places islands may take
-// (each place a box for the centre of an island of bounding radius rho, 7 mm clear of the wall).
-struct TRandomPocket {
-  std::function<bool(double x, double y, double rho)> Fits;  // rho: the radius and the gap kept
-};
-
-// 200 seeded random pockets, ten to a plate: round, one-arc, rectangular and L outlines 6 to 10 mm
-// deep, each with one to three round, square, triangular or half-disc islands up to the top or
-// lower, 7 mm or more from the walls and each other, and a lower island 13.5 mm or more from the
-// wall and from islands of another height (nearer, the planner gives a wall a tool that cuts
-// into the lower island: its tool limits count only regions as high as the wall).
-TEST_F(StockCheck, TwoHundredSeededRandomPocketsWithIslands) {
-  if (!rs274_check::Available()) FAIL() << "rs274 is missing: scripts/bootstrap installs linuxcnc-uspace";
-  std::mt19937 random(161);
-  const auto uniform = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(random); };
-  const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
-  constexpr int kColumns = 5, kRows = 2, kPlates = 20;
-  constexpr double kTile = 64, kTop = 20;
-  int islands = 0;
-  for (int plate = 0; plate < kPlates; ++plate) {
-    SCOPED_TRACE(::testing::Message() << "plate " << plate << " (seed 161)");
-    Design.Clear();
-    for (int i = 0; i < 6; ++i) Design.AddContainer();
-    TDraw d = Draw();
-    d.Rect(0, 0, kColumns * kTile, kRows * kTile, kTop);
-    for (int t = 0; t < kColumns * kRows; ++t) {
-      const double cx = (t % kColumns + 0.5) * kTile, cy = (t / kColumns + 0.5) * kTile;
-      const double floor = uniform(10, 14);
-      TRandomPocket pocket;
-      switch (pick(4)) {
-        case 0:
-        case 1: {
-          const double r = uniform(24, 29);
-          if (pick(2) == 0) d.Circle(cx, cy, r, floor);
-          else d.OneArc(cx, cy, r, uniform(0, 2 * kPi), floor);
-          pocket.Fits = [=](double x, double y, double rho) { return std::hypot(x - cx, y - cy) + rho + 7 <= r; };
-          break;
-        }
-        case 2: {
-          const double a = uniform(22, 29), b = uniform(22, 29);
-          d.Polygon({{cx - a, cy - b}, {cx + a, cy - b}, {cx + a, cy + b}, {cx - a, cy + b}}, 7, floor);
-          pocket.Fits = [=](double x, double y, double rho) {
-            return std::fabs(x - cx) + rho + 7 <= a && std::fabs(y - cy) + rho + 7 <= b;
-          };
-          break;
-        }
-        default: {
-          const double h = 28;
-          d.Polygon({{cx - h, cy - h}, {cx + h, cy - h}, {cx + h, cy + 2}, {cx + 2, cy + 2}, {cx + 2, cy + h},
-                     {cx - h, cy + h}},
-                    7, floor);
-          pocket.Fits = [=](double x, double y, double rho) {
-            const bool low = x - rho - 7 >= cx - h && x + rho + 7 <= cx + h && y - rho - 7 >= cy - h && y + rho + 7 <= cy + 2;
-            const bool left = x - rho - 7 >= cx - h && x + rho + 7 <= cx + 2 && y - rho - 7 >= cy - h && y + rho + 7 <= cy + h;
-            return low || left;
-          };
-          break;
-        }
-      }
-      struct TPlaced {
-        double X, Y, Rho, Height;
-      };
-      std::vector<TPlaced> placed;
-      const int wanted = 1 + pick(3);
-      for (int tries = 0; tries < 60 && static_cast<int>(placed.size()) < wanted; ++tries) {
-        const int kind = pick(4);
-        const double size = uniform(3, 6);
-        const double rho = kind == 1 ? size * std::sqrt(2.0) : size;
-        const double x = cx + uniform(-28, 28), y = cy + uniform(-28, 28);
-        const double height = pick(2) == 0 ? kTop : uniform(floor + 2, kTop - 1);
-        // A lower island keeps farther off the wall than the widest end mill (the walls' tools are
-        // chosen against the regions as high as them and higher).
-        if (!pocket.Fits(x, y, rho + (height < kTop ? 6.5 : 0.0))) continue;
-        // A boss's wall is planned clear of the islands as high as it and higher: a lower island
-        // keeps farther off than the widest end mill.
-        if (std::any_of(placed.begin(), placed.end(), [&](const TPlaced& p) {
-              const double gap = std::hypot(p.X - x, p.Y - y) - p.Rho - rho;
-              return gap < (std::fabs(p.Height - height) < 1e-9 ? 7.0 : 13.5);
-            }))
-          continue;
-        placed.push_back({x, y, rho, height});
-        if (std::getenv("STOCK_CHECK_PLATE") != nullptr)
-          std::printf("plate %d tile %d (floor %.2f): island kind %d size %.2f at (%.2f, %.2f) height %.2f\n", plate, t,
-                      floor, kind, size, x, y, height);
-        switch (kind) {
-          case 0: d.Circle(x, y, size, height); break;
-          case 1: d.Rect(x - size, y - size, x + size, y + size, height); break;
-          case 2: d.Triangle(x, y, size, uniform(0, kPi), height); break;
-          default: d.HalfDisc(x, y, size, uniform(0, kPi), height); break;
-        }
-      }
-      islands += static_cast<int>(placed.size());
-    }
-    if (const char* only = std::getenv("STOCK_CHECK_PLATE"); only != nullptr && std::atoi(only) != plate) continue;
-    const TFace face = Check();
-    EXPECT_TRUE(face.Errors.empty()) << ::testing::PrintToString(face.Errors);
-    ExpectSound(face);
-  }
-  EXPECT_GE(islands, 200);
-}
-
-}  // namespace
+}  // namespace stock_check_test

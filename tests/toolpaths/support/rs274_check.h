@@ -183,8 +183,16 @@ inline int ExpectEndsAtTargets(const TInterpreted& run, const std::vector<std::p
     EXPECT_NEAR(found->second.X, x - origin.X, 0.006) << texts[k];
     EXPECT_NEAR(found->second.Y, y - origin.Y, 0.006) << texts[k];
     EXPECT_NEAR(found->second.Z, segment->ZTo - origin.Z, 0.006) << texts[k];
-    if (auto* arc = dynamic_cast<CCircular*>(segment->Primitive); arc != nullptr && segment->Kind == kSegmentXY &&
-                                                                   !segment->Rapid) {
+    auto* arc = segment->Kind == kSegmentXY && !segment->Rapid ? dynamic_cast<CCircular*>(segment->Primitive) : nullptr;
+    // A sliver of an arc whose ends are written alike is written as a straight to its end.
+    if (arc != nullptr && texts[k].find("G02") == std::string::npos && texts[k].find("G03") == std::string::npos) {
+      if (auto* part = dynamic_cast<CArc*>(arc))
+        EXPECT_LT(std::fabs(part->DeltaAngle) * part->Radius, 0.02) << "an arc written as a straight: " << texts[k];
+      else
+        ADD_FAILURE() << "a circle written as a straight: " << texts[k];
+      arc = nullptr;
+    }
+    if (arc != nullptr) {
       EXPECT_TRUE(found->second.Arc) << texts[k];
       // Written with R (an arc of more than a quarter turn in pieces), the centre rs274 finds
       // from the ends as written lies within a hundredth of the drawn one.

@@ -7,8 +7,9 @@
 //   regions at their heights, their top edges' chamfers and roundings, the hollows of their
 //   grooves, the drilled and tapped holes);
 // - what stands at the end is the part wherever the widest tool of the face fits between the
-//   walls (nearer the walls the check above holds, and corners a tool cannot reach may keep
-//   metal).
+//   walls, and on the part's floors and tops wherever its smallest end mill fits (in the gaps
+//   between islands, and between islands and walls, that a wider tool cannot enter; corners and
+//   slits narrower than that tool may keep metal).
 // Tool shapes from the catalogue's record: end mills, face mills, drills, reamers, taps and
 // centering drills as flat cylinders (the drills' points are not in the catalogue), angular mills
 // as cones on their side angle, rounding mills with their concave radius over the pilot, grooving
@@ -69,6 +70,7 @@ struct TTool {
   double Slope = 0;        // a cone's radial growth per mm of height
   double Edge = 0;         // a rounding mill's radius
   double Width = 0;        // a grooving mill's disc
+  bool EndMill = false;    // an end mill, which cuts sideways along walls and clears floors
   std::string Name;
 
   double Reach() const { return std::max(Radius, Upper); }
@@ -94,6 +96,7 @@ inline TTool ToolOf(const ctCutToolParams& t) {
   tool.Name = t.Designation;
   tool.Radius = t.Diameter / 2;
   tool.Upper = t.UpperToolDiameter / 2;
+  tool.EndMill = t.ToolType == cttEndMill;
   switch (t.ToolType) {
     case cttGroovingMill:
       tool.Kind = TTool::kSlot;
@@ -163,9 +166,10 @@ inline TCanonical RunCanonical(const std::vector<std::string>& program, double x
   }
   const int lock = ::open("/tmp/tessaline-tests-rs274.lock", O_RDWR | O_CREAT, 0666);
   if (lock >= 0) ::flock(lock, LOCK_EX);
-  const std::string output = CommandOutput("rs274 -t '" + (folder / "tools.tbl").string() + "' -v '" +
-                                           (folder / "program.var").string() + "' -g '" +
-                                           (folder / "program.ngc").string() + "' 2>&1");
+  // Run in the folder, the files by their names: rs274 keeps the parameter file's name in a
+  // buffer of about a hundred characters and cuts a longer one short.
+  const std::string output =
+      CommandOutput("cd '" + folder.string() + "' && rs274 -t tools.tbl -v program.var -g program.ngc 2>&1");
   if (lock >= 0) ::close(lock);
   std::filesystem::remove_all(folder);
 
@@ -321,6 +325,52 @@ public:
   int Nx, Ny;
 };
 
+// The squared distance, in cells, from each cell of an nx by ny block to the nearest cell where f
+// is 0 (f: 0 there, a large number elsewhere), by the lower envelope of parabolas along the rows
+// and then the columns.
+inline void SquaredCellDistances(std::vector<double>& f, int nx, int ny) {
+  const double far = 1e18;
+  const auto transform = [far](std::vector<double>& line) {
+    const int n = static_cast<int>(line.size());
+    std::vector<double> d(n), z(n + 1);
+    std::vector<int> v(n);
+    int k = 0;
+    v[0] = 0;
+    z[0] = -far;
+    z[1] = far;
+    for (int q = 1; q < n; ++q) {
+      double sq = ((line[q] + double(q) * q) - (line[v[k]] + double(v[k]) * v[k])) / (2.0 * q - 2.0 * v[k]);
+      while (k > 0 && sq <= z[k]) {
+        --k;
+        sq = ((line[q] + double(q) * q) - (line[v[k]] + double(v[k]) * v[k])) / (2.0 * q - 2.0 * v[k]);
+      }
+      ++k;
+      v[k] = q;
+      z[k] = sq;
+      z[k + 1] = far;
+    }
+    k = 0;
+    for (int q = 0; q < n; ++q) {
+      while (z[k + 1] < q) ++k;
+      d[q] = double(q - v[k]) * (q - v[k]) + line[v[k]];
+    }
+    line = d;
+  };
+  const auto at = [nx](int i, int j) { return static_cast<std::size_t>(j) * static_cast<std::size_t>(nx) + i; };
+  std::vector<double> line(static_cast<std::size_t>(nx));
+  for (int j = 0; j < ny; ++j) {
+    for (int i = 0; i < nx; ++i) line[static_cast<std::size_t>(i)] = f[at(i, j)];
+    transform(line);
+    for (int i = 0; i < nx; ++i) f[at(i, j)] = line[static_cast<std::size_t>(i)];
+  }
+  line.resize(static_cast<std::size_t>(ny));
+  for (int i = 0; i < nx; ++i) {
+    for (int j = 0; j < ny; ++j) line[static_cast<std::size_t>(j)] = f[at(i, j)];
+    transform(line);
+    for (int j = 0; j < ny; ++j) f[at(i, j)] = line[static_cast<std::size_t>(j)];
+  }
+}
+
 // The finished part in the grid's cells: the height of the metal in each column (air: no part),
 // a groove's hollow in it (NaN: none), and how far the cell lies from the nearest wall.
 struct TPart {
@@ -328,6 +378,7 @@ struct TPart {
       : Top(grid.Size(), kAir), GapLow(grid.Size(), std::nanf("")), GapHigh(grid.Size(), std::nanf("")),
         WallDistance(grid.Size(), FLT_MAX) {}
   std::vector<float> Top, GapLow, GapHigh, WallDistance;
+  std::vector<double> Levels;  // the heights the part's floors and tops stand at, above its bottom
 };
 
 // The part of the view's mill regions (type 0) and tapping circles (type 10): each region's
@@ -359,6 +410,10 @@ inline TPart PartOf(CMachineDrawingContainer& view, const CGrid& grid) {
     outlines.push_back(outline);
   }
   std::stable_sort(outlines.begin(), outlines.end(), [](const TOutline& a, const TOutline& b) { return a.Area > b.Area; });
+  for (const TOutline& o : outlines)
+    if (o.Height > 0 && std::none_of(part.Levels.begin(), part.Levels.end(),
+                                     [&](double level) { return std::fabs(level - o.Height) < 1e-6; }))
+      part.Levels.push_back(o.Height);
   // The regions' areas by scan lines, the larger first.
   for (const TOutline& o : outlines) {
     const float height = o.Height <= 0 ? kAir : static_cast<float>(o.Height);
@@ -393,47 +448,9 @@ inline TPart PartOf(CMachineDrawingContainer& view, const CGrid& grid) {
           if (i >= 0 && j >= 0 && i < grid.Nx && j < grid.Ny) f[grid.At(i, j)] = 0;
         }
       }
-    // The squared distances along one line of cells (the lower envelope of parabolas).
-    const auto transform = [far](std::vector<double>& line) {
-      const int n = static_cast<int>(line.size());
-      std::vector<double> d(n), z(n + 1);
-      std::vector<int> v(n);
-      int k = 0;
-      v[0] = 0;
-      z[0] = -far;
-      z[1] = far;
-      for (int q = 1; q < n; ++q) {
-        double sq = ((line[q] + double(q) * q) - (line[v[k]] + double(v[k]) * v[k])) / (2.0 * q - 2.0 * v[k]);
-        while (k > 0 && sq <= z[k]) {
-          --k;
-          sq = ((line[q] + double(q) * q) - (line[v[k]] + double(v[k]) * v[k])) / (2.0 * q - 2.0 * v[k]);
-        }
-        ++k;
-        v[k] = q;
-        z[k] = sq;
-        z[k + 1] = far;
-      }
-      k = 0;
-      for (int q = 0; q < n; ++q) {
-        while (z[k + 1] < q) ++k;
-        d[q] = double(q - v[k]) * (q - v[k]) + line[v[k]];
-      }
-      line = d;
-    };
-    std::vector<double> line;
-    for (int j = 0; j < grid.Ny; ++j) {
-      line.assign(f.begin() + static_cast<std::ptrdiff_t>(grid.At(0, j)), f.begin() + static_cast<std::ptrdiff_t>(grid.At(0, j)) + grid.Nx);
-      transform(line);
-      std::copy(line.begin(), line.end(), f.begin() + static_cast<std::ptrdiff_t>(grid.At(0, j)));
-    }
-    line.resize(static_cast<std::size_t>(grid.Ny));
-    for (int i = 0; i < grid.Nx; ++i) {
-      for (int j = 0; j < grid.Ny; ++j) line[static_cast<std::size_t>(j)] = f[grid.At(i, j)];
-      transform(line);
-      for (int j = 0; j < grid.Ny; ++j)
-        part.WallDistance[grid.At(i, j)] =
-            static_cast<float>(std::max(0.0, std::sqrt(line[static_cast<std::size_t>(j)]) * kCell - kCell * 0.71));
-    }
+    SquaredCellDistances(f, grid.Nx, grid.Ny);
+    for (std::size_t c = 0; c < grid.Size(); ++c)
+      part.WallDistance[c] = static_cast<float>(std::max(0.0, std::sqrt(f[c]) * kCell - kCell * 0.71));
   }
   // The top edges' chamfers and roundings and the grooves, on the metal's side of the line: inside
   // a boss, outside a recess (whose metal stands at the height of the region round it).
@@ -545,6 +562,64 @@ public:
           report.LeftStanding.Take(left, 0, Grid.Cx(i), Grid.Cy(j), "the end");
         }
       }
+  }
+
+  // The metal left above the part's flat floors and tops where an end mill of the given radius
+  // fits: on every cell of such a level that a disc of the radius covers without touching metal
+  // of the part standing higher (a tool that small clears the gaps between islands and walls that
+  // a wider one cannot enter; only corners and slits narrower than it may keep metal).
+  void CheckEndWhereFits(double radius, TReport& report) const {
+    const int reach = static_cast<int>(std::ceil(radius / kCell)) + 2;
+    for (const double level : Part.Levels) {
+      if (level >= Highest - kTolerance) continue;  // the stock's top: nothing to take off
+      const auto onLevel = [&](std::size_t c) {
+        return Part.Top[c] != kAir && std::fabs(Part.Top[c] - level) < 1e-4 && H[c] - Part.Top[c] > kTolerance;
+      };
+      int i0 = Grid.Nx, j0 = Grid.Ny, i1 = -1, j1 = -1;
+      for (int j = 0; j < Grid.Ny; ++j)
+        for (int i = 0; i < Grid.Nx; ++i)
+          if (onLevel(Grid.At(i, j))) {
+            i0 = std::min(i0, i), i1 = std::max(i1, i), j0 = std::min(j0, j), j1 = std::max(j1, j);
+          }
+      if (i1 < 0) continue;
+      // The box of the metal left and the discs that may reach it.
+      i0 = std::max(0, i0 - 2 * reach), j0 = std::max(0, j0 - 2 * reach);
+      i1 = std::min(Grid.Nx - 1, i1 + 2 * reach), j1 = std::min(Grid.Ny - 1, j1 + 2 * reach);
+      const int nx = i1 - i0 + 1, ny = j1 - j0 + 1;
+      const auto at = [nx](int i, int j) { return static_cast<std::size_t>(j) * static_cast<std::size_t>(nx) + i; };
+      // Where a disc's centre may stand: farther than the radius from every cell of higher metal
+      // (half a cell's diagonal more, for the metal's edge within the cell), the cells a line of
+      // the higher metal passes through counted as metal: a sharp corner's tip is thinner than
+      // a cell and fills none.
+      const auto higher = [&](int i, int j) {
+        return i >= 0 && j >= 0 && i < Grid.Nx && j < Grid.Ny && Part.Top[Grid.At(i, j)] > level + kTolerance;
+      };
+      const auto metal = [&](int i, int j) {
+        if (higher(i, j)) return true;
+        if (Part.WallDistance[Grid.At(i, j)] > 0) return false;
+        for (int dj = -1; dj <= 1; ++dj)
+          for (int di = -1; di <= 1; ++di)
+            if (higher(i + di, j + dj)) return true;
+        return false;
+      };
+      std::vector<double> f(static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny), 1e18);
+      for (int j = 0; j < ny; ++j)
+        for (int i = 0; i < nx; ++i)
+          if (metal(i0 + i, j0 + j)) f[at(i, j)] = 0;
+      SquaredCellDistances(f, nx, ny);
+      const double clear = (radius + kCell * 0.71) / kCell;
+      for (double& d : f) d = d > clear * clear ? 0 : 1e18;
+      // The cells those discs cover.
+      SquaredCellDistances(f, nx, ny);
+      const double covered = radius / kCell;
+      for (int j = 0; j < ny; ++j)
+        for (int i = 0; i < nx; ++i) {
+          const std::size_t c = Grid.At(i0 + i, j0 + j);
+          if (!onLevel(c) || Part.WallDistance[c] <= 0 || f[at(i, j)] > covered * covered) continue;
+          ++report.LeftStanding.Count;
+          report.LeftStanding.Take(H[c] - Part.Top[c], 0, Grid.Cx(i0 + i), Grid.Cy(j0 + j), "the end");
+        }
+    }
   }
 
   const CGrid& Grid;

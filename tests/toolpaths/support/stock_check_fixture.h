@@ -1,0 +1,426 @@
+// The stock check's planning of a face, for the tests of support/stock_check.h: designs drawn in
+// the Top view of a part of aluminium, planned by the planning steps and toolpath geometry
+// start-up installs, from the sample price file's catalogue, and sequenced by the mill's
+// sequencer for a machine with an 8-tool changer; the face's program is run by rs274 and replayed
+// on the stock. To look into a finding: STOCK_CHECK_DUMP=<path prefix> writes each face's program.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <numbers>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "drawing/circular.h"
+#include "drawing/straight.h"
+#include "machines/material_records.h"
+#include "millops/part_outline.h"
+#include "millops/support/assigner_fixture.h"
+#include "millops/support/sample_milled_design.h"
+#include "toolpaths/operation_sequence.h"
+#include "toolpaths/operation_sequencer.h"
+#include "toolpaths/support/sample_sequencer_machine.h"
+#include "toolpaths/support/stock_check.h"
+#include "toolpaths/toolpath_lines.h"
+#include "toolpaths/zone_builders.h"
+#include "toolpaths/zone_measure.h"
+
+namespace stock_check_test {
+
+using namespace assigner_test;
+constexpr double kPi = std::numbers::pi;
+constexpr std::uint8_t kMillLine = 0;
+
+// The mill's facts of a part of aluminium (Brinell 95) milled from the price file's constants.
+class StockAssigner : public TestAssigner {
+public:
+  StockAssigner(const CCutToolLibrary& tools, TCryptIniFile* store, CCollectionDrawingContainer* design)
+      : TestAssigner(tools, store, design), Store(*store) {
+    Hardness = 95;
+  }
+  double MillConstant(const char* name) override { return Store.ReadReal("Mill", name, 0.0); }
+  TMillPlanningSteps Steps() override { return GetMillPlanningSteps(); }
+  TCryptIniFile& Store;
+};
+
+// A line's operations in a part of aluminium, every tool at one plain feed and speed (the check
+// reads where the tool goes, not how fast).
+class StockOperations : public CMillOperationParams {
+public:
+  explicit StockOperations(TComponent* owner) : CMillOperationParams(owner) { Material.Code = 1; }
+  int GetMachineEntryCount() override { return 1; }
+  int GetCurrentEntryIndex() override { return 0; }
+  TRawMaterial* GetJobMaterial() override { return &Material; }
+  bool CalcToolSpeedAndFeed(std::int32_t, std::int32_t, std::int32_t, double, double, bool, double& feed,
+                            double& speed, double& power) override {
+    feed = 10.0;
+    speed = 3000.0;
+    power = 1.0;
+    return true;
+  }
+  TRawMaterial Material;
+};
+
+inline CMillParams* GiveMillParams(CDrawingPrim* item) {
+  CMillParams* first = nullptr;
+  for (int i = 0; i < item->GetItemsCount(); ++i) {
+    CDrawingPrim* member = item->GetItem(i);
+    member->MachineType = kMillLine;
+    auto* params = new CMillParams();
+    member->ReplaceMachineParams(params, true);
+    if (first == nullptr) first = params;
+  }
+  if (item->GetItemsCount() == 0) {
+    first = new CMillParams();
+    item->ReplaceMachineParams(first, true);
+  }
+  item->MachineType = kMillLine;
+  return first;
+}
+
+inline CMachineParams* TapParams(double nominal, double pitch) {
+  auto* params = new sample_design::CSampleTapParams();
+  params->Thread.ThreadType = 1;
+  params->Thread.NominalDiameter = nominal;
+  params->Thread.Pitch = pitch;
+  params->FullThread = 0;
+  params->ThreadLength = sample_design::ThreadLengthOf(nominal);
+  return params;
+}
+
+// What a design of the table is drawn with, in the Top view.
+struct TDraw {
+  CMachineDrawingContainer& View;
+
+  CGroup* Group(std::vector<CGraphic*> lines, double height) {
+    CGroup* g = View.NewGroupFromItems(lines.data(), static_cast<int>(lines.size()));
+    g->SetLineMachineTool(kMillLine);
+    GiveMillParams(g);
+    g->SetHeight(1, height);
+    return g;
+  }
+  CGroup* Rect(double x0, double y0, double x1, double y1, double height) {
+    return Polygon({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}, 0, height);
+  }
+  CCircle* Circle(double cx, double cy, double r, double height) {
+    CCircle* c = View.AddCircleForMachine(kMillLine, true, cx, cy, r);
+    GiveMillParams(c);
+    c->SetHeight(1, height);
+    return c;
+  }
+  // A pocket whose outline is one arc of a whole turn.
+  CArc* OneArc(double cx, double cy, double r, double start, double height) {
+    CArc* a = View.AddArcForMachine(kMillLine, true, cx, cy, r, start, 2 * kPi);
+    GiveMillParams(a);
+    a->SetHeight(1, height);
+    return a;
+  }
+  // A polygon given anticlockwise, its convex corners rounded by r (a pocket's corners the tools
+  // reach), its reflex ones sharp.
+  CGroup* Polygon(const std::vector<T2DPoint>& p, double r, double height) {
+    const std::size_t n = p.size();
+    std::vector<T2DPoint> in(n), out(n);
+    std::vector<CGraphic*> arcs(n, nullptr);
+    for (std::size_t k = 0; k < n; ++k) {
+      const T2DPoint& a = p[(k + n - 1) % n];
+      const T2DPoint& v = p[k];
+      const T2DPoint& b = p[(k + 1) % n];
+      const double ux = a.x - v.x, uy = a.y - v.y, lu = std::hypot(ux, uy);
+      const double wx = b.x - v.x, wy = b.y - v.y, lw = std::hypot(wx, wy);
+      const double cross = (v.x - a.x) * (b.y - v.y) - (v.y - a.y) * (b.x - v.x);
+      in[k] = out[k] = v;
+      if (r <= 0 || cross <= 0) continue;
+      const double half = std::acos(std::clamp((ux * wx + uy * wy) / (lu * lw), -1.0, 1.0)) / 2;
+      const double t = r / std::tan(half);
+      in[k] = {v.x + ux / lu * t, v.y + uy / lu * t};
+      out[k] = {v.x + wx / lw * t, v.y + wy / lw * t};
+      const double bx = ux / lu + wx / lw, by = uy / lu + wy / lw, lb = std::hypot(bx, by);
+      const T2DPoint c{v.x + bx / lb * r / std::sin(half), v.y + by / lb * r / std::sin(half)};
+      const double s = std::atan2(in[k].y - c.y, in[k].x - c.x);
+      double e = std::atan2(out[k].y - c.y, out[k].x - c.x) - s;
+      while (e <= 0) e += 2 * kPi;
+      arcs[k] = View.AddArcForMachine(kMillLine, true, c.x, c.y, r, s, e);
+    }
+    std::vector<CGraphic*> lines;
+    for (std::size_t k = 0; k < n; ++k) {
+      if (arcs[k] != nullptr) lines.push_back(arcs[k]);
+      lines.push_back(View.AddStraight(true, out[k], in[(k + 1) % n]));
+    }
+    return Group(lines, height);
+  }
+  // A half disc standing on its straight side.
+  CGroup* HalfDisc(double cx, double cy, double r, double turn, double height) {
+    const T2DPoint a{cx + r * std::cos(turn), cy + r * std::sin(turn)};
+    const T2DPoint b{cx - r * std::cos(turn), cy - r * std::sin(turn)};
+    return Group({View.AddArcForMachine(kMillLine, true, cx, cy, r, turn, kPi), View.AddStraight(true, b, a)}, height);
+  }
+  CGroup* Star(double cx, double cy, double outer, double inner, int points, double r, double height) {
+    std::vector<T2DPoint> p;
+    for (int k = 0; k < 2 * points; ++k) {
+      const double a = kPi / 2 + k * kPi / points, radius = k % 2 == 0 ? outer : inner;
+      p.push_back({cx + radius * std::cos(a), cy + radius * std::sin(a)});
+    }
+    return Polygon(p, r, height);
+  }
+  CGroup* Triangle(double cx, double cy, double size, double turn, double height) {
+    std::vector<T2DPoint> p;
+    for (int k = 0; k < 3; ++k)
+      p.push_back({cx + size * std::cos(turn + k * 2 * kPi / 3), cy + size * std::sin(turn + k * 2 * kPi / 3)});
+    return Polygon(p, 0, height);
+  }
+  void Groove(CDrawingPrim* line, double below, double width, double into) {
+    TGrooveParameters groove;
+    groove.Values[0] = below;
+    groove.Values[1] = width;
+    groove.Values[2] = into;
+    dynamic_cast<CMillParams*>(line->GetMachineParams())->FNearSide.Grooves.push_back(groove);
+  }
+};
+
+struct TFace {
+  stock_check::TReport Report;
+  std::vector<std::string> Errors;  // the planner's, per line
+  std::vector<std::string> Program;
+  std::string Rs274;
+  int Passes = 0;
+  int Zones = 0;
+  int ReferenceMoves = 0;                // rs274's moves of the returns to the reference point
+  std::vector<int> DescendingReturns;    // the blocks of those that went down
+};
+
+class StockCheck : public AssignerTest {
+protected:
+  StockCheck() {
+    previousBuilders_ = SetZoneToolpathBuilders(ToolpathZoneBuilders());
+    previousMeasurer_ = SetZoneToolpathMeasurer(MeasureZoneToolpath);
+    previousSteps_ = GetMillPlanningSteps();
+    InstallWallPlanningSteps();
+    InstallMillFeaturePlanners();
+    InstallEntryPlanningSteps();
+    Library = std::make_unique<CCutToolLibrary>(Price);
+    RegisterComponentClass("CMillOperationParams", "CMachineOperationParams",
+                           [](TComponent* owner) { return new StockOperations(owner); });
+    SetMillOperationParamsMaker([](CMillParams& owner) -> CMachineOperationParams* { return new StockOperations(&owner); });
+  }
+  ~StockCheck() override {
+    Design.Clear();
+    InstallMillOperationParams();
+    SetMillPlanningSteps(previousSteps_);
+    SetZoneToolpathMeasurer(previousMeasurer_);
+    SetZoneToolpathBuilders(previousBuilders_);
+  }
+
+  TDraw Draw() { return TDraw{*Top()}; }
+
+  // Plans the Top view, sequences it, and runs its program through rs274 and the stock check, the
+  // stock a block round the part outline (margin mm beyond it) as high as the part.
+  TFace Check(double margin = 3.0) {
+    TFace face;
+    StockAssigner planner(*Library, &Price, &Design);
+    planner.AddMachine(9, 1, 8, 1, 3, 2.5);
+    planner.Assign(0);
+    CMachineDrawingContainer& top = *Top();
+    for (int i = 0; i < top.GetRegionCount(0); ++i)
+      if (CMillOperationParams* ops = Ops(top.GetRegion(0, i)); ops != nullptr) {
+        if (!ops->GetPlannerError().empty()) face.Errors.push_back(ops->GetPlannerError());
+        face.Zones += ops->GetZoneCount();
+      }
+    SampleSequencerMachine machine(Price, *Library, {9});
+    CMillOperationSequencer sequencer(&Design, machine);
+    sequencer.Build();
+    const std::unique_ptr<std::vector<AnsiString>> program = sequencer.GetNCProgram(0);
+    COperationSequence* sequence = sequencer.GetFaceSequence(0);
+    if (program == nullptr || sequence == nullptr) return face;
+    face.Program.assign(program->begin(), program->end());
+    if (const char* dump = std::getenv("STOCK_CHECK_DUMP")) {
+      static int dumped = 0;
+      std::ofstream out(std::string(dump) + std::to_string(++dumped) + ".nc");
+      for (const std::string& line : face.Program) out << line << "\n";
+    }
+    face.Passes = sequence->GetPassCount();
+    std::map<int, stock_check::TTool> tools;
+    for (int p = 0; p < sequence->GetPassCount(); ++p) {
+      const std::int32_t code = sequence->GetPass(p)->ToolCode;
+      tools[sequence->IndexOfTool(code) + 1] = stock_check::ToolOf(Library->GetToolParams(code));
+    }
+    const TFacePoint origin = sequence->Origin;
+    const stock_check::TCanonical run = stock_check::RunCanonical(face.Program, origin.X, origin.Y, origin.Z);
+    face.Rs274 = run.Error;
+    // The returns to the machine's reference point never go down on the way.
+    std::set<int> returns;
+    for (const std::string& line : face.Program)
+      if (line.size() > 6 && line[0] == 'N' && line.find("G28") != std::string::npos)
+        returns.insert(std::atoi(line.c_str() + 1));
+    for (const stock_check::TMove& m : run.Moves)
+      if (returns.count(m.Block) != 0) {
+        ++face.ReferenceMoves;
+        if (m.Z1 < m.Z0 - 1e-9) face.DescendingReturns.push_back(m.Block);
+      }
+    EXPECT_TRUE(run.Ended) << "rs274 stopped: " << run.Error;
+
+    CDrawingPrim* outline = FindPartOuterRegion(&top, {0});
+    if (outline == nullptr) return face;
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    outline->GetBounds(x0, y0, x1, y1);
+    double widest = 0;
+    for (const auto& [id, tool] : tools) widest = std::max(widest, tool.Reach());
+    const stock_check::CGrid grid(x0 - margin, y0 - margin, x1 + margin, y1 + margin);
+    const stock_check::TPart part = stock_check::PartOf(top, grid);
+    stock_check::CStock stock(grid, part, origin.Z);
+    face.Report = stock.Replay(run.Moves, tools);
+    stock.CheckEnd(widest + 0.2, face.Report);
+    // And on the floors and tops, wherever the face's smallest end mill fits.
+    double smallest = DBL_MAX;
+    for (const auto& [id, tool] : tools)
+      if (tool.EndMill) smallest = std::min(smallest, tool.Radius);
+    if (smallest < DBL_MAX) stock.CheckEndWhereFits(smallest, face.Report);
+    return face;
+  }
+
+  static std::string Describe(const TFace& face) {
+    std::string text = "rapid into metal: " + face.Report.RapidIntoMetal.Text() +
+                       "\ncut into the part: " + face.Report.CutIntoPart.Text() +
+                       "\nleft standing: " + face.Report.LeftStanding.Text() + "\n";
+    for (const std::string& e : face.Errors) text += "planner: " + e + "\n";
+    return text;
+  }
+
+  // The checks every face must pass.
+  static void ExpectSound(const TFace& face) {
+    EXPECT_TRUE(face.Rs274.empty()) << face.Rs274;
+    EXPECT_GT(face.Report.CheckedMoves, 0);
+    EXPECT_GT(face.ReferenceMoves, 0);
+    EXPECT_TRUE(face.DescendingReturns.empty()) << "returns to the reference point going down: "
+                                                << ::testing::PrintToString(face.DescendingReturns);
+    EXPECT_LE(face.Report.RapidIntoMetal.Depth, stock_check::kTolerance) << Describe(face);
+    EXPECT_LE(face.Report.CutIntoPart.Depth, stock_check::kTolerance) << Describe(face);
+    EXPECT_LE(face.Report.LeftStanding.Depth, stock_check::kTolerance) << Describe(face);
+  }
+
+  // Plates of seeded random pockets, ten to a plate, checked from the first plate given for as
+  // many as given (the plates before it are drawn, not checked, so that every plate is the same
+  // whichever file checks it): round, one-arc, rectangular and L outlines 6 to 10 mm deep, each
+  // with one to three round, square, triangular or half-disc islands up to the top or lower, 6.5
+  // mm or more from the walls and from each other whatever their heights (nearer than the
+  // roughing mills' width, often nearer than the walls' tools; nearer still, no tool of the
+  // catalogue long enough for the wall fits and the planner rightly refuses the line).
+  // STOCK_CHECK_PLATE=<n> checks only that plate and lists its islands.
+  void CheckSeededRandomPlates(int first, int count) {
+    if (!rs274_check::Available()) FAIL() << "rs274 is missing: scripts/bootstrap installs linuxcnc-uspace";
+    std::mt19937 random(161);
+    const auto uniform = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(random); };
+    const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    constexpr int kColumns = 5, kRows = 2;
+    constexpr double kTile = 64, kTop = 20, kGap = 6.5;
+    // The wider roughing mill: islands nearer each other or a wall than this keep it out.
+    constexpr double kRoughing = 12.7;
+    int islands = 0, lowAndNear = 0;
+    for (int plate = 0; plate < first + count; ++plate) {
+      SCOPED_TRACE(::testing::Message() << "plate " << plate << " (seed 161)");
+      const bool checked = plate >= first;
+      Design.Clear();
+      for (int i = 0; i < 6; ++i) Design.AddContainer();
+      TDraw d = Draw();
+      d.Rect(0, 0, kColumns * kTile, kRows * kTile, kTop);
+      for (int t = 0; t < kColumns * kRows; ++t) {
+        const double cx = (t % kColumns + 0.5) * kTile, cy = (t / kColumns + 0.5) * kTile;
+        const double floor = uniform(10, 14);
+        // Whether an island of bounding radius rho at (x, y) keeps the gap from the walls.
+        std::function<bool(double x, double y, double rho)> fits;
+        switch (pick(4)) {
+          case 0:
+          case 1: {
+            const double r = uniform(24, 29);
+            if (pick(2) == 0) d.Circle(cx, cy, r, floor);
+            else d.OneArc(cx, cy, r, uniform(0, 2 * kPi), floor);
+            fits = [=](double x, double y, double rho) { return std::hypot(x - cx, y - cy) + rho + kGap <= r; };
+            break;
+          }
+          case 2: {
+            const double a = uniform(22, 29), b = uniform(22, 29);
+            d.Polygon({{cx - a, cy - b}, {cx + a, cy - b}, {cx + a, cy + b}, {cx - a, cy + b}}, 7, floor);
+            fits = [=](double x, double y, double rho) {
+              return std::fabs(x - cx) + rho + kGap <= a && std::fabs(y - cy) + rho + kGap <= b;
+            };
+            break;
+          }
+          default: {
+            const double h = 28;
+            d.Polygon({{cx - h, cy - h}, {cx + h, cy - h}, {cx + h, cy + 2}, {cx + 2, cy + 2}, {cx + 2, cy + h},
+                       {cx - h, cy + h}},
+                      7, floor);
+            fits = [=](double x, double y, double rho) {
+              const double g = rho + kGap;
+              const bool low = x - g >= cx - h && x + g <= cx + h && y - g >= cy - h && y + g <= cy + 2;
+              const bool left = x - g >= cx - h && x + g <= cx + 2 && y - g >= cy - h && y + g <= cy + h;
+              return low || left;
+            };
+            break;
+          }
+        }
+        struct TPlaced {
+          double X, Y, Rho, Height;
+        };
+        std::vector<TPlaced> placed;
+        const int wanted = 1 + pick(3);
+        for (int tries = 0; tries < 60 && static_cast<int>(placed.size()) < wanted; ++tries) {
+          const int kind = pick(4);
+          const double size = uniform(3, 6);
+          const double rho = kind == 1 ? size * std::sqrt(2.0) : size;
+          const double x = cx + uniform(-28, 28), y = cy + uniform(-28, 28);
+          const double height = pick(2) == 0 ? kTop : uniform(floor + 2, kTop - 1);
+          if (!fits(x, y, rho)) continue;
+          if (std::any_of(placed.begin(), placed.end(),
+                          [&](const TPlaced& p) { return std::hypot(p.X - x, p.Y - y) - p.Rho - rho < kGap; }))
+            continue;
+          // A lower island nearer a wall or a higher island than the roughing mill is wide.
+          if (checked && height < kTop &&
+              (!fits(x, y, rho + kRoughing - kGap) || std::any_of(placed.begin(), placed.end(), [&](const TPlaced& p) {
+                 return p.Height > height && std::hypot(p.X - x, p.Y - y) - p.Rho - rho < kRoughing;
+               })))
+            ++lowAndNear;
+          placed.push_back({x, y, rho, height});
+          if (std::getenv("STOCK_CHECK_PLATE") != nullptr && checked)
+            std::printf("plate %d tile %d (floor %.2f): island kind %d size %.2f at (%.2f, %.2f) height %.2f\n", plate,
+                        t, floor, kind, size, x, y, height);
+          switch (kind) {
+            case 0: d.Circle(x, y, size, height); break;
+            case 1: d.Rect(x - size, y - size, x + size, y + size, height); break;
+            case 2: d.Triangle(x, y, size, uniform(0, kPi), height); break;
+            default: d.HalfDisc(x, y, size, uniform(0, kPi), height); break;
+          }
+        }
+        if (checked) islands += static_cast<int>(placed.size());
+      }
+      if (!checked) continue;
+      if (const char* only = std::getenv("STOCK_CHECK_PLATE"); only != nullptr && std::atoi(only) != plate) continue;
+      const TFace face = Check();
+      EXPECT_TRUE(face.Errors.empty()) << ::testing::PrintToString(face.Errors);
+      ExpectSound(face);
+    }
+    std::printf("%d pockets, %d islands, %d of them lower than the top and nearer a wall or a higher island than "
+                "%.1f mm\n", count * kColumns * kRows, islands, lowAndNear, kRoughing);
+    EXPECT_GE(islands, count * kColumns * kRows);
+    EXPECT_GE(lowAndNear, count * 2);
+  }
+
+  TCryptIniFile Price{price_test::SampleFolder() + "/zov.dat", false, price_test::SampleKeys()};
+
+private:
+  TZoneToolpathBuilders previousBuilders_;
+  TZoneToolpathMeasurer previousMeasurer_;
+  TMillPlanningSteps previousSteps_;
+};
+
+}  // namespace stock_check_test
