@@ -35,18 +35,6 @@ namespace {
 
 using namespace assigner_test;
 
-// The mill's facts of a part of aluminium (Brinell 95) milled from the price file's constants.
-class SampleAssigner : public TestAssigner {
-public:
-  SampleAssigner(const CCutToolLibrary& tools, TCryptIniFile* store, CCollectionDrawingContainer* design)
-      : TestAssigner(tools, store, design), Store(*store) {
-    Hardness = 95;
-  }
-  double MillConstant(const char* name) override { return Store.ReadReal("Mill", name, 0.0); }
-  TMillPlanningSteps Steps() override { return GetMillPlanningSteps(); }
-  TCryptIniFile& Store;
-};
-
 // A move as points along it: arcs and circles in chords of sagitta 1e-3.
 void WritePoints(std::ostream& out, CGraphic* line) {
   double cx = 0, cy = 0, r = 0, start = 0, sweep = 0;
@@ -98,12 +86,12 @@ protected:
   }
 
   // Plans the sample for one fabricator machine (8-tool changer or manual).
-  SampleAssigner& Plan(bool manual) {
+  AluminiumAssigner& Plan(bool manual) {
     Sample.reset();
     Design.Clear();
     EXPECT_TRUE(sample_design::ReadSampleMilledDesign(Design));
     Library = std::make_unique<CCutToolLibrary>(Price);
-    Sample = std::make_unique<SampleAssigner>(*Library, &Price, &Design);
+    Sample = std::make_unique<AluminiumAssigner>(*Library, &Price, &Design);
     if (manual)
       Sample->AddMachine(41, 0, 1, 3, 1, 1.5);
     else
@@ -163,7 +151,7 @@ protected:
   }
 
   TCryptIniFile Price{price_test::SampleFolder() + "/zov.dat", false, price_test::SampleKeys()};
-  std::unique_ptr<SampleAssigner> Sample;
+  std::unique_ptr<AluminiumAssigner> Sample;
   int Zones = 0;
 
 private:
@@ -199,7 +187,7 @@ TEST_F(SamplePlan, TheWholePlanKeepsOffIslandsAndWallsAndItsPocketLayersInsideTh
   std::size_t toolsWithChanger = 0;
   for (const bool manual : {false, true}) {
     SCOPED_TRACE(manual ? "manual machine" : "8-tool changer");
-    SampleAssigner& a = Plan(manual);
+    AluminiumAssigner& a = Plan(manual);
     const PlanFacts facts = Facts(Design);
     EXPECT_TRUE(facts.Errors.empty()) << ::testing::PrintToString(facts.Errors);
     EXPECT_FALSE(a.FErrorReported);
@@ -304,7 +292,7 @@ TEST_F(SamplePlan, TwoSequencersOnTwoThreadsTimeTheirDrawingsAsEachDoesAlone) {
   CMachineCollectionDrawingContainer second;
   for (int i = 0; i < 6; ++i) second.AddContainer();
   ASSERT_TRUE(sample_design::ReadSampleMilledDesign(second));
-  SampleAssigner planner(*Library, &Price, &second);
+  AluminiumAssigner planner(*Library, &Price, &second);
   planner.AddMachine(9, 1, 8, 1, 3, 2.5);
   planner.Assign(0);
   ASSERT_FALSE(planner.FErrorReported);

@@ -248,7 +248,7 @@ TEST_F(StockCheck, APocketOfOneArcIsPlannedAsTheSameCirclesPocket) {
                                : static_cast<CDrawingPrim*>(d.Circle(50, 50, 30, 10));
     CDrawingPrim* boss = d.Circle(50, 50, 7, 20);
     CDrawingPrim* island = d.Rect(55, 32, 63, 40, 16);
-    StockAssigner planner(*Library, &Price, &Design);
+    AluminiumAssigner planner(*Library, &Price, &Design);
     planner.AddMachine(9, 1, 8, 1, 3, 2.5);
     planner.Assign(0);
     std::string plan;

@@ -121,6 +121,19 @@ public:
   TMillPlanningSteps PlanSteps;
 };
 
+// A part of aluminium (Brinell 95) milled with the price file's own mill constants and the
+// planning steps start-up installs.
+class AluminiumAssigner : public TestAssigner {
+public:
+  AluminiumAssigner(const CCutToolLibrary& tools, TCryptIniFile* store, CCollectionDrawingContainer* design)
+      : TestAssigner(tools, store, design), Store(*store) {
+    Hardness = 95;
+  }
+  double MillConstant(const char* name) override { return Store.ReadReal("Mill", name, 0.0); }
+  TMillPlanningSteps Steps() override { return GetMillPlanningSteps(); }
+  TCryptIniFile& Store;
+};
+
 class AssignerTest : public ::testing::Test {
 protected:
   AssignerTest() {

@@ -34,6 +34,21 @@
 
 namespace rs274_check {
 
+// The numbers of a canonical call's arguments ("1.0000, 2.0000, ..."). rs274 writes a period;
+// the test may run in a locale whose decimal sign is a comma.
+inline std::vector<double> CanonicalArguments(const std::string& text) {
+  std::vector<double> values;
+  std::istringstream args(text);
+  std::string arg;
+  while (std::getline(args, arg, ',')) {
+    const std::size_t first = arg.find_first_not_of(' ');
+    double value = 0;
+    if (first != std::string::npos) std::from_chars(arg.data() + first, arg.data() + arg.size(), value);
+    values.push_back(value);
+  }
+  return values;
+}
+
 struct TEnd {
   double X = 0, Y = 0, Z = 0;
   bool Arc = false;
@@ -100,16 +115,7 @@ inline TInterpreted Run(const std::string& program, const std::string& toolTable
   while (std::getline(lines, line)) {
     std::smatch m;
     if (std::regex_search(line, m, move)) {
-      std::vector<double> v;
-      std::istringstream args(m[3].str());
-      std::string arg;
-      while (std::getline(args, arg, ',')) {
-        // rs274 writes a period; the test may run in a locale whose decimal sign is a comma.
-        const std::size_t first = arg.find_first_not_of(' ');
-        double value = 0;
-        if (first != std::string::npos) std::from_chars(arg.data() + first, arg.data() + arg.size(), value);
-        v.push_back(value);
-      }
+      const std::vector<double> v = CanonicalArguments(m[3].str());
       TEnd end;
       if (m[2] == "ARC_FEED" && v.size() >= 6) end = {v[0], v[1], v[5], true, v[2], v[3]};
       else if (v.size() >= 3) end = {v[0], v[1], v[2]};

@@ -183,15 +183,7 @@ inline TCanonical RunCanonical(const std::vector<std::string>& program, double x
   while (std::getline(lines, line)) {
     std::smatch m;
     if (std::regex_search(line, m, move)) {
-      std::vector<double> v;
-      std::istringstream args(m[3].str());
-      std::string arg;
-      while (std::getline(args, arg, ',')) {
-        const std::size_t first = arg.find_first_not_of(' ');
-        double value = 0;
-        if (first != std::string::npos) std::from_chars(arg.data() + first, arg.data() + arg.size(), value);
-        v.push_back(value);
-      }
+      const std::vector<double> v = rs274_check::CanonicalArguments(m[3].str());
       TMove mv;
       mv.Block = std::stoi(m[1].str());
       mv.Tool = tool;

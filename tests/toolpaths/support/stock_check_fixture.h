@@ -30,6 +30,7 @@
 #include "millops/support/sample_milled_design.h"
 #include "toolpaths/operation_sequence.h"
 #include "toolpaths/operation_sequencer.h"
+#include "toolpaths/support/sample_plan.h"
 #include "toolpaths/support/sample_sequencer_machine.h"
 #include "toolpaths/support/stock_check.h"
 #include "toolpaths/toolpath_lines.h"
@@ -41,18 +42,6 @@ namespace stock_check_test {
 using namespace assigner_test;
 constexpr double kPi = std::numbers::pi;
 constexpr std::uint8_t kMillLine = 0;
-
-// The mill's facts of a part of aluminium (Brinell 95) milled from the price file's constants.
-class StockAssigner : public TestAssigner {
-public:
-  StockAssigner(const CCutToolLibrary& tools, TCryptIniFile* store, CCollectionDrawingContainer* design)
-      : TestAssigner(tools, store, design), Store(*store) {
-    Hardness = 95;
-  }
-  double MillConstant(const char* name) override { return Store.ReadReal("Mill", name, 0.0); }
-  TMillPlanningSteps Steps() override { return GetMillPlanningSteps(); }
-  TCryptIniFile& Store;
-};
 
 // A line's operations in a part of aluminium, every tool at one plain feed and speed (the check
 // reads where the tool goes, not how fast).
@@ -89,15 +78,7 @@ inline CMillParams* GiveMillParams(CDrawingPrim* item) {
   return first;
 }
 
-inline CMachineParams* TapParams(double nominal, double pitch) {
-  auto* params = new sample_design::CSampleTapParams();
-  params->Thread.ThreadType = 1;
-  params->Thread.NominalDiameter = nominal;
-  params->Thread.Pitch = pitch;
-  params->FullThread = 0;
-  params->ThreadLength = sample_design::ThreadLengthOf(nominal);
-  return params;
-}
+using sample_plan::TapParams;
 
 // What a design of the table is drawn with, in the Top view.
 struct TDraw {
@@ -227,7 +208,7 @@ protected:
   // stock a block round the part outline (margin mm beyond it) as high as the part.
   TFace Check(double margin = 3.0) {
     TFace face;
-    StockAssigner planner(*Library, &Price, &Design);
+    AluminiumAssigner planner(*Library, &Price, &Design);
     planner.AddMachine(9, 1, 8, 1, 3, 2.5);
     planner.Assign(0);
     CMachineDrawingContainer& top = *Top();
