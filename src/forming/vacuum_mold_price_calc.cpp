@@ -140,21 +140,6 @@ double CVacMoldRunPriceCalc::GetSheetWeight() {
   return CubicMmToCubicInch(length * width * FRun->GetSheetThickness()) * RequireRawMaterial()->Density;
 }
 
-void CVacMoldRunPriceCalc::CalcMaterialCost(TMfgCost& cost) {
-  const std::int32_t sheets = GetQuantity();
-  cost = TMfgCost(sheets);
-  CInfoCollection* info = Info();
-  if (info != nullptr) AddMaterialInfo();
-  if (sheets <= 0) return;
-  TShapedMaterial* stock = FMachineTool.ShapedMaterial();
-  ZASSERT_TEXT(stock != nullptr, "FMachineTool->ShapedMaterial != NULL");
-  const double price = stock->GetPricePerLb(BoundFabricatorID());
-  const double weight = GetSheetWeight();
-  cost.SetPartCost(weight * price);
-  if (info != nullptr) info->AddRow(FormatNumber(weight, 2, -1), "Material for one sheet", Money(price), Money(weight * price), "lbs");
-  cost.SetPartCost(cost.GetPartCost() + CalcRejectionCost(false, cost.GetPartCost()));
-}
-
 double CVacMoldRunPriceCalc::GetUncutMaterialWeight() { return GetSheetWeight() * JobSheets(*FRun); }
 
 void CVacMoldRunPriceCalc::Surcharges() {
@@ -285,13 +270,23 @@ TElementaryPartsContainer& CVacMoldToolPriceCalc::GetElementaryParts() {
   return parts;
 }
 
+double CVacMoldToolPriceCalc::GetMoldBlockVolume() {
+  TElementaryPartsContainer& parts = GetElementaryParts();
+  if (parts.Count() == 0) return 0.0;
+  const TElementaryPart block = parts.Get(0);
+  double width = 0.0, length = 0.0, height = 0.0;
+  FTool->GetExtents(width, length, height);
+  const double base = Constant(*FTool, "ToolBaseThickness", FTool->FToolBaseThickness);
+  return base * block.SizeX * block.SizeY + std::max(FTool->FRepeatCount, 1) * length * width * height;
+}
+
 double CVacMoldToolPriceCalc::GetToolMaterialWeight(bool) {
-  return CubicMmToCubicInch(GetBlockVolume()) * MoldMaterial()->Density;
+  return CubicMmToCubicInch(GetMoldBlockVolume()) * MoldMaterial()->Density;
 }
 
 void CVacMoldToolPriceCalc::CalcMaterialCost(TMfgCost& cost) {
   if (CInfoCollection* info = Info()) {
-    info->AddStaticText("Volume", Number(CubicMmToCubicInch(GetBlockVolume())) + " in3", true);
+    info->AddStaticText("Volume", Number(CubicMmToCubicInch(GetMoldBlockVolume())) + " in3", true);
     info->AddStaticText("Density", Number(MoldMaterial()->Density) + " lb/in3", true);
   }
   CToolFabricationPriceCalculator::CalcMaterialCost(cost);

@@ -1,8 +1,9 @@
 // The prices of vacuum molding and its die cutting. The forming run and the die-cutting run
 // work per formed sheet: while they calculate, the sheets are the quantity they price (the job
 // keeps its own), so every per-part figure of the template is a per-sheet figure. The forming
-// run adds the heating and forming of a sheet and its material, and the predrying surcharge
-// (component 171); the die-cutting run one press stroke a sheet. The mold is milled: the mill's
+// run adds the heating and forming of a sheet and the predrying surcharge (component 171); the
+// part's material is the template's, a blank of the part's outline at the sheet's thickness.
+// The die-cutting run adds one press stroke a sheet. The mold is milled: the mill's
 // calculator prices it with the mold lent to the mill, its machining time scaled by the mold
 // ratio and its cost adjusted by the mill coefficient (component 171). The knife of the die
 // cutter costs by its steel rule along the trim line and its plywood base.
@@ -62,8 +63,6 @@ public:
   // Per sheet: the base time, forming, material forming and heating.
   double CalcPartRunTime(TRunTimeExtra& extra) override;
   bool HasRunTimeBreakdown() override { return true; }
-  // The raw sheet's material, per sheet.
-  void CalcMaterialCost(TMfgCost& cost) override;
   // Pounds of the raw sheets the job's quantity needs (asked also outside a calculation).
   double GetUncutMaterialWeight() override;
   // The predrying surcharge (component 171) before the template's surcharges.
@@ -98,6 +97,11 @@ public:
   TVacMoldBlock GetBlock();
   // mm³ of the block: 0 without one.
   double GetBlockVolume();
+  // mm³ of the material the mold is milled from, which its weight and price follow: the base
+  // plate's thickness over the block's plan, and a box of the mold's plan size and height for
+  // each copy (the finished mold is less; the chips milled away were bought too). 0 without a
+  // block.
+  double GetMoldBlockVolume();
   CVacMoldTool& GetTool() const { return *FTool; }
 
 private:
@@ -134,6 +138,8 @@ public:
   std::int32_t GetRunImprecisePickups() override { return 0; }
   std::int32_t GetPrecisePickups() override { return 0; }
   std::int32_t GetImprecisePickups() override { return 0; }
+  // Nobody lifts the knife's plate to inspect it.
+  std::int32_t GetInspectionImprecisePickups() override { return 0; }
   std::int32_t GetStackups() override { return 0; }
   // The plywood plate and the steel rule.
   void CalcMaterialCost(TMfgCost& cost) override;

@@ -431,7 +431,10 @@ double CFabPriceCalculator::CalcMaterial(double& toolShare) {
     CMachineTool* machine = record->GetMachineTool();
     if (machine == nullptr) continue;
     const bool tool = IsToolMachine(machine);
-    const bool bearsMaterial = tool ? machine->MachineOptions.Calculator.ToolMaterialFlag : machine == mainMachine;
+    // A composite main machine (a vacuum mold, a fixed punch) is priced through its halves: its
+    // run makes the part, so the run bears the part's material.
+    const bool ofMain = machine == mainMachine || (mainMachine != nullptr && machine->GetCompositeMachine() == mainMachine);
+    const bool bearsMaterial = tool ? machine->MachineOptions.Calculator.ToolMaterialFlag : ofMain;
     if (!bearsMaterial) continue;
     CPriceCalculator* calculator = PriceCalculatorOf(machine);
     anyMaterial = true;
@@ -458,7 +461,8 @@ double CFabPriceCalculator::CalcMaterial(double& toolShare) {
       cost = materialCost + credit;
       if (tool) {
         ComposeLine("Tool material", cost.GetTotal());
-      } else {
+      } else if (Composer() != nullptr) {
+        // The stock's price text only for the composer's line.
         ComposeLine(PartMaterialLine(), materialCost.GetTotal());
         TRawMaterial* raw = part != nullptr ? part->GetRawMaterial() : nullptr;
         const double recycling = raw != nullptr ? raw->RecyclePricePerKg : 0.0;

@@ -497,6 +497,10 @@ void CRunAndToolFabricationMachine::ProcessDesignCopy(CCollectionDrawingContaine
   FRunMachine->ProcessDesignCopy(collection);
 }
 
+void CRunAndToolFabricationMachine::ProcessRegions(CCollectionDrawingContainer* collection, std::uint8_t mode) {
+  FRunMachine->ProcessRegions(collection, mode);
+}
+
 double CRunAndToolFabricationMachine::GetPartHeight() { return FRunMachine->GetPartHeight(); }
 
 bool CRunAndToolFabricationMachine::IsShapedMaterialAcceptable(TShapedMaterial* material,

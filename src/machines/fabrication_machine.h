@@ -168,6 +168,9 @@ public:
   void GetPrimitiveCodes(CDrawingPrim* primitive, const TPrimitiveCodes*& codes) override;
   std::unique_ptr<CMachineParams> CreateLineParams() override;
   void ProcessDesignCopy(CCollectionDrawingContainer* collection) override;
+  // The run's processing, which a kind may do otherwise than by heights alone (the vacuum mold
+  // and the injection mold hand their lines to the mill, the die cutter takes its trim line out).
+  void ProcessRegions(CCollectionDrawingContainer* collection, std::uint8_t mode) override;
   double GetPartHeight() override;
   bool IsShapedMaterialAcceptable(TShapedMaterial* material, bool useBoundFabricator) override;
   AnsiString GetLineKindText(CMachineDrawingPrim* line) override;

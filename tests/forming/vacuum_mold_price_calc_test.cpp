@@ -1,7 +1,8 @@
 // The vacuum mold's prices: the times of forming a sheet (and a material without diffusivity
-// as a price error naming it), the mold's block for one and several copies, the sheets and
-// strokes priced per formed sheet while the job keeps its quantity, modified mark and price
-// state, the predrying surcharge (component 171) and the knives counted once per copy.
+// as a price error naming it), the mold's block for one and several copies and the material it
+// is milled from, the sheets and strokes priced per formed sheet while the job keeps its
+// quantity, modified mark and price state, the predrying surcharge (component 171) and the
+// knives counted once per copy.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +10,7 @@
 #include <numbers>
 
 #include "forming/vacuum_mold.h"
+#include "foundation/units.h"
 #include "forming/vacuum_mold_die_cut.h"
 #include "forming/vacuum_mold_price_calc.h"
 #include "machines/material_records.h"
@@ -121,6 +123,50 @@ TEST_F(VacMoldPriceTest, TheMoldsBlockHoldsItsCopiesOnABasePlateOnlyWhenThereAre
     EXPECT_DOUBLE_EQ(block.Height, c.Height) << c.Copies;
     EXPECT_DOUBLE_EQ(block.Volume, c.Volume) << c.Copies;
   }
+}
+
+// The mold is milled out of a block and its material is priced by that block: a box of the
+// mold's plan and height for each copy, on the base plate's thickness over the block's plan (the
+// plate the copies' footprints and the tool room's margin give). The finished mold's volume does
+// not count.
+TEST_F(VacMoldPriceTest, TheMoldsMaterialIsTheBlockItIsMilledFrom) {
+  FreshDesign();
+  pricingJob.Design = design.get();
+  Rectangle(0, 0, 100, 80, kThroughCut, mtVacMold)->SetHeight(1, 20.0);
+  TRawMaterial& aluminium = owner.Materials[1];
+  aluminium.Code = 1;
+  aluminium.Name = "Aluminium";
+  aluminium.Density = 0.1;
+  Tool().SetMaterialCode(1);
+  BindRun();  // the forming sheet, 1000 x 800
+  PlainRecord& toolRoom = owner.Fabricators.Add(12, 3, {{3, 5}, {35, 0.5}});
+  PricingRecord record(&toolRoom, &Tool());
+  Tool().SetSFR(&record);
+  const TVacMoldPartFacts previous = SetVacMoldPartFacts([](bool) {
+    TPartProperties facts;
+    facts.SurfaceArea = 9000;
+    facts.MoldedVolume = 150000;
+    return facts;
+  });
+  auto* calculator = dynamic_cast<CVacMoldToolPriceCalc*>(Tool().GetPriceCalculator());
+  ASSERT_NE(calculator, nullptr);
+  // The copy's footprint is the mold's 100 x 80 (the allowance of 40 around no trim line is
+  // less); the plate adds the margin of 0.5 in on each side; the base is 1 mm thick.
+  struct Case {
+    std::int32_t Copies;
+    double Volume;  // mm³
+  };
+  const Case cases[] = {
+      {1, 1.0 * (100 + 25.4) * (80 + 25.4) + 100 * 80 * 20},
+      {3, 1.0 * (3 * 100 + 25.4) * (80 + 25.4) + 3 * 100 * 80 * 20},
+  };
+  for (const Case& c : cases) {
+    Tool().FRepeatCount = c.Copies;
+    EXPECT_NEAR(calculator->GetMoldBlockVolume(), c.Volume, 1e-6) << c.Copies;
+    EXPECT_NEAR(calculator->GetToolMaterialWeight(false), CubicMmToCubicInch(c.Volume) * 0.1, 1e-9) << c.Copies;
+  }
+  SetVacMoldPartFacts(previous);
+  Tool().SetSFR(nullptr);
 }
 
 TEST_F(VacMoldPriceTest, TheRunsPriceTheSheetsWhileTheJobKeepsItsQuantityAndMarks) {

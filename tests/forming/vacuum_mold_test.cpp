@@ -4,6 +4,7 @@
 // the mold lent to the mill.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -343,12 +344,36 @@ TEST_F(VacMoldTest, TrimLinesLeaveOnlyThePreparedCopy) {
     return count;
   };
   ASSERT_EQ(trimLines(*copy), 4);
-  dieCut->RunMachine()->ProcessRegions(copy.get(), 0);
+  // The part processes its machines as it holds them, the die cutter as the composite: the
+  // composite's processing is its run's.
+  dieCut->ProcessRegions(copy.get(), 0);
   EXPECT_EQ(trimLines(*copy), 0);
   EXPECT_EQ(view(0)->CountLinesOfMachine(mtVacMold, true), 2);
   // The design the customer draws keeps its trim line.
+  dieCut->ProcessRegions(design.get(), 0);
   dieCut->RunMachine()->ProcessRegions(design.get(), 0);
   EXPECT_EQ(trimLines(*design), 4);
+}
+
+// The mold processed through its composite, as the part holds it, is processed by its run, which
+// hands the mold's lines to the mill: a recess keeps the height drawn for it (the plain heights
+// would make it a hole through the mold, the outline's first region alone keeping its height).
+TEST_F(VacMoldTest, TheMoldsLinesKeepTheirHeightsThroughTheComposite) {
+  Mill();
+  CGroup* rim = Rectangle(0, 0, 100, 80, kThroughCut, mtVacMold);
+  rim->SetHeight(1, 20.0);
+  CCircle* recess = Circle(50, 40, 15, kThroughCut, mtVacMold);
+  recess->SetHeight(1, 8.0);
+  std::unique_ptr<CCollectionDrawingContainer> copy(design->CreateCopy(false));
+  mold->ProcessRegions(copy.get(), 0);
+  auto* top = dynamic_cast<CMachineDrawingContainer*>(copy->GetContainer(0));
+  ASSERT_NE(top, nullptr);
+  ASSERT_EQ(top->GetRegionCount(mtVacMold), 2);
+  std::vector<double> heights;
+  for (int i = 0; i < 2; ++i) heights.push_back(top->GetRegion(mtVacMold, i)->GetLineHeight());
+  std::sort(heights.begin(), heights.end());
+  EXPECT_NEAR(heights[0], 8.0, 1e-9);
+  EXPECT_NEAR(heights[1], 20.0, 1e-9);
 }
 
 TEST_F(VacMoldTest, TheMillGetsItsOwnBackAfterEveryLoan) {

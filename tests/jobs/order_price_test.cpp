@@ -619,6 +619,48 @@ TEST_F(OrderPricing, ToolMaterialAndMarkupLinesBeforeTheToolsOwn) {
   EXPECT_NEAR(plan->OrderCost.ToolingCost, 30.0 + 40.0 + 3.0, 1e-9);
 }
 
+// A run half priced at $60 a job whose part takes $20 of stock a part.
+class RunStockCalculator : public CPriceCalculator {
+public:
+  using CPriceCalculator::CPriceCalculator;
+  double Calculate(std::uint8_t) override {
+    TMfgCost cost(1);
+    cost.SetJobCost(60.0);
+    GetSFR()->GetPriceComponentsManager().SetComponent(1, cost);
+    return cost.GetTotal();
+  }
+  void CalcMaterialCost(TMfgCost& cost) override {
+    cost = TMfgCost(1);
+    cost.SetPartCost(20.0);
+  }
+};
+
+// A part made by a run-and-tool machine (a vacuum mold): the records are the halves', the part's
+// machine is the composite, and its run bears the part's material beside the tool's stock.
+TEST_F(OrderPricing, TheRunOfACompositeMainMachineBearsThePartsMaterial) {
+  LoadFabricators(fab_test::PriceText()
+                      .Fabricator(5, 3, {{"FabMaterialMargin", "10"}})
+                      .Fabricator(7, 3)
+                      .Machine(53, 12, 5, {{kLatenessValue, "0"}})
+                      .Machine(54, 11, 5, {{kLatenessValue, "0"}}));
+  auto& mold = Machine<TestComposite>(mtVacMold);
+  mold.Tool().SetPriceCalculator([](CMachineTool& machine) -> std::unique_ptr<IMachinePriceCalculator> {
+    return std::make_unique<ToolStockCalculator>(machine);
+  });
+  mold.Run().SetPriceCalculator([](CMachineTool& machine) -> std::unique_ptr<IMachinePriceCalculator> {
+    return std::make_unique<RunStockCalculator>(machine);
+  });
+  UseMachines({mtVacMold});
+  ASSERT_EQ(Part().GetMainFabricationMachine(), &mold);
+  auto plan = MakePlan({"53", "54"});
+  const TRows rows = PriceWithInfo(*plan);
+  EXPECT_TRUE(rows.Has("Part material")) << ::testing::PrintToString(rows.Rows);
+  // Both materials and the 10 % markup on their $50; the tool's stock and the tool are tooling.
+  EXPECT_TRUE(rows.Has("Fab material markup|10 (const)|$50.00|$5.00")) << ::testing::PrintToString(rows.Rows);
+  EXPECT_NEAR(plan->OrderCost.ToolingCost, 30.0 + 40.0, 1e-9);
+  EXPECT_NEAR(plan->FindFabPoint(5)->GetPrice(), 30.0 + 40.0 + 20.0 + 5.0 + 60.0, 1e-9);
+}
+
 TEST_F(OrderPricing, DecorativeLinesAndTheirAdjustmentAtALaterVisit) {
   LoadPlanFabricators({});
   Job().AddDecorativeItem(4);

@@ -1,17 +1,18 @@
 #!/usr/bin/python3
-"""Independent decimal reference for the prices of three designs.
+"""Independent decimal reference for the prices of four designs.
 
     price_reference.py ZOV_INI DESIGN DUMP
 
 ZOV_INI is the plain sample price file, DESIGN names the design ("laser-plate-q1", "milled-block-q10",
-"bent-plate-q1", ...) and DUMP is what the running program showed: the plan's records, the design's
-facts and the cost breakdown of &Coor | Info... (see tests/program/support/breakdown_dump.h).
+"bent-plate-q1", "vacuum-tray-q10", ...) and DUMP is what the running program showed: the plan's records,
+the design's facts and the cost breakdown of &Coor | Info... (see tests/program/support/breakdown_dump.h).
 
 The reference prices the plan the breakdown explains in exact decimal arithmetic, from the price
 file and the facts alone: the machines' steps, the material, the fabricator's and the order's
 additions. It prints every figure it compares and each one that differs by a cent or more (times
 by more than the breakdown's own rounding), and exits with the number of differences.
 """
+import math
 import re
 import sys
 from decimal import Decimal as D, ROUND_HALF_UP, ROUND_CEILING, getcontext
@@ -549,6 +550,19 @@ def rupee_scale(prices):
     return prices.general("DizuRupeeExchangeRate") / prices.general("CurrentRupeeExchangeRate")
 
 
+def price_for_country(prices, raw, country):
+    """A raw material's price per kg for a country: the special countries' price, else its region's, else the
+    base price (with the home surcharge in the home region)."""
+    if country in (40, 171):
+        return dec(raw["#"][89])
+    region = country_region(prices, country)
+    price = {0: dec(raw["#"][73]), 1: base_price(prices, raw), 2: dec(raw["#"][75]), 3: dec(raw["#"][76]),
+             4: dec(raw["#"][79]), 5: dec(raw["#"][78])}.get(region, ZERO)
+    if abs(price) > D("1e-10"):
+        return price
+    return base_price(prices, raw) * (prices.general("USAMaterialSurcharge") if region == 0 else 1)
+
+
 def price_per_kg(prices, fab_id, raw, stock_kind, thickness):
     """The stock's price per kg at the fabricator: its own house price, else the stock size's price,
     else the price of the fabricator's country."""
@@ -558,17 +572,7 @@ def price_per_kg(prices, fab_id, raw, stock_kind, thickness):
     for shape in prices.table("SHAPED_MATERIALS_TABLE"):
         if int(shape["RawMaterialCode"]) == raw["Code"] and abs(dec(shape["Height"]) - thickness) <= D("1e-9"):
             return dec(shape["Price"]) * rupee_scale(prices)
-    country = int(fabricator(prices, fab_id)["Country"])
-    if country in (40, 171):
-        price = dec(raw["#"][89])
-    else:
-        region = country_region(prices, country)
-        price = {0: dec(raw["#"][73]), 1: base_price(prices, raw), 2: dec(raw["#"][75]), 3: dec(raw["#"][76]),
-                 4: dec(raw["#"][79]), 5: dec(raw["#"][78])}.get(region, ZERO)
-        if abs(price) > D("1e-10"):
-            return price
-        return base_price(prices, raw) * (prices.general("USAMaterialSurcharge") if region == 0 else 1)
-    return price
+    return price_for_country(prices, raw, int(fabricator(prices, fab_id)["Country"]))
 
 
 def price_per_cubic_inch(prices, fab_id, raw, stock):
@@ -673,8 +677,11 @@ class Order:
         self.overhead = ZERO
         self.to_customer = ZERO
 
-    def fabricator_point(self, fab_id, records, material_total, first_visit=True, several_fabs=False, main=True):
-        """records: [(price, coor margin percent, is tool)]; material_total: M (with the recycling credit)."""
+    def fabricator_point(self, fab_id, records, material_total, first_visit=True, several_fabs=False, main=True,
+                         tool_material=ZERO):
+        """records: [(price, coor margin percent, is tool)] in the plan's order; material_total: M (with the
+        recycling credit), of which tool_material is the tools' stock. The tools, their stock and, at a
+        fabricator whose last record is a tool's, what the fabricator adds are tooling; the rest is the parts'."""
         f = fabricator(self.prices, fab_id)
         point_legs = [leg for leg in legs(self.shown) if leg["point"] == fab_id]
         admin = ZERO
@@ -689,37 +696,51 @@ class Order:
         markup = cents(material_total * dec(f["FabMaterialMargin"]) * D("0.01"))
         m = material_total + markup
         r = sum((price for price, _, _ in records), ZERO)
+        tool_records = sum((price for price, _, tool in records if tool), ZERO)
+        tooling_fab = bool(records) and records[-1][2]
         p = ZERO
+        leg_tooling = ZERO
         for leg in point_legs:
+            booked = ZERO
             if leg["source"] == fab_id and leg["packing"] is not None:
-                p += leg["packing"]
+                booked += leg["packing"]
             if leg["paid_by_fab"]:
-                p += leg["cost"]
-        fab_level = admin + m
-        other = r + p
+                booked += leg["cost"]
+            p += booked
+            if not leg["parts"]:
+                leg_tooling += booked
+        # The tools' stock is the fabricator's material but goes to the tooling as it is.
+        self.tooling += tool_material
+        fab_level = admin + m - tool_material
+        other = tool_material + r + p
         minimum = dec(f["Minimum"])
         if first_visit and fab_level + other < minimum:
             fab_level = minimum - other
         total = fab_level + other
-        margins = []
+        margins = []  # (caption, value, per part)
         if r != 0 or p != 0:
+            per_part = not tooling_fab
             fixed = dec(f["CoorFixedMargin"])
             if abs(fixed) > D("1e-10"):
-                margins.append(("Coor fixed margin", fixed))
-            for price, percent, _ in records:
-                margins.append(("record", percent_margin(price, percent)))
+                margins.append(("Coor fixed margin", fixed, per_part))
+            for price, percent, tool in records:
+                margins.append(("record", percent_margin(price, percent), not tool))
+            if abs(tool_material) > D("1e-10"):
+                margins.append(("Tooling material", percent_margin(tool_material, dec(f["CoorMargin"])), False))
             x = fab_level + other - r
             if x != 0:
-                margins.append(("Other fab expenses", percent_margin(x, dec(f["CoorMargin"]))))
+                margins.append(("Other fab expenses", percent_margin(x, dec(f["CoorMargin"])), per_part))
             for leg in point_legs:
                 # The leg's own markup on its cost, not brought to cents.
-                margins.append(("leg", leg["markup_percent"] * D("0.01") * leg["cost"]))
+                margins.append(("leg", leg["markup_percent"] * D("0.01") * leg["cost"], per_part))
+            self.tooling += tool_records + leg_tooling + (fab_level if tooling_fab else ZERO)
+            self.parts += (r - tool_records) + (p - leg_tooling) + (ZERO if tooling_fab else fab_level)
         else:
+            # Nothing made or packed here: the point costs nothing (its tools' stock is booked already).
             fab_level = other = total = ZERO
         self.fab_totals[fab_id] = {"admin": admin, "markup": markup, "material": material_total, "records": r,
                                    "packing": p, "total": total, "other": fab_level + other - r}
         self.margins[fab_id] = margins
-        self.parts += total
         return total
 
     def hub(self, abroad):
@@ -748,8 +769,9 @@ class Order:
                 self.parts += leg["cost"]
             else:
                 self.tooling += leg["cost"]
-        self.coor = sum((v for margins in self.margins.values() for _, v in margins), ZERO)
-        self.parts += self.coor
+        self.coor = sum((v for margins in self.margins.values() for _, v, _ in margins), ZERO)
+        self.parts += sum((v for margins in self.margins.values() for _, v, per_part in margins if per_part), ZERO)
+        self.tooling += sum((v for margins in self.margins.values() for _, v, per_part in margins if not per_part), ZERO)
         base = self.tooling + self.parts + self.overhead + self.to_customer
         payment, country, state = self.shown.fact("payment")[0], self.shown.fact("payment")[1], self.shown.fact("payment")[2]
         self.fee = cents(D("0.01") * 3 * base) if int(payment) in (0, 3) else ZERO
@@ -905,7 +927,7 @@ def check_order(prices, shown, checks, order, fab_id):
     checks.row_money(fab, "Fab material markup", "Cost", t["markup"])
     checks.row_money("Order", fab, ("Cost", "Value"), t["total"])
     checks.row_money("Order", "Tessaline", ("Cost", "Value"), order.hub_total)
-    checks.row_money("Coor margin", "Other fab expenses", "Cost", next(v for k, v in order.margins[fab_id] if k == "Other fab expenses"))
+    checks.row_money("Coor margin", "Other fab expenses", "Cost", next(v for k, v, _ in order.margins[fab_id] if k == "Other fab expenses"))
     checks.row_money("Order", "Coor margin", ("Cost", "Value"), order.coor)
     checks.row_money("Misc", "CC processor fee", "Cost", order.fee)
     checks.row_money("Misc", "Round each part to penny", "Cost", order.rounding)
@@ -925,6 +947,135 @@ def price_laser_plate(prices, shown, checks):
     check_order(prices, shown, checks, order, fab_id)
 
 
+class MillSteps:
+    """The mill's steps on one of its fabricator machines for q parts, from the mill's facts (their names
+    start with the prefix): planning, fixtures and tools, the run (times the ratio, for a mold the mill makes
+    for another machine), the faces' setup, the keypad, the tools' order, the blanks, and inspection with
+    handling; before inspection the hook may add a component. No rush surcharge or profit yet."""
+
+    def __init__(self, prices, shown, m, mti, q, prefix="", run_ratio=D(1), before_inspection=None):
+        mill = lambda name: prices.const("Mill", name)
+        facts = lambda name: fact_numbers(shown, prefix + name)
+        kind, width, length, thickness, raw_code = facts("stock")[0]
+        self.stock = (int(kind), width, length, thickness)
+        self.raw = raw = material(prices, int(raw_code))
+        passes = facts("pass")
+        fixtures = facts("fixture")
+        regions = facts("mill region")
+        faces = {int(f[0]): f for f in facts("face")}
+
+        # The sequence's timing for this machine, seconds; the arcs' extra time.
+        run_seconds = sum((p[6] for p in passes), ZERO)
+        tool_change = sum((p[5] for p in passes), ZERO) / 3600
+        moves = sum((int(p[7]) for p in passes), 0)
+        p58 = int(m.p(58))
+        p59 = int(m.p(59)) if p58 == 1 else 0
+        rotary, adjusted = facts("arcs")[0]
+        arcs = ZERO
+        if p58 in (0, 1) and not (p58 == 1 and p59 != 0):
+            arcs = rotary * mill("ArcOnRotaryTableTime") / 60 + adjusted * mill("ArcByAdjustedToolTime") / 60
+        self.run = run = (run_seconds / 3600 + arcs) * run_ratio
+
+        # Planning: the views and heights with milled regions, the tools, the drawing, the simulation.
+        views, levels, drawing_seconds = 0, 0, ZERO
+        for v in range(6):
+            in_view = [r for r in regions if int(r[0]) == v]
+            for t in sorted({int(r[1]) for r in in_view}):
+                typed = [r for r in in_view if int(r[1]) == t]
+                if not any(r[9] > 0 for r in typed):
+                    continue
+                views += 1
+                heights = []
+                for r in typed:
+                    if r[10] == 1 and not any(abs(r[8] - h) <= D("1e-9") for h in heights):
+                        heights.append(r[8])
+                levels += len(heights)
+                for r in typed:
+                    circles, arcs_n, others = int(r[2]), int(r[3]), int(r[4])
+                    n = circles + arcs_n + others
+                    seconds = D(10) if n in (1, 4) and circles == n else 5 * arcs_n + 10 * (circles + others)
+                    seconds += 15 * int(r[5]) + 15 * int(r[6]) + 120 * int(r[7])
+                    drawing_seconds += seconds
+        codes = []
+        for p in passes:
+            if int(p[1]) not in codes:
+                codes.append(int(p[1]))
+        tools = len(codes)
+        into_holder = min(tools, int(mill("ToolHolderCapacity")))
+        simulation = max(D("0.25") * (run - tool_change), mill("MinTimeToSimualateCutting") / 60)
+        planning = (views * mill("TimeToMachThinkAboutView") / 60 + levels * mill("TimeToMachThinkAboutZLevel") / 60 +
+                    simulation + tools * mill("TimeToMachThinkAboutTool") / 60 + drawing_seconds / 3600)
+
+        self.rec = rec = Record(prices, m, mti, q)
+        points = dec(shown.fact(prefix + "points")[0])
+        rec.preparation(review_points=points, extra_job=planning)
+
+        # Job setup: the tools into the holder, the fixtures to make and to set up.
+        job = into_holder * mill("TimeToInstallToolIntoHolder") / 60
+        for f in fixtures:
+            if int(f[3]) == 0:  # made for this face, not reused
+                job += f[5] + f[6]
+        # The part's faces: each milled face's fixings, the first part once more.
+        self.fix = fix = [mill(f"TimeToFixInFixture{c}") / 3600 for c in range(6)]
+        mill_time = ZERO
+        for face in range(6):
+            face_fixtures = [f for f in fixtures if int(f[0]) == face]
+            milled = faces.get(face) is not None and faces[face][1] == 1
+            if not milled:
+                continue
+            fixing = sum((fix[int(f[1])] for f in face_fixtures), ZERO)
+            holes = any(int(f[1]) == 1 for f in face_fixtures)
+            extra = faces[face][4] == 1 and not holes
+            mill_time += fixing
+            if extra and face_fixtures:
+                mill_time += fix[int(face_fixtures[0][1])]
+        self.mill_time = mill_time
+        first_extra = (fix[0] if abs(mill_time) > D("1e-9") else ZERO) + mill_time
+        next_extra = mill_time
+        keypad = moves * mill("PrimitiveKeyEntryTime") / 3600 if p58 == 1 else ZERO
+        # Handling during the run: one imprecise pickup of the part (half the precise time).
+        handling_hours = Handling(prices)
+        part_weight = facts("piece")[0][0] / CUBIC_MM_PER_INCH * dec(raw["Density"])
+        self.sx, self.sy = sx, sy = facts("part size")[0][0], facts("part size")[0][1]
+        area = sx * sy / SQ_MM_PER_INCH
+        imprecise = handling_hours.precise_hours(part_weight, area) / 2
+        multiplier = facts("mill machine")[0][4]
+        rec.machining(job, ZERO, 1, run, imprecise, multiplier, first_extra + keypad, next_extra + keypad)
+
+        # The tools to order (mount type S with a surcharge) and, on a machine that finishes blanks, the blanks.
+        catalogue = {t["Code"]: t for t in prices.table("CUTTING_TOOLS_TABLE")}
+        surcharge = sum((dec(catalogue[c]["OrderSurcharge"]) for c in codes if c in catalogue and catalogue[c]["MountType"] == "S"), ZERO)
+        tools_cost = Cost(q)
+        tools_cost.job_cost = surcharge
+        rec.components[11] = tools_cost
+        self.blanks = None
+        if int(m.p(67)) != 0:
+            facing = facts("facing")[0]
+            d, f = facing[1], facing[2]
+            sizes = sorted([sx, sy, facts("part size")[0][2]], reverse=True)
+            l1, l2, l3 = sizes
+
+            def facing_time(a, b):
+                short, long = min(a, b), max(a, b)
+                n = int((short / d).to_integral_value(ROUND_CEILING))
+                n = max(n, 1)
+                return (n * long + d * (n - 1)) / MM_PER_INCH / f / 60
+
+            fix0 = mill("TimeToFixInFixture0") / 3600
+            all_surfaces = facts("mill machine")[0][3] == 1
+            t = 2 * facing_time(l1, l3) + 2 * facing_time(l2, l3)
+            t += (2 * facing_time(l2, l1) + 6 * fix0) if all_surfaces else 4 * fix0
+            rate = m.p(19) * mill("PartBlankCostRatio")
+            extra_rate = ZERO if m.missing(16) else m.p(16)
+            self.blanks = blanks = Cost(q)
+            blanks.job_cost = q * (t * rate + t * extra_rate)
+            rec.components[12] = blanks
+        if before_inspection is not None:
+            before_inspection(rec)
+        rec.inspection(2 * imprecise, [(points, m.p(24) / 3600),
+                                        (D(sum(1 for r in regions if r[10] == 1)), m.p(24) / 3600)])
+
+
 def mill_record(prices, shown, checks, record):
     """The mill's record of the plan (a milled part): planning, fixtures and tools, the run, the faces'
     setup, the keypad, inspection with handling, the blanks and the tools' order; its price, its coordinator
@@ -932,123 +1083,13 @@ def mill_record(prices, shown, checks, record):
     machine_id, fab_id, mtt, pieces = record
     q = pieces
     m = fab_machine(prices, machine_id, 1)
-    mill = lambda name: prices.const("Mill", name)
-    kind, width, length, thickness, raw_code = fact_numbers(shown, "stock")[0]
-    raw = material(prices, int(raw_code))
-    passes = fact_numbers(shown, "pass")
-    fixtures = fact_numbers(shown, "fixture")
-    regions = fact_numbers(shown, "mill region")
-    faces = {int(f[0]): f for f in fact_numbers(shown, "face")}
     fab = f"Fab {fab_id}"
-
-    # The sequence's timing for this machine, seconds; the arcs' extra time.
-    run_seconds = sum((p[6] for p in passes), ZERO)
-    tool_change = sum((p[5] for p in passes), ZERO) / 3600
-    moves = sum((int(p[7]) for p in passes), 0)
-    p58 = int(m.p(58))
-    p59 = int(m.p(59)) if p58 == 1 else 0
-    rotary, adjusted = fact_numbers(shown, "arcs")[0]
-    arcs = ZERO
-    if p58 in (0, 1) and not (p58 == 1 and p59 != 0):
-        arcs = rotary * mill("ArcOnRotaryTableTime") / 60 + adjusted * mill("ArcByAdjustedToolTime") / 60
-    run = run_seconds / 3600 + arcs
-
-    # Planning: the views and heights with milled regions, the tools, the drawing, the simulation.
-    views, levels, drawing_seconds = 0, 0, ZERO
-    for v in range(6):
-        in_view = [r for r in regions if int(r[0]) == v]
-        for t in sorted({int(r[1]) for r in in_view}):
-            typed = [r for r in in_view if int(r[1]) == t]
-            if not any(r[9] > 0 for r in typed):
-                continue
-            views += 1
-            heights = []
-            for r in typed:
-                if r[10] == 1 and not any(abs(r[8] - h) <= D("1e-9") for h in heights):
-                    heights.append(r[8])
-            levels += len(heights)
-            for r in typed:
-                circles, arcs_n, others = int(r[2]), int(r[3]), int(r[4])
-                n = circles + arcs_n + others
-                seconds = D(10) if n in (1, 4) and circles == n else 5 * arcs_n + 10 * (circles + others)
-                seconds += 15 * int(r[5]) + 15 * int(r[6]) + 120 * int(r[7])
-                drawing_seconds += seconds
-    codes = []
-    for p in passes:
-        if int(p[1]) not in codes:
-            codes.append(int(p[1]))
-    tools = len(codes)
-    into_holder = min(tools, int(mill("ToolHolderCapacity")))
-    simulation = max(D("0.25") * (run - tool_change), mill("MinTimeToSimualateCutting") / 60)
-    planning = (views * mill("TimeToMachThinkAboutView") / 60 + levels * mill("TimeToMachThinkAboutZLevel") / 60 +
-                simulation + tools * mill("TimeToMachThinkAboutTool") / 60 + drawing_seconds / 3600)
-
-    rec = Record(prices, m, 1, q)
-    points = dec(shown.fact("points")[0])
-    rec.preparation(review_points=points, extra_job=planning)
-
-    # Job setup: the tools into the holder, the fixtures to make and to set up.
-    job = into_holder * mill("TimeToInstallToolIntoHolder") / 60
-    for f in fixtures:
-        if int(f[3]) == 0:  # made for this face, not reused
-            job += f[5] + f[6]
-    # The part's faces: each milled face's fixings, the first part once more.
-    fix = [mill(f"TimeToFixInFixture{c}") / 3600 for c in range(6)]
-    mill_time = ZERO
-    for face in range(6):
-        face_fixtures = [f for f in fixtures if int(f[0]) == face]
-        milled = faces.get(face) is not None and faces[face][1] == 1
-        if not milled:
-            continue
-        fixing = sum((fix[int(f[1])] for f in face_fixtures), ZERO)
-        holes = any(int(f[1]) == 1 for f in face_fixtures)
-        extra = faces[face][4] == 1 and not holes
-        mill_time += fixing
-        if extra and face_fixtures:
-            mill_time += fix[int(face_fixtures[0][1])]
-    first_extra = (fix[0] if abs(mill_time) > D("1e-9") else ZERO) + mill_time
-    next_extra = mill_time
-    keypad = moves * mill("PrimitiveKeyEntryTime") / 3600 if p58 == 1 else ZERO
-    # Handling during the run: one imprecise pickup of the part (half the precise time).
-    handling_hours = Handling(prices)
-    part_weight = fact_numbers(shown, "piece")[0][0] / CUBIC_MM_PER_INCH * dec(raw["Density"])
-    sx, sy = fact_numbers(shown, "part size")[0][0], fact_numbers(shown, "part size")[0][1]
-    area = sx * sy / SQ_MM_PER_INCH
-    imprecise = handling_hours.precise_hours(part_weight, area) / 2
-    multiplier = fact_numbers(shown, "mill machine")[0][4]
-    rec.machining(job, ZERO, 1, run, imprecise, multiplier, first_extra + keypad, next_extra + keypad)
-    rec.inspection(2 * imprecise, [(points, m.p(24) / 3600),
-                                    (D(sum(1 for r in regions if r[10] == 1)), m.p(24) / 3600)])
-
-    # The tools to order (mount type S with a surcharge) and, on a machine that finishes blanks, the blanks.
-    catalogue = {t["Code"]: t for t in prices.table("CUTTING_TOOLS_TABLE")}
-    surcharge = sum((dec(catalogue[c]["OrderSurcharge"]) for c in codes if c in catalogue and catalogue[c]["MountType"] == "S"), ZERO)
-    tools_cost = Cost(q)
-    tools_cost.job_cost = surcharge
-    rec.components[11] = tools_cost
-    if int(m.p(67)) != 0:
-        facing = fact_numbers(shown, "facing")[0]
-        d, f = facing[1], facing[2]
-        sizes = sorted([sx, sy, fact_numbers(shown, "part size")[0][2]], reverse=True)
-        l1, l2, l3 = sizes
-
-        def facing_time(a, b):
-            short, long = min(a, b), max(a, b)
-            n = int((short / d).to_integral_value(ROUND_CEILING))
-            n = max(n, 1)
-            return (n * long + d * (n - 1)) / MM_PER_INCH / f / 60
-
-        fix0 = mill("TimeToFixInFixture0") / 3600
-        all_surfaces = fact_numbers(shown, "mill machine")[0][3] == 1
-        t = 2 * facing_time(l1, l3) + 2 * facing_time(l2, l3)
-        t += (2 * facing_time(l2, l1) + 6 * fix0) if all_surfaces else 4 * fix0
-        rate = m.p(19) * mill("PartBlankCostRatio")
-        extra_rate = ZERO if m.missing(16) else m.p(16)
-        blanks = Cost(q)
-        blanks.job_cost = q * (t * rate + t * extra_rate)
-        rec.components[12] = blanks
+    steps = MillSteps(prices, shown, m, 1, q)
+    rec, run, mill_time, fix, raw = steps.rec, steps.run, steps.mill_time, steps.fix, steps.raw
+    kind, width, length, thickness = steps.stock
+    if steps.blanks is not None:
         # The blanks' total row gives the job cost as its value and the hourly rate in its amount.
-        checks.row_money(fab, "Part blanks preparation", "Value", blanks.total())
+        checks.row_money(fab, "Part blanks preparation", "Value", steps.blanks.total())
     rec.rush(shown.rush.get(machine_id, False))
     rec.profit()
 
@@ -1149,6 +1190,362 @@ def price_bent_plate(prices, shown, checks):
     check_order(prices, shown, checks, order, fab_id)
 
 
+# ---------------------------------------------------------------- vacuum molding
+
+PI = D("3.141592653589793238462643383279502884")
+
+
+def caption_of(header, cells):
+    col = header.index("Parameter") if "Parameter" in header else 1
+    return cells[col] if col < len(cells) else ""
+
+
+class RowRange:
+    """Some rows of the breakdown in order, (column captions, cells): one record's part of a fabricator's."""
+
+    def __init__(self, items):
+        self.items = items
+
+    def cell(self, caption, column, nth=0):
+        """The column of the nth row (from the end when negative) whose parameter starts with the caption;
+        None when there is none."""
+        found = [(h, c) for h, c in self.items if caption_of(h, c).startswith(caption)]
+        if not -len(found) <= nth < len(found):
+            return None
+        header, cells = found[nth]
+        for name in ([column] if isinstance(column, str) else column):
+            if name in header and header.index(name) < len(cells):
+                return cells[header.index(name)]
+        return None
+
+
+def record_rows(shown, node, totals, after):
+    """The rows under the node split by record: each record's rows end with its total, the last row captioned
+    with its machine's name and number (an added component's total before it may carry the same caption), and
+    start after the previous record's; the first record's start after
+    the last row whose caption starts with after. Also the rows before the records."""
+    items = [(header, cells) for _, header, cells in shown.rows(node)]
+    marks = [i for i, (h, c) in enumerate(items) if caption_of(h, c).startswith(after)]
+    start = (marks[-1] + 1) if marks else 0
+    before = RowRange(items[:start])
+    ends = {}
+    for total in totals:
+        found = [i for i, (h, c) in enumerate(items) if caption_of(h, c) == total]
+        ends[total] = found[-1] if found else None
+    result = {}
+    for total in sorted((t for t in totals if ends[t] is not None), key=lambda t: ends[t]):
+        result[total] = RowRange(items[start:ends[total] + 1])
+        start = ends[total] + 1
+    for total in totals:
+        result.setdefault(total, RowRange([]))
+    return before, result
+
+
+def tray_facing_area(rim_x, rim_y, height, wall_angle, recess_radius, recess_height):
+    """The area a sheet formed over the tray's mold covers, by hand (mm², floats): the mold's top round the
+    recess, its four walls, the recess's floor and its wall. The drawn lines are the walls' feet: a wall leans
+    by its angle less 90 degrees, the rim's in towards its top, the recess's out from its floor."""
+    lean = math.tan(math.radians(wall_angle - 90))
+    slant = 1 / math.cos(math.radians(wall_angle - 90))
+    inset = height * lean
+    depth = height - recess_height
+    recess_top = recess_radius + depth * lean
+    top = (rim_x - 2 * inset) * (rim_y - 2 * inset) - math.pi * recess_top ** 2
+    walls = 2 * ((rim_x - inset) + (rim_y - inset)) * height * slant
+    floor = math.pi * recess_radius ** 2
+    recess_wall = math.pi * (recess_radius + recess_top) * depth * slant
+    return top + walls + floor + recess_wall
+
+
+class VacuumForming:
+    """The facts of a vacuum-molded part and its geometry on the forming sheet: the formed piece (its volume
+    is the facing area times the thickness), the copy's footprint on the sheet, the raw sheet, the formed wall,
+    the mold's and the knife's base plates."""
+
+    def __init__(self, prices, shown, run_machine, mold_machine):
+        run_const = lambda name: prices.const("VacuumMoldingRun", name)
+        tool_const = lambda name: prices.const("VacuumMoldingTool", name)
+        facts = lambda name: fact_numbers(shown, name)[0]
+        (self.volume, self.surface, _, _, sx, sy, _, _, _, _) = facts("vac part")
+        self.width, self.length, _, copies, self.thickness, self.mold_height = facts("vac run")
+        self.copies = max(int(copies), 1)
+        self.tool_width, self.tool_length, self.tool_height = facts("vac tool")
+        trim_width, trim_length, _ = facts("die cut")
+        kind, width, length, thickness, raw_code = facts("stock")
+        self.stock = (int(kind), width, length, thickness)
+        self.raw = material(prices, int(raw_code))
+        t = self.thickness
+        # The formed piece, as the template handles it: its weight by the formed volume, its plan.
+        self.piece_weight = self.volume / CUBIC_MM_PER_INCH * dec(self.raw["Density"])
+        self.piece_area = sx * sy / SQ_MM_PER_INCH
+        # A copy's footprint: the part's plan, grown evenly while its formed wall would be too thin, and at
+        # least the mold's, which is the trim line's plan with the tool's allowance.
+        l, w = self.length, self.width
+        if t > D("1e-10"):
+            wall = t * min(D(1), l * w / self.surface)
+            least = run_const("MinWallThickness")
+            if least - D("0.0001") > wall:
+                grown = self.surface * least / t
+                b, c = l + w, l * w - grown
+                root = (-b + (b * b - 4 * c).sqrt()) / 2 if b * b - 4 * c >= 0 else ZERO
+                if root > D("0.0001"):
+                    l, w = l + root, w + root
+        allowance = max(2 * tool_const("ToolMargin") * MM_PER_INCH, (2 if t > D("1.0001") else 1) * self.mold_height)
+        self.copy = (max(l, trim_length + allowance), max(w, trim_width + allowance))
+        # The forming sheet of the forming machine, and its clamping margins on each side.
+        self.sheet = (run_machine.p(8), run_machine.p(9))
+        margin = 2 * run_machine.p(35) * MM_PER_INCH
+        self.raw_sheet = (self.sheet[0] + margin, self.sheet[1] + margin)
+        # The formed wall: the sheet's share of each copy against the formed surface.
+        self.wall = t * min(D(1), self.sheet[0] * self.sheet[1] / self.copies / self.surface)
+        self.mold_margin = mold_machine.p(35) * MM_PER_INCH
+
+    def base_plate(self, margin, copies):
+        """The plate under the copies: rows of copies along the sheet's longer side, with the margin round,
+        no larger than the sheet."""
+        side1, side2 = self.sheet
+        part_length, part_width = max(self.copy), min(self.copy)
+        per_row = int(max(side1, side2) / part_length)
+        if copies < per_row:
+            length, width = copies * part_length + 2 * margin, part_width + 2 * margin
+        else:
+            rows = -(-copies // per_row)
+            length, width = per_row * part_length + 2 * margin, rows * part_width + 2 * margin
+        return min(length, side1), min(width, side2)
+
+
+def forming_run_record(prices, shown, record, forming):
+    """The forming run, per sheet: its setup, the forming, the material's forming and the heating of the
+    formed wall, the handling of the formed piece, the predrying surcharge before inspection."""
+    machine_id, fab_id, mtt, pieces = record
+    m = fab_machine(prices, machine_id, 11)
+    raw = forming.raw
+    sheets = -(-pieces // forming.copies) if pieces > 0 else 0
+    t_in = forming.thickness / MM_PER_INCH
+    times = {
+        "Forming time": t_in * prices.const("VacuumMoldingRun", "FormingTimePer1TenthOfInch") * 10 / 3600,
+        "Material forming time": dec(raw["#"][35]) * t_in / 60,
+        "Heating time": D("1.7") * (forming.wall / MM_PER_INCH) ** 2 / (PI * dec(raw["#"][85])) / 60,
+    }
+    run = sum(times.values(), ZERO)
+    precise = Handling(prices).precise_hours(forming.piece_weight, forming.piece_area)
+    rec = Record(prices, m, 11, sheets)
+    rec.preparation(has_preparation=False)
+    rec.machining(ZERO, m.p(18) / 60, 1, run, precise + precise / 2)
+    predrying = Cost(sheets)
+    if raw["#"][91].strip() == "1" and abs(m.p(50)) > D("1e-10"):
+        predrying.job_cost = m.p(50) * D("0.01") * rec.components[5].total()
+    rec.components[171] = predrying
+    rec.inspection(2 * precise / 2, [(dec(shown.fact("points")[0]), m.p(24) / 3600)])
+    rec.rush(shown.rush.get(machine_id, False))
+    rec.profit()
+    rec.rows.update({"times": times, "run per sheet": run, "precise": precise, "sheets": sheets})
+    return rec
+
+
+def mold_record(prices, shown, record):
+    """The mold, milled by the mill with the tool room's machine: the mill's steps with its run time times the
+    mold's ratio, and before inspection the mill's cost adjusted by the mold's coefficient."""
+    machine_id, fab_id, mtt, pieces = record
+    m = fab_machine(prices, machine_id, 12)
+    tool_const = lambda name: prices.const("VacuumMoldingTool", name)
+
+    def adjust(rec):
+        base = sum((c.total() for c in rec.components.values()), ZERO)
+        cost = Cost(rec.q)
+        cost.part_cost = (base / rec.q if rec.q > 0 else ZERO) * (tool_const("MillCoef") - 1)
+        rec.components[171] = cost
+
+    steps = MillSteps(prices, shown, m, 12, pieces, "mold ",
+                      tool_const("RatioOfVacMoldToolMachiningTimeToMillMachiningTime"), adjust)
+    steps.rec.rush(shown.rush.get(machine_id, False))
+    steps.rec.profit()
+    return steps
+
+
+def knife_record(prices, shown, record):
+    """The die cutter's knife: the review of its lines, the steel rule bent along the trim line and its sharp
+    corners, nothing handled."""
+    machine_id, fab_id, mtt, pieces = record
+    m = fab_machine(prices, machine_id, 17)
+    knife = lambda name: prices.const("VMDCTool", name)
+    trim, corners = fact_numbers(shown, "trim")[0]
+    rec = Record(prices, m, 17, pieces)
+    rec.preparation(review_points=dec(shown.fact("points")[1]))
+    run = trim / MM_PER_INCH * knife("ToolPerimTime") / 60 + corners * knife("TimeToMachine1SharpAngle") / 60
+    rec.machining(ZERO, m.p(18) / 60, 1, run, ZERO)
+    rec.inspection(None, [(dec(shown.fact("points")[1]), m.p(24) / 3600)])
+    rec.rush(shown.rush.get(machine_id, False))
+    rec.profit()
+    rec.rows["run"] = run
+    return rec
+
+
+def die_cut_record(prices, shown, record, forming, sheets):
+    """The die-cutting run: one stroke a formed sheet; the formed piece handled as by the forming run; no
+    handling at inspection (a sheet machine on a part that is not bent)."""
+    machine_id, fab_id, mtt, pieces = record
+    m = fab_machine(prices, machine_id, 18)
+    stroke = m.p(36) / 3600
+    precise = Handling(prices).precise_hours(forming.piece_weight, forming.piece_area)
+    rec = Record(prices, m, 18, sheets)
+    rec.preparation(has_preparation=False)
+    rec.machining(ZERO, m.p(18) / 60, 1, stroke, precise + precise / 2)
+    rec.inspection(None, [(dec(shown.fact("points")[1]), m.p(24) / 3600)])
+    rec.rush(shown.rush.get(machine_id, False))
+    rec.profit()
+    rec.rows["stroke"] = stroke
+    return rec
+
+
+def tool_material(prices, m, mti, q, part_cost):
+    """A tool's material step: its stock for one tool, the rejection allowance, then the fabricator's share
+    of the region price (no tolerance discount)."""
+    part = part_cost
+    part += part * rejection_fraction(prices, mti, q)
+    part = D("0.01") * m.p(43) * part
+    cost = Cost(q)
+    cost.part_cost = part
+    return cost
+
+
+def price_vacuum_tray(prices, shown, checks):
+    records = shown.records
+    kinds = {}
+    for r in records:
+        machine = next(x for x in prices.table("FABRICATION_TABLE") if x["Code"] == r[0])
+        kinds[int(machine["Machine_ID"])] = r
+    fab_id = records[0][1]
+    country = int(fabricator(prices, fab_id)["Country"])
+    fab = f"Fab {fab_id}"
+    m_run, m_mold = fab_machine(prices, kinds[11][0], 11), fab_machine(prices, kinds[12][0], 12)
+    m_knife, m_cut = fab_machine(prices, kinds[17][0], 17), fab_machine(prices, kinds[18][0], 18)
+    forming = VacuumForming(prices, shown, m_run, m_mold)
+    tool_const = lambda name: prices.const("VacuumMoldingTool", name)
+    knife_const = lambda name: prices.const("VMDCTool", name)
+
+    # The formed volume is the area the sheet covers over the mold times the sheet's thickness: the
+    # program's, against the area worked out by hand for the tray (its heights as built differ by a tenth).
+    rim_x, rim_y, height, angle, recess_r, recess_h = (float(v) for v in fact_numbers(shown, "tray")[0])
+    by_hand = tray_facing_area(rim_x, rim_y, height, angle, recess_r, recess_h)
+    formed = float(forming.volume / forming.thickness)
+    checks.count += 1
+    line = f"the formed sheet's facing area: program {formed:.1f} mm2, by hand {by_hand:.1f} mm2"
+    if abs(formed - by_hand) > 0.005 * by_hand:
+        checks.bad.append(line)
+        print("DIFFERS " + line)
+    else:
+        print("agrees  " + line)
+
+    run = forming_run_record(prices, shown, kinds[11], forming)
+    sheets = run.rows["sheets"]
+    mold = mold_record(prices, shown, kinds[12])
+    knife = knife_record(prices, shown, kinds[17])
+    cut = die_cut_record(prices, shown, kinds[18], forming, sheets)
+    names = {11: "Vacuum Mold Run", 12: "Vacuum Mold Tool", 17: "Vacuum Mold Die Cut Tool", 18: "Vacuum Mold Die Cut Run"}
+    totals = {mti: f"{names[mti]} ({kinds[mti][0]})" for mti in names}
+    materials, parts = record_rows(shown, fab, list(totals.values()), "Fab material markup")
+
+    # The forming run, per sheet.
+    rr = parts[totals[11]]
+    for caption, hours in run.rows["times"].items():
+        checks.time(f"{fab} / {caption}", rr.cell(caption, "Time"), hours)
+    checks.time(f"{fab} / forming run: Machining [per sheet]", rr.cell("Machining", "Value"), run.rows["run per sheet"])
+    checks.time(f"{fab} / forming run: Precise pickup", rr.cell("Precise pickup and move", "Value"), run.rows["precise"])
+    checks.time(f"{fab} / forming run: Run time total", rr.cell("Run time total", "Time"), run.components[5].time_without_job())
+    checks.money(f"{fab} / forming run: Iron", rr.cell("Iron", "Cost"), run.components[5].total())
+    checks.money(f"{fab} / forming run: predrying", rr.cell("Addition in iron cost for predrying", "Cost"),
+                 run.components[171].total())
+    checks.money(f"{fab} / forming run: Inspection", rr.cell("Inspection", "Cost"), run.components[6].total())
+    checks.money(f"{fab} / forming run: Fabricator profit", rr.cell("Fabricator profit", "Cost"), run.components[8].total())
+    checks.money(f"{fab} / {totals[11]}", rr.cell(totals[11], "Cost", -1), run.total())
+
+    # The mold, milled.
+    rr = parts[totals[12]]
+    mrec = mold.rec
+    checks.count += 1
+    if not any(t == "Use Coor | Parameters for simulation" for _, t in shown.texts):
+        checks.bad.append("the mold's run-time account is not in the breakdown")
+    checks.time(f"{fab} / mold: Machining [run time]", rr.cell("Machining", "Value"), mold.run)
+    checks.money(f"{fab} / mold: Drawing, Programming, Planning", rr.cell("Drawing, Programming, Planning", "Cost"),
+                 mrec.components[3].total())
+    checks.time(f"{fab} / mold: Run time total", rr.cell("Run time total", "Time"), mrec.components[5].time_without_job())
+    checks.money(f"{fab} / mold: Iron", rr.cell("Iron", "Cost"), mrec.components[5].total())
+    checks.money(f"{fab} / mold: Adjust Mill cost to Vac Tool Cost", rr.cell("Adjust Mill cost to Vac Tool Cost", "Cost"),
+                 mrec.components[171].total())
+    checks.money(f"{fab} / mold: Inspection", rr.cell("Inspection", "Cost"), mrec.components[6].total())
+    checks.money(f"{fab} / mold: Fabricator profit", rr.cell("Fabricator profit", "Cost"), mrec.components[8].total())
+    checks.money(f"{fab} / {totals[12]}", rr.cell(totals[12], "Cost", -1), mrec.total())
+
+    # The knife.
+    rr = parts[totals[17]]
+    checks.money(f"{fab} / knife: Drawing, Planning", rr.cell("Drawing, Planning", "Cost"), knife.components[3].total())
+    checks.time(f"{fab} / knife: Assembling [run time]", rr.cell("Assembling", "Value"), knife.rows["run"])
+    checks.time(f"{fab} / knife: Run time total", rr.cell("Run time total", "Time"), knife.components[5].time_without_job())
+    checks.money(f"{fab} / knife: Iron", rr.cell("Iron", "Cost"), knife.components[5].total())
+    checks.money(f"{fab} / knife: Inspection", rr.cell("Inspection", "Cost"), knife.components[6].total())
+    checks.money(f"{fab} / knife: Fabricator profit", rr.cell("Fabricator profit", "Cost"), knife.components[8].total())
+    checks.money(f"{fab} / {totals[17]}", rr.cell(totals[17], "Cost", -1), knife.total())
+
+    # The die cutting, a stroke a sheet.
+    rr = parts[totals[18]]
+    checks.time(f"{fab} / die cutting: Operations time [stroke]", rr.cell("Operations time", "Value"), cut.rows["stroke"])
+    checks.time(f"{fab} / die cutting: Operations time [strokes]", rr.cell("Operations time", "Time"),
+                sheets * cut.rows["stroke"])
+    checks.time(f"{fab} / die cutting: Run time total", rr.cell("Run time total", "Time"), cut.components[5].time_without_job())
+    checks.money(f"{fab} / die cutting: Iron", rr.cell("Iron", "Cost"), cut.components[5].total())
+    checks.money(f"{fab} / die cutting: Inspection", rr.cell("Inspection", "Cost"), cut.components[6].total())
+    checks.money(f"{fab} / die cutting: Fabricator profit", rr.cell("Fabricator profit", "Cost"), cut.components[8].total())
+    checks.money(f"{fab} / {totals[18]}", rr.cell(totals[18], "Cost", -1), cut.total())
+
+    # The materials: the mold's block, the knife's steel rule and plywood plate, the formed part's blank.
+    mold_raw = material(prices, int(fact_numbers(shown, "mold material")[0][0]))
+    plate = forming.base_plate(forming.mold_margin, forming.copies)
+    block = (tool_const("ToolBaseThickness") * plate[0] * plate[1] +
+             forming.copies * forming.tool_width * forming.tool_length * forming.tool_height)
+    weight = block / CUBIC_MM_PER_INCH * dec(mold_raw["Density"])
+    stock = weight * lb_to_kg(1) * price_for_country(prices, mold_raw, country)
+    mold_material = tool_material(prices, m_mold, 12, kinds[12][3], stock)
+    plywood = material(prices, 64)
+    plate = forming.base_plate(knife_const("BaseplateMargin") * MM_PER_INCH, 1)
+    plywood_mm3 = plate[0] * plate[1] * knife_const("PlywoodHeight") * MM_PER_INCH
+    plywood_cost = plywood_mm3 / CUBIC_MM_PER_INCH * dec(plywood["Density"]) * lb_to_kg(1) * price_for_country(prices, plywood, country)
+    trim = fact_numbers(shown, "trim")[0][0]
+    rule_cost = trim / MM_PER_INCH * knife_const("KnifePerimCost")
+    knife_material = tool_material(prices, m_knife, 17, kinds[17][3], plywood_cost + rule_cost)
+    uncut_mm3 = sum((r[0] * r[1] * forming.thickness for r in fact_numbers(shown, "outer")), ZERO)
+    part_material = Material(prices, shown, fab_id, m_run, 11, forming.raw, forming.stock, uncut_mm3, ZERO,
+                             kinds[11][3])
+    checks.money(f"{fab} / mold's material: Raw material for one part", materials.cell("Raw material for one part", "Value"),
+                 stock)
+    checks.money(f"{fab} / mold's material: Material cost total", materials.cell("Material cost total", "Cost", 0),
+                 mold_material.total())
+    checks.money(f"{fab} / knife's material: Plywood for one tool", materials.cell("Plywood for one tool", "Cost"),
+                 plywood_cost)
+    checks.money(f"{fab} / knife's material: Knife cost per tool perim", materials.cell("Knife cost per tool perim", "Cost"),
+                 rule_cost)
+    checks.money(f"{fab} / knife's material: Material cost total", materials.cell("Material cost total", "Cost", 1),
+                 knife_material.total())
+    checks.money(f"{fab} / part's material: Uncut cost", materials.cell("Uncut cost", "Value"), part_material.uncut)
+    checks.money(f"{fab} / part's material: Material cost total", materials.cell("Material cost total", "Cost", 2),
+                 part_material.total)
+
+    # The fabricator, in the plan's order of its records, and the order.
+    by_machine = {kinds[11][0]: (run.total(), m_run.p(65), False), kinds[12][0]: (mrec.total(), m_mold.p(65), True),
+                  kinds[17][0]: (knife.total(), m_knife.p(65), True), kinds[18][0]: (cut.total(), m_cut.p(65), False)}
+    tools = mold_material.total() + knife_material.total()
+    order = Order(prices, shown, shown.quantity)
+    # The die cutter is a sheet machine: the hub takes the order as a flat part's.
+    order.two_d = True
+    order.hub(country != 1)
+    order.fabricator_point(fab_id, [by_machine[r[0]] for r in records], tools + part_material.total,
+                           tool_material=tools)
+    order.finish()
+    check_order(prices, shown, checks, order, fab_id)
+    checks.row_money("Coor margin", "Tooling material", "Cost",
+                     next(v for k, v, _ in order.margins[fab_id] if k == "Tooling material"))
+
+
 def main():
     ini, design, dump = sys.argv[1:4]
     prices = PriceFile(ini)
@@ -1160,6 +1557,8 @@ def main():
         price_milled_block(prices, shown, checks)
     elif design.startswith("bent-plate"):
         price_bent_plate(prices, shown, checks)
+    elif design.startswith("vacuum-tray"):
+        price_vacuum_tray(prices, shown, checks)
     else:
         print(f"{design}: no reference for this design")
         sys.exit(1)

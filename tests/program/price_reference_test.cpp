@@ -1,6 +1,7 @@
 // Prices in the running program against an independent decimal reference: a laser plate, a
-// milled block and a bent plate, each at quantities 1 and 10, are priced by Job | Price (F9) and
-// explained by &Coor | Info...; tests/program/price_reference.py recomputes the chosen plan from
+// milled block, a bent plate and a vacuum-molded tray (its mold, knife and die cutting), each at
+// quantities 1 and 10, are priced by Job | Price (F9) and explained by &Coor | Info...;
+// tests/program/price_reference.py recomputes the chosen plan from
 // the plain sample price file (data/price/zov.ini) and the design's facts, and every figure it
 // knows of the breakdown, and the plan's price, agree with it to the cent. Every plan of the plan
 // search costs what the same plan costs priced afresh, and the fixed punch run's account of its
@@ -8,7 +9,8 @@
 //
 // The facts the reference takes from the program are the design's geometry and what other
 // subsystems decide (the mill's operation sequence and its feed for facing blanks, the chosen
-// stock, the plan's fabricator machines, the shipping legs' costs); the prices are its own.
+// stock, the plan's fabricator machines, the shipping legs' costs); the prices are its own. The
+// formed sheet's facing area, which a molded part's weight follows, it also works out by hand.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -38,6 +40,8 @@
 #include "drawing/mill_line_params.h"
 #include "drawing/straight.h"
 #include "forming/bender.h"
+#include "forming/vacuum_mold.h"
+#include "forming/vacuum_mold_die_cut.h"
 #include "foundation/number_text.h"
 #include "jobs/fab_price_calculator.h"
 #include "jobs/job.h"
@@ -53,6 +57,7 @@
 #include "machines/material_records.h"
 #include "machines/material_shape.h"
 #include "mill/mill.h"
+#include "mill/mill_params.h"
 #include "mill/mill_price_calc.h"
 #include "program/support/batch_designs.h"
 #include "program/support/breakdown_dump.h"
@@ -311,6 +316,74 @@ void WriteBendFacts(CJob& job, std::ostream& out) {
   out << "F\tbend points\t" << job.GetPart()->GetProgrammingPoints(drawing, mtBending) << '\n';
 }
 
+// The vacuum-formed tray: a negative mold of a rim and a round recess, their walls drafted, and a
+// trim line round it with sharp corners (mm, degrees).
+struct TVacuumTray {
+  double RimX = 120, RimY = 90, RimHeight = 24, WallAngle = 100;
+  double RecessX = 60, RecessY = 45, RecessRadius = 25, RecessHeight = 10;
+  double TrimMargin = 15;
+};
+constexpr TVacuumTray kTray;
+
+// The vacuum-molded part's facts: the tray as drawn; the part's properties as the program
+// computed them (the formed volume, the facing area times the thickness; the formed surface; the
+// piece's plan); the forming run's plan and the repeat count, the sheet's thickness and the
+// mold's height; the mold's plan and height; the die cutter's plan, its trim line's length and
+// sharp corners; the programming points of the mold's and the trim line's lines; the stock, the
+// mold's and the knife's materials; the outlines of the manufacturing copy's Top view (the blanks
+// of the part's material); then the mill's facts of the mold, taken while the mold is lent to it
+// as its price is.
+void WriteVacMoldFacts(CJob& job, std::ostream& out) {
+  CPart& part = *job.GetPart();
+  auto* mold = dynamic_cast<CVacMold*>(Vellworks->MachineToolByMTT(mtVacMold));
+  auto* dieCut = dynamic_cast<CVacMoldDieCut*>(Vellworks->MachineToolByMTT(mtVacMoldDieCut));
+  if (mold == nullptr || dieCut == nullptr) return;
+  out << "F\ttray\t" << kTray.RimX << '\t' << kTray.RimY << '\t' << kTray.RimHeight << '\t' << kTray.WallAngle << '\t'
+      << kTray.RecessRadius << '\t' << kTray.RecessHeight << '\n';
+  TPartProperties facts;
+  part.ComputeProperties(nullptr, facts, false, false);
+  out << "F\tvac part\t" << facts.Volume << '\t' << facts.SurfaceArea << '\t' << facts.Weight << '\t'
+      << facts.MoldedVolume << '\t' << facts.StockSize[0] << '\t' << facts.StockSize[1] << '\t' << facts.StockSize[2]
+      << '\t' << facts.ModelExtent[0] << '\t' << facts.ModelExtent[1] << '\t' << facts.ModelExtent[2] << '\n';
+  double w = 0, l = 0, h = 0;
+  mold->GetRun()->GetExtents(w, l, h);
+  out << "F\tvac run\t" << w << '\t' << l << '\t' << h << '\t' << mold->GetRun()->GetRepeatCount() << '\t'
+      << mold->GetRun()->GetSheetThickness() << '\t' << mold->GetTool()->GetPartHeight() << '\n';
+  mold->GetTool()->GetExtents(w, l, h);
+  out << "F\tvac tool\t" << w << '\t' << l << '\t' << h << '\n';
+  dieCut->GetExtents(w, l, h);
+  out << "F\tdie cut\t" << w << '\t' << l << '\t' << h << '\n';
+  CCollectionDrawingContainer* drawing = part.GetManufacturingDrawing();
+  CCollectionDrawingContainer* design = Vellworks->GetDesign();
+  auto* top = design != nullptr ? dynamic_cast<CMachineDrawingContainer*>(design->GetContainer(0)) : nullptr;
+  double trim = 0.0;
+  for (int i = 0; top != nullptr && i < top->GetRegionCount(mtVacMoldDieCut); ++i)
+    if (CDrawingPrim* region = top->GetRegion(mtVacMoldDieCut, i)) trim += region->GetLength();
+  C2DAnalyzer analyzer;
+  out << "F\ttrim\t" << trim << '\t' << analyzer.CountSharpCorners(top, mtVacMoldDieCut) << '\n';
+  out << "F\tpoints\t" << part.GetProgrammingPoints(drawing, mtVacMold) << '\t'
+      << part.GetProgrammingPoints(drawing, mtVacMoldDieCut) << '\n';
+  if (TShapedMaterial* stock = part.GetShapedMaterial())
+    out << "F\tstock\t" << int(stock->ShapeKind) << '\t' << stock->Width << '\t' << stock->Length << '\t'
+        << stock->Thickness << '\t' << stock->RawMaterialCode << '\n';
+  out << "F\tmold material\t" << mold->GetTool()->GetMaterialCode() << '\t' << dieCut->ToolMachine()->GetMaterialCode()
+      << '\n';
+  for (CDrawingPrim* region : OuterRegionsOf(drawing)) {
+    double length = 0.0, width = 0.0;
+    region->GetMinimalRectangle(length, width);
+    out << "F\touter\t" << length << '\t' << width << '\n';
+  }
+  CMill* mill = ShopMill();
+  if (mill == nullptr) return;
+  const CMillLoan loan(*mold->GetTool(), *mill, kVacMoldToolMTI);
+  std::ostringstream millFacts;
+  millFacts.imbue(std::locale::classic());
+  millFacts.precision(17);
+  WriteMillFacts(job, millFacts);
+  std::istringstream lines(millFacts.str());
+  for (std::string line; std::getline(lines, line);) out << "F\tmold " << line.substr(2) << '\n';
+}
+
 // Runs the reference on what the program showed; its report, and whether it agreed.
 bool RunPriceReference(const std::string& design, const std::string& dump, std::string& report) {
   const std::string folder = ScratchFolder("price-reference", design);
@@ -360,6 +433,27 @@ void DrawMilledBlock(CMachineDrawingContainer& top) {
   for (int i = 0; i < pocket->GetItemsCount(); ++i) pocket->GetItem(i)->SetHeight(1, 6.0);
   CCircle* hole = top.AddCircleForMachine(mtMill, true, 15, 20, 5);
   hole->SetHeight(1, 0.0);
+}
+
+// The tray's mold and trim line: the mold's lines drafted at the wall angle, the rim and the
+// recess at their heights.
+void DrawVacuumTray(CMachineDrawingContainer& top) {
+  auto mold = [](CDrawingPrim* item, double height) {
+    item->SetLineMachineTool(mtVacMold);
+    std::vector<CDrawingPrim*> lines;
+    for (int i = 0; i < item->GetItemsCount(); ++i) lines.push_back(item->GetItem(i));
+    if (lines.empty()) lines.push_back(item);
+    for (CDrawingPrim* line : lines) {
+      auto* params = new CVacMoldParams();
+      params->FNearSide.SideWallAngle = kTray.WallAngle * M_PI / 180.0;
+      line->ReplaceMachineParams(params, true);
+    }
+    item->SetHeight(1, height);
+  };
+  mold(top.AddRectangle(true, false, {0, 0}, {kTray.RimX, kTray.RimY}), kTray.RimHeight);
+  mold(top.AddCircleForMachine(mtMill, true, kTray.RecessX, kTray.RecessY, kTray.RecessRadius), kTray.RecessHeight);
+  const double m = kTray.TrimMargin;
+  top.AddRectangle(true, false, {-m, -m}, {kTray.RimX + m, kTray.RimY + m})->SetLineMachineTool(mtVacMoldDieCut);
 }
 
 }  // namespace
@@ -530,5 +624,40 @@ TEST(PriceReferenceInTheProgram, TheFixedPunchRunExplainsItsTonnageAndProductivi
     for (const char* row : {"Feed time:*", "Punching:", "Part punching:", "Used tonnage", "Productivity"})
       EXPECT_NE(std::find(captions.begin(), captions.end(), row), captions.end())
           << row << " in " << ::testing::PrintToString(captions);
+  });
+}
+
+// A vacuum-formed tray of 3 mm polycarbonate (the sample's predried forming plastic): a negative
+// mold of 120 x 90 mm standing 24 high, its walls drafted at 100 degrees, with a round recess of
+// 25 mm radius to 10 high in it, and a trim line 15 mm round it with sharp corners; the mold is
+// milled of aluminium, the knife of tool steel. One fabricator makes all of it: the forming per
+// sheet, the mold (through the mill), the knife and the die cutting, each part's sheet weighed
+// by its facing area, which the reference checks against its own hand computation.
+TEST(PriceReferenceInTheProgram, AVacuumMoldedTrayAgreesWithTheDecimalReferenceAtOneAndTenParts) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  ToBuildFolder();
+  PlainStart();
+  RunProgram([&] {
+    CMachineDrawingContainer* top = TopView();
+    ASSERT_NE(top, nullptr);
+    DrawVacuumTray(*top);
+    CJob& job = *Vellworks->GetJob();
+    GiveJobCustomerAndMaterial(job, 3.0, 5);
+    auto* mold = dynamic_cast<CVacMold*>(Vellworks->MachineToolByMTT(mtVacMold));
+    auto* dieCut = dynamic_cast<CVacMoldDieCut*>(Vellworks->MachineToolByMTT(mtVacMoldDieCut));
+    ASSERT_NE(mold, nullptr);
+    ASSERT_NE(dieCut, nullptr);
+    mold->GetTool()->SetMaterialCode(1);
+    dieCut->ToolMachine()->SetMaterialCode(91);
+    ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
+    ASSERT_TRUE(job.GetPart()->UsesMachineType(mtVacMold));
+    ASSERT_TRUE(job.GetPart()->UsesMachineType(mtVacMoldDieCut));
+    for (std::int32_t quantity : {1, 10}) {
+      const TReferencePrice priced =
+          PriceForReference(job, quantity, 120000, [&job](std::ostream& out) { WriteVacMoldFacts(job, out); });
+      ASSERT_TRUE(priced.Shown);
+      std::string report;
+      EXPECT_TRUE(RunPriceReference("vacuum-tray-q" + std::to_string(quantity), priced.Dump, report)) << report;
+    }
   });
 }
