@@ -64,6 +64,7 @@
 #include "program/support/form_fields.h"
 #include "program/support/line_pixels.h"
 #include "program/support/ordered_part.h"
+#include "program/support/panel_click.h"
 #include "program/support/plate_job.h"
 #include "program/support/run_program.h"
 #include "program/support/whole_design.h"
@@ -233,15 +234,6 @@ bool DrawBox(double thickness, bool twoMillimetreRadius = true) {
   return QTest::qWaitFor([&] { return top->GetGroupObjCount() == before + 1; }, 20000);
 }
 
-// The editor's click as a user makes it: the pointer moved there first.
-void ClickOnPanel(QWidget* panel, const QPoint& at) {
-  QTest::mouseMove(panel, at);
-  QMouseEvent move(QEvent::MouseMove, QPointF(at), panel->mapToGlobal(QPointF(at)), Qt::NoButton, Qt::NoButton,
-                   Qt::NoModifier);
-  QApplication::sendEvent(panel, &move);
-  QTest::mouseClick(panel, Qt::LeftButton, Qt::NoModifier, at);
-}
-
 }  // namespace
 
 TEST(NewUser, TheBoxIsPricedAtItsSheetAndANewDesignDrawsWithThePreferencesMachine) {
@@ -298,11 +290,11 @@ TEST(NewUser, TheBoxIsPricedAtItsSheetAndANewDesignDrawsWithThePreferencesMachin
     ASSERT_EQ(top->GetGraphObjCount(), 0);
     QWidget* panel = MainForm->EditorPanel();
     MainForm->FindAction("RectButton")->trigger();
-    ClickOnPanel(panel, QPoint(100, 150));
-    ClickOnPanel(panel, QPoint(300, 250));
+    ClickAt(panel, QPoint(100, 150));
+    ClickAt(panel, QPoint(300, 250));
     MainForm->FindAction("CircleButton")->trigger();
-    ClickOnPanel(panel, QPoint(450, 200));
-    ClickOnPanel(panel, QPoint(500, 200));
+    ClickAt(panel, QPoint(450, 200));
+    ClickAt(panel, QPoint(500, 200));
     MainForm->SetSelectMode();
     CGroup* rectangle = top->GetGroupObjCount() > 0 ? top->GetGroupObj(0) : nullptr;
     ASSERT_NE(rectangle, nullptr) << "the rectangle was drawn";
@@ -324,8 +316,8 @@ TEST(NewUser, TheBoxIsPricedAtItsSheetAndANewDesignDrawsWithThePreferencesMachin
     EXPECT_FALSE(forCircle.empty());
     EXPECT_EQ(std::count(forCircle.begin(), forCircle.end(), "Bend"), 0) << ::testing::PrintToString(forCircle);
     MainForm->FindAction("LineButton")->trigger();
-    ClickOnPanel(panel, QPoint(100, 100));
-    ClickOnPanel(panel, QPoint(300, 100));
+    ClickAt(panel, QPoint(100, 100));
+    ClickAt(panel, QPoint(300, 100));
     MainForm->SetSelectMode();
     CStraight* straight = nullptr;
     for (int i = 0; i < top->GetGraphObjCount(); ++i)

@@ -126,6 +126,7 @@
 #include "ordering/support/pzovo_test_parent.h"
 #include "program/support/batch_designs.h"
 #include "program/support/ordered_part.h"
+#include "program/support/panel_click.h"
 #include "program/support/run_program.h"
 #include "program_start.h"
 #include "drawing/component_stream.h"
@@ -135,6 +136,7 @@
 #include "sheet/sheet_machine.h"
 #include "toolpaths/mill_simulator.h"
 
+using program_test::ClickAt;
 using program_test::OneStartIsEnough;
 using program_test::PlainStart;
 using program_test::RunProgram;
@@ -1739,15 +1741,6 @@ bool RunXdotool(const QString& arguments, const std::function<bool()>& done) {
   xdotool.start("sh", {"-c", "xdotool " + arguments});
   xdotool.waitForFinished(kWaitMs);
   return QTest::qWaitFor(done, kWaitMs);
-}
-
-// A click as a user makes it: the pointer comes to the point first.
-void ClickAt(QWidget* panel, const QPoint& at) {
-  QTest::mouseMove(panel, at);
-  QMouseEvent move(QEvent::MouseMove, QPointF(at), panel->mapToGlobal(QPointF(at)), Qt::NoButton, Qt::NoButton,
-                   Qt::NoModifier);
-  QApplication::sendEvent(panel, &move);
-  QTest::mouseClick(panel, Qt::LeftButton, Qt::NoModifier, at);
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "millops/part_outline.h"
 #include "millops/support/sample_milled_design.h"
 #include "regions/support/python_checker.h"
+#include "toolpaths/support/sample_plan.h"
 #include "toolpaths/support/sample_sequencer_machine.h"
 #include "toolpaths/toolpath_lines.h"
 #include "toolpaths/zone_builders.h"
@@ -70,20 +71,7 @@ std::vector<CGraphic*> Members(CDrawingPrim* item) {
 
 class SamplePlan : public AssignerTest {
 protected:
-  SamplePlan() {
-    previousBuilders_ = SetZoneToolpathBuilders(ToolpathZoneBuilders());
-    previousMeasurer_ = SetZoneToolpathMeasurer(MeasureZoneToolpath);
-    previousSteps_ = GetMillPlanningSteps();
-    InstallWallPlanningSteps();
-    InstallMillFeaturePlanners();
-    InstallEntryPlanningSteps();
-  }
-  ~SamplePlan() override {
-    Sample.reset();
-    SetMillPlanningSteps(previousSteps_);
-    SetZoneToolpathMeasurer(previousMeasurer_);
-    SetZoneToolpathBuilders(previousBuilders_);
-  }
+  ~SamplePlan() override { Sample.reset(); }
 
   // Plans the sample for one fabricator machine (8-tool changer or manual).
   AluminiumAssigner& Plan(bool manual) {
@@ -155,9 +143,7 @@ protected:
   int Zones = 0;
 
 private:
-  TZoneToolpathBuilders previousBuilders_;
-  TZoneToolpathMeasurer previousMeasurer_;
-  TMillPlanningSteps previousSteps_;
+  sample_plan::ScopedMillPlanning planning_;
 };
 
 // The distinct tool codes and the zone kinds of the Top view's plan, with the zones of a kind.

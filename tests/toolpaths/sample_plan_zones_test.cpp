@@ -98,22 +98,10 @@ std::string FarApart(const std::string& a, const std::string& b) {
 
 class SamplePlanZones : public ::testing::Test {
 protected:
-  SamplePlanZones() {
-    previousBuilders_ = SetZoneToolpathBuilders(ToolpathZoneBuilders());
-    previousMeasurer_ = SetZoneToolpathMeasurer(MeasureZoneToolpath);
-    previousSteps_ = GetMillPlanningSteps();
-    sample_plan::InstallSamplePlanning();
-  }
-  ~SamplePlanZones() override {
-    SetMillPlanningSteps(previousSteps_);
-    SetZoneToolpathMeasurer(previousMeasurer_);
-    SetZoneToolpathBuilders(previousBuilders_);
-  }
+  SamplePlanZones() { sample_plan::InstallSamplePlanning(); }
 
 private:
-  TZoneToolpathBuilders previousBuilders_;
-  TZoneToolpathMeasurer previousMeasurer_;
-  TMillPlanningSteps previousSteps_;
+  sample_plan::ScopedMillPlanning planning_;
 };
 
 TEST_F(SamplePlanZones, ThePlansOfOneAndTenCopiesDumpAsPinned) {

@@ -92,6 +92,15 @@ inline std::string ToolTableOf(const std::vector<std::string>& program) {
   return table.str();
 }
 
+// Keeps what rs274 says when it stops (the message, then the block it stopped on): every line of
+// its output that is neither a canonical call nor its start banner.
+inline void NoteMessage(const std::string& line, std::string& error) {
+  static const std::regex canonical(R"(^\s*\d+ N)");
+  if (std::regex_search(line, canonical) || line == "executing") return;
+  if (error.empty()) error = line;
+  else if (error.find('\n') == std::string::npos) error += "\n" + line;
+}
+
 inline TInterpreted Run(const std::string& program, const std::string& toolTable) {
   TInterpreted result;
   const char* scratch = std::getenv("TEST_TMPDIR");
@@ -109,7 +118,6 @@ inline TInterpreted Run(const std::string& program, const std::string& toolTable
   if (lock >= 0) ::close(lock);
   std::filesystem::remove_all(folder);
   static const std::regex move(R"(^\s*\d+ N(\d+)\s+(STRAIGHT_TRAVERSE|STRAIGHT_FEED|ARC_FEED)\(([^)]*)\))");
-  static const std::regex canonical(R"(^\s*\d+ N)");
   std::istringstream lines(output);
   std::string line;
   while (std::getline(lines, line)) {
@@ -122,10 +130,8 @@ inline TInterpreted Run(const std::string& program, const std::string& toolTable
       result.Ends[std::stoi(m[1].str())] = end;
     } else if (line.find("PROGRAM_END") != std::string::npos) {
       result.Ended = true;
-    } else if (!std::regex_search(line, canonical) && line != "executing") {
-      // The message, then the block it stopped on.
-      if (result.Error.empty()) result.Error = line;
-      else if (result.Error.find('\n') == std::string::npos) result.Error += "\n" + line;
+    } else {
+      NoteMessage(line, result.Error);
     }
   }
   return result;

@@ -84,6 +84,32 @@ inline CMachineParams* TapParams(double nominal, double pitch) {
   return params;
 }
 
+// The toolpath geometry and the planning steps start-up installs, for as long as a test lives;
+// what they replaced is given back when it ends.
+class ScopedMillPlanning {
+public:
+  ScopedMillPlanning()
+      : builders_(SetZoneToolpathBuilders(ToolpathZoneBuilders())),
+        measurer_(SetZoneToolpathMeasurer(MeasureZoneToolpath)),
+        steps_(GetMillPlanningSteps()) {
+    InstallWallPlanningSteps();
+    InstallMillFeaturePlanners();
+    InstallEntryPlanningSteps();
+  }
+  ~ScopedMillPlanning() {
+    SetMillPlanningSteps(steps_);
+    SetZoneToolpathMeasurer(measurer_);
+    SetZoneToolpathBuilders(builders_);
+  }
+  ScopedMillPlanning(const ScopedMillPlanning&) = delete;
+  ScopedMillPlanning& operator=(const ScopedMillPlanning&) = delete;
+
+private:
+  TZoneToolpathBuilders builders_;
+  TZoneToolpathMeasurer measurer_;
+  TMillPlanningSteps steps_;
+};
+
 // The classes the design streams and the planning steps and toolpath geometry start-up installs
 // (the caller keeps what it replaces when it must give it back).
 inline void InstallSamplePlanning() {

@@ -175,7 +175,6 @@ inline TCanonical RunCanonical(const std::vector<std::string>& program, double x
 
   static const std::regex move(R"(^\s*\d+ N(\d+)\s+(STRAIGHT_TRAVERSE|STRAIGHT_FEED|ARC_FEED)\(([^)]*)\))");
   static const std::regex change(R"(^\s*\d+ N(\d+)\s+CHANGE_TOOL\((\d+)\))");
-  static const std::regex canonical(R"(^\s*\d+ N)");
   double x = 0, y = 0, z = 0;
   int tool = 0;
   std::istringstream lines(output);
@@ -205,9 +204,8 @@ inline TCanonical RunCanonical(const std::vector<std::string>& program, double x
       tool = std::stoi(m[2].str());
     } else if (line.find("PROGRAM_END") != std::string::npos) {
       result.Ended = true;
-    } else if (!std::regex_search(line, canonical) && line != "executing") {
-      if (result.Error.empty()) result.Error = line;
-      else if (result.Error.find('\n') == std::string::npos) result.Error += "\n" + line;
+    } else {
+      rs274_check::NoteMessage(line, result.Error);
     }
   }
   return result;

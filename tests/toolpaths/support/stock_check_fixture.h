@@ -183,12 +183,6 @@ struct TFace {
 class StockCheck : public AssignerTest {
 protected:
   StockCheck() {
-    previousBuilders_ = SetZoneToolpathBuilders(ToolpathZoneBuilders());
-    previousMeasurer_ = SetZoneToolpathMeasurer(MeasureZoneToolpath);
-    previousSteps_ = GetMillPlanningSteps();
-    InstallWallPlanningSteps();
-    InstallMillFeaturePlanners();
-    InstallEntryPlanningSteps();
     Library = std::make_unique<CCutToolLibrary>(Price);
     RegisterComponentClass("CMillOperationParams", "CMachineOperationParams",
                            [](TComponent* owner) { return new StockOperations(owner); });
@@ -197,9 +191,6 @@ protected:
   ~StockCheck() override {
     Design.Clear();
     InstallMillOperationParams();
-    SetMillPlanningSteps(previousSteps_);
-    SetZoneToolpathMeasurer(previousMeasurer_);
-    SetZoneToolpathBuilders(previousBuilders_);
   }
 
   TDraw Draw() { return TDraw{*Top()}; }
@@ -399,9 +390,7 @@ protected:
   TCryptIniFile Price{price_test::SampleFolder() + "/zov.dat", false, price_test::SampleKeys()};
 
 private:
-  TZoneToolpathBuilders previousBuilders_;
-  TZoneToolpathMeasurer previousMeasurer_;
-  TMillPlanningSteps previousSteps_;
+  sample_plan::ScopedMillPlanning planning_;
 };
 
 }  // namespace stock_check_test
