@@ -87,6 +87,19 @@ CGroup* RoundedRectangle(CMachineDrawingContainer& top, double w, double h, doub
   return group;
 }
 
+// A letter 40 mm high in DejaVu Sans, traced into its contours and given to the extrusion, the
+// part of 20 mm aluminium and a run of one metre; the extrusion, or null where a step failed.
+CExtrusion* ExtrudedLetter(CMachineDrawingContainer& top, const char* text) {
+  auto* extrusion = dynamic_cast<CExtrusion*>(Vellworks->MachineToolByMTT(mtExtrusion));
+  COutLineTTFText* letter = top.AddTTFText(false, false, T2DPoint{0, 0}, 40, 0, text, "DejaVu Sans", true);
+  if (extrusion == nullptr || letter == nullptr) return nullptr;
+  letter->SetLineMachineTool(mtExtrusion);
+  GiveJobCustomerAndMaterial(*Vellworks->GetJob(), 20.0, 1);
+  if (!MainForm->Works()->UpdateUsedMachines()) return nullptr;
+  extrusion->GetRun()->SetLength(1000.0);
+  return extrusion;
+}
+
 }  // namespace
 
 TEST(ExtrusionInTheProgram, ACrossSectionIsExtrudedToLengthAndPricedWithItsDie) {
@@ -195,15 +208,9 @@ TEST(ExtrusionInTheProgram, TheDieIsPricedFromTheSectionAsItIsMade) {
   RunProgram([&] {
     CMachineDrawingContainer* top = TopView();
     ASSERT_NE(top, nullptr);
-    auto* extrusion = dynamic_cast<CExtrusion*>(Vellworks->MachineToolByMTT(mtExtrusion));
+    CExtrusion* extrusion = ExtrudedLetter(*top, "O");
     ASSERT_NE(extrusion, nullptr);
-    COutLineTTFText* letter = top->AddTTFText(false, false, T2DPoint{0, 0}, 40, 0, "O", "DejaVu Sans", true);
-    ASSERT_NE(letter, nullptr);
-    letter->SetLineMachineTool(mtExtrusion);
     CJob& job = *Vellworks->GetJob();
-    GiveJobCustomerAndMaterial(job, 20.0, 1);
-    ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
-    extrusion->GetRun()->SetLength(1000.0);
     extrusion->GetTool()->FToolMaterialCode = 91;
 
     job.GetPart()->SetAllOutdated(true);
@@ -264,15 +271,9 @@ TEST(ExtrusionInTheProgram, InfoOnASectionThatCannotBePricedLeavesNoWindowBehind
   RunProgram([&] {
     CMachineDrawingContainer* top = TopView();
     ASSERT_NE(top, nullptr);
-    auto* extrusion = dynamic_cast<CExtrusion*>(Vellworks->MachineToolByMTT(mtExtrusion));
+    CExtrusion* extrusion = ExtrudedLetter(*top, "T");
     ASSERT_NE(extrusion, nullptr);
-    COutLineTTFText* letter = top->AddTTFText(false, false, T2DPoint{0, 0}, 40, 0, "T", "DejaVu Sans", true);
-    ASSERT_NE(letter, nullptr);
-    letter->SetLineMachineTool(mtExtrusion);
     CJob& job = *Vellworks->GetJob();
-    GiveJobCustomerAndMaterial(job, 20.0, 1);
-    ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
-    extrusion->GetRun()->SetLength(1000.0);
 
     job.GetPart()->SetAllOutdated(true);
     const TPricedPlans priced = PriceThePart(MainForm->FindAction("AnalyzeMI"), 60000);
