@@ -817,16 +817,21 @@ void CMill::SetLentState(const TLentState& state) {
   FMTI = state.MTI;
   // A mold lent to the mill brings its price-file ID and, when bound, its process: the machine
   // entries are that process's fabricator machines (else those of the part's process of the ID)
-  // until the mill gets its own state back, and then its own again. A process of another
-  // machine left with the mill is not a loan.
+  // while it is lent. A process of another machine left with the mill is not a loan.
   TManufacturingProcess* lent = state.MTI != FMachineTypeId && state.Process != nullptr &&
                                         state.Process->MT != nullptr && state.Process->MT->GetMTI() == state.MTI
                                     ? state.Process
                                     : nullptr;
-  if (lent != FLentProcess || otherID) {
+  if (state.MTI == FMachineTypeId) {
+    // Handed back, the mill plans with its own machines again from its next assignment on. The
+    // entries stay those the mold was planned with until then: the planned lines keep one zone
+    // list per entry, and a different number of entries would empty them at their next reading,
+    // so the mold's expert and its price would find the mold unplanned.
+    FLentProcess = nullptr;
+  } else if (lent != FLentProcess || otherID) {
     FLentProcess = lent;
     RebuildMachineEntries();
-    // The entry of the machine handed back is the current one again.
+    // The lent machine's entry is the current one.
     for (std::size_t i = 0; i < FMachineEntries.size(); ++i)
       if (FMachineEntries[i] != nullptr && FMachineEntries[i]->GetMachID() == state.MachineId) {
         FMachineIndex = static_cast<int>(i);

@@ -530,6 +530,45 @@ TEST_F(MillTest, TurnedPartsGoToLathesMilledPartsToMillsAndBothToAMillThatIsAlso
   EXPECT_THROW(Mill().GetMachineEntry(-1), Exception);
 }
 
+// A machine milled by the mill (a mold) lends itself to it: while lent, the mill plans with that
+// machine's fabricator machines. Handed back, the mill keeps those entries until its own next
+// assignment: the lines just planned keep one zone list per entry, and a different number of
+// entries would empty their lists at the next reading, so the lent machine's expert and price
+// would find its lines unplanned. A laser stands in for the lending machine.
+TEST_F(MillTest, HandedBackTheMillKeepsTheLoansEntriesUntilItsOwnNextAssignment) {
+  LoadFabricators(
+      fab_test::PriceText().Fabricator(101, 3).Machine(11, 1, 101).Machine(13, 1, 101).Machine(21, 8, 101));
+  UseMachines({mtMill, mtLaserCutter});
+  AddLine(Design(), 0, mtMill);
+  Classify(false, true);
+  GivenMill& mill = Mill();
+  mill.RebuildMachineEntries();
+  ASSERT_EQ(mill.GetMachineIdCount(), 2);
+  TManufacturingProcess* ownProcess = mill.EntriesProcess();
+  TManufacturingProcess* lending = Part().GetProcesses().FindProcessByMachineType(Laser().GetMTI());
+  ASSERT_NE(lending, nullptr);
+  ASSERT_NE(lending, ownProcess);
+
+  const CMill::TLentState own = mill.GetLentState();
+  CMill::TLentState lent = own;
+  lent.Process = lending;
+  lent.MTI = Laser().GetMTI();
+  lent.MachineId = 21;
+  mill.SetLentState(lent);
+  ASSERT_EQ(mill.GetMachineIdCount(), 1) << "the lent machine's fabricator machines";
+  EXPECT_EQ(mill.GetMachineIdAt(0), 21);
+
+  mill.SetLentState(own);
+  EXPECT_EQ(mill.EntriesProcess(), ownProcess) << "the mill's own process for its next planning";
+  EXPECT_EQ(mill.GetMachineId(), own.MachineId);
+  EXPECT_EQ(mill.GetMachineIdCount(), 1) << "the entries the lent machine's lines were planned with";
+  EXPECT_EQ(mill.GetMachineIdAt(0), 21);
+
+  // Its own planning takes its own machines again.
+  mill.AssignOperations(mtMill);
+  EXPECT_EQ(mill.GetMachineIdCount(), 2);
+}
+
 TEST_F(MillTest, WithoutEntriesOrABoundRecordSelectingAMachineIsAPlainError) {
   GivenMill& mill = Mill();
   EXPECT_EQ(mill.GetMachineIdCount(), 0);

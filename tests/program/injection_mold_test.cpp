@@ -12,6 +12,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -20,6 +21,7 @@
 
 #include "app/ui/main_form.h"
 #include "app/ui/object_properties_form.h"
+#include "drawing/circular.h"
 #include "drawing/group.h"
 #include "drawing/machine_drawing_container.h"
 #include "drawing/straight.h"
@@ -54,26 +56,32 @@ namespace {
 
 const QColor kInjectionTeal(0, 128, 128);
 
-// A closed box of the machine's lines at the height given.
-CGroup* MoldedBox(CMachineDrawingContainer& top, double x0, double y0, double x1, double y1, double height) {
-  std::vector<CGraphic*> lines = {
-      top.AddStraightForMachine(mtInjectionMolding, true, x0, y0, x1, y0),
-      top.AddStraightForMachine(mtInjectionMolding, true, x1, y0, x1, y1),
-      top.AddStraightForMachine(mtInjectionMolding, true, x1, y1, x0, y1),
-      top.AddStraightForMachine(mtInjectionMolding, true, x0, y1, x0, y0),
-  };
+// A closed box of the machine's lines at the height given, its corners rounded to the radius (sharp
+// at 0).
+CGroup* MoldedBox(CMachineDrawingContainer& top, double x0, double y0, double x1, double y1, double height,
+                  double r = 0.0) {
+  const std::uint8_t m = mtInjectionMolding;
+  std::vector<CGraphic*> lines = {top.AddStraightForMachine(m, true, x0 + r, y0, x1 - r, y0)};
+  if (r > 0) lines.push_back(top.AddArcForMachine(m, true, x1 - r, y0 + r, r, 3 * M_PI / 2, M_PI / 2));
+  lines.push_back(top.AddStraightForMachine(m, true, x1, y0 + r, x1, y1 - r));
+  if (r > 0) lines.push_back(top.AddArcForMachine(m, true, x1 - r, y1 - r, r, 0, M_PI / 2));
+  lines.push_back(top.AddStraightForMachine(m, true, x1 - r, y1, x0 + r, y1));
+  if (r > 0) lines.push_back(top.AddArcForMachine(m, true, x0 + r, y1 - r, r, M_PI / 2, M_PI / 2));
+  lines.push_back(top.AddStraightForMachine(m, true, x0, y1 - r, x0, y0 + r));
+  if (r > 0) lines.push_back(top.AddArcForMachine(m, true, x0 + r, y0 + r, r, M_PI, M_PI / 2));
   CGroup* group = top.NewGroupFromItems(lines.data(), static_cast<int>(lines.size()));
-  group->SetLineMachineTool(mtInjectionMolding);
+  group->SetLineMachineTool(m);
   group->SetHeight(1, height);
   return group;
 }
 
-// Writes the sample design: a 60 x 40 mm plate 6 mm high with a 4 mm boss, repeated 3 times in
+// Writes the sample design: a 60 x 40 mm plate 6 mm high, its corners rounded to 3 mm (milled
+// around the boss, a sharp corner could not be cut), with a 4 mm boss, repeated 3 times in
 // its mold; "" when saved.
 std::string WriteSampleDesign(const std::filesystem::path& file) {
   CMachineDrawingContainer* top = TopView();
   if (top == nullptr) return "no top view";
-  MoldedBox(*top, 0, 0, 60, 40, 6.0);
+  MoldedBox(*top, 0, 0, 60, 40, 6.0, 3.0);
   MoldedBox(*top, 20, 10, 40, 30, 10.0);
   auto* molding = dynamic_cast<CInjectionMolding*>(Vellworks->MachineToolByMTT(mtInjectionMolding));
   if (molding == nullptr) return "no injection molding";

@@ -1003,6 +1003,9 @@ class MillSteps:
         tools = len(codes)
         into_holder = min(tools, int(mill("ToolHolderCapacity")))
         simulation = max(D("0.25") * (run - tool_change), mill("MinTimeToSimualateCutting") / 60)
+        self.views, self.levels, self.drawing_seconds = views, levels, drawing_seconds
+        self.milled_faces = sorted(v for v, f in faces.items() if f[1] == 1)
+        self.unplanned = sum(1 for r in regions if r[9] <= 0)
         planning = (views * mill("TimeToMachThinkAboutView") / 60 + levels * mill("TimeToMachThinkAboutZLevel") / 60 +
                     simulation + tools * mill("TimeToMachThinkAboutTool") / 60 + drawing_seconds / 3600)
 
@@ -1440,6 +1443,24 @@ def price_vacuum_tray(prices, shown, checks):
     run = forming_run_record(prices, shown, kinds[11], forming)
     sheets = run.rows["sheets"]
     mold = mold_record(prices, shown, kinds[12])
+
+    # The mold is milled like a milled part: its two lines as drawn (the rim, four straights, and the
+    # recess, one circle, both drafted at their own heights) are planned in the Top view, so the mill
+    # thinks about one view and two heights, prepares the drawing of both lines (10 s a straight or a
+    # lone circle, 15 s more for a drafted wall) and sets the part up on the Top face.
+    expected = {"views": 1, "levels": len({height, recess_h}),
+                "drawing seconds": D(4 * 10 + 15) + D(10 + 15) if angle != 90 else D(4 * 10 + 10),
+                "milled faces": [0], "unplanned lines": 0}
+    found = {"views": mold.views, "levels": mold.levels, "drawing seconds": mold.drawing_seconds,
+             "milled faces": mold.milled_faces, "unplanned lines": mold.unplanned}
+    for name, value in expected.items():
+        checks.count += 1
+        line = f"the mold's {name}: program {found[name]}, from the drawing {value}"
+        if found[name] != value:
+            checks.bad.append(line)
+            print("DIFFERS " + line)
+        else:
+            print("agrees  " + line)
     knife = knife_record(prices, shown, kinds[17])
     cut = die_cut_record(prices, shown, kinds[18], forming, sheets)
     names = {11: "Vacuum Mold Run", 12: "Vacuum Mold Tool", 17: "Vacuum Mold Die Cut Tool", 18: "Vacuum Mold Die Cut Run"}

@@ -48,6 +48,7 @@
 #include "jobs/machine_facts.h"
 #include "jobs/manufacturing_plan.h"
 #include "jobs/part.h"
+#include "jobs/record_binding.h"
 #include "jobs/single_fab_record.h"
 #include "jobs/ui/choose_mfg_plan_form.h"
 #include "jobs/ui/pricing_info_form.h"
@@ -375,6 +376,17 @@ void WriteVacMoldFacts(CJob& job, std::ostream& out) {
   }
   CMill* mill = ShopMill();
   if (mill == nullptr) return;
+  // The mill's facts as the price saw them: the mold bound to its fabricator's record (so lent
+  // with its process, whose fabricator machines are the mill's entries), lent to the mill.
+  CSingleFabRecord* moldRecord = nullptr;
+  if (CManufacturingPlan* plan = job.GetSelectedMfgPlan())
+    for (std::int32_t i = 0; i < plan->GetSFRsCount(); ++i)
+      if (plan->GetSFR(i)->GetMachineTool() == mold->GetTool()) moldRecord = plan->GetSFR(i);
+  if (moldRecord == nullptr) {
+    ADD_FAILURE() << "the plan has no record of the mold";
+    return;
+  }
+  const TRecordBinding binding(moldRecord);
   const CMillLoan loan(*mold->GetTool(), *mill, kVacMoldToolMTI);
   std::ostringstream millFacts;
   millFacts.imbue(std::locale::classic());
