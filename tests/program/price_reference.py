@@ -935,16 +935,21 @@ def check_order(prices, shown, checks, order, fab_id):
     checks.money("the plan search's price", shown.search_price, order.grand_total)
 
 
+def price_at_one_fabricator(prices, shown, checks, fab_id, two_d, points, material_total, **point):
+    """The order of records all made at one fabricator, its rows checked; the order."""
+    order = Order(prices, shown, shown.quantity)
+    order.two_d = two_d
+    order.hub(int(fabricator(prices, fab_id)["Country"]) != 1)
+    order.fabricator_point(fab_id, points, material_total, **point)
+    order.finish()
+    check_order(prices, shown, checks, order, fab_id)
+    return order
+
+
 def price_laser_plate(prices, shown, checks):
     record = shown.records[0]
     price, margin, mat = laser_record(prices, shown, checks, record)
-    fab_id = record[1]
-    order = Order(prices, shown, shown.quantity)
-    order.two_d = True
-    order.hub(int(fabricator(prices, fab_id)["Country"]) != 1)
-    order.fabricator_point(fab_id, [(price, margin, False)], mat.total)
-    order.finish()
-    check_order(prices, shown, checks, order, fab_id)
+    price_at_one_fabricator(prices, shown, checks, record[1], True, [(price, margin, False)], mat.total)
 
 
 class MillSteps:
@@ -1133,13 +1138,7 @@ def mill_record(prices, shown, checks, record):
 def price_milled_block(prices, shown, checks):
     record = shown.records[0]
     price, margin, mat = mill_record(prices, shown, checks, record)
-    fab_id = record[1]
-    order = Order(prices, shown, shown.quantity)
-    order.two_d = False
-    order.hub(int(fabricator(prices, fab_id)["Country"]) != 1)
-    order.fabricator_point(fab_id, [(price, margin, False)], mat.total)
-    order.finish()
-    check_order(prices, shown, checks, order, fab_id)
+    price_at_one_fabricator(prices, shown, checks, record[1], False, [(price, margin, False)], mat.total)
 
 
 def bender_record(prices, shown, checks, record, raw):
@@ -1184,13 +1183,8 @@ def price_bent_plate(prices, shown, checks):
     price, margin, mat = laser_record(prices, shown, checks, laser, bent=True)
     raw = material(prices, int(fact_numbers(shown, "stock")[0][4]))
     bend_price, bend_margin = bender_record(prices, shown, checks, bend, raw)
-    fab_id = laser[1]
-    order = Order(prices, shown, shown.quantity)
-    order.two_d = True
-    order.hub(int(fabricator(prices, fab_id)["Country"]) != 1)
-    order.fabricator_point(fab_id, [(price, margin, False), (bend_price, bend_margin, False)], mat.total)
-    order.finish()
-    check_order(prices, shown, checks, order, fab_id)
+    price_at_one_fabricator(prices, shown, checks, laser[1], True,
+                            [(price, margin, False), (bend_price, bend_margin, False)], mat.total)
 
 
 # ---------------------------------------------------------------- vacuum molding
@@ -1555,14 +1549,9 @@ def price_vacuum_tray(prices, shown, checks):
     by_machine = {kinds[11][0]: (run.total(), m_run.p(65), False), kinds[12][0]: (mrec.total(), m_mold.p(65), True),
                   kinds[17][0]: (knife.total(), m_knife.p(65), True), kinds[18][0]: (cut.total(), m_cut.p(65), False)}
     tools = mold_material.total() + knife_material.total()
-    order = Order(prices, shown, shown.quantity)
     # The die cutter is a sheet machine: the hub takes the order as a flat part's.
-    order.two_d = True
-    order.hub(country != 1)
-    order.fabricator_point(fab_id, [by_machine[r[0]] for r in records], tools + part_material.total,
-                           tool_material=tools)
-    order.finish()
-    check_order(prices, shown, checks, order, fab_id)
+    order = price_at_one_fabricator(prices, shown, checks, fab_id, True, [by_machine[r[0]] for r in records],
+                                    tools + part_material.total, tool_material=tools)
     checks.row_money("Coor margin", "Tooling material", "Cost",
                      next(v for k, v, _ in order.margins[fab_id] if k == "Tooling material"))
 

@@ -424,6 +424,20 @@ bool RunPriceReference(const std::string& design, const std::string& dump, std::
   return pclose(pipe) == 0;
 }
 
+// Job | Price (F9) at 1 and at 10 parts, each plan's breakdown (the machine's, else the first)
+// checked by the reference as the design "<design>-q<quantity>".
+void ExpectTheReferenceAgreesAtOneAndTenParts(CJob& job, const std::string& design, int timeoutMs,
+                                             const std::function<void(std::ostream&)>& facts,
+                                             const std::string& machine = "") {
+  for (std::int32_t quantity : {1, 10}) {
+    SCOPED_TRACE(quantity);
+    const TReferencePrice priced = PriceForReference(job, quantity, timeoutMs, facts, machine);
+    ASSERT_TRUE(priced.Shown);
+    std::string report;
+    EXPECT_TRUE(RunPriceReference(design + "-q" + std::to_string(quantity), priced.Dump, report)) << report;
+  }
+}
+
 // The milled block: 60 x 40 x 10 mm of aluminium 6061 from the sample's 25.4 mm bar, with a
 // 10 mm hole through it and a pocket of 22 x 20 mm, 4 mm deep, its corners rounded to 3 mm.
 void DrawMilledBlock(CMachineDrawingContainer& top) {
@@ -483,13 +497,8 @@ TEST(PriceReferenceInTheProgram, ALaserPlateAgreesWithTheDecimalReferenceAtOneAn
     CJob& job = *Vellworks->GetJob();
     GiveJobCustomerAndMaterial(job, 1.5, 2);
     ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
-    for (std::int32_t quantity : {1, 10}) {
-      const TReferencePrice priced =
-          PriceForReference(job, quantity, 60000, [&job](std::ostream& out) { WriteSheetFacts(job, mtLaserCutter, out); });
-      ASSERT_TRUE(priced.Shown);
-      std::string report;
-      EXPECT_TRUE(RunPriceReference("laser-plate-q" + std::to_string(quantity), priced.Dump, report)) << report;
-    }
+    ExpectTheReferenceAgreesAtOneAndTenParts(
+        job, "laser-plate", 60000, [&job](std::ostream& out) { WriteSheetFacts(job, mtLaserCutter, out); });
   });
 }
 
@@ -562,18 +571,12 @@ TEST(PriceReferenceInTheProgram, AMilledBlockAgreesWithTheDecimalReferenceAtOneA
     ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
     ASSERT_EQ(TakeMillTolerances(), "");
     // The cheapest plan, and the plan of the sample's mill that finishes part blanks (#61).
-    for (const std::string machine : {"", "61"})
-      for (std::int32_t quantity : {1, 10}) {
-        SCOPED_TRACE(machine);
-        const TReferencePrice priced = PriceForReference(
-            job, quantity, 240000, [&job](std::ostream& out) { WriteMillFacts(job, out); }, machine);
-        ASSERT_TRUE(priced.Shown);
-        std::string report;
-        EXPECT_TRUE(RunPriceReference("milled-block" + (machine.empty() ? "" : "-" + machine) + "-q" +
-                                          std::to_string(quantity),
-                                      priced.Dump, report))
-            << report;
-      }
+    for (const std::string machine : {"", "61"}) {
+      SCOPED_TRACE(machine);
+      ExpectTheReferenceAgreesAtOneAndTenParts(
+          job, "milled-block" + (machine.empty() ? "" : "-" + machine), 240000,
+          [&job](std::ostream& out) { WriteMillFacts(job, out); }, machine);
+    }
   });
 }
 
@@ -591,15 +594,10 @@ TEST(PriceReferenceInTheProgram, ABentPlateAgreesWithTheDecimalReferenceAtOneAnd
     CJob& job = *Vellworks->GetJob();
     GiveJobCustomerAndMaterial(job, 1.5, 1);
     ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
-    for (std::int32_t quantity : {1, 10}) {
-      const TReferencePrice priced = PriceForReference(job, quantity, 60000, [&job](std::ostream& out) {
-        WriteSheetFacts(job, mtLaserCutter, out);
-        WriteBendFacts(job, out);
-      });
-      ASSERT_TRUE(priced.Shown);
-      std::string report;
-      EXPECT_TRUE(RunPriceReference("bent-plate-q" + std::to_string(quantity), priced.Dump, report)) << report;
-    }
+    ExpectTheReferenceAgreesAtOneAndTenParts(job, "bent-plate", 60000, [&job](std::ostream& out) {
+      WriteSheetFacts(job, mtLaserCutter, out);
+      WriteBendFacts(job, out);
+    });
   });
 }
 
@@ -664,12 +662,7 @@ TEST(PriceReferenceInTheProgram, AVacuumMoldedTrayAgreesWithTheDecimalReferenceA
     ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
     ASSERT_TRUE(job.GetPart()->UsesMachineType(mtVacMold));
     ASSERT_TRUE(job.GetPart()->UsesMachineType(mtVacMoldDieCut));
-    for (std::int32_t quantity : {1, 10}) {
-      const TReferencePrice priced =
-          PriceForReference(job, quantity, 120000, [&job](std::ostream& out) { WriteVacMoldFacts(job, out); });
-      ASSERT_TRUE(priced.Shown);
-      std::string report;
-      EXPECT_TRUE(RunPriceReference("vacuum-tray-q" + std::to_string(quantity), priced.Dump, report)) << report;
-    }
+    ExpectTheReferenceAgreesAtOneAndTenParts(job, "vacuum-tray", 120000,
+                                             [&job](std::ostream& out) { WriteVacMoldFacts(job, out); });
   });
 }
