@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "geometry/model_random.h"
 #include "geometry/solid.h"
 #include "solid_shapes.h"
 #include "cgal_corefine.h"
@@ -110,7 +111,7 @@ void BM_Ours(benchmark::State& state) {
   std::size_t result = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    SeedSolidRandom(kSolidModelSeed);
+    const TModelRandomScope random(kSolidModelSeed);  // as one build draws
     std::unique_ptr<C3DPrimitive> first = OurSolid(a), second = OurSolid(b);
     state.ResumeTiming();
     const bool done = op == kUnion        ? first->Unite(std::move(second))

@@ -15,8 +15,6 @@ TModelRandomScope::TModelRandomScope(std::uint32_t seed) : own_(seed), outer_(cu
 
 TModelRandomScope::~TModelRandomScope() { currentRandom = outer_; }
 
-void SeedSolidRandom(std::uint32_t seed) { Current().Seed(seed); }
-
 std::uint32_t NextSolidRandom() { return Current().Next(); }
 
 float SolidJitterAmount() { return 0.08888f + static_cast<float>(NextSolidRandom() % 1000) / 30000.0f; }

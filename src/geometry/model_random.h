@@ -15,7 +15,6 @@ inline constexpr std::uint32_t kSolidModelSeed = 25021;
 class CModelRandom {
 public:
   explicit CModelRandom(std::uint32_t seed = kSolidModelSeed) : state_(seed) {}
-  void Seed(std::uint32_t seed) { state_ = seed; }
   // The next value, 0..32767.
   std::uint32_t Next() {
     state_ = state_ * 214013u + 2531011u;
@@ -40,8 +39,6 @@ private:
   CModelRandom* outer_;
 };
 
-// Seeds the generator draws come from now (the build's, else the thread's).
-void SeedSolidRandom(std::uint32_t seed);
 // The next value, 0..32767, of the generator draws come from now.
 std::uint32_t NextSolidRandom();
 // 0.08888 + (next value mod 1000) / 30000: from 0.08888 to 0.12218.

@@ -13,11 +13,20 @@
 #include <string>
 #include <thread>
 
+#include "geometry/model_random.h"
 #include "geometry/solid.h"
 #include "solid_mesh_export.h"
 #include "solid_shapes.h"
 
 namespace {
+
+// The n-th perturbation (from 1) a build seeded with the seed draws.
+float NthJitter(std::uint32_t seed, int n) {
+  const TModelRandomScope random(seed);
+  float jitter = 0;
+  for (int i = 0; i < n; ++i) jitter = SolidJitterAmount();
+  return jitter;
+}
 
 using namespace solid_shapes;
 using solid_mesh_export::ExactVolume;
@@ -87,7 +96,7 @@ TEST(SolidBooleans, OperandsApartNestedOrEmpty) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    SeedSolidRandom(kSolidModelSeed);
+    const TModelRandomScope random(kSolidModelSeed);
     auto a = c.EmptyA ? std::make_unique<C3DPrimitive>() : Box(0, 0, 0, 1, 1, 1);
     auto b = c.B[3] > c.B[0] ? Box(c.B[0], c.B[1], c.B[2], c.B[3], c.B[4], c.B[5]) : std::make_unique<C3DPrimitive>();
     EXPECT_TRUE(Combine(*a, std::move(b), c.Operation));
@@ -126,7 +135,7 @@ TEST(SolidBooleans, InsideTestsAfterAnOperationFollowTheMovedFaces) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    SeedSolidRandom(kSolidModelSeed);
+    const TModelRandomScope random(kSolidModelSeed);
     auto a = Box(0, 0, 0, 10, 10, 10);
     ASSERT_TRUE(Combine(*a, Box(c.B[0], c.B[1], c.B[2], c.B[3], c.B[4], c.B[5]), c.Operation));
     // Not asked before the move: the first question would settle the index where it stands.
@@ -175,11 +184,10 @@ TEST(SolidBooleans, AFacePunchedThroughReportsTheAreaLeftOfIt) {
 TEST(SolidBooleans, PocketFlushWithTheTopOpensThroughIt) {
   for (std::uint32_t seed : {kSolidModelSeed, 7u, 12345u}) {
     SCOPED_TRACE(seed);
-    SeedSolidRandom(seed);
-    const float g = SolidJitterAmount();
+    const float g = NthJitter(seed, 1);
     EXPECT_GE(g, 0.08888f);
     EXPECT_LE(g, 0.12218f);
-    SeedSolidRandom(seed);
+    const TModelRandomScope random(seed);
     auto a = Box(0, 0, 0, 10, 10, 10);
     a->GrowAlong[0] = a->GrowAlong[1] = a->GrowAlong[2] = true;
     ASSERT_TRUE(a->Subtract(Box(3, 3, 6, 7, 7, 10)));
@@ -208,7 +216,7 @@ TEST(SolidBooleans, CoplanarFacesAreResolvedWhereTheyLieElseRetriedPerturbed) {
   // part where they overlap is kept once; B is not moved, with grow flags or without.
   for (const bool grow : {true, false}) {
     SCOPED_TRACE(grow ? "grow flags" : "no grow flags");
-    SeedSolidRandom(kSolidModelSeed);
+    const TModelRandomScope random(kSolidModelSeed);
     auto a = Box(0, 0, 0, 10, 10, 10);
     a->GrowAlong[0] = a->GrowAlong[1] = a->GrowAlong[2] = grow;
     ASSERT_TRUE(a->Unite(Box(5, 2, 2, 15, 8, 10)));
@@ -226,12 +234,9 @@ TEST(SolidBooleans, CoplanarFacesAreResolvedWhereTheyLieElseRetriedPerturbed) {
   // the fifth pass: the sixth pass finds B moved by (dx, dy, -dz) (the view is the top's), drawn
   // dz, dy, dx, apart from A.
   {
-    SeedSolidRandom(kSolidModelSeed);
-    for (int pass = 1; pass <= 4; ++pass) SolidJitterAmount();  // the growths that changed nothing
-    SolidJitterAmount();  // dz
-    SolidJitterAmount();  // dy
-    const float dx = SolidJitterAmount();
-    SeedSolidRandom(kSolidModelSeed);
+    // Four growths that changed nothing, then dz, dy and dx.
+    const float dx = NthJitter(kSolidModelSeed, 7);
+    const TModelRandomScope random(kSolidModelSeed);
     auto a = Box(0, 0, 0, 10, 10, 10);
     ASSERT_TRUE(a->Unite(Box(10, 0, 0, 20, 10, 10)));
     EXPECT_EQ(a->LastOperationPasses, 6);
@@ -329,7 +334,7 @@ std::string ModelText(C3DPrimitive& solid) {
 }
 
 std::string BuildModel() {
-  SeedSolidRandom(kSolidModelSeed);
+  const TModelRandomScope random(kSolidModelSeed);
   auto a = Box(0, 0, 0, 10, 10, 10);
   a->GrowAlong[0] = a->GrowAlong[1] = a->GrowAlong[2] = true;
   a->Subtract(Box(3, 3, 6, 7, 7, 10));
@@ -411,7 +416,7 @@ TEST(SolidBooleansAgainstAdmesh, ResultsAreClosedWithTheirVolume) {
   for (const CrossingCase& c : CrossingCases()) {
     for (Op op : {Op::Union, Op::Subtraction, Op::Intersection}) {
       SCOPED_TRACE(std::string(c.Name) + " " + NameOf(op));
-      SeedSolidRandom(kSolidModelSeed);
+      const TModelRandomScope random(kSolidModelSeed);
       auto a = c.A();
       a->GrowAlong[0] = a->GrowAlong[1] = a->GrowAlong[2] = true;
       ASSERT_TRUE(Combine(*a, c.B(), op));
@@ -437,7 +442,7 @@ TEST(SolidBooleansAgainstCgal, ExactVolumeAsCorefinementWithoutGrowth) {
   for (const CrossingCase& c : CrossingCases()) {
     for (Op op : {Op::Union, Op::Subtraction, Op::Intersection}) {
       SCOPED_TRACE(std::string(c.Name) + " " + NameOf(op));
-      SeedSolidRandom(kSolidModelSeed);
+      const TModelRandomScope random(kSolidModelSeed);
       auto a = c.A();
       auto b = c.B();
       const std::string pathA = Scratch("cgal-a.off"), pathB = Scratch("cgal-b.off");
