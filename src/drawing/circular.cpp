@@ -161,6 +161,8 @@ double CCircle::GetLineLength() { return 2.0 * kPi * Radius; }
 CArc::CArc(CDrawingViewCallbacks* parent, std::int32_t ident) : CCircular(parent, ident) {}
 CArc::~CArc() = default;
 
+bool CArc::IsWholeTurn() const { return std::fabs(std::fabs(DeltaAngle) - kTwoPi) <= 1e-9; }
+
 void CArc::Assign(TComponent* source) {
   CCircular::Assign(source);
   auto* arc = dynamic_cast<CArc*>(source);

@@ -97,6 +97,8 @@ public:
   void SetDeltaAngle(double sweep);
   double GetStartAngle() const { return StartAngle; }
   double GetDeltaAngle() const { return DeltaAngle; }
+  // Whether the arc sweeps a whole turn (within 1e-9 rad): it bounds the same disc as a circle.
+  bool IsWholeTurn() const;
   // Whether the quadrant point at angle q (0, pi/2, pi, 3pi/2) is a key point of the arc.
   bool HasQuadrantPoint(double q) const;
 

@@ -869,16 +869,22 @@ std::unique_ptr<CPolygon> CopyOf(const CPolygon& polygon) {
   return copy;
 }
 
-// Whether the loops a split at bridges gave are an outline (the largest) and holes: every other
-// loop runs the other way round. Loops that run the outline's way are areas meeting it in a point.
-bool OnlyHoles(const std::vector<std::vector<T2DCoordDef>>& loops) {
+// The index of the loop of the largest area.
+std::size_t LargestLoop(const std::vector<std::vector<T2DCoordDef>>& loops) {
   std::size_t outer = 0;
   double largest = -1.0;
   for (std::size_t i = 0; i < loops.size(); ++i) {
     const double area = std::fabs(SignedLoopArea(loops[i]));
     if (area > largest) largest = area, outer = i;
   }
+  return outer;
+}
+
+// Whether the loops a split at bridges gave are an outline (the largest) and holes: every other
+// loop runs the other way round. Loops that run the outline's way are areas meeting it in a point.
+bool OnlyHoles(const std::vector<std::vector<T2DCoordDef>>& loops) {
   if (loops.size() < 2) return false;
+  const std::size_t outer = LargestLoop(loops);
   const bool outerClockwise = SignedLoopArea(loops[outer]) < 0.0;
   for (std::size_t i = 0; i < loops.size(); ++i) {
     const double area = SignedLoopArea(loops[i]);
@@ -1406,12 +1412,7 @@ std::unique_ptr<CPolygon> CPolygon::UnionKeepingHoles(CPolygon& other,
     return polygon;
   };
   // The loop of the largest area is the outline, the others its holes.
-  std::size_t outer = 0;
-  double largest = -1.0;
-  for (std::size_t i = 0; i < loops.size(); ++i) {
-    const double area = std::fabs(SignedLoopArea(loops[i]));
-    if (area > largest) largest = area, outer = i;
-  }
+  const std::size_t outer = LargestLoop(loops);
 
   std::unique_ptr<CPolygon> outline = loopPolygon(loops[outer]);
   if (outline->Clockwise != Clockwise) {

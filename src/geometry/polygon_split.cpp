@@ -85,7 +85,6 @@ private:
 
 namespace {
 
-
 void TakeFaceAttributes(CPolygon& piece, const CPolygon& face) {
   piece.Reversed = face.Reversed;
   piece.Placement = face.Placement;

@@ -386,9 +386,9 @@ namespace {
 // unit square there (a grown or shrunk solid's faces are scaled in their planes).
 double AreaInSpace(CPolygon& face) {
   if (face.Area == kPolygonPropertyUnset) face.UpdateProperties();
-  const double* m = face.Placement.M;
-  const double cx = m[1] * m[6] - m[2] * m[5], cy = m[2] * m[4] - m[0] * m[6], cz = m[0] * m[5] - m[1] * m[4];
-  return face.Area * std::sqrt(cx * cx + cy * cy + cz * cz);
+  double n[3];
+  TTransformMatrix::PlaneNormal(face.Placement, n);
+  return face.Area * std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
 }
 
 }  // namespace

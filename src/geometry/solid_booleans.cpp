@@ -109,13 +109,9 @@ T3DCoordDef TestPointOf(const CPolygon& face, float shift) {
   return face.GetPoint3D(face.PointCount > 1 ? 1 : 0);
 }
 
-// The unit normal of a placed face on its outer side: its plane's x and y axes crossed, turned
-// for a reversed face.
+// The unit normal of a placed face on its outer side: its plane's, turned for a reversed face.
 void OutwardNormalOf(const CPolygon& face, double n[3]) {
-  const TTransformMatrix& m = face.Placement;
-  n[0] = m.M[1] * m.M[6] - m.M[2] * m.M[5];
-  n[1] = m.M[2] * m.M[4] - m.M[0] * m.M[6];
-  n[2] = m.M[0] * m.M[5] - m.M[1] * m.M[4];
+  TTransformMatrix::PlaneNormal(face.Placement, n);
   const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
   const double sign = face.Reversed ? -1.0 : 1.0;
   for (int k = 0; k < 3; ++k) n[k] = length > 0.0 ? sign * n[k] / length : 0.0;
@@ -628,30 +624,28 @@ bool C3DPrimitive::Combine(std::unique_ptr<C3DPrimitive> owned, TOperation opera
   bool done = false;
   noteCoplanar_ = true;
   LastCoplanarPairs = 0;
-  // A pass depends only on the two solids, whether it stops at a touch and whether it is early;
+  // A pass depends only on the two solids and whether it is early;
   // when B did not move since a failed pass that asked the same, it would find the same records
   // and fail again, so it is not run (the jitter draws go on as before: one seed, one model).
   bool repeatKnown = false;  // the last pass failed and B has not moved since
-  bool lastStop = false, lastEarly = false, lastTraced = true;
+  bool lastEarly = false, lastTraced = true;
   for (std::int32_t pass = 1; pass <= kMostPasses && !done; ++pass) {
     LastOperationPasses = pass;
     // The union traces nothing: a failed pass must not take the loops of earlier operations.
     if (operation == TOperation::Union) LoopMark = Loops->GetCount();
     // A one-sided pair fails the first three passes unless it comes with faces in one plane,
-    // which are resolved as they lie: the pass is run through to find them.
-    const bool stopAtTouch = false;
+    // which are resolved as they lie: every pass runs through to find them.
     const bool early = pass <= 2;
     bool failed = true;
-    const bool sameRecords = repeatKnown && stopAtTouch == lastStop;
     const bool failsAgain =
-        sameRecords && (IntersectionFailed || (TouchCount > 0 && pass <= 3 && coplanarPairs_.empty()) ||
+        repeatKnown && (IntersectionFailed || (TouchCount > 0 && pass <= 3 && coplanarPairs_.empty()) ||
                         (!coplanarPairs_.empty() && onA.empty() && onB.empty()) ||
                         (operation == TOperation::Intersection && !lastTraced && early == lastEarly));
     if (!failsAgain) {
-      IntersectFaces(onA, onB, force, stopAtTouch);
+      IntersectFaces(onA, onB, force);
       // Faces in one plane are cut along the edges of the other's faces that touch that plane:
       // the union, which otherwise takes nothing from a one-sided pair, asks again for them.
-      if (!coplanarPairs_.empty() && !force) IntersectFaces(onA, onB, true, stopAtTouch);
+      if (!coplanarPairs_.empty() && !force) IntersectFaces(onA, onB, true);
       const bool coplanar = !coplanarPairs_.empty();
       EarlyPass = early;
       bool traced = true;
@@ -660,7 +654,7 @@ bool C3DPrimitive::Combine(std::unique_ptr<C3DPrimitive> owned, TOperation opera
       const bool unresolved = coplanar && onA.empty() && onB.empty();
       failed = IntersectionFailed || unresolved || (operation == TOperation::Intersection && !traced) ||
                (TouchCount > 0 && pass <= 3 && !coplanar);
-      lastStop = stopAtTouch, lastEarly = early, lastTraced = traced;
+      lastEarly = early, lastTraced = traced;
     } else {
       EarlyPass = early;
     }

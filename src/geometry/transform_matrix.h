@@ -43,6 +43,13 @@ struct TTransformMatrix {
   // no inverse: r becomes the identity and the result is false.
   static bool Invert(const TTransformMatrix& m, TTransformMatrix& r);
   static double Determinant(const TTransformMatrix& m);
+  // The placed xy-plane's x and y axes crossed: its normal, as long as the area a unit square of
+  // that plane gets.
+  static void PlaneNormal(const TTransformMatrix& m, double n[3]) {
+    n[0] = m.M[1] * m.M[6] - m.M[2] * m.M[5];
+    n[1] = m.M[2] * m.M[4] - m.M[0] * m.M[6];
+    n[2] = m.M[0] * m.M[5] - m.M[1] * m.M[4];
+  }
 };
 static_assert(sizeof(TTransformMatrix) == 128, "the stream form is 16 float64");
 

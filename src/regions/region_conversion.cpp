@@ -1,7 +1,6 @@
 // Region items of a machine drawing into the region geometry: exact, as polygons of chords, or
 // exact with the arcs bulging out of the region cut into chords.
 #include <cmath>
-#include <numbers>
 #include <memory>
 #include <typeinfo>
 #include <vector>
@@ -132,7 +131,7 @@ void C2DAnalyzer::ConvertPrimitive(CDrawingPrim* primitive, int index, double to
     const double start = arc->GetStartAngle(), sweep = arc->GetDeltaAngle();
     // An outline of one arc of a whole turn is the circle's: measured as a circle, as its
     // outline is drawn and nested.
-    if (std::fabs(std::fabs(sweep) - 2 * std::numbers::pi) <= 1e-9 && !region->IsNotEmpty()) {
+    if (arc->IsWholeTurn() && !region->IsNotEmpty()) {
       auto ce = std::make_unique<CECircle>(CEPoint{arc->PositionX, arc->PositionY}, std::fabs(arc->Radius));
       ce->SourceIndex = index;
       region->InsertAfterCurrent(std::move(ce));

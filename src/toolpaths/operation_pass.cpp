@@ -4,7 +4,6 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
-#include <numbers>
 
 #include "drawing/circular.h"
 #include "drawing/group.h"
@@ -251,10 +250,7 @@ bool COperationPass::GrooveLeadPoint(CBaseTreatmentZone* zone, const T2DPoint& a
       }
       // Within the arc's sweep the radial point, else the nearer end.
       const double sweep = arc->DeltaAngle;
-      double along = sweep >= 0 ? angle - arc->StartAngle : arc->StartAngle - angle;
-      along = std::fmod(along, 2 * std::numbers::pi);
-      if (along < 0) along += 2 * std::numbers::pi;
-      if (along <= std::fabs(sweep)) consider(radial);
+      if (WithinSweep(arc, angle)) consider(radial);
       consider({c.x + r * std::cos(arc->StartAngle), c.y + r * std::sin(arc->StartAngle)});
       consider({c.x + r * std::cos(arc->StartAngle + sweep), c.y + r * std::sin(arc->StartAngle + sweep)});
     } else if (auto* straight = dynamic_cast<CGraphic*>(member)) {

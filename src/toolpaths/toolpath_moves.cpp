@@ -1,5 +1,8 @@
 #include "toolpaths/toolpath_moves.h"
 
+#include "drawing/circular.h"
+#include "foundation/angles.h"
+
 #include "drawing/group.h"
 #include "drawing/kernel/item_cast.h"
 #include "drawing/machine_drawing_container.h"
@@ -55,5 +58,13 @@ CGroup* GroupMoves(CMachineDrawingContainer* view, const std::vector<CGraphic*>&
 }
 
 TColorRef ColourOf(CDrawingPrim* move) { return move->GetDrawAttributes()->Colour; }
+
+bool WithinSweep(const CArc* arc, double angle) {
+  double along = angle - arc->StartAngle;
+  if (arc->DeltaAngle < 0) along = -along;
+  along = std::fmod(along, kTwoPi);
+  if (along < 0) along += kTwoPi;
+  return along <= std::fabs(arc->DeltaAngle);
+}
 
 void DeleteMoves(CMachineDrawingContainer* view, const std::vector<CGraphic*>& moves) { view->DeleteGraphics(moves); }

@@ -9,6 +9,7 @@
 #include "foundation/types.h"
 #include "geometry/point.h"
 
+class CArc;
 class CDrawingPrim;
 class CGraphic;
 class CGroup;
@@ -27,6 +28,8 @@ CDrawingPrim* AddApproachAndRetractAt(CMachineDrawingContainer* view, CDrawingPr
                                       bool singlePoint);
 // The line's drawing colour.
 TColorRef ColourOf(CDrawingPrim* move);
+// Whether the direction from the arc's centre at the angle (radians) lies within its sweep.
+bool WithinSweep(const CArc* arc, double angle);
 // Deletes lines of the view (already out of every group).
 void DeleteMoves(CMachineDrawingContainer* view, const std::vector<CGraphic*>& moves);
 // Whether a lies nearer the point than b: hypot(a - from) < hypot(b - from), the same answer to

@@ -97,15 +97,6 @@ T2DPoint MidPoint(CGraphic* move) {
   return {(a.x + b.x) / 2, (a.y + b.y) / 2};
 }
 
-// Whether the direction from the arc's centre at this angle lies within the arc's sweep.
-bool WithinSweep(const CArc* arc, double angle) {
-  double along = angle - arc->StartAngle;
-  if (arc->DeltaAngle < 0) along = -along;
-  along = std::fmod(along, kTwoPi);
-  if (along < 0) along += kTwoPi;
-  return along <= std::fabs(arc->DeltaAngle);
-}
-
 // How far the point lies from the line (a straight, arc or circle).
 double DistanceToLine(const T2DPoint& p, CGraphic* line) {
   if (typeid(*line) == typeid(CArc) || typeid(*line) == typeid(CCircle)) {
@@ -182,7 +173,7 @@ struct TContour {
       LoneLine = LoneLineBox.IsFinite();
       CGraphic* line = Lines.front();
       if (typeid(*line) == typeid(CCircle) ||
-          (typeid(*line) == typeid(CArc) && std::fabs(std::fabs(static_cast<CArc*>(line)->DeltaAngle) - kTwoPi) <= 1e-9)) {
+          (typeid(*line) == typeid(CArc) && static_cast<CArc*>(line)->IsWholeTurn())) {
         const auto* circular = static_cast<CCircular*>(line);
         Round = true;
         Centre = {circular->PositionX, circular->PositionY};

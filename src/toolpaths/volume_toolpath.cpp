@@ -75,7 +75,7 @@ CArc* LoneFullArc(CDrawingPrim* outline) {
   if (item != nullptr && !IsExactly(item, typeid(CArc)) && item->GetItemsCount() == 1) item = item->GetItem(0);
   if (!IsExactly(item, typeid(CArc))) return nullptr;
   auto* arc = static_cast<CArc*>(item);
-  return std::fabs(std::fabs(arc->DeltaAngle) - kTwoPi) <= 1e-9 ? arc : nullptr;
+  return arc->IsWholeTurn() ? arc : nullptr;
 }
 
 // The choices a clearing takes from where the tool rests, before its path has moved the tool: the

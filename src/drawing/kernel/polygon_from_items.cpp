@@ -832,7 +832,7 @@ namespace {
 CArc* WholeTurnArc(CDrawingPrim* item) {
   if (typeid(*item) != typeid(CArc)) return nullptr;
   auto* arc = static_cast<CArc*>(item);
-  return std::fabs(std::fabs(arc->DeltaAngle) - kTwoPi) <= 1e-9 ? arc : nullptr;
+  return arc->IsWholeTurn() ? arc : nullptr;
 }
 }  // namespace
 
