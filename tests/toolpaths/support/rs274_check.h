@@ -92,14 +92,16 @@ inline std::map<int, TToolSize> ToolSizesOf(const std::vector<std::string>& prog
 }
 
 // The tool table of a program's "(id:" lines, as a machinist would set it up. rs274 reads its tool
-// table in inches, whatever units the program selects.
+// table in inches, whatever units the program selects, and with a period in any locale.
 inline std::string ToolTableOf(const std::vector<std::string>& program) {
+  const auto inches = [](double mm) {
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, mm / 25.4, std::chars_format::fixed, 6).ptr;
+    return std::string(text, end);
+  };
   std::ostringstream table;
-  char line[96];
-  for (const auto& [id, size] : ToolSizesOf(program)) {
-    std::snprintf(line, sizeof line, "T%d P%d D%.6f Z%.6f ;tool\n", id, id, size.Diameter / 25.4, size.Length / 25.4);
-    table << line;
-  }
+  for (const auto& [id, size] : ToolSizesOf(program))
+    table << "T" << id << " P" << id << " D" << inches(size.Diameter) << " Z" << inches(size.Length) << " ;tool\n";
   return table.str();
 }
 
