@@ -349,8 +349,16 @@ bool CMillOperationAssigner::AddCenteringDrill(CBaseTreatmentZone* zone) {
   const int index = ops->IndexOfZone(zone);
   if (index < 0 || !ChooseCenteringDrill(spot.get(), zone->Tool.Diameter)) return false;
   const double h = std::min({zone->ZoneHeight, spot->Tool.Diameter / 2, zone->Tool.Diameter / 4});
-  spot->ZoneHeight = h;
-  spot->SetToolpathLength(h);
+  // The spot starts where its drill starts, above the face it centres on, and goes h into that
+  // face: measured from the drill's start it would end in the air whenever h is shorter than the
+  // drill's point. A drill starts its point's length above the face; a pilot in front of a hole's
+  // drill starts where that drill starts, plus its own point.
+  CBaseTreatmentZone* drill = zone;
+  if (zone->GetOperationKind() == mzHelperDrill && ops->FMainKind == mzDrill)
+    if (CBaseTreatmentZone* holes = ops->FindZoneByKind(mzDrill); holes != nullptr && holes->HasTool()) drill = holes;
+  const double face = drill->TopZ - CalcDrillTipLength(drill->Tool.Diameter, drill->Tool.AddDimension);
+  spot->ZoneHeight = std::max(spot->TopZ - face, 0.0) + h;
+  spot->SetToolpathLength(spot->ZoneHeight);
   ops->InsertZone(spot.release(), index);
   return true;
 }

@@ -68,6 +68,7 @@ void COperationPass::Clear() {
   ToolCode = kNoMillTool;
   Refs->Clear();
   NCLines.clear();
+  CuttingBlocks = 0;
   WorkLength = IdleLength = -1.0;
   ToolpathLineCount = 0;
   Timing = TTimingInfo{};
@@ -200,12 +201,22 @@ CToolpathSegment* COperationPass::AddSegment(CGraphic* primitive, CBaseTreatment
   auto* segment = new CToolpathSegment(this, primitive, zone, kind, rapid, zFrom, zTo, x, y, &record, hasTime);
   segment->Index = Segments->GetCount();
   Segments->Add(segment);
+  if (!rapid && kind != kSegmentToolChange && record.Speed > 0.0) SpindleSpeed = record.Speed;
   return segment;
 }
 
 void COperationPass::AddZMove(CBaseTreatmentZone* zone, bool rapid, double zFrom, double zTo, double x, double y,
                               const TMillToolSpeedAndFeed& record) {
-  AddSegment(nullptr, zone, kSegmentZ, rapid, zFrom, zTo, x, y, record);
+  if (rapid || record.Speed > 0.0) {
+    AddSegment(nullptr, zone, kSegmentZ, rapid, zFrom, zTo, x, y, record);
+    return;
+  }
+  // A slow move at the idle feed leaves the cut, or nears it: the spindle keeps turning at the
+  // speed it cut at, so that the tool is not dragged out of a hole or along a wall standing still,
+  // or turns at the speed it is about to cut at.
+  TMillToolSpeedAndFeed turning = record;
+  turning.Speed = zTo > zFrom && SpindleSpeed > 0.0 ? SpindleSpeed : Cutting.Speed;
+  AddSegment(nullptr, zone, kSegmentZ, false, zFrom, zTo, x, y, turning);
 }
 
 CGraphic* COperationPass::AddLinkLine(CBaseTreatmentZone* zone, double width, double x0, double y0, double x1,
@@ -295,6 +306,7 @@ CGroup* COperationPass::BuildToolpath(CMachineDrawingContainer* container) {
   ClearToolpath();
   Segments = std::make_unique<CToolpathSegmentList>();
   NCLines.clear();
+  CuttingBlocks = 0;
   NCLines.emplace_back(kPassReferenceReturn);
   NCLines.emplace_back(kPassToolChangeModes);
   const std::int32_t toolNumber = Owner != nullptr ? Owner->IndexOfTool(ToolCode) + 1 : 0;
@@ -319,6 +331,7 @@ CGroup* COperationPass::BuildToolpath(CMachineDrawingContainer* container) {
   ToolChangeRecord = TMillToolSpeedAndFeed{change > 0.0 ? change : kDefaultToolChangeSeconds, 0.0, 0.0};
 
   Container = container;
+  SpindleSpeed = 0.0;
   Home = Owner->GetHomePoint();
   ClearanceZ = Home.Z + kClearanceAboveHome;
   SetCurrent(Home.X, Home.Y, Home.Z);
@@ -432,6 +445,7 @@ CGroup* COperationPass::BuildToolpath(CMachineDrawingContainer* container) {
 
 void COperationPass::FinishTiming() {
   WorkLength = IdleLength = 0.0;
+  CuttingBlocks = 0;
   Timing = TTimingInfo{};
   for (CToolpathSegment* segment : *Segments) {
     const double seconds = segment->GetDurationMs() / 1000.0;
@@ -446,7 +460,10 @@ void COperationPass::FinishTiming() {
         WorkLength += segment->GetLength();
       }
       AnsiString block = segment->GetNCLine();
-      if (!block.empty()) NCLines.push_back(std::move(block));
+      if (!block.empty()) {
+        if (!segment->Rapid) ++CuttingBlocks;
+        NCLines.push_back(std::move(block));
+      }
     }
     AddTime(kPassTotalTime, seconds);
   }

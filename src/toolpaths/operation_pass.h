@@ -146,6 +146,9 @@ public:
   CGroup* ToolpathGroup = nullptr;                // owned by Container
   std::unique_ptr<CToolpathSegmentList> Segments;
   std::vector<AnsiString> NCLines;
+  // How many of the NC lines are blocks that cut (the others move the tool above the metal): a
+  // pass that holds none loads its tool for nothing, and the program leaves it out.
+  std::int32_t CuttingBlocks = 0;
   double WorkLength = -1.0;
   double IdleLength = -1.0;
   std::int32_t ToolpathLineCount = 0;
@@ -191,6 +194,8 @@ private:
   CToolpathSegment* AddSegment(CGraphic* primitive, CBaseTreatmentZone* zone, std::uint8_t kind, bool rapid,
                                double zFrom, double zTo, double x, double y, const TMillToolSpeedAndFeed& record,
                                bool hasTime = false);
+  // A slow move given a record without a spindle speed (the idle feed's) carries a speed: going
+  // up, the speed the tool last cut at; going down (or before the pass's first cut), the zone's.
   void AddZMove(CBaseTreatmentZone* zone, bool rapid, double zFrom, double zTo, double x, double y,
                 const TMillToolSpeedAndFeed& record);
   // A link-coloured straight of the zone's tool from one point to another, collected.
@@ -205,6 +210,8 @@ private:
   // The running position and the build's records; only meaningful while a toolpath is built.
   double CurX = 0.0, CurY = 0.0, CurZ = 0.0;
   double ClearanceZ = 0.0;
+  // The spindle speed of the last cutting move (0 before the first), which a slow retract keeps.
+  double SpindleSpeed = 0.0;
   // Within a run of layers, the level the layer before cut down to (plus kPlungeClearance);
   // kNoRunCutLevel outside one.
   static constexpr double kNoRunCutLevel = -1e300;

@@ -84,7 +84,7 @@ AnsiString NCCommentText(const AnsiString& text) {
 
 AnsiString NCToolKindWord(std::uint8_t toolType) {
   static const char* const kWords[] = {"ENDMILL", "FACE MILL", "GROOVING MILL", "ROUNDING MILL", "ANGULAR MILL",
-                                       "FRILL",   "REAMER",    "TAP",           "CENTER DRILL"};
+                                       "DRILL",   "REAMER",    "TAP",           "CENTER DRILL"};
   return toolType < std::size(kWords) ? AnsiString(kWords[toolType]) : AnsiString();
 }
 
@@ -476,9 +476,10 @@ std::vector<AnsiString> COperationSequence::WriteNCProgram() {
   program.push_back("(Date:" + NCCommentText(FormatShortDate(now)) + " Time:" + NCCommentText(FormatLongTime(now)) +
                     ")");
   program.push_back("(Fabricator ID = " + std::to_string(Machine->GetFabricatorMachineID()) + ")");
-  // The header's comment stays open, as fabricators' readers of our programs expect.
-  program.push_back("(Design file:" + NCCommentText(design) + " Machined view:" + ViewName(Face));
-  program.push_back("($SetPartSize(" + mm(PartSize.X) + ", " + mm(PartSize.Y) + ", " + mm(PartSize.Z) + ", 1)");
+  // Every comment closes on its own line and holds no other: a controller refuses an open or a
+  // nested one.
+  program.push_back("(Design file:" + NCCommentText(design) + " Machined view:" + ViewName(Face) + ")");
+  program.push_back("(SetPartSize " + mm(PartSize.X) + ", " + mm(PartSize.Y) + ", " + mm(PartSize.Z) + ", 1)");
   program.push_back("(Made by Tessaline)");
   program.push_back(";STOCK/BLOCK," + mm(PartSize.X) + "," + mm(PartSize.Y) + "," + mm(PartSize.Z) + "," + mm(-25.4) +
                     "," + mm(-25.4) + "," + mm(25.4));
@@ -495,8 +496,15 @@ std::vector<AnsiString> COperationSequence::WriteNCProgram() {
   program.push_back("N0010 G91G28X0Y0Z0");
   program.push_back("N0015 G54");
   int n = 20;
-  for (COperationPass* pass : *Passes)
-    for (const AnsiString& line : pass->NCLines)
+  for (COperationPass* pass : *Passes) {
+    // A pass whose zones gave no cut would load its tool only to put it away again.
+    if (pass->CuttingBlocks == 0) continue;
+    const int tool = IndexOfTool(pass->ToolCode) + 1;
+    for (std::size_t k = 0; k < pass->NCLines.size(); ++k) {
+      AnsiString line = pass->NCLines[k];
+      // The pass cancels the length offset for the tool change: its first move, down from the
+      // reference point, applies the new tool's (H the same number as its T).
+      if (k == kPassHeaderLines) line = Numbered("G43H%02d", tool) + line;
       // A segment's line may hold several blocks (an arc in pieces): each is numbered.
       for (std::size_t from = 0; from <= line.size();) {
         const std::size_t end = std::min(line.find('\n', from), line.size());
@@ -504,6 +512,8 @@ std::vector<AnsiString> COperationSequence::WriteNCProgram() {
         n += 2;
         from = end + 1;
       }
+    }
+  }
   program.push_back(Numbered("N%04d M00", n));
   program.push_back(Numbered("N%04d M02", n + 5));
   return program;

@@ -20,6 +20,12 @@ namespace {
 
 constexpr double kSamePoint = 0.0001;
 constexpr double kFeedTolerance = 1e-9;
+// The feed word of every rapid block, in/min (a controller runs G0 at its own rapid rate; the
+// word sets the modal feed).
+constexpr double kRapidBlockFeed = 200.0;
+
+// The F word of a feed in in/min: the program runs in millimetres (G21), where F is mm/min.
+AnsiString FWord(double feedInchesPerMinute) { return "F" + FormatNCNumber(InchToMm(feedInchesPerMinute), 1); }
 
 bool IsExactly(const CGraphic* line, const std::type_info& type) { return line != nullptr && typeid(*line) == type; }
 bool IsArcOrCircle(const CGraphic* line) { return IsExactly(line, typeid(CArc)) || IsExactly(line, typeid(CCircle)); }
@@ -171,8 +177,9 @@ bool CToolpathSegment::GetTargetPoint(CToolpathSegment* previous, double& x, dou
 
 AnsiString CToolpathSegment::FeedWord(CToolpathSegment* previous) {
   const double feed = GetFeed();
-  if (previous == nullptr || std::fabs(previous->GetFeed() - feed) > kFeedTolerance)
-    return "F" + FormatNCNumber(feed, 1);
+  // The feed in force is the one the block before wrote: a rapid block writes its own.
+  const double before = previous == nullptr ? 0.0 : previous->Rapid ? kRapidBlockFeed : previous->GetFeed();
+  if (previous == nullptr || std::fabs(before - feed) > kFeedTolerance) return FWord(feed);
   return AnsiString();
 }
 
@@ -189,7 +196,8 @@ AnsiString CToolpathSegment::GetNCLine() {
     if (Rapid) {
       // The spindle and the coolant stop when the tool leaves the material.
       if (previous != nullptr && (!previous->Rapid || previous->Kind == kSegmentZ)) block += "M09M05";
-      return block + "G0X" + n2(tx - origin.X) + "Y" + n2(ty - origin.Y) + "Z" + n2(ZTo - origin.Z) + "F200";
+      return block + "G0X" + n2(tx - origin.X) + "Y" + n2(ty - origin.Y) + "Z" + n2(ZTo - origin.Z) +
+             FWord(kRapidBlockFeed);
     }
     if (previous == nullptr || previous->Rapid || previous->Kind != kSegmentXY ||
         std::fabs(previous->SpeedAndFeed.Speed - SpeedAndFeed.Speed) > kFeedTolerance)
@@ -253,13 +261,15 @@ AnsiString CToolpathSegment::GetNCLine() {
     }
     return block + FeedWord(previous);
   }
-  if (Rapid) return "G0X" + n2(X - origin.X) + "Y" + n2(Y - origin.Y) + "Z" + n2(ZTo - origin.Z) + "F200";
+  if (Rapid)
+    return "G0X" + n2(X - origin.X) + "Y" + n2(Y - origin.Y) + "Z" + n2(ZTo - origin.Z) + FWord(kRapidBlockFeed);
   const std::uint8_t kind = Zone != nullptr ? Zone->GetOperationKind() : kNoZoneKind;
   // A tap leaves its thread with the spindle turning backwards.
   const bool upward = previous != nullptr && ZTo - 1e-9 > previous->ZTo;
   block += "S" + FormatNCNumber(SpeedAndFeed.Speed, 0) + (kind == mzThread && upward ? "M04M08" : "M03M08");
-  block += AnsiString(kind == mzEdgeEffect ? "G86F" : "G01F") + FormatNCNumber(GetFeed(), 1) + "X" + n2(X - origin.X) +
-           "Y" + n2(Y - origin.Y) + "Z" + n2(ZTo - origin.Z);
+  // A plain feed move in every zone, an edge's too: a boring cycle (G86) would want an R plane
+  // and retract on its own.
+  block += "G01" + FWord(GetFeed()) + "X" + n2(X - origin.X) + "Y" + n2(Y - origin.Y) + "Z" + n2(ZTo - origin.Z);
   return block;
 }
 

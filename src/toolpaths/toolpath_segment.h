@@ -72,7 +72,8 @@ public:
   // radius, centre y); an arc that the previous move meets at its far end is run backwards and
   // ends at its start.
   bool GetTargetPoint(CToolpathSegment* previous, double& x, double& y, bool& reversed) const;
-  // The segment's NC block (empty for a tool change); coordinates relative to the face's origin.
+  // The segment's NC block (empty for a tool change); coordinates relative to the face's origin,
+  // the F word in mm/min (the program runs in millimetres).
   // An arc of more than a quarter turn is written as several arc blocks, one per line of the
   // text ("\n" between them); the program numbers each.
   AnsiString GetNCLine();
@@ -94,7 +95,8 @@ public:
   std::int32_t Index = -1;
 
 private:
-  // "F%.1f" with the effective feed when it differs from the previous segment's.
+  // "F%.1f" with the effective feed in mm/min when it differs from the feed the previous block
+  // left in force.
   AnsiString FeedWord(CToolpathSegment* previous);
 };
 using CToolpathSegmentList = TDGListT<CToolpathSegment>;

@@ -240,9 +240,24 @@ TEST_F(FeaturePlanningTest, ALargeDrillGetsAPilotAndEveryDrillASpotDrill) {
   EXPECT_EQ(Kinds(small), (std::vector<int>{mzCenteringDrill, mzDrill}));
   auto* spot = dynamic_cast<CCenteringDrillZone*>(Ops(small)->GetZoneAt(0));
   EXPECT_EQ(spot->Comment, "Centering drill");
-  // The smallest of the drill's height, half the spot drill and a quarter of the drill.
-  EXPECT_NEAR(spot->ZoneHeight, 1.25, 1e-3);
-  EXPECT_NEAR(spot->ToolpathLength, 1.25, 1e-3);
+  // It starts where its drill starts, the drill's point (30 degrees: 1.443 mm for 5 mm) above the
+  // face at 20, and goes into the face the smallest of the drill's height, half the spot drill
+  // and a quarter of the drill: 1.25 mm.
+  const double point5 = std::tan(kPi / 6) * 5 / 2;
+  EXPECT_NEAR(spot->TopZ, Ops(small)->GetZoneAt(1)->TopZ, 1e-9);
+  EXPECT_NEAR(spot->TopZ, 20 + point5, 1e-3);
+  EXPECT_NEAR(spot->GetBottomZ(), 20 - 1.25, 1e-3);
+  EXPECT_NEAR(spot->ToolpathLength, point5 + 1.25, 1e-3);
+  // The pilot of the large hole starts above its drill's start by its own point; both spots go
+  // into the face at 20: a quarter of the 5 mm pilot, and half the 3 mm spot drill for the 10 mm
+  // drill.
+  auto* pilotSpot = Ops(large)->GetZoneAt(0);
+  auto* drillSpot = Ops(large)->GetZoneAt(2);
+  EXPECT_NEAR(pilotSpot->TopZ, pilot->TopZ, 1e-9);
+  EXPECT_GT(pilot->TopZ, Ops(large)->GetZoneAt(3)->TopZ);
+  EXPECT_NEAR(pilotSpot->GetBottomZ(), 20 - 1.25, 1e-3);
+  EXPECT_NEAR(drillSpot->TopZ, 20 + std::tan(kPi / 6) * 10 / 2, 1e-3);
+  EXPECT_NEAR(drillSpot->GetBottomZ(), 20 - 1.5, 1e-3);
 }
 
 TEST_F(FeaturePlanningTest, TheSpotDrillIsWellInsideTheDrillOrTheSmallestBelowIt) {
@@ -250,7 +265,7 @@ TEST_F(FeaturePlanningTest, TheSpotDrillIsWellInsideTheDrillOrTheSmallestBelowIt
     double Drill;
     std::vector<double> Spots;
     double Chosen;  // 0: none
-    double Depth;   // for a 20 mm drill zone
+    double Depth;   // for a 20 mm drill zone, into the face its point's length below its start
   };
   const Case cases[] = {
       {8, {3}, 3, 1.5},
@@ -268,12 +283,14 @@ TEST_F(FeaturePlanningTest, TheSpotDrillIsWellInsideTheDrillOrTheSmallestBelowIt
     ops.InsertZone(drill, -1);
     drill->SetTool(Assigner->FToolLists[cttDrill].at(0));
     drill->ZoneHeight = 20;
+    drill->TopZ = 12;
     EXPECT_EQ(Assigner->AddCenteringDrill(drill), c.Chosen != 0);
     if (c.Chosen == 0) continue;
     CBaseTreatmentZone* spot = ops.GetZoneAt(0);
     EXPECT_EQ(spot->GetOperationKind(), mzCenteringDrill);
     EXPECT_NEAR(spot->Tool.Diameter, c.Chosen, 1e-3);
-    EXPECT_NEAR(spot->ZoneHeight, c.Depth, 1e-3);
+    EXPECT_NEAR(spot->TopZ, 12, 1e-9);
+    EXPECT_NEAR(spot->GetBottomZ(), 12 - std::tan(kPi / 6) * c.Drill / 2 - c.Depth, 1e-3);
   }
 }
 

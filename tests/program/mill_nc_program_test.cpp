@@ -3,14 +3,25 @@
 // the mill's sequencer puts its zones into passes and gives the face its fixture and its program, whose
 // header names the open design (made safe) and which LinuxCNC's rs274 reads to the end with
 // every block where its segment ends, replayed on the stock without a rapid into metal or a cut
-// into the part; building the passes leaves the design unedited.
+// into the part; building the passes leaves the design unedited. The sample milled part's Top
+// program as the NC code view saves it after Job | Price (F9), read back from the file: a tool's
+// length applied after every tool change, the feeds in mm/min as the catalogue gives them, the
+// spot drills into the face.
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QPushButton>
 #include <QTest>
 
 #include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,14 +34,18 @@
 #include "jobs/part.h"
 #include "jobs/vellworks.h"
 #include "machines/machine_types.h"
+#include "machines/fabricator_records.h"
 #include "mill/mill.h"
+#include "mill/ui/mill_nc_code_view.h"
 #include "millops/mill_operation_params.h"
 #include "millops/operation_assigner.h"
 #include "millops/part_outline.h"
 #include "program/support/ordered_part.h"
 #include "program/support/plate_job.h"
 #include "program/support/run_program.h"
+#include "program/support/sample_milled_job.h"
 #include "program/support/shop_mill.h"
+#include "toolpaths/operation_pass.h"
 #include "toolpaths/operation_sequence.h"
 #include "toolpaths/operation_sequencer.h"
 #include "drawing/collection.h"
@@ -137,18 +152,14 @@ TEST(MillNCProgramInTheProgram, TheZonesAnalyzePlansMakeAFacesPassesFixtureAndAP
     ASSERT_GT(program.size(), 12u);
     EXPECT_EQ(program[0].rfind("(Date:", 0), 0u);
     EXPECT_EQ(program[1], "(Fabricator ID = " + std::to_string(mill->GetMachineId()) + ")");
-    EXPECT_EQ(program[2], "(Design file:plate]G0X0.zov Machined view:Top");
+    EXPECT_EQ(program[2], "(Design file:plate]G0X0.zov Machined view:Top)");
     EXPECT_EQ(program.back().substr(5), " M02");
 
     if (!rs274_check::Available()) FAIL() << "rs274 is missing: scripts/bootstrap installs linuxcnc-uspace";
-    rs274_check::TRewrites rewrites;
     int arcs = 0;
-    const int blocks = rs274_check::CheckProgram(program, passes, sequence.Origin, rewrites, &arcs);
+    const int blocks = rs274_check::CheckProgram(program, passes, sequence.Origin, &arcs);
     EXPECT_GT(blocks, 10);
-    EXPECT_EQ(rewrites.OpenHeaderComments, 1);
-    EXPECT_EQ(rewrites.NestedPartSizeComments, 1);
-    std::printf("rs274 read %d blocks (%d arcs) of the planned face; rewritten: %d header, %d part size, %d G86\n",
-                blocks, arcs, rewrites.OpenHeaderComments, rewrites.NestedPartSizeComments, rewrites.G86Cycles);
+    std::printf("rs274 read %d blocks (%d arcs) of the planned face\n", blocks, arcs);
 
     // The program replayed on the stock (as thick as the plate, which the plan does not face, and
     // 3 mm beyond it all round) with the catalogue's tools: no rapid move into metal, no cut into
@@ -174,5 +185,128 @@ TEST(MillNCProgramInTheProgram, TheZonesAnalyzePlansMakeAFacesPassesFixtureAndAP
 
     EXPECT_EQ(sequence.ClearToolpaths(), sequence.GetPassCount());
     EXPECT_GT(sequence.GetNCWordCount(), 0) << "the passes keep their lines";
+  });
+}
+
+// The sample milled part (pockets round islands, a grooved and chamfered boss, drilled and tapped
+// holes) priced and its Top program saved from the NC code view, as a machinist takes it to the
+// machine, and read back from the file as it stands.
+TEST(MillNCProgramInTheProgram, TheSavedProgramLoadsOnlyCuttingToolsWithTheirLengthAndFeedsInMillimetres) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  PlainStart();
+  RunProgram([&] {
+    ASSERT_EQ(OpenSampleMilledJob(), "");
+    CMill* mill = ShopMill();
+    ASSERT_NE(mill, nullptr);
+    const TPricedPlans priced = PriceThePart(MainForm->FindAction("AnalyzeMI"), 240000);
+    ASSERT_FALSE(priced.Rows.empty()) << ::testing::PrintToString(priced.Others);
+    auto* sequencer = dynamic_cast<CMillOperationSequencer*>(mill->GetSequence());
+    ASSERT_NE(sequencer, nullptr) << "start-up installs the sequencer";
+
+    // NC... : Top on the mill's machine, generated and saved to a file.
+    const std::string folder = ScratchFolder("nc-program", "saved");
+    const std::string saved = folder + "/top.nc";
+    std::filesystem::remove(saved);
+    ModalSteps steps([&](QWidget* shown) {
+      if (auto* dialog = qobject_cast<QFileDialog*>(shown)) {
+        dialog->setDirectory(QString::fromStdString(folder));
+        dialog->selectFile("top.nc");
+        static_cast<QDialog*>(dialog)->accept();
+        return;
+      }
+      auto* view = qobject_cast<TMillNCCodeViewForm*>(shown);
+      if (view == nullptr) {
+        CloseModal(shown);
+        return;
+      }
+      view->ViewCombo->setCurrentText("Top");
+      view->GenerateBtn->click();
+      view->SaveToFileBtn->click();
+      view->OKBtn->click();
+    });
+    ShowMillNCCodeView(MainForm, *mill, MainForm->DesignFileName());
+    std::ifstream file(saved);
+    ASSERT_TRUE(file.good()) << saved;
+    std::vector<std::string> program;
+    std::string text;
+    for (std::string line; std::getline(file, line);) {
+      program.push_back(line);
+      text += line + "\n";
+    }
+    ASSERT_GT(program.size(), 50u);
+
+    // Every tool change loads a tool of the table, whose length the very next block applies: no
+    // tool is loaded only to be put away again.
+    const std::map<int, rs274_check::TToolSize> table = rs274_check::ToolSizesOf(program);
+    static const std::regex change(R"(^N\d{4} M06T(\d\d) )");
+    int changes = 0;
+    std::set<int> loaded;
+    for (std::size_t i = 0; i + 1 < program.size(); ++i) {
+      std::smatch m;
+      if (!std::regex_search(program[i], m, change)) continue;
+      ++changes;
+      loaded.insert(std::stoi(m[1].str()));
+      EXPECT_EQ(table.count(std::stoi(m[1].str())), 1u) << program[i];
+      EXPECT_EQ(program[i + 1].rfind("G43H" + m[1].str()), 6u) << program[i] << "\n" << program[i + 1];
+    }
+    EXPECT_GE(changes, 5) << text;
+
+    // rs274 reads the file as it stands to its end; every move with a tool in the spindle runs
+    // with that tool's length.
+    if (!rs274_check::Available()) FAIL() << "rs274 is missing: scripts/bootstrap installs linuxcnc-uspace";
+    const rs274_check::TInterpreted run = rs274_check::Run(text, rs274_check::ToolTableOf(program));
+    ASSERT_TRUE(run.Error.empty()) << run.Error;
+    EXPECT_TRUE(run.Ended);
+    for (const auto& [block, end] : run.Ends)
+      if (end.Tool != 0) {
+        EXPECT_NEAR(end.Length, table.at(end.Tool).Length, 0.001) << "N" << block;
+      }
+
+    // The feeds as rs274 reads them, in mm/min: each feed move of a tool runs at the catalogue's
+    // feed of one of the zones its pass cuts (an arc of a wall at 0.6 of it, a plunge at half),
+    // or leaves the cut at the machine's Z idle feed.
+    COperationSequence* top = sequencer->GetFaceSequence(0);
+    ASSERT_NE(top, nullptr);
+    IMachineProperties* machine = FindPassFabricatorMachine(*mill);
+    ASSERT_NE(machine, nullptr);
+    const double zIdle = machine->GetFloatProperty(kToolZIdleFeedProperty, true) > 0
+                             ? machine->GetFloatProperty(kToolZIdleFeedProperty, true)
+                             : machine->GetFloatProperty(kToolIdleFeedProperty, true);
+    std::map<int, std::set<double>> feeds;  // by the tool's id, mm/min
+    for (int p = 0; p < top->GetPassCount(); ++p) {
+      COperationPass* pass = top->GetPass(p);
+      const int id = top->IndexOfTool(pass->ToolCode) + 1;
+      feeds[id].insert(zIdle * 25.4);
+      for (int z = 0; z < pass->GetOperationCount(); ++z)
+        if (CBaseTreatmentZone* zone = pass->GetZone(z)) {
+          const double catalogue = zone->GetSpeedAndFeedRecord(mill->GetMachineId()).Feed;
+          for (double share : {1.0, 0.6, 0.5}) feeds[id].insert(catalogue * share * 25.4);
+        }
+    }
+    int feedMoves = 0;
+    std::set<int> cutting;
+    for (const auto& [block, end] : run.Ends) {
+      if (!end.Feed) continue;
+      ++feedMoves;
+      cutting.insert(end.Tool);
+      const std::set<double>& allowed = feeds[end.Tool];
+      EXPECT_TRUE(std::any_of(allowed.begin(), allowed.end(), [&](double f) { return std::fabs(f - end.Rate) < 0.051; }))
+          << "N" << block << " of tool " << end.Tool << " at F" << end.Rate << " of " << ::testing::PrintToString(allowed);
+    }
+    EXPECT_GT(feedMoves, 100);
+    EXPECT_EQ(cutting, loaded) << "every tool loaded cuts";
+
+    // The spot drills go into the face they centre on: none lies above the part's top (Z0).
+    int spots = 0;
+    for (const auto& [id, size] : table) {
+      const std::string word = "(id:" + std::string(id < 10 ? "0" : "") + std::to_string(id) + " CENTER DRILL ";
+      if (text.find(word) == std::string::npos) continue;
+      for (const auto& [block, end] : run.Ends)
+        if (end.Tool == id && end.Feed && end.Z < end.FromZ) {
+          ++spots;
+          EXPECT_LT(end.Z, -0.001) << "N" << block << ": the spot ends in the air";
+        }
+    }
+    EXPECT_GT(spots, 0) << "the sample's holes are spotted";
   });
 }

@@ -172,12 +172,10 @@ TEST(MillSequencerInTheProgram, PriceTimesTheSampleFabInfoHoldsItAndTheNCViewSav
     // part's drawing, every plan priced as before.
     const TPricedPlans again = PriceThePart(MainForm->FindAction("AnalyzeMI"), 240000);
     EXPECT_EQ(again.Rows, beforeView.Rows) << ::testing::PrintToString(again.Others);
-    // rs274 reads the saved program to its end, the known deviations (header, G86) rewritten.
+    // rs274 reads the saved file as it stands to its end.
     if (!rs274_check::Available()) FAIL() << "rs274 is missing: scripts/bootstrap installs linuxcnc-uspace";
-    rs274_check::TRewrites rewrites;
     std::string readable;
-    for (const std::string& line : program)
-      readable += rs274_check::RewriteBlock(rs274_check::RewriteHeaderLine(line, rewrites), nullptr, rewrites) + "\n";
+    for (const std::string& line : program) readable += line + "\n";
     const rs274_check::TInterpreted run = rs274_check::Run(readable, rs274_check::ToolTableOf(program));
     EXPECT_TRUE(run.Error.empty()) << run.Error;
     EXPECT_TRUE(run.Ended);

@@ -22,19 +22,20 @@ bool EndsWith(const std::string& text, const std::string& end) {
 }
 
 // The worked example: a 3 mm drill through a hole at (20, 15) from Z 10 to Z 0, the
-// origin at (0, 0, 10) and the home point at (-25.4, -25.4, 35.4).
+// origin at (0, 0, 10) and the home point at (-25.4, -25.4, 35.4); the drill's 4 in/min and the
+// rapid blocks' 200 in/min written in mm/min, as the program's G21 reads them.
 const std::vector<std::string> kWorkedDrillLines = {
     "G91G28Z0",
     "G90G49M19",
     "M06T01 (dia 3.00mm)",
-    "G0X20.00Y15.00Z40.40F200",
-    "G0X20.00Y15.00Z0.00F200",
-    "S1500M03M08G01F4.0X20.00Y15.00Z-7.50",
-    "G0X20.00Y15.00Z6.00F200",
-    "G0X20.00Y15.00Z-7.50F200",
-    "S1500M03M08G01F4.0X20.00Y15.00Z-10.00",
-    "G0X20.00Y15.00Z40.40F200",
-    "M09M05G0X-25.40Y-25.40Z40.40F200",
+    "G0X20.00Y15.00Z40.40F5080.0",
+    "G0X20.00Y15.00Z0.00F5080.0",
+    "S1500M03M08G01F101.6X20.00Y15.00Z-7.50",
+    "G0X20.00Y15.00Z6.00F5080.0",
+    "G0X20.00Y15.00Z-7.50F5080.0",
+    "S1500M03M08G01F101.6X20.00Y15.00Z-10.00",
+    "G0X20.00Y15.00Z40.40F5080.0",
+    "M09M05G0X-25.40Y-25.40Z40.40F5080.0",
 };
 
 class Passes : public PassTest {
@@ -162,7 +163,7 @@ TEST_F(Passes, ATurnedLinesFeedGrowsByTheLatheRatio) {
     EXPECT_DOUBLE_EQ(down.GetFeed(), c.Feed) << "ratio " << c.Ratio;
     EXPECT_EQ(down.Flags, c.Flags) << "ratio " << c.Ratio;
     EXPECT_EQ(GetPassAdjustmentText(down), c.Words);
-    EXPECT_NE(down.GetNCLine().find("F" + FormatNCNumber(c.Feed, 1)), std::string::npos) << down.GetNCLine();
+    EXPECT_NE(down.GetNCLine().find("F" + FormatNCNumber(c.Feed * 25.4, 1)), std::string::npos) << down.GetNCLine();
   }
 
   zone->PassFlags = kPassReducedDepthOfCut | kPassThinWall | kPassLatheCut;
@@ -180,7 +181,7 @@ TEST_F(Passes, BlocksAreWrittenRelativeToTheFacesOrigin) {
   owner.Origin = {10, 20, 5};
   const TMillToolSpeedAndFeed idle{50, 0, 0};
   CToolpathSegment up(&pass, nullptr, nullptr, kSegmentZ, true, 40, 20, 12.5, 21, &idle, false);
-  EXPECT_EQ(up.GetNCLine(), "G0X2.50Y1.00Z15.00F200");
+  EXPECT_EQ(up.GetNCLine(), "G0X2.50Y1.00Z15.00F5080.0");
 
   owner.Origin = {0, 0, 0};
   pass.Segments = std::make_unique<CToolpathSegmentList>();
@@ -195,20 +196,20 @@ TEST_F(Passes, BlocksAreWrittenRelativeToTheFacesOrigin) {
     s->Index = pass.Segments->GetCount();
     pass.Segments->Add(s);
   }
-  EXPECT_EQ(made[0]->GetNCLine(), "G0X0.00Y15.00Z50.00F200") << "a rapid without a line goes to its own point";
-  EXPECT_EQ(made[1]->GetNCLine(), "S1200M03G01X30.00Y15.00F8.0");
+  EXPECT_EQ(made[0]->GetNCLine(), "G0X0.00Y15.00Z50.00F5080.0") << "a rapid without a line goes to its own point";
+  EXPECT_EQ(made[1]->GetNCLine(), "S1200M03G01X30.00Y15.00F203.2") << "8 in/min";
   EXPECT_EQ(made[2]->GetNCLine(), "G01X30.00Y40.00") << "same speed and feed: no words repeated";
   EXPECT_EQ(pass.GetPreviousSegment(made[0]), nullptr);
   EXPECT_EQ(pass.GetPreviousSegment(made[2]), made[1]);
 
-  // A cutting Z move in an edge-effect zone.
+  // A cutting Z move in an edge-effect zone is a feed move as in any other (no boring cycle).
   PassOperations* ops = nullptr;
   CCircle* hole = DrilledHole(ops);
   (void)hole;
   auto& edge = Add<CEdgeEffectZone>(*ops, ToolOf(12, 6, cttAngularMill), 10, 2);
   const TMillToolSpeedAndFeed slow{2, 1000, 1};
   CToolpathSegment chamfer(&pass, nullptr, &edge, kSegmentZ, false, 10, 8, 20, 15, &slow, false);
-  EXPECT_EQ(chamfer.GetNCLine(), "S1000M03M08G86F2.0X20.00Y15.00Z8.00");
+  EXPECT_EQ(chamfer.GetNCLine(), "S1000M03M08G01F50.8X20.00Y15.00Z8.00");
 }
 
 // ---------------------------------------------------------------- passes
@@ -389,8 +390,8 @@ TEST_F(Passes, ArcsAreCutAtSixTenthsAndPlungesAtHalfTheFeed) {
   EXPECT_DOUBLE_EQ(plunge, 5.0);
   const std::vector<AnsiString>& nc = pass.NCLines;
   // The quarter arc turns counter-clockwise round (30, 10).
-  EXPECT_NE(std::find(nc.begin(), nc.end(), "G03X40.00Y10.00R10.00F6.0"), nc.end());
-  EXPECT_NE(std::find(nc.begin(), nc.end(), "G01X40.00Y30.00F10.0"), nc.end());
+  EXPECT_NE(std::find(nc.begin(), nc.end(), "G03X40.00Y10.00R10.00F152.4"), nc.end());
+  EXPECT_NE(std::find(nc.begin(), nc.end(), "G01X40.00Y30.00F254.0"), nc.end());
 }
 
 // ---------------------------------------------------------------- the zone cuts
@@ -426,9 +427,9 @@ TEST_F(Passes, ADrillPecksOutItsChipsAndATapTurnsBack) {
   const std::vector<AnsiString>& nc = tapping.NCLines;
   ASSERT_GE(nc.size(), 9u);
   EXPECT_EQ(nc[2], "M06T02 (dia 6.00mm)");
-  EXPECT_EQ(nc[5], "S300M03M08G01F3.0X20.00Y15.00Z-16.00");
-  EXPECT_EQ(nc[6], "S300M04M08G01F3.0X20.00Y15.00Z-10.00") << "out of the thread the spindle turns back";
-  EXPECT_EQ(nc[7], "S300M03M08G01F3.0X20.00Y15.00Z-16.00");
+  EXPECT_EQ(nc[5], "S300M03M08G01F76.2X20.00Y15.00Z-16.00");
+  EXPECT_EQ(nc[6], "S300M04M08G01F76.2X20.00Y15.00Z-10.00") << "out of the thread the spindle turns back";
+  EXPECT_EQ(nc[7], "S300M03M08G01F76.2X20.00Y15.00Z-16.00");
 }
 
 TEST_F(Passes, OuterWallLayersAreCutChainByChainForwardBackwardForward) {

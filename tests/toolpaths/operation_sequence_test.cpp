@@ -486,11 +486,18 @@ TEST_F(NCPrograms, TheProgramFramesAndNumbersThePassesLines) {
   COperationSequence sequence(machine, &view);
   sequence.Tools = {{11, false, 0}, {12, false, 0}, {13, false, 0}};
   sequence.PartSize = {60, 40, 10};
-  auto* first = new COperationPass(11);
-  first->NCLines = {"A", "B"};
+  // A pass's lines: its three header lines (the tool change last), then its blocks.
+  auto* first = new COperationPass(13);
+  first->NCLines = {"R", "M", "T3", "A", "B"};
+  first->CuttingBlocks = 1;
   auto* second = new COperationPass(12);
-  second->NCLines = {"C"};
+  second->NCLines = {"R", "M", "T2", "C"};
+  second->CuttingBlocks = 1;
+  // Its zones cut nothing: its tool would be loaded only to be put away again.
+  auto* idle = new COperationPass(11);
+  idle->NCLines = {"R", "M", "T1", "D"};
   sequence.AddPass(first);
+  sequence.AddPass(idle);
   sequence.AddPass(second);
 
   struct TCase {
@@ -503,28 +510,37 @@ TEST_F(NCPrograms, TheProgramFramesAndNumbersThePassesLines) {
     const std::vector<std::string> expected = {
         Header(FormatShortDate(moment), FormatLongTime(moment)),
         "(Fabricator ID = 7)",
-        std::string("(Design file:plate.zov Machined view:") + c.View,
-        "($SetPartSize(60.00, 40.00, 10.00, 1)",
+        std::string("(Design file:plate.zov Machined view:") + c.View + ")",
+        "(SetPartSize 60.00, 40.00, 10.00, 1)",
         "(Made by Tessaline)",
         ";STOCK/BLOCK,60.00,40.00,10.00,-25.40,-25.40,25.40",
-        "(id:01 FRILL dia:3.00 len:12.00 name:3 mm drill)",
+        "(id:01 DRILL dia:3.00 len:12.00 name:3 mm drill)",
         "(id:02 ENDMILL dia:6.00 len:20.00 name:6 mm end mill)",
         "(id:03 CENTER DRILL dia:2.00 len:5.00 name:spot)",
         c.Number,
         "N0005 G21",
         "N0010 G91G28X0Y0Z0",
         "N0015 G54",
-        "N0020 A",
-        "N0022 B",
-        "N0024 C",
-        "N0026 M00",
-        "N0031 M02"};
+        "N0020 R",
+        "N0022 M",
+        "N0024 T3",
+        // The first move after the change applies the tool's length, by its number.
+        "N0026 G43H03A",
+        "N0028 B",
+        "N0030 R",
+        "N0032 M",
+        "N0034 T2",
+        "N0036 G43H02C",
+        "N0038 M00",
+        "N0043 M02"};
     EXPECT_EQ(sequence.WriteNCProgram(), expected);
   }
 
   // Passes that hold no lines: the stop and end follow the start blocks.
   first->NCLines.clear();
+  first->CuttingBlocks = 0;
   second->NCLines.clear();
+  second->CuttingBlocks = 0;
   const std::vector<std::string> empty = sequence.WriteNCProgram();
   ASSERT_GE(empty.size(), 2u);
   EXPECT_EQ(empty[empty.size() - 3], "N0015 G54");
@@ -544,11 +560,11 @@ TEST_F(NCPrograms, TheDesignsNameCannotCloseItsCommentOrStartABlock) {
     std::string Line;
   };
   const TCase cases[] = {
-      {"/tmp/a)G0X0\nG1Z-50 (b).zov", "(Design file:a]G0X0 G1Z-50 [b].zov Machined view:Top"},
-      {"C:\\parts\\bracket.zov", "(Design file:bracket.zov Machined view:Top"},
-      {"D:bracket 2.zov", "(Design file:bracket 2.zov Machined view:Top"},
-      {"plain.zov", "(Design file:plain.zov Machined view:Top"},
-      {"", "(Design file: Machined view:Top"},
+      {"/tmp/a)G0X0\nG1Z-50 (b).zov", "(Design file:a]G0X0 G1Z-50 [b].zov Machined view:Top)"},
+      {"C:\\parts\\bracket.zov", "(Design file:bracket.zov Machined view:Top)"},
+      {"D:bracket 2.zov", "(Design file:bracket 2.zov Machined view:Top)"},
+      {"plain.zov", "(Design file:plain.zov Machined view:Top)"},
+      {"", "(Design file: Machined view:Top)"},
   };
   COperationSequence sequence(machine, &view);
   sequence.Face = 0;
@@ -559,16 +575,14 @@ TEST_F(NCPrograms, TheDesignsNameCannotCloseItsCommentOrStartABlock) {
     const std::vector<std::string> program = sequence.WriteNCProgram();
     ASSERT_GT(program.size(), 6u);
     EXPECT_EQ(program[2], c.Line);
-    EXPECT_EQ(program[6], "(id:01 FRILL dia:3.00 len:12.00 name:drill [HSS])");
+    EXPECT_EQ(program[6], "(id:01 DRILL dia:3.00 len:12.00 name:drill [HSS])");
     for (const std::string& line : program) EXPECT_EQ(line.find('\n'), std::string::npos);
   }
   if (!rs274_check::Available()) GTEST_SKIP() << "rs274 is missing: scripts/bootstrap installs linuxcnc-uspace";
-  // rs274 reads the name as comment text: no move, nothing refused beyond the known header.
+  // rs274 reads the name, the part size and the tool table as comment text: no move, nothing
+  // refused.
   DesignPath = cases[0].Path;
-  rs274_check::TRewrites rewrites;
-  rs274_check::CheckProgram(sequence.WriteNCProgram(), {}, sequence.Origin, rewrites);
-  EXPECT_EQ(rewrites.OpenHeaderComments, 1);
-  EXPECT_EQ(rewrites.NestedPartSizeComments, 1);
+  rs274_check::CheckProgram(sequence.WriteNCProgram(), {}, sequence.Origin);
 }
 
 TEST_F(NCPrograms, TheWorkedDrillExampleWhole) {
@@ -592,11 +606,11 @@ TEST_F(NCPrograms, TheWorkedDrillExampleWhole) {
   const std::vector<std::string> expected = {
       Header(FormatShortDate(moment), FormatLongTime(moment)),
       "(Fabricator ID = 7)",
-      "(Design file:plate.zov Machined view:Top",
-      "($SetPartSize(60.00, 40.00, 10.00, 1)",
+      "(Design file:plate.zov Machined view:Top)",
+      "(SetPartSize 60.00, 40.00, 10.00, 1)",
       "(Made by Tessaline)",
       ";STOCK/BLOCK,60.00,40.00,10.00,-25.40,-25.40,25.40",
-      "(id:01 FRILL dia:3.00 len:12.00 name:3 mm drill)",
+      "(id:01 DRILL dia:3.00 len:12.00 name:3 mm drill)",
       "O000",
       "N0005 G21",
       "N0010 G91G28X0Y0Z0",
@@ -604,27 +618,87 @@ TEST_F(NCPrograms, TheWorkedDrillExampleWhole) {
       "N0020 G91G28Z0",
       "N0022 G90G49M19",
       "N0024 M06T01 (dia 3.00mm)",
-      "N0026 G0X20.00Y15.00Z40.40F200",
-      "N0028 G0X20.00Y15.00Z0.00F200",
-      "N0030 S1500M03M08G01F4.0X20.00Y15.00Z-7.50",
-      "N0032 G0X20.00Y15.00Z6.00F200",
-      "N0034 G0X20.00Y15.00Z-7.50F200",
-      "N0036 S1500M03M08G01F4.0X20.00Y15.00Z-10.00",
-      "N0038 G0X20.00Y15.00Z40.40F200",
-      "N0040 M09M05G0X-25.40Y-25.40Z40.40F200",
+      "N0026 G43H01G0X20.00Y15.00Z40.40F5080.0",
+      "N0028 G0X20.00Y15.00Z0.00F5080.0",
+      "N0030 S1500M03M08G01F101.6X20.00Y15.00Z-7.50",
+      "N0032 G0X20.00Y15.00Z6.00F5080.0",
+      "N0034 G0X20.00Y15.00Z-7.50F5080.0",
+      "N0036 S1500M03M08G01F101.6X20.00Y15.00Z-10.00",
+      "N0038 G0X20.00Y15.00Z40.40F5080.0",
+      "N0040 M09M05G0X-25.40Y-25.40Z40.40F5080.0",
       "N0042 M00",
       "N0047 M02"};
   const std::vector<std::string> program = sequence.WriteNCProgram();
   EXPECT_EQ(program, expected);
+  // The length offset is the program's: the pass's own lines, which the price counts, are as built.
   EXPECT_EQ(sequence.GetNCWordCount(), pass->CountNCWords());
 
   if (!rs274_check::Available()) GTEST_SKIP() << "rs274 is missing: scripts/bootstrap installs linuxcnc-uspace";
-  rs274_check::TRewrites rewrites;
-  EXPECT_EQ(rs274_check::CheckProgram(program, {pass}, sequence.Origin, rewrites), 8);
-  EXPECT_EQ(rewrites.OpenHeaderComments, 1);
-  EXPECT_EQ(rewrites.NestedPartSizeComments, 1);
-  RecordProperty("rewritten_open_header_comments", rewrites.OpenHeaderComments);
-  RecordProperty("rewritten_nested_part_size_comments", rewrites.NestedPartSizeComments);
+  EXPECT_EQ(rs274_check::CheckProgram(program, {pass}, sequence.Origin), 8);
+}
+
+// A drill, a pass whose zone cuts nothing and a wall lifted out of its cut between two stretches:
+// only the tools that cut are loaded, each applies its own length on its first move down, and the
+// spindle turns while the tool leaves the hole and the wall.
+TEST_F(NCPrograms, OnlyToolsThatCutAreLoadedEachWithItsLengthAndTheSpindleTurnsOnTheWayOut) {
+  machine.Library[12] = ToolOf(12, 6, cttEndMill);
+  machine.Library[12].Length = 25;
+  machine.Library[13] = ToolOf(13, 8, cttEndMill);
+  machine.Library[13].Length = 30;
+  CCircle* hole = Circle(20, 15, 1.5, 0);
+  PassOperations& holeOps = OnLine(hole);
+  holeOps.Feeds[11] = {4.0, 1500.0, 0.5};
+  Add<CDrillZone>(holeOps, ToolOf(11, 3.0, cttDrill), 10, 10);
+  Add<CDrillZone>(holeOps, ToolOf(11, 3.0, cttDrill), 10, 10);
+  CGroup* plate = Rect(0, 0, 60, 40, 10);
+  PassOperations& plateOps = OnLine(plate);
+  plateOps.Feeds[13] = {10.0, 2000.0, 1.0};
+  Add<CVolumeRemovalZone>(plateOps, ToolOf(12, 6, cttEndMill), 10, 2).ClearTool();
+  auto& wall = Add<HandZone<COuterContourZone>>(plateOps, ToolOf(13, 8, cttEndMill), 10, 4);
+  wall.Lines = {{'S', 0, 0, 60, 0}, {'S', 60, 0, 60, 40, 0, kZoneSlewColor}, {'S', 60, 40, 0, 40}};
+
+  COperationSequence sequence(machine, &view);
+  sequence.Face = 0;
+  sequence.Home = {-25.4, -25.4, 35.4};
+  sequence.Origin = {0, 0, 10};
+  sequence.PartSize = {60, 40, 10};
+  sequence.Tools = {{11, false, 0}, {12, false, 0}, {13, false, 0}};
+  const struct {
+    std::int32_t Tool;
+    CDrawingPrim* Region;
+    std::vector<int> Zones;
+  } passes[] = {{11, hole, {0, 1}}, {12, plate, {0}}, {13, plate, {1}}};
+  std::vector<COperationPass*> built;
+  for (const auto& p : passes) {
+    auto* pass = new COperationPass(p.Tool);
+    pass->Tool = machine.Library[p.Tool];
+    for (int zone : p.Zones) pass->AddOperation(p.Region, zone);
+    sequence.AddPass(pass);
+    pass->BuildToolpath(&view);
+    built.push_back(pass);
+  }
+  ASSERT_EQ(built[1]->CuttingBlocks, 0) << "the zone without a tool cuts nothing";
+  const std::vector<std::string> program = sequence.WriteNCProgram();
+
+  std::vector<std::string> changes, firstMoves;
+  for (std::size_t i = 0; i + 1 < program.size(); ++i)
+    if (program[i].find("M06T") != std::string::npos) {
+      changes.push_back(program[i].substr(program[i].find("M06T") + 4, 2));
+      firstMoves.push_back(program[i + 1].substr(6, 6));
+    }
+  EXPECT_EQ(changes, (std::vector<std::string>{"01", "03"})) << "no tool 2, loaded and put away with no cut";
+  EXPECT_EQ(firstMoves, (std::vector<std::string>{"G43H01", "G43H03"}));
+  // Out of the first hole up to the clearance plane, out of the wall to its top: at the speed cut.
+  int retracts = 0;
+  for (const std::string& line : program) {
+    EXPECT_EQ(line.find("S0M"), std::string::npos) << line;
+    retracts += line.find("S1500M03M08G01F1270.0X20.00Y15.00Z40.40") != std::string::npos;
+    retracts += line.find("S2000M03M08G01F1270.0X60.00Y0.00Z0.00") != std::string::npos;
+  }
+  EXPECT_EQ(retracts, 2);
+
+  if (!rs274_check::Available()) GTEST_SKIP() << "rs274 is missing: scripts/bootstrap installs linuxcnc-uspace";
+  EXPECT_GT(rs274_check::CheckProgram(program, built, sequence.Origin), 15);
 }
 
 }  // namespace

@@ -1,9 +1,8 @@
 // The passes' NC lines read by an independent G-code interpreter (support/rs274_check.h): LinuxCNC's
 // standalone rs274 runs each tested pass framed as a program (units, absolute mode, the lines
-// numbered, the end). Each block of a segment must end where the segment's target lies, relative
-// to the face's origin, an arc turn round its own centre (a full circle, written in quarter
-// pieces, needs no rewriting); the test says how many blocks of our dialect were rewritten for
-// rs274 (G86 without its R plane).
+// numbered as they stand, the end). Each block of a segment must end where the segment's target
+// lies, relative to the face's origin, at the segment's feed in mm/min, and an arc turn round its
+// own centre (a full circle is written in quarter pieces).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -23,7 +22,7 @@ constexpr double kPi = std::numbers::pi;
 class Rs274Check : public PassTest {
 protected:
   // Frames the pass's lines as a program, runs it through rs274 and checks every segment's block
-  // against the segment's target. Counts the rewritten blocks into the two totals.
+  // against the segment's target and feed.
   void Check(COperationPass& pass, const char* name) {
     SCOPED_TRACE(name);
     ASSERT_GT(pass.GetSegmentCount(), 0);
@@ -42,7 +41,7 @@ protected:
         n += 2;
         char prefix[16];
         std::snprintf(prefix, sizeof prefix, "N%04d ", n);
-        program << prefix << rs274_check::RewriteBlock(block, segment, rewrites) << "\n";
+        program << prefix << block << "\n";
       }
       if (segment != nullptr) {
         blocks.emplace_back(n, segment);
@@ -63,7 +62,6 @@ protected:
 
   int blocksChecked = 0;
   int arcsChecked = 0;
-  rs274_check::TRewrites rewrites;
 };
 
 TEST_F(Rs274Check, ThePassesBlocksEndAtTheirSegmentsTargets) {
@@ -111,6 +109,14 @@ TEST_F(Rs274Check, ThePassesBlocksEndAtTheirSegmentsTargets) {
   COperationPass& walls = PassOf(mill, plate, {0, 1, 2});
   walls.BuildToolpath(&view);
   Check(walls, "walls");
+  // The chamfer's plunge and retract are plain feed moves, as in every other zone.
+  int chamferMoves = 0;
+  for (int i = 0; i < walls.GetSegmentCount(); ++i)
+    if (CToolpathSegment* s = walls.GetSegment(i); s->Zone == &chamfer && s->Kind == kSegmentZ && !s->Rapid) {
+      EXPECT_NE(s->GetNCLine().find("G01F"), std::string::npos) << s->GetNCLine();
+      ++chamferMoves;
+    }
+  EXPECT_EQ(chamferMoves, 2);
 
   // Outer-wall layers chain by chain, and a layered open pocket returning between layers.
   for (int layer = 1; layer <= 3; ++layer) {
@@ -135,10 +141,7 @@ TEST_F(Rs274Check, ThePassesBlocksEndAtTheirSegmentsTargets) {
 
   EXPECT_GT(blocksChecked, 60);
   EXPECT_GE(arcsChecked, 8);
-  EXPECT_EQ(rewrites.G86Cycles, 2);
-  // What rs274 could not read as we write it, in the test's record.
-  RecordProperty("rewritten_g86_cycles", rewrites.G86Cycles);
-  std::printf("rs274 read %d blocks; rewritten: %d G86 cycle(s) as G01\n", blocksChecked, rewrites.G86Cycles);
+  std::printf("rs274 read %d blocks\n", blocksChecked);
 }
 
 }  // namespace

@@ -1,12 +1,10 @@
 // Our NC blocks read by an independent G-code interpreter: LinuxCNC's standalone rs274 runs a
-// program (a pass's lines framed by the test, or a face's whole program as we write it) and
-// prints the canonical moves of every block; each block of a segment must end where the
-// segment's target lies, relative to the face's origin, and an arc must turn round its own
-// centre. What rs274 refuses of our dialect is rewritten before it reads it, and counted, so a
-// test can say how much: the header's comment left open ("(Design file:"), the comment inside
-// the part-size comment ("($SetPartSize(") and the edge-effect cycle G86 without its R plane
-// (read as the straight feed to the same point). Anything else rs274 refuses is an error. (Feeds in inches per minute under
-// G21 are our dialect too; rs274 reads them as numbers and they pass unchanged.)
+// program (a pass's lines framed by the test, or a face's whole program exactly as we write it)
+// and prints the canonical moves of every block; each block of a segment must end where the
+// segment's target lies, relative to the face's origin, an arc must turn round its own centre and
+// a feed move must run at its segment's feed in mm/min (the program runs under G21). A face's
+// program must run every move of a tool with that tool's length applied, as the tool table of its
+// "(id:" lines gives it. Anything rs274 refuses is an error: nothing is rewritten for it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -53,6 +51,11 @@ struct TEnd {
   double X = 0, Y = 0, Z = 0;
   bool Arc = false;
   double CX = 0, CY = 0;  // an arc's centre
+  double FromZ = 0;       // where the move began along Z
+  bool Feed = false;      // a feed move (not a traverse)
+  double Rate = 0;        // the feed rate in force, mm/min
+  int Tool = 0;           // the tool in the spindle, 0 none
+  double Length = 0;      // the tool length offset in force along Z, mm
 };
 
 // Where each numbered block's last move ended, by block number; Error holds what rs274 said
@@ -61,13 +64,6 @@ struct TInterpreted {
   std::map<int, TEnd> Ends;
   std::string Error;
   bool Ended = false;
-};
-
-// How many blocks of each known deviation were rewritten.
-struct TRewrites {
-  int OpenHeaderComments = 0;
-  int NestedPartSizeComments = 0;
-  int G86Cycles = 0;
 };
 
 inline bool Available() { return !CommandOutput("command -v rs274").empty(); }
@@ -79,16 +75,33 @@ inline std::string PlainToolTable(int tools) {
   return table.str();
 }
 
-// The tool table of a program's "(id:NN KIND dia:D len:L name:N)" lines.
-inline std::string ToolTableOf(const std::vector<std::string>& program) {
+// The diameter and length (mm) of each tool of a program's "(id:NN KIND dia:D len:L name:N)"
+// lines, by id.
+struct TToolSize {
+  double Diameter = 0, Length = 0;
+};
+inline std::map<int, TToolSize> ToolSizesOf(const std::vector<std::string>& program) {
   static const std::regex id(R"(^\(id:(\d+) .* dia:(-?\d+\.\d+) len:(-?\d+\.\d+) name:.*\)$)");
-  std::ostringstream table;
+  std::map<int, TToolSize> sizes;
   for (const std::string& line : program) {
     std::smatch m;
-    if (std::regex_match(line, m, id))
-      table << "T" << std::stoi(m[1].str()) << " P" << std::stoi(m[1].str()) << " D" << m[2].str() << " Z"
-            << m[3].str() << " ;tool\n";
+    if (!std::regex_match(line, m, id)) continue;
+    sizes[std::stoi(m[1].str())] = {CanonicalArguments(m[2].str()).at(0), CanonicalArguments(m[3].str()).at(0)};
   }
+  return sizes;
+}
+
+// The tool table of a program's "(id:" lines, as a machinist would set it up. rs274 reads its tool
+// table in inches, whatever units the program selects, and with a period in any locale.
+inline std::string ToolTableOf(const std::vector<std::string>& program) {
+  const auto inches = [](double mm) {
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, mm / 25.4, std::chars_format::fixed, 6).ptr;
+    return std::string(text, end);
+  };
+  std::ostringstream table;
+  for (const auto& [id, size] : ToolSizesOf(program))
+    table << "T" << id << " P" << id << " D" << inches(size.Diameter) << " Z" << inches(size.Length) << " ;tool\n";
   return table.str();
 }
 
@@ -118,6 +131,12 @@ inline TInterpreted Run(const std::string& program, const std::string& toolTable
   if (lock >= 0) ::close(lock);
   std::filesystem::remove_all(folder);
   static const std::regex move(R"(^\s*\d+ N(\d+)\s+(STRAIGHT_TRAVERSE|STRAIGHT_FEED|ARC_FEED)\(([^)]*)\))");
+  static const std::regex rate(R"(^\s*\d+ N\S+\s+SET_FEED_RATE\(([^)]*)\))");
+  static const std::regex change(R"(^\s*\d+ N\S+\s+CHANGE_TOOL\((\d+)\))");
+  // "USE_TOOL_LENGTH_OFFSET(x y z, ...)": the offset along Z is the first group's third number.
+  static const std::regex length(R"(^\s*\d+ N\S+\s+USE_TOOL_LENGTH_OFFSET\(\s*\S+\s+\S+\s+([^ ,)]+))");
+  double feedRate = 0, toolLength = 0, z = 0;
+  int tool = 0;
   std::istringstream lines(output);
   std::string line;
   while (std::getline(lines, line)) {
@@ -127,7 +146,19 @@ inline TInterpreted Run(const std::string& program, const std::string& toolTable
       TEnd end;
       if (m[2] == "ARC_FEED" && v.size() >= 6) end = {v[0], v[1], v[5], true, v[2], v[3]};
       else if (v.size() >= 3) end = {v[0], v[1], v[2]};
+      end.FromZ = z;
+      z = end.Z;
+      end.Feed = m[2] != "STRAIGHT_TRAVERSE";
+      end.Rate = feedRate;
+      end.Tool = tool;
+      end.Length = toolLength;
       result.Ends[std::stoi(m[1].str())] = end;
+    } else if (std::regex_search(line, m, rate)) {
+      feedRate = CanonicalArguments(m[1].str()).at(0);
+    } else if (std::regex_search(line, m, change)) {
+      tool = std::stoi(m[1].str());
+    } else if (std::regex_search(line, m, length)) {
+      toolLength = CanonicalArguments(m[1].str()).at(0);
     } else if (line.find("PROGRAM_END") != std::string::npos) {
       result.Ended = true;
     } else {
@@ -156,29 +187,9 @@ inline std::vector<CToolpathSegment*> WrittenSegments(const COperationPass& pass
   return written;
 }
 
-// A segment's block (with or without its "N" word) as rs274 can read it.
-inline std::string RewriteBlock(std::string block, const CToolpathSegment*, TRewrites& rewrites) {
-  if (const auto at = block.find("G86"); at != std::string::npos) {
-    block.replace(at, 3, "G01");
-    ++rewrites.G86Cycles;
-  }
-  return block;
-}
-
-// A header line of a program as rs274 can read it.
-inline std::string RewriteHeaderLine(std::string line, TRewrites& rewrites) {
-  if (line.rfind("(Design file:", 0) == 0 && line.find(')') == std::string::npos) {
-    line += ")";
-    ++rewrites.OpenHeaderComments;
-  } else if (line.rfind("($SetPartSize(", 0) == 0) {
-    line.replace(0, 14, "($SetPartSize ");
-    ++rewrites.NestedPartSizeComments;
-  }
-  return line;
-}
-
 // Each segment's block ended where the segment's target lies, relative to the origin; an arc
-// turned round its own centre. Answers the number of blocks checked.
+// turned round its own centre; a feed move ran at the segment's feed, in mm/min. Answers the
+// number of blocks checked.
 inline int ExpectEndsAtTargets(const TInterpreted& run, const std::vector<std::pair<int, CToolpathSegment*>>& blocks,
                                const std::vector<std::string>& texts, const TFacePoint& origin, int* arcs = nullptr) {
   int checked = 0;
@@ -195,6 +206,11 @@ inline int ExpectEndsAtTargets(const TInterpreted& run, const std::vector<std::p
     EXPECT_NEAR(found->second.X, x - origin.X, 0.006) << texts[k];
     EXPECT_NEAR(found->second.Y, y - origin.Y, 0.006) << texts[k];
     EXPECT_NEAR(found->second.Z, segment->ZTo - origin.Z, 0.006) << texts[k];
+    EXPECT_EQ(found->second.Feed, !segment->Rapid) << texts[k];
+    // Written in mm/min to a tenth.
+    if (!segment->Rapid) {
+      EXPECT_NEAR(found->second.Rate, segment->GetFeed() * 25.4, 0.0501) << texts[k];
+    }
     auto* arc = segment->Kind == kSegmentXY && !segment->Rapid ? dynamic_cast<CCircular*>(segment->Primitive) : nullptr;
     // A sliver of an arc whose ends are written alike is written as a straight to its end.
     if (arc != nullptr && texts[k].find("G02") == std::string::npos && texts[k].find("G03") == std::string::npos) {
@@ -217,16 +233,19 @@ inline int ExpectEndsAtTargets(const TInterpreted& run, const std::vector<std::p
   return checked;
 }
 
-// A face's whole program as we wrote it, passes in order (each pass's lines as it holds them),
-// read by rs274 with the tool table of its "(id:" lines after the known rewrites: rs274 refuses
-// nothing else, reaches the end, and every segment's block ends at the segment's target. Answers
-// the number of blocks checked.
+// A face's whole program exactly as we wrote it, passes in order (each pass that cuts with its
+// lines as it holds them), read by rs274 with the tool table of its "(id:" lines: rs274 refuses
+// nothing, reaches the end, every segment's block ends at the segment's target at its feed, and
+// every move with a tool in the spindle runs with that tool's length applied. Answers the number
+// of blocks checked.
 inline int CheckProgram(const std::vector<std::string>& program, const std::vector<COperationPass*>& passes,
-                        const TFacePoint& origin, TRewrites& rewrites, int* arcs = nullptr) {
+                        const TFacePoint& origin, int* arcs = nullptr) {
   // The segment of each numbered pass line, by block number.
   std::map<int, CToolpathSegment*> segmentOf;
   int n = 20;
   for (COperationPass* pass : passes) {
+    // A pass that cuts nothing is left out of the program.
+    if (pass->CuttingBlocks == 0) continue;
     const std::vector<CToolpathSegment*> written = WrittenSegments(*pass);
     EXPECT_EQ(written.size() + kPassHeaderLines, pass->NCLines.size()) << "a line for every X-Y or Z segment";
     for (std::size_t k = 0; k < pass->NCLines.size(); ++k) {
@@ -241,24 +260,26 @@ inline int CheckProgram(const std::vector<std::string>& program, const std::vect
   std::vector<std::pair<int, CToolpathSegment*>> blocks;
   std::vector<std::string> texts;
   for (const std::string& line : program) {
+    read << line << "\n";
     std::smatch m;
-    if (std::regex_match(line, m, numbered)) {
-      const int number = std::stoi(m[1].str());
-      const auto at = segmentOf.find(number);
-      CToolpathSegment* segment = at != segmentOf.end() ? at->second : nullptr;
-      read << "N" << m[1].str() << " " << RewriteBlock(m[2].str(), segment, rewrites) << "\n";
-      if (segment != nullptr) {
-        blocks.emplace_back(number, segment);
-        texts.push_back(line);
-      }
-    } else {
-      read << RewriteHeaderLine(line, rewrites) << "\n";
+    if (!std::regex_match(line, m, numbered)) continue;
+    const int number = std::stoi(m[1].str());
+    if (const auto at = segmentOf.find(number); at != segmentOf.end()) {
+      blocks.emplace_back(number, at->second);
+      texts.push_back(line);
     }
   }
   const TInterpreted run = Run(read.str(), ToolTableOf(program));
   EXPECT_TRUE(run.Error.empty()) << run.Error << "\n" << read.str();
   EXPECT_TRUE(run.Ended) << read.str();
   if (!run.Error.empty()) return 0;
+  const std::map<int, TToolSize> sizes = ToolSizesOf(program);
+  for (const auto& [block, end] : run.Ends) {
+    if (end.Tool == 0) continue;
+    const auto size = sizes.find(end.Tool);
+    const double expected = size != sizes.end() ? size->second.Length : 0.0;
+    EXPECT_NEAR(end.Length, expected, 0.001) << "block N" << block << " runs tool " << end.Tool;
+  }
   return ExpectEndsAtTargets(run, blocks, texts, origin, arcs);
 }
 

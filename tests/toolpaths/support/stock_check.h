@@ -138,16 +138,12 @@ struct TCanonical {
   bool Ended = false;
 };
 
-// The program as we wrote it (the header's known rewrites for rs274 applied), run by rs274 with the
-// tool table of its "(id:" lines; every move in order, in the face's drawing coordinates.
+// The program exactly as we wrote it, run by rs274 with the tool table of its "(id:" lines; every
+// move in order, in the face's drawing coordinates.
 inline TCanonical RunCanonical(const std::vector<std::string>& program, double x0, double y0, double z0) {
   TCanonical result;
-  rs274_check::TRewrites rewrites;
   std::ostringstream text;
-  for (const std::string& line : program) {
-    if (!line.empty() && line[0] == 'N') text << rs274_check::RewriteBlock(line, nullptr, rewrites) << "\n";
-    else text << rs274_check::RewriteHeaderLine(line, rewrites) << "\n";
-  }
+  for (const std::string& line : program) text << line << "\n";
   const char* scratch = std::getenv("TEST_TMPDIR");
   std::string pattern = std::string(scratch != nullptr ? scratch : "/tmp") + "/tess_stock_XXXXXX";
   if (!mkdtemp(pattern.data())) {
