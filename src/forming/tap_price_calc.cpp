@@ -164,8 +164,10 @@ void CTapPriceCalculator::CalcPredrilling(TMfgCost& cost) {
       ZASSERT_TEXT(fabrication != nullptr, "MACHINEISFAB( HoleMachine )");
       if (fabrication->MakesTappableHoles()) continue;
       double depth = hole->GetDepthBelowOuter();
-      // A sheet's hole whose heights were not worked out yet goes through the material.
-      if (!(depth > 1e-9) || std::fabs(depth - UndefinedHeight) < 1e-6) depth = Tap().GetMaterialThickness();
+      // A sheet's through hole lies below the sheet (height -1) and one whose heights were not
+      // worked out yet has none: either is drilled through the material, not past it.
+      if (hole->GetLineHeight() < 0.0 || !(depth > 1e-9) || std::fabs(depth - UndefinedHeight) < 1e-6)
+        depth = Tap().GetMaterialThickness();
       ++count;
       squareInches += depth * CircleDiameter(hole) / (kMmPerInch * kMmPerInch);
     }

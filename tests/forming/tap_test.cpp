@@ -435,9 +435,9 @@ TEST_F(TapTest, AThreadOnABossIsExternalAndIsRemovedOnlyWhenTheUserAgrees) {
 }
 
 TEST_F(TapTest, ThreadingTapChangesFaceChangesAndPredrillingArePriced) {
-  Plate();
+  CGroup* plate = Plate();
   CCircle* first = TapCircle(30, 30, 6.0);
-  Hole(30, 30, 5.0);
+  CCircle* firstHole = Hole(30, 30, 5.0);
   TapParamsOf(first)->FullThread = 0;
   TapParamsOf(first)->ThreadLength = 10.0;
   PricingRecord record(tapMachine, tap.get());
@@ -452,18 +452,27 @@ TEST_F(TapTest, ThreadingTapChangesFaceChangesAndPredrillingArePriced) {
 
   // A second tap adds its threading and one tap change of 120 s.
   CCircle* second = TapCircle(60, 30, 8.0, kThreadMetric, 1.25);
-  Hole(60, 30, 6.8);
+  CCircle* secondHole = Hole(60, 30, 6.8);
   TapParamsOf(second)->FullThread = 0;
   TapParamsOf(second)->ThreadLength = 10.0;
   calculator.BeginCalculation();
   EXPECT_EQ(calculator.GetTapTable().size(), 2u);
   EXPECT_NEAR(calculator.CalcPartRunTime(extra) * 3600.0, 13.0 + (8.0 + 3.0) + 120.0, 1e-6);
 
-  // The laser leaves its holes to be drilled: 2 holes of the sheet's depth.
-  TMfgCost drilling;
-  calculator.CalcPredrilling(drilling);
+  // The laser leaves its holes to be drilled: 2 holes of the sheet's depth, also where the
+  // sheet's heights mark them through (below the sheet) and the plate at its thickness.
   const double squareInches = (3.0 * 5.0 + 3.0 * 6.8) / (25.4 * 25.4);
-  EXPECT_NEAR(drilling.GetPartCost(), squareInches * 0.12, 1e-9);
+  for (const bool marked : {false, true}) {
+    SCOPED_TRACE(marked ? "heights marked" : "no heights");
+    if (marked) {
+      plate->SetHeight(1, 3.0);
+      firstHole->SetHeight(1, -1.0);
+      secondHole->SetHeight(1, -1.0);
+    }
+    TMfgCost drilling;
+    calculator.CalcPredrilling(drilling);
+    EXPECT_NEAR(drilling.GetPartCost(), squareInches * 0.12, 1e-9);
+  }
   calculator.EndCalculation();
   tap->SetSFR(nullptr);
 }
