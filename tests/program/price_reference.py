@@ -4,7 +4,8 @@
     price_reference.py ZOV_INI DESIGN DUMP
 
 ZOV_INI is the plain sample price file, DESIGN names the design ("laser-plate-q1", "milled-block-q10",
-"bent-plate-q1", "vacuum-tray-q10", "tapped-plate-q1", "wire-edm-part-q10", ...) and DUMP is what the running program showed: the plan's records,
+"bent-plate-q1", "vacuum-tray-q10", "tapped-plate-q1", "wire-edm-part-q10", ...) and DUMP is what the
+running program showed: the plan's records,
 the design's facts and the cost breakdown of &Coor | Info... (see tests/program/support/breakdown_dump.h).
 
 The reference prices the plan the breakdown explains in exact decimal arithmetic, from the price
@@ -1583,7 +1584,8 @@ def price_plan(prices, shown, checks, two_d, priced, materials):
     hub_total = None
     if hub_legs:
         outgoing = prices.general("ProcessOutgoingOrderTime") / 60 * prices.general("ZovUSAAdminHourlyRate")
-        repacking = sum((leg["packing"] for leg in hub_legs if leg["source"] == -1 and leg["packing"] is not None), ZERO)
+        repacking = sum((leg["packing"] for leg in hub_legs
+                         if leg["source"] == -1 and leg["packing"] is not None), ZERO)
         hub_total = prices.general("ZovBookkeepingCost") + outgoing + repacking
         order.overhead += hub_total - repacking
         order.parts += repacking
@@ -1601,8 +1603,8 @@ def price_plan(prices, shown, checks, two_d, priced, materials):
                          checks.cell("Coor margin", "Other fab expenses", "Cost", i), other[0])
     checks.row_money("Order", "Tessaline", ("Cost", "Value"), order.hub_total)
     if hub_total is not None:
-        checks.money("Order / Tessaline [the parts' way through]", checks.cell("Order", "Tessaline", ("Cost", "Value"), 1),
-                     hub_total)
+        checks.money("Order / Tessaline [the parts' way through]",
+                     checks.cell("Order", "Tessaline", ("Cost", "Value"), 1), hub_total)
     checks.row_money("Order", "Coor margin", ("Cost", "Value"), order.coor)
     checks.row_money("Misc", "CC processor fee", "Cost", order.fee)
     checks.row_money("Misc", "Round each part to penny", "Cost", order.rounding)
@@ -1720,8 +1722,8 @@ def price_tapped_plate(prices, shown, checks):
         end = next((i for i, (h, c) in enumerate(items) if caption_of(h, c) == f"Tapping ({tapper[0]})"), len(items))
         parts = {f"Tapping ({tapper[0]})": RowRange(items[:end + 1])}
     tap_price, tap_margin = tap_record(prices, shown, checks, tapper, raw, thickness, parts[f"Tapping ({tapper[0]})"])
-    price_plan(prices, shown, checks, True, {laser[0]: (price, margin, False), tapper[0]: (tap_price, tap_margin, False)},
-               {laser[1]: mat.total})
+    priced = {laser[0]: (price, margin, False), tapper[0]: (tap_price, tap_margin, False)}
+    price_plan(prices, shown, checks, True, priced, {laser[1]: mat.total})
 
 
 # ---------------------------------------------------------------- wire EDM
@@ -1735,15 +1737,21 @@ def wire_row(prices, machine_id, raw):
     raise KeyError(f"no wire EDM row for machine {machine_id}")
 
 
+def wire_value(prices, row, prefix, thickness):
+    """A value of the row's columns of the prefix at the thickness: straight between the columns' thicknesses,
+    the end values beyond them."""
+    nodes = [(x, dec(row["#"][i])) for i, x in speed_columns(prices, "WireEdmSpeedTable", prefix)]
+    return piecewise(nodes, thickness, True, False)
+
+
 def wire_cost(prices, row, metres, holes, thickness, q):
     """The cutting cost of q parts in stacks of n (full stacks at the stack's thickness, the rest at its own),
     for the cheapest n within the machine's thickest cut and the highest stack; (cost, n)."""
-    at = lambda prefix, t: piecewise([(x, dec(row["#"][i])) for i, x in speed_columns(prices, "WireEdmSpeedTable", prefix)],
-                                     t, True, False)
+    at = lambda prefix, t: wire_value(prices, row, prefix, t)
 
     def stacks(n):
         full, rest = q // n, q % n
-        total = full * metres * at("COSTOFMAT_", thickness * n) + full * holes * at("COSTTOSTARTREGIONAT_", thickness * n)
+        total = full * (metres * at("COSTOFMAT_", thickness * n) + holes * at("COSTTOSTARTREGIONAT_", thickness * n))
         if rest > 0:
             total += metres * at("COSTOFMAT_", thickness * rest) + holes * at("COSTTOSTARTREGIONAT_", thickness * rest)
         return total
@@ -1788,8 +1796,7 @@ def wire_record(prices, shown, checks, record):
     checks.time(f"{label}: Run time total", rows.cell("Run time total", "Time"), rec.components[5].time_without_job())
     checks.money(f"{label}: Iron", rows.cell("Iron", "Cost"), rec.components[5].total())
     full, rest = pieces // best, pieces % best
-    at = lambda prefix, t: piecewise([(x, dec(row["#"][i])) for i, x in speed_columns(prices, "WireEdmSpeedTable", prefix)],
-                                     t, True, False)
+    at = lambda prefix, t: wire_value(prices, row, prefix, t)
     if holes > 0:
         checks.money(f"{label}: Start inner region (full stacks)", rows.cell("Start inner region", "Cost"),
                      full * holes * at("COSTTOSTARTREGIONAT_", thickness * best))

@@ -1,6 +1,7 @@
 // Prices in the running program against an independent decimal reference: a laser plate, a
-// milled block, a bent plate and a vacuum-molded tray (its mold, knife and die cutting), each at
-// quantities 1 and 10, are priced by Job | Price (F9) and explained by &Coor | Info...;
+// milled block, a bent plate, a vacuum-molded tray (its mold, knife and die cutting), a laser plate
+// with two M6 tapped holes and a wire-EDM part, each at quantities 1 and 10, are priced by Job |
+// Price (F9) and explained by &Coor | Info...;
 // tests/program/price_reference.py recomputes the chosen plan from
 // the plain sample price file (data/price/zov.ini) and the design's facts, and every figure it
 // knows of the breakdown, and the plan's price, agree with it to the cent. Every plan of the plan
@@ -175,8 +176,8 @@ TReferencePrice PriceForReference(CJob& job, std::int32_t quantity, int timeoutM
 
 // The facts of the sheet machine's lines in the manufacturing copy's Top view, in the order the
 // calculators walk them: each region's length, area, plan size, first and last points, whether it
-// is one circle; the sharp corners; the part's pieces' volumes, its programming points for the
-// machine and its stock.
+// is one circle, whether it is outer, whether it is a tapped hole; the sharp corners; the part's
+// pieces' volumes, its programming points for the machine and its stock.
 void WriteSheetFacts(CJob& job, std::uint8_t code, std::ostream& out) {
   CPart& part = *job.GetPart();
   CCollectionDrawingContainer* drawing = part.GetManufacturingDrawing();
@@ -333,7 +334,8 @@ void WriteTapFacts(CJob& job, std::ostream& out) {
     auto* view = dynamic_cast<CMachineDrawingContainer*>(drawing->GetContainer(v));
     for (int i = 0; view != nullptr && i < view->GetRegionCount(mtTap); ++i) {
       CDrawingPrim* region = view->GetRegion(mtTap, i);
-      auto* circle = dynamic_cast<CCircle*>(region != nullptr && region->GetItemsCount() > 0 ? region->GetItem(0) : region);
+      CDrawingPrim* first = region != nullptr && region->GetItemsCount() > 0 ? region->GetItem(0) : region;
+      auto* circle = dynamic_cast<CCircle*>(first);
       CTapParams* params = region != nullptr ? TapParamsOf(region) : nullptr;
       if (circle == nullptr || params == nullptr) continue;
       auto* hole = dynamic_cast<CCircle*>(tap->FindHoleForTap(region));

@@ -102,7 +102,8 @@ inline std::vector<std::map<AnsiString, AnsiString>> RowsByColumn(const CInfoCol
     for (std::int32_t row = 1; row < grid->GetRowCount(); ++row) {
       if (grid->GetCell(parameter, row).rfind(caption, 0) != 0) continue;
       std::map<AnsiString, AnsiString> cells;
-      for (std::int32_t col = 0; col < grid->GetColCount(); ++col) cells[grid->GetCell(col, 0)] = grid->GetCell(col, row);
+      for (std::int32_t col = 0; col < grid->GetColCount(); ++col)
+        cells[grid->GetCell(col, 0)] = grid->GetCell(col, row);
       found.push_back(cells);
     }
   }
