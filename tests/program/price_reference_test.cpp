@@ -28,6 +28,7 @@
 #include <fstream>
 #include <functional>
 #include <locale>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -749,5 +750,28 @@ TEST(PriceReferenceInTheProgram, AWireEDMPartAgreesWithTheDecimalReferenceAtOneA
     ASSERT_TRUE(job.GetPart()->UsesMachineType(mtWireEDM));
     ExpectTheReferenceAgreesAtOneAndTenParts(
         job, "wire-edm-part", 60000, [&job](std::ostream& out) { WriteSheetFacts(job, mtWireEDM, out); });
+  });
+}
+
+// Of the machines the program makes, only those that have a drawing, programming and planning step
+// of their own price it: not the fixed punch's run, the extrusion run, the press brake, the
+// vacuum former, the die-cutting run, the tapper, the wire EDM and the injection press (by their
+// price-file machine types).
+TEST(PriceReferenceInTheProgram, OnlyTheMachinesWithAPreparationStepPriceOne) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  ToBuildFolder();
+  PlainStart();
+  RunProgram([&] {
+    const std::set<std::int32_t> without{3, 5, 10, 11, 16, 18, 19, 26};
+    ASSERT_GT(Vellworks->MTIMachinesCount(), 0);
+    std::set<std::int32_t> seen;
+    for (int i = 0; i < Vellworks->MTIMachinesCount(); ++i) {
+      CMachineTool* machine = Vellworks->MTIMachines(i);
+      if (machine == nullptr || machine->GetMTI() < 0) continue;
+      seen.insert(machine->GetMTI());
+      EXPECT_EQ(machine->MachineOptions.Calculator.PriceSetupJob, without.count(machine->GetMTI()) == 0)
+          << machine->GetMTI() << " " << machine->GetName();
+    }
+    for (std::int32_t mti : without) EXPECT_EQ(seen.count(mti), 1u) << mti << " is made";
   });
 }
