@@ -212,6 +212,9 @@ CTap::CTap(IMachineOwner& owner, std::int32_t mti) : CRunFabricationMachine(owne
   FNotMainMachine = true;
   FAllowedInAllViews = true;
   FHasSpecifications = false;
+  // Threading needs no drawing, programming or planning of its own: the holes are the
+  // hole-making machine's, and so is their review.
+  MachineOptions.Calculator.PriceSetupJob = false;
   RegisterColor(FName);
   FExpertClass = [](CMachineTool& machine) -> std::unique_ptr<IMachineExpert> {
     return std::make_unique<CTapExpert>(machine);

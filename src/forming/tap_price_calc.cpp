@@ -109,22 +109,25 @@ double CTapPriceCalculator::CalcFaceChangeHours(std::int32_t quantity) {
   const double first = FMachineTool.GetRealConstant("TimePerFaceChangeForFirstPart") / 60.0;
   const double subsequent = FMachineTool.GetRealConstant("TimePerFaceChangeForSubsequentParts") / 60.0;
   const int changes = FFaceCount > 0 ? FFaceCount - 1 : 0;
+  // Threads on one face need no change of face: nothing to charge and nothing to show.
+  if (changes == 0) return 0.0;
   CInfoCollection* info = Info();
-  // A quantity of one has no later parts: their share stays 0.
+  // A quantity of one has no later parts: their share stays 0. Each row shows the time of one
+  // change (or of one later part's changes) and, as its amount, what it charges.
   double firstTotal = 0.0;
   double laterTotal = 0.0;
   if (quantity > 0) {
     firstTotal = changes * first;
     if (info != nullptr)
-      info->AddRow(FormatNumber(changes, 0, -1), "Face change for first part", FormatDuration(firstTotal),
-                   FormatDuration(first), "");
+      info->AddRow(FormatNumber(changes, 0, -1), "Face change for first part", FormatDuration(first),
+                   FormatDuration(firstTotal), "");
   }
   if (quantity > 1) {
     const double perPart = changes * subsequent;
     laterTotal = (quantity - 1) * perPart;
     if (info != nullptr)
-      info->AddRow(FormatNumber(quantity - 1, 0, -1), "Faces change for subsequent parts", FormatDuration(laterTotal),
-                   FormatDuration(perPart), "");
+      info->AddRow(FormatNumber(quantity - 1, 0, -1), "Faces change for subsequent parts", FormatDuration(perPart),
+                   FormatDuration(laterTotal), "");
   }
   return firstTotal + laterTotal;
 }
@@ -161,8 +164,10 @@ void CTapPriceCalculator::CalcPredrilling(TMfgCost& cost) {
       ZASSERT_TEXT(fabrication != nullptr, "MACHINEISFAB( HoleMachine )");
       if (fabrication->MakesTappableHoles()) continue;
       double depth = hole->GetDepthBelowOuter();
-      // A sheet's hole whose heights were not worked out yet goes through the material.
-      if (!(depth > 1e-9) || std::fabs(depth - UndefinedHeight) < 1e-6) depth = Tap().GetMaterialThickness();
+      // A sheet's through hole lies below the sheet (height -1) and one whose heights were not
+      // worked out yet has none: either is drilled through the material, not past it.
+      if (hole->GetLineHeight() < 0.0 || !(depth > 1e-9) || std::fabs(depth - UndefinedHeight) < 1e-6)
+        depth = Tap().GetMaterialThickness();
       ++count;
       squareInches += depth * CircleDiameter(hole) / (kMmPerInch * kMmPerInch);
     }

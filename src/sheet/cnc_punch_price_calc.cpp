@@ -85,7 +85,7 @@ void CCNCPunchPriceCalculator::CalculateRegionsPunching() {
 
 double CCNCPunchPriceCalculator::CalcPartRunTime(TRunTimeExtra&) {
   if (RunTimeInfoOn && RunTimeInfo != nullptr) {
-    RunTimeInfo->BeginGrid(5, false, true);
+    RunTimeInfo->BeginGrid(4, false, true);
     RunTimeInfo->AddParameterRow("Machining", FormatDuration(FToolsInfo.Time), "");
     RunTimeInfo->AddStaticText("Please use Coor | Parameters to view each region punching details", "", false);
   }

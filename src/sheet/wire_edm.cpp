@@ -46,6 +46,8 @@ CWireEDM::CWireEDM(IMachineOwner& owner, std::int32_t mti) : CBeamCutter(owner, 
   FPriceStockSawing = false;
   // Whether a fabricator's wire takes the material is its table's row, not a material check.
   MachineOptions.Expert[2] = false;
+  // The wire is priced by its cut and its starts alone: no drawing, programming and planning step.
+  MachineOptions.Calculator.PriceSetupJob = false;
   RegisterColor(FName);
 }
 

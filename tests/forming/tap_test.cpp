@@ -2,7 +2,8 @@
 // diameter's and the pitch's tolerances), the hole of a tapping circle and the tapping circle of a
 // hole, the needed-taps text and list, the status and note texts, the parameters' blocks against
 // bytes packed by python3's struct, the regions of a working copy for the model and the preview,
-// the expert's checks with their corrections, and the price calculator's times and predrilling.
+// the expert's checks with their corrections, and the price calculator's times, face changes
+// (their breakdown rows) and predrilling, with no preparation step.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +13,7 @@
 
 #include "app/info_rich_text.h"
 #include "foundation/app_info.h"
+#include "foundation/number_text.h"
 #include "drawing/component_stream.h"
 #include "forming/tap.h"
 #include "forming/tap_expert.h"
@@ -433,9 +435,9 @@ TEST_F(TapTest, AThreadOnABossIsExternalAndIsRemovedOnlyWhenTheUserAgrees) {
 }
 
 TEST_F(TapTest, ThreadingTapChangesFaceChangesAndPredrillingArePriced) {
-  Plate();
+  CGroup* plate = Plate();
   CCircle* first = TapCircle(30, 30, 6.0);
-  Hole(30, 30, 5.0);
+  CCircle* firstHole = Hole(30, 30, 5.0);
   TapParamsOf(first)->FullThread = 0;
   TapParamsOf(first)->ThreadLength = 10.0;
   PricingRecord record(tapMachine, tap.get());
@@ -450,18 +452,27 @@ TEST_F(TapTest, ThreadingTapChangesFaceChangesAndPredrillingArePriced) {
 
   // A second tap adds its threading and one tap change of 120 s.
   CCircle* second = TapCircle(60, 30, 8.0, kThreadMetric, 1.25);
-  Hole(60, 30, 6.8);
+  CCircle* secondHole = Hole(60, 30, 6.8);
   TapParamsOf(second)->FullThread = 0;
   TapParamsOf(second)->ThreadLength = 10.0;
   calculator.BeginCalculation();
   EXPECT_EQ(calculator.GetTapTable().size(), 2u);
   EXPECT_NEAR(calculator.CalcPartRunTime(extra) * 3600.0, 13.0 + (8.0 + 3.0) + 120.0, 1e-6);
 
-  // The laser leaves its holes to be drilled: 2 holes of the sheet's depth.
-  TMfgCost drilling;
-  calculator.CalcPredrilling(drilling);
+  // The laser leaves its holes to be drilled: 2 holes of the sheet's depth, also where the
+  // sheet's heights mark them through (below the sheet) and the plate at its thickness.
   const double squareInches = (3.0 * 5.0 + 3.0 * 6.8) / (25.4 * 25.4);
-  EXPECT_NEAR(drilling.GetPartCost(), squareInches * 0.12, 1e-9);
+  for (const bool marked : {false, true}) {
+    SCOPED_TRACE(marked ? "heights marked" : "no heights");
+    if (marked) {
+      plate->SetHeight(1, 3.0);
+      firstHole->SetHeight(1, -1.0);
+      secondHole->SetHeight(1, -1.0);
+    }
+    TMfgCost drilling;
+    calculator.CalcPredrilling(drilling);
+    EXPECT_NEAR(drilling.GetPartCost(), squareInches * 0.12, 1e-9);
+  }
   calculator.EndCalculation();
   tap->SetSFR(nullptr);
 }
@@ -470,22 +481,75 @@ TEST_F(TapTest, EveryFurtherFaceWithTappedHolesIsAFaceChangeOfTheFirstAndTheLate
   Plate();
   TapCircle(30, 30, 6.0);
   Hole(30, 30, 5.0);
-  auto* bottom = dynamic_cast<CMachineDrawingContainer*>(design->GetContainer(1));
-  ASSERT_NE(bottom, nullptr);
-  bottom->AddCircleForMachine(mttTapper, true, 50, 30, 3.0);
   PricingRecord record(tapMachine, tap.get());
   tap->SetSFR(&record);
   CTapPriceCalculator calculator(*tap);
-  calculator.BeginCalculation();
-  EXPECT_EQ(calculator.GetFaceCount(), 2);
+  const auto minutes = [](double m) { return FormatDuration(m / 60.0); };
+  // A row shows the time of one change (of one later part's changes) as its value and what it
+  // charges as its amount; with one face nothing is charged and no row is shown.
+  struct Row {
+    AnsiString Parameter, Qty, Value, Amount;
+  };
   struct Case {
+    int Faces;
     std::int32_t Quantity;
     double Minutes;
+    std::vector<Row> Rows;
   };
-  // 2 minutes for the first part's second face, 1 for each later part's.
-  for (const Case c : {Case{10, 2.0 + 9 * 1.0}, Case{1, 2.0}, Case{0, 0.0}})
-    EXPECT_NEAR(calculator.CalcFaceChangeHours(c.Quantity) * 60.0, c.Minutes, 1e-9) << c.Quantity;
+  const AnsiString first = "Face change for first part", later = "Faces change for subsequent parts";
+  const Case cases[] = {
+      {1, 10, 0.0, {}},
+      {2, 0, 0.0, {}},
+      // 2 minutes for the first part's second face, 1 for each later part's.
+      {2, 1, 2.0, {{first, "1", minutes(2), minutes(2)}}},
+      {2, 10, 2.0 + 9 * 1.0, {{first, "1", minutes(2), minutes(2)}, {later, "9", minutes(1), minutes(9)}}},
+      {3, 10, 2 * 2.0 + 9 * 2.0, {{first, "2", minutes(2), minutes(4)}, {later, "9", minutes(2), minutes(18)}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.Faces << " faces, " << c.Quantity << " parts");
+    for (int v = 1; v < c.Faces; ++v) {
+      auto* view = dynamic_cast<CMachineDrawingContainer*>(design->GetContainer(v));
+      ASSERT_NE(view, nullptr);
+      if (view->GetRegionCount(mttTapper) == 0) view->AddCircleForMachine(mttTapper, true, 50, 30, 3.0);
+    }
+    pricingJob.OpenInfo();
+    calculator.BeginCalculation();
+    EXPECT_EQ(calculator.GetFaceCount(), c.Faces);
+    EXPECT_NEAR(calculator.CalcFaceChangeHours(c.Quantity) * 60.0, c.Minutes, 1e-9);
+    calculator.EndCalculation();
+    const auto rows = pricingJob.ColumnsOf("Face");
+    ASSERT_EQ(rows.size(), c.Rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      EXPECT_EQ(rows[i].at("Parameter"), c.Rows[i].Parameter);
+      EXPECT_EQ(rows[i].at("Qty"), c.Rows[i].Qty);
+      EXPECT_EQ(rows[i].at("Value"), c.Rows[i].Value);
+      EXPECT_EQ(rows[i].at("Amount"), c.Rows[i].Amount);
+    }
+  }
+  tap->SetSFR(nullptr);
+}
+
+// Threading has no drawing, programming and planning step of its own: even at a tapping machine
+// with a preparation rate and time the step files an empty cost and writes nothing.
+TEST_F(TapTest, TappingPricesNoPreparation) {
+  Plate();
+  TapCircle(30, 30, 6.0);
+  Hole(30, 30, 5.0);
+  tapMachine->Properties[13] = 14.0;
+  tapMachine->Properties[14] = 20.0;
+  tapMachine->Properties[15] = 0.5;
+  PricingRecord record(tapMachine, tap.get());
+  tap->SetSFR(&record);
+  CTapPriceCalculator calculator(*tap);
+  pricingJob.OpenInfo();
+  calculator.BeginCalculation();
+  TMfgCost cost(10);
+  calculator.CalcPreparation(cost);
   calculator.EndCalculation();
+  EXPECT_EQ(cost.GetTotal(), 0.0);
+  EXPECT_EQ(cost.GetTotalTime(), 0.0);
+  EXPECT_TRUE(pricingJob.ColumnsOf("Drawing, Programming, Planning").empty());
+  EXPECT_TRUE(pricingJob.ColumnsOf("Review primitives").empty());
   tap->SetSFR(nullptr);
 }
 

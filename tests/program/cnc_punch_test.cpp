@@ -2,7 +2,7 @@
 // 1.5 mm aluminium drawn for it with a rounded corner and four 1/2 inch holes gets the
 // convex-curves notice from Job | Price (F9), which lists plans at the sample price file's turret
 // punches; and the coordinator's pricing information explains the price with the mounting of the
-// used tools. The finisher
+// used tools and the punching time under its columns. The finisher
 // and the part's solid come with later subsystems: the test stands in a plain finisher kind and a
 // box for the plate.
 #include <gtest/gtest.h>
@@ -29,6 +29,7 @@
 #include "drawing/straight.h"
 #include "editor/editor_control.h"
 #include "experts/expert_error.h"
+#include "foundation/number_text.h"
 #include "jobs/job.h"
 #include "jobs/manufacturing_plan.h"
 #include "jobs/part.h"
@@ -137,5 +138,33 @@ TEST(CNCPunchInTheProgram, ADrawnTurretPlateGetsItsNoticeAndPricesAtTheTurretPun
     EXPECT_TRUE(infoShown);
     EXPECT_NE(std::find(captions.begin(), captions.end(), "SETUP: Used tools"), captions.end())
         << ::testing::PrintToString(captions);
+
+    // The punch's account of its run time stands under the breakdown's columns: "Machining"
+    // under Parameter and the punching time under the time's column, as every row of the
+    // machining step; nothing of it under Qty.
+    const CInfoCollection* breakdown = Vellworks->GetJob()->GetInfoCollection();
+    ASSERT_NE(breakdown, nullptr);
+    const std::string punching = FormatDuration(calculator->GetToolsUsingInfo().Time);
+    std::vector<std::string> misplaced;
+    bool account = false;
+    for (std::int32_t i = 0; i < breakdown->ControlCount(); ++i) {
+      const CInfoGrid* grid = breakdown->GetControl(i)->Grid();
+      if (grid == nullptr) continue;
+      auto column = [grid](const std::string& caption) {
+        for (std::int32_t col = 0; col < grid->GetColCount(); ++col)
+          if (grid->GetCell(col, 0) == caption) return col;
+        return -1;
+      };
+      const std::int32_t parameter = column("Parameter"), time = column("Time"), amount = column("Amount");
+      for (std::int32_t row = 1; row < grid->GetRowCount(); ++row)
+        for (std::int32_t col = 0; col < grid->GetColCount(); ++col) {
+          if (grid->GetCell(col, row) != "Machining") continue;
+          if (col != parameter) misplaced.push_back(grid->GetCell(col, 0) + " of row " + std::to_string(row));
+          for (std::int32_t at : {time, amount})
+            if (at >= 0 && grid->GetCell(at, row) == punching) account = true;
+        }
+    }
+    EXPECT_TRUE(misplaced.empty()) << ::testing::PrintToString(misplaced);
+    EXPECT_TRUE(account) << "a row \"Machining\" with the punching time " << punching;
   });
 }

@@ -1,10 +1,11 @@
 #!/usr/bin/python3
-"""Independent decimal reference for the prices of four designs.
+"""Independent decimal reference for the prices of six designs.
 
     price_reference.py ZOV_INI DESIGN DUMP
 
 ZOV_INI is the plain sample price file, DESIGN names the design ("laser-plate-q1", "milled-block-q10",
-"bent-plate-q1", "vacuum-tray-q10", ...) and DUMP is what the running program showed: the plan's records,
+"bent-plate-q1", "vacuum-tray-q10", "tapped-plate-q1", "wire-edm-part-q10", ...) and DUMP is what the
+running program showed: the plan's records,
 the design's facts and the cost breakdown of &Coor | Info... (see tests/program/support/breakdown_dump.h).
 
 The reference prices the plan the breakdown explains in exact decimal arithmetic, from the price
@@ -414,6 +415,9 @@ class LaserRun:
         previous = (ZERO, ZERO)
         for k, region in enumerate(regions):
             self.pierces += 1
+            # The laser leaves a tapped hole's drill to the tapper: pierced, not cut, no slew to it.
+            if region.get("tapped"):
+                continue
             self.cut_lines += 1
             self.cut_length += region["length"]
             if k > 0 and region["has_first"]:
@@ -628,7 +632,7 @@ def sheet_regions(shown):
     for row in fact_numbers(shown, "region"):
         regions.append({"length": row[0], "area": row[1], "size": (row[2], row[3]), "has_first": row[4] == 1,
                         "first": (row[5], row[6]), "has_last": row[7] == 1, "last": (row[8], row[9]),
-                        "circle": row[10] == 1, "outer": row[11] == 1})
+                        "circle": row[10] == 1, "outer": row[11] == 1, "tapped": len(row) > 12 and row[12] == 1})
     return regions
 
 
@@ -826,9 +830,10 @@ class Checks:
         got = read_value(text) if text is not None else None
         line = f"{label}: program {text!r}, reference {exp} ({expected:.6f})"
         if got is None or got[0] != "money" or abs(got[1] - exp) > CENT / 2:
-            # A value on the half cent may round either way in binary.
+            # A value within a thousandth of a cent of the half cent may round either way: the program
+            # works in binary and takes some conversions (a pound in kilograms) to fewer digits.
             if not (got is not None and got[0] == "money" and abs(got[1] - exp) <= CENT and
-                    abs(abs(expected * 100 - int(expected * 100)) - D("0.5")) < D("1e-6")):
+                    abs(abs(expected * 100 - int(expected * 100)) - D("0.5")) < D("0.001")):
                 self.bad.append(line)
                 print("DIFFERS " + line)
                 return
@@ -1556,6 +1561,275 @@ def price_vacuum_tray(prices, shown, checks):
                      next(v for k, v, _ in order.margins[fab_id] if k == "Tooling material"))
 
 
+# ---------------------------------------------------------------- the plan's fabricators
+
+def price_plan(prices, shown, checks, two_d, priced, materials):
+    """The order of the plan's records at their fabricators, in the plan's order (the first fabricator manages
+    a job of several), each fabricator's rows checked; the order. priced: machine id -> (price, coordinator
+    margin percent, is a tool); materials: fabricator -> its material total."""
+    fabs = []
+    for r in shown.records:
+        if r[1] > 0 and r[1] not in fabs:
+            fabs.append(r[1])
+    order = Order(prices, shown, shown.quantity)
+    order.two_d = two_d
+    # The hub's overhead: international when any of the plan's fabricators is abroad.
+    order.hub(any(int(fabricator(prices, f)["Country"]) != 1 for f in fabs))
+    for i, fab_id in enumerate(fabs):
+        records = [priced[r[0]] for r in shown.records if r[1] == fab_id]
+        order.fabricator_point(fab_id, records, materials.get(fab_id, ZERO), several_fabs=len(fabs) > 1, main=i == 0)
+    # Parts that pass through the hub on their way to the customer: at its last visit its bookkeeping and
+    # the outgoing order (overhead), the repacking of what it ships out (the parts'), its legs' markups.
+    hub_legs = [leg for leg in legs(shown) if leg["point"] == -1]
+    hub_total = None
+    if hub_legs:
+        outgoing = prices.general("ProcessOutgoingOrderTime") / 60 * prices.general("ZovUSAAdminHourlyRate")
+        repacking = sum((leg["packing"] for leg in hub_legs
+                         if leg["source"] == -1 and leg["packing"] is not None), ZERO)
+        hub_total = prices.general("ZovBookkeepingCost") + outgoing + repacking
+        order.overhead += hub_total - repacking
+        order.parts += repacking
+        order.margins[-1] = [("leg", leg["markup_percent"] * D("0.01") * leg["cost"], True) for leg in hub_legs]
+    order.finish()
+    for i, fab_id in enumerate(fabs):
+        fab = f"Fab {fab_id}"
+        t = order.fab_totals[fab_id]
+        if t["material"] != 0:
+            checks.row_money(fab, "Fab material markup", "Cost", t["markup"])
+        checks.row_money("Order", fab, ("Cost", "Value"), t["total"])
+        other = [v for k, v, _ in order.margins[fab_id] if k == "Other fab expenses"]
+        if other:
+            checks.money(f"Coor margin / {fab}: Other fab expenses",
+                         checks.cell("Coor margin", "Other fab expenses", "Cost", i), other[0])
+    checks.row_money("Order", "Tessaline", ("Cost", "Value"), order.hub_total)
+    if hub_total is not None:
+        checks.money("Order / Tessaline [the parts' way through]",
+                     checks.cell("Order", "Tessaline", ("Cost", "Value"), 1), hub_total)
+    checks.row_money("Order", "Coor margin", ("Cost", "Value"), order.coor)
+    checks.row_money("Misc", "CC processor fee", "Cost", order.fee)
+    checks.row_money("Misc", "Round each part to penny", "Cost", order.rounding)
+    checks.row_money("Order, info", "Order", ("Cost", "Value"), order.grand_total)
+    checks.money("the plan search's price", shown.search_price, order.grand_total)
+    return order
+
+
+def expect_absent(checks, label, rows, caption):
+    """A row the breakdown must not show: counted as a figure, a difference when it is there."""
+    checks.count += 1
+    found = rows.cell(caption, "Parameter")
+    if found is not None:
+        checks.bad.append(f"{label}: {found!r} is shown")
+        print(f"DIFFERS {label}: {found!r} is shown")
+    else:
+        print(f"agrees  {label}: not shown")
+
+
+# ---------------------------------------------------------------- tapping
+
+def choose_tap(prices, diameter, thread_type, pitch):
+    """The library's first tap of the thread's type whose nominal diameter is within 0.01 mm and whose pitch
+    (mm for a metric thread, threads per inch otherwise) within 0.0001; None when none is."""
+    letter = {0: "U", 1: "M", 2: "T"}[thread_type]
+    for r in prices.table("CUTTING_TOOLS_TABLE"):
+        if r["ToolType"].strip() != "7" or r["ToolSubType"].strip() != letter:
+            continue
+        nominal = dec(r["Diameter"]) * MM_PER_INCH
+        # The price file holds a metric tap's pitch in inches.
+        tap_pitch = dec(r["AddDimension"]) * (MM_PER_INCH if letter == "M" else 1)
+        if abs(nominal - diameter) < D("0.01") and abs(tap_pitch - pitch) <= D("0.0001"):
+            return r
+    return None
+
+
+def tap_record(prices, shown, checks, record, raw, thickness, rows):
+    """The tapper's record: the threading of each tap (its turns through the sheet and a hole's minimal time),
+    the tap changes, the face changes, its handling, the predrilling of the holes a laser cut, inspection with
+    handling; no preparation and no material."""
+    machine_id, fab_id, mtt, pieces = record
+    m = fab_machine(prices, machine_id, 19)
+    tap = lambda name: prices.const("Tap", name)
+    q = pieces
+    entries = {}
+    faces = set()
+    predrilled, area = 0, ZERO
+    for view, diameter, thread_type, pitch, full, length, hole, hole_type in fact_numbers(shown, "tap"):
+        faces.add(int(view))
+        chosen = choose_tap(prices, diameter, int(thread_type), pitch)
+        if chosen is None:
+            continue
+        # A full thread on a part the mill does not make runs through the sheet.
+        thread_mm = thickness if full == 1 else length
+        tpi = MM_PER_INCH / pitch if int(thread_type) == 1 else pitch
+        turns = thread_mm / MM_PER_INCH * tpi
+        hours = (turns * tap("TimeToMachine1Thread") + tap("TimeToMachineMinimalDepthHole")) / 3600
+        entries[chosen["Code"]] = entries.get(chosen["Code"], ZERO) + hours
+        # The laser cannot leave its holes ready for tapping: they are drilled through the sheet (its
+        # through cuts, marked below the sheet, are as deep as the sheet is thick).
+        if int(hole_type) == 5:
+            predrilled += 1
+            area += thickness * hole / SQ_MM_PER_INCH
+    run = sum(entries.values(), ZERO)
+    if len(entries) > 1:
+        run += (len(entries) - 1) * tap("OperationManualToolChangeTime") / 3600
+    changes = max(len(faces) - 1, 0)
+    first_change = changes * tap("TimePerFaceChangeForFirstPart") / 60 if q > 0 else ZERO
+    later_change = (q - 1) * changes * tap("TimePerFaceChangeForSubsequentParts") / 60 if q > 1 else ZERO
+    weight, plan_area = sheet_piece(prices, shown, raw)
+    precise = Handling(prices).precise_hours(weight, plan_area)
+    rec = Record(prices, m, 19, q)
+    rec.preparation(has_preparation=False)
+    rec.machining(first_change + later_change, m.p(18) / 60 * len(faces), 1, run, precise + precise / 2)
+    drilling = Cost(q)
+    if predrilled > 0:
+        drilling.part_cost = area * prices.general("DrilledHolesCharge")
+    rec.components[1002] = drilling
+    rec.inspection(2 * precise / 2, [(dec(shown.fact("tap points")[0]), m.p(24) / 3600)])
+    rec.rush(shown.rush.get(machine_id, False))
+    rec.profit()
+
+    label = f"Fab {fab_id} / Tapping ({machine_id})"
+    checks.time(f"{label}: Machining [threading]", rows.cell("Machining", "Value"), run)
+    checks.time(f"{label}: Precise pickup and move", rows.cell("Precise pickup and move", "Value"), precise)
+    checks.time(f"{label}: Imprecise pickup and move", rows.cell("Imprecise pickup and move 1 piece", "Value"),
+                precise / 2)
+    checks.time(f"{label}: Run time total", rows.cell("Run time total", "Time"), rec.components[5].time_without_job())
+    checks.money(f"{label}: Iron", rows.cell("Iron", "Cost"), rec.components[5].total())
+    checks.money(f"{label}: Predrilling", rows.cell("Predrilling", "Cost"), drilling.total())
+    checks.money(f"{label}: Inspection", rows.cell("Inspection", "Cost"), rec.components[6].total())
+    checks.money(f"{label}: Fabricator profit", rows.cell("Fabricator profit", "Cost"), rec.components[8].total())
+    checks.money(label, rows.cell(f"Tapping ({machine_id})", "Cost", -1), rec.total())
+    # Tapping has no preparation of its own, and threads on one face need no face change.
+    expect_absent(checks, f"{label}: preparation", rows, "Drawing, Programming, Planning")
+    expect_absent(checks, f"{label}: review of the design", rows, "Review primitives")
+    if changes == 0:
+        expect_absent(checks, f"{label}: first part's face change", rows, "Face change for first part")
+        expect_absent(checks, f"{label}: later parts' face changes", rows, "Faces change for subsequent parts")
+    return rec.total(), m.p(65)
+
+
+def price_tapped_plate(prices, shown, checks):
+    laser = next(r for r in shown.records if r[2] == 5)
+    tapper = next(r for r in shown.records if r[2] == 10)
+    price, margin, mat = laser_record(prices, shown, checks, laser)
+    kind, width, length, thickness, raw_code = fact_numbers(shown, "stock")[0]
+    raw = material(prices, int(raw_code))
+    # The tapper's rows: those after the laser's record where both are made at one fabricator.
+    after = f"Laser Cut ({laser[0]})" if tapper[1] == laser[1] else "Fab material markup"
+    _, parts = record_rows(shown, f"Fab {tapper[1]}", [f"Tapping ({tapper[0]})"], after)
+    if tapper[1] != laser[1]:
+        # At a fabricator of its own the tapper's rows start with its fabricator's own.
+        items = [(h, c) for _, h, c in shown.rows(f"Fab {tapper[1]}")]
+        end = next((i for i, (h, c) in enumerate(items) if caption_of(h, c) == f"Tapping ({tapper[0]})"), len(items))
+        parts = {f"Tapping ({tapper[0]})": RowRange(items[:end + 1])}
+    tap_price, tap_margin = tap_record(prices, shown, checks, tapper, raw, thickness, parts[f"Tapping ({tapper[0]})"])
+    priced = {laser[0]: (price, margin, False), tapper[0]: (tap_price, tap_margin, False)}
+    price_plan(prices, shown, checks, True, priced, {laser[1]: mat.total})
+
+
+# ---------------------------------------------------------------- wire EDM
+
+def wire_row(prices, machine_id, raw):
+    """The wire EDM's row of the speeds table for the bound machine and the material (its group or its code)."""
+    group, code = int(raw["#"][2]), raw["Code"]
+    for r in prices.table("WireEdmSpeedTable"):
+        if int(r["MachineID"]) == machine_id and (int(r["MaterialGroup"]) == group or int(r["RawMaterialID"]) == code):
+            return r
+    raise KeyError(f"no wire EDM row for machine {machine_id}")
+
+
+def wire_value(prices, row, prefix, thickness):
+    """A value of the row's columns of the prefix at the thickness: straight between the columns' thicknesses,
+    the end values beyond them."""
+    nodes = [(x, dec(row["#"][i])) for i, x in speed_columns(prices, "WireEdmSpeedTable", prefix)]
+    return piecewise(nodes, thickness, True, False)
+
+
+def wire_cost(prices, row, metres, holes, thickness, q):
+    """The cutting cost of q parts in stacks of n (full stacks at the stack's thickness, the rest at its own),
+    for the cheapest n within the machine's thickest cut and the highest stack; (cost, n)."""
+    at = lambda prefix, t: wire_value(prices, row, prefix, t)
+
+    def stacks(n):
+        full, rest = q // n, q % n
+        total = full * (metres * at("COSTOFMAT_", thickness * n) + holes * at("COSTTOSTARTREGIONAT_", thickness * n))
+        if rest > 0:
+            total += metres * at("COSTOFMAT_", thickness * rest) + holes * at("COSTTOSTARTREGIONAT_", thickness * rest)
+        return total
+
+    limit = min(dec(row["MaxZ"]), prices.const("WIREEDM_TABLE", "MaxStackHeight") * MM_PER_INCH)
+    most = int(limit / thickness) if thickness > 0 else 1
+    best, cost = 1, stacks(1)
+    for n in range(2, min(most, q) + 1):
+        c = stacks(n)
+        if cost > c:
+            best, cost = n, c
+    return cost, best
+
+
+def wire_record(prices, shown, checks, record):
+    """The wire EDM's record: the machine's setups (no run time, no handling), the cutting cost of the cheapest
+    stacks, inspection; no preparation."""
+    machine_id, fab_id, mtt, pieces = record
+    m = fab_machine(prices, machine_id, 26)
+    kind, width, length, thickness, raw_code = fact_numbers(shown, "stock")[0]
+    raw = material(prices, int(raw_code))
+    regions = sheet_regions(shown)
+    outer = [r for r in regions if r["outer"]]
+    metres = sum((r["length"] for r in regions), ZERO) / 1000
+    holes = len(regions) - len(outer)
+    row = wire_row(prices, machine_id, raw)
+    cost, best = wire_cost(prices, row, metres, holes, thickness, pieces)
+    rec = Record(prices, m, 26, pieces)
+    rec.preparation(has_preparation=False)
+    rec.machining(ZERO, m.p(18) / 60, len(outer), ZERO, ZERO)
+    cutting = Cost(pieces)
+    cutting.job_cost = cost
+    rec.components[261] = cutting
+    rec.inspection(None, [(dec(shown.fact("points")[0]), m.p(24) / 3600)])
+    rec.rush(shown.rush.get(machine_id, False))
+    rec.profit()
+
+    fab = f"Fab {fab_id}"
+    _, parts = record_rows(shown, fab, [f"Wire EDM ({machine_id})"], "Fab material markup")
+    rows = parts[f"Wire EDM ({machine_id})"]
+    label = f"{fab} / Wire EDM ({machine_id})"
+    checks.time(f"{label}: Run time total", rows.cell("Run time total", "Time"), rec.components[5].time_without_job())
+    checks.money(f"{label}: Iron", rows.cell("Iron", "Cost"), rec.components[5].total())
+    full, rest = pieces // best, pieces % best
+    at = lambda prefix, t: wire_value(prices, row, prefix, t)
+    if holes > 0:
+        checks.money(f"{label}: Start inner region (full stacks)", rows.cell("Start inner region", "Cost"),
+                     full * holes * at("COSTTOSTARTREGIONAT_", thickness * best))
+    checks.money(f"{label}: Cutting (full stacks)", rows.cell("Cutting", "Cost"),
+                 full * metres * at("COSTOFMAT_", thickness * best))
+    if rest > 0:
+        if holes > 0:
+            checks.money(f"{label}: Start inner region (the rest)", rows.cell("Start inner region", "Cost", 1),
+                         holes * at("COSTTOSTARTREGIONAT_", thickness * rest))
+        checks.money(f"{label}: Cutting (the rest)", rows.cell("Cutting", "Cost", 1),
+                     metres * at("COSTOFMAT_", thickness * rest))
+    checks.money(f"{label}: Cutting cost", rows.cell("Cutting cost", "Cost"), cost)
+    checks.money(f"{label}: Inspection", rows.cell("Inspection", "Cost"), rec.components[6].total())
+    checks.money(f"{label}: Fabricator profit", rows.cell("Fabricator profit", "Cost"), rec.components[8].total())
+    checks.money(label, rows.cell(f"Wire EDM ({machine_id})", "Cost", -1), rec.total())
+    expect_absent(checks, f"{label}: preparation", rows, "Drawing, Programming, Planning")
+
+    stock = (int(kind), width, length, thickness)
+    uncut_mm3 = sum((r["size"][0] * r["size"][1] * thickness for r in outer), ZERO)
+    # The wire adds no stock margins: a blank's excess over the part is only its cut-outs.
+    scrap = sheet_scrap(regions, thickness, ZERO)
+    mat = Material(prices, shown, fab_id, m, 26, raw, stock, uncut_mm3, scrap, pieces)
+    checks.row_money(fab, "Uncut cost", "Value", mat.uncut)
+    checks.row_money(fab, "Material cost total", "Cost", mat.total)
+    return rec.total(), m.p(65), mat
+
+
+def price_wire_edm_part(prices, shown, checks):
+    record = shown.records[0]
+    price, margin, mat = wire_record(prices, shown, checks, record)
+    price_plan(prices, shown, checks, True, {record[0]: (price, margin, False)}, {record[1]: mat.total})
+
+
 def main():
     ini, design, dump = sys.argv[1:4]
     prices = PriceFile(ini)
@@ -1569,6 +1843,10 @@ def main():
         price_bent_plate(prices, shown, checks)
     elif design.startswith("vacuum-tray"):
         price_vacuum_tray(prices, shown, checks)
+    elif design.startswith("tapped-plate"):
+        price_tapped_plate(prices, shown, checks)
+    elif design.startswith("wire-edm-part"):
+        price_wire_edm_part(prices, shown, checks)
     else:
         print(f"{design}: no reference for this design")
         sys.exit(1)

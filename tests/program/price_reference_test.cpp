@@ -1,6 +1,7 @@
 // Prices in the running program against an independent decimal reference: a laser plate, a
-// milled block, a bent plate and a vacuum-molded tray (its mold, knife and die cutting), each at
-// quantities 1 and 10, are priced by Job | Price (F9) and explained by &Coor | Info...;
+// milled block, a bent plate, a vacuum-molded tray (its mold, knife and die cutting), a laser plate
+// with two M6 tapped holes and a wire-EDM part, each at quantities 1 and 10, are priced by Job |
+// Price (F9) and explained by &Coor | Info...;
 // tests/program/price_reference.py recomputes the chosen plan from
 // the plain sample price file (data/price/zov.ini) and the design's facts, and every figure it
 // knows of the breakdown, and the plan's price, agree with it to the cent. Every plan of the plan
@@ -27,6 +28,7 @@
 #include <fstream>
 #include <functional>
 #include <locale>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -40,6 +42,7 @@
 #include "drawing/mill_line_params.h"
 #include "drawing/straight.h"
 #include "forming/bender.h"
+#include "forming/tap.h"
 #include "forming/vacuum_mold.h"
 #include "forming/vacuum_mold_die_cut.h"
 #include "foundation/number_text.h"
@@ -174,8 +177,8 @@ TReferencePrice PriceForReference(CJob& job, std::int32_t quantity, int timeoutM
 
 // The facts of the sheet machine's lines in the manufacturing copy's Top view, in the order the
 // calculators walk them: each region's length, area, plan size, first and last points, whether it
-// is one circle; the sharp corners; the part's pieces' volumes, its programming points for the
-// machine and its stock.
+// is one circle, whether it is outer, whether it is a tapped hole; the sharp corners; the part's
+// pieces' volumes, its programming points for the machine and its stock.
 void WriteSheetFacts(CJob& job, std::uint8_t code, std::ostream& out) {
   CPart& part = *job.GetPart();
   CCollectionDrawingContainer* drawing = part.GetManufacturingDrawing();
@@ -183,6 +186,8 @@ void WriteSheetFacts(CJob& job, std::uint8_t code, std::ostream& out) {
   if (top == nullptr) return;
   out << "F\tpoints\t" << part.GetProgrammingPoints(drawing, code) << '\n';
   for (const auto& piece : part.Get3DModel(false)) out << "F\tpiece\t" << piece->Volume << '\n';
+  // Whether a hole is tapped is the tapping machine's to say.
+  auto* tap = dynamic_cast<CTap*>(Vellworks->MachineToolByMTT(mtTap));
   const int count = top->GetRegionCount(code);
   for (int k = 0; k < count; ++k) {
     CDrawingPrim* region = top->GetRegion(code, k);
@@ -196,10 +201,11 @@ void WriteSheetFacts(CJob& job, std::uint8_t code, std::ostream& out) {
     const bool hasFirst = head != nullptr && CGraphic::GetDefinedEndPoint(head, 0, first);
     const bool hasLast = tail != nullptr && CGraphic::GetDefinedEndPoint(tail, 1, last);
     CDrawingPrim* only = items == 1 ? region->GetItem(0) : region;
+    const bool circle = dynamic_cast<CCircle*>(only) != nullptr;
     out << "F\tregion\t" << region->GetLength() << '\t' << std::fabs(region->GetArea()) << '\t' << width << '\t'
         << height << '\t' << hasFirst << '\t' << first.x << '\t' << first.y << '\t' << hasLast << '\t' << last.x
-        << '\t' << last.y << '\t' << (dynamic_cast<CCircle*>(only) != nullptr) << '\t'
-        << (top->GetOuterRegionOf(region) == nullptr) << '\n';
+        << '\t' << last.y << '\t' << circle << '\t' << (top->GetOuterRegionOf(region) == nullptr) << '\t'
+        << (circle && tap != nullptr && tap->GetTapCircle(only) != nullptr) << '\n';
   }
   C2DAnalyzer analyzer;
   out << "F\tcorners\t" << analyzer.CountSharpCorners(top, code) << '\n';
@@ -315,6 +321,33 @@ void WriteBendFacts(CJob& job, std::ostream& out) {
   for (CDrawingPrim* line : lines) out << "F\tbend\t" << bender->IsInternalBend(line, top) << '\n';
   out << "F\tblocked\t" << bender->FToolBlocked << '\n';
   out << "F\tbend points\t" << job.GetPart()->GetProgrammingPoints(drawing, mtBending) << '\n';
+}
+
+// The tapping circles of the manufacturing copy's views as the tapper prices them: each one's view,
+// its diameter and thread (type, pitch, whether the thread runs the hole's depth, the length
+// given), and its hole (diameter and machine type; none: 0 and -1); the tapper's programming
+// points.
+void WriteTapFacts(CJob& job, std::ostream& out) {
+  auto* tap = dynamic_cast<CTap*>(Vellworks->MachineToolByMTT(mtTap));
+  CCollectionDrawingContainer* drawing = job.GetPart()->GetManufacturingDrawing();
+  if (tap == nullptr || drawing == nullptr) return;
+  for (int v = 0; v < std::min<int>(drawing->GetCount(), 6); ++v) {
+    auto* view = dynamic_cast<CMachineDrawingContainer*>(drawing->GetContainer(v));
+    for (int i = 0; view != nullptr && i < view->GetRegionCount(mtTap); ++i) {
+      CDrawingPrim* region = view->GetRegion(mtTap, i);
+      CDrawingPrim* first = region != nullptr && region->GetItemsCount() > 0 ? region->GetItem(0) : region;
+      auto* circle = dynamic_cast<CCircle*>(first);
+      CTapParams* params = region != nullptr ? TapParamsOf(region) : nullptr;
+      if (circle == nullptr || params == nullptr) continue;
+      auto* hole = dynamic_cast<CCircle*>(tap->FindHoleForTap(region));
+      out << "F\ttap\t" << v << '\t' << 2 * circle->Radius << '\t' << int(params->Thread.ThreadType) << '\t'
+          << params->Thread.Pitch << '\t' << int(params->FullThread) << '\t' << params->ThreadLength << '\t'
+          << (hole != nullptr ? 2 * hole->Radius : 0.0) << '\t'
+          << (hole != nullptr ? int(hole->GetLineMachineTool()) : -1) << '\n';
+
+    }
+  }
+  out << "F\ttap points\t" << job.GetPart()->GetProgrammingPoints(drawing, mtTap) << '\n';
 }
 
 // The vacuum-formed tray: a negative mold of a rim and a round recess, their walls drafted, and a
@@ -664,5 +697,81 @@ TEST(PriceReferenceInTheProgram, AVacuumMoldedTrayAgreesWithTheDecimalReferenceA
     ASSERT_TRUE(job.GetPart()->UsesMachineType(mtVacMoldDieCut));
     ExpectTheReferenceAgreesAtOneAndTenParts(job, "vacuum-tray", 120000,
                                              [&job](std::ostream& out) { WriteVacMoldFacts(job, out); });
+  });
+}
+
+// A 100 x 60 mm laser plate of stainless steel 304, 1.5 mm thick, with two M6 tapped holes: the
+// laser cuts the outline and leaves the holes' drills for the tapper, which predrills them and
+// threads them through the sheet.
+TEST(PriceReferenceInTheProgram, ATappedLaserPlateAgreesWithTheDecimalReferenceAtOneAndTenParts) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  ToBuildFolder();
+  PlainStart();
+  RunProgram([&] {
+    CMachineDrawingContainer* top = TopView();
+    ASSERT_NE(top, nullptr);
+    MachineRectangle(*top, {0, 0}, {100, 60}, mtLaserCutter);
+    for (double x : {30.0, 70.0}) {
+      ASSERT_NE(top->AddCircleForMachine(mtLaserCutter, true, x, 30, kM6Drill / 2), nullptr);
+      CCircle* thread = top->AddCircleForMachine(mtTap, true, x, 30, kM6Nominal / 2);
+      CTapParams* params = thread != nullptr ? TapParamsOf(thread) : nullptr;
+      ASSERT_NE(params, nullptr);
+      params->Thread.ThreadType = kThreadMetric;
+      params->Thread.NominalDiameter = kM6Nominal;
+      params->Thread.Pitch = 1.0;
+      params->Thread.LastFlag = 1;
+    }
+    CJob& job = *Vellworks->GetJob();
+    GiveJobCustomerAndMaterial(job, 1.5, 2);
+    ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
+    ASSERT_TRUE(job.GetPart()->UsesMachineType(mtTap));
+    ExpectTheReferenceAgreesAtOneAndTenParts(job, "tapped-plate", 120000, [&job](std::ostream& out) {
+      WriteSheetFacts(job, mtLaserCutter, out);
+      WriteTapFacts(job, out);
+    });
+  });
+}
+
+// A 60 x 40 mm plate of aluminium 6061, 6.35 mm thick, with two holes of 6 mm, cut by wire EDM:
+// priced by its cut and its starts in the cheapest stacks, with no preparation.
+TEST(PriceReferenceInTheProgram, AWireEDMPartAgreesWithTheDecimalReferenceAtOneAndTenParts) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  ToBuildFolder();
+  PlainStart();
+  RunProgram([&] {
+    CMachineDrawingContainer* top = TopView();
+    ASSERT_NE(top, nullptr);
+    MachineRectangle(*top, {0, 0}, {60, 40}, mtWireEDM);
+    ASSERT_NE(top->AddCircleForMachine(mtWireEDM, true, 15, 20, 3.0), nullptr);
+    ASSERT_NE(top->AddCircleForMachine(mtWireEDM, true, 45, 20, 3.0), nullptr);
+    CJob& job = *Vellworks->GetJob();
+    GiveJobCustomerAndMaterial(job, 6.35, 1);
+    ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
+    ASSERT_TRUE(job.GetPart()->UsesMachineType(mtWireEDM));
+    ExpectTheReferenceAgreesAtOneAndTenParts(
+        job, "wire-edm-part", 60000, [&job](std::ostream& out) { WriteSheetFacts(job, mtWireEDM, out); });
+  });
+}
+
+// Of the machines the program makes, only those that have a drawing, programming and planning step
+// of their own price it: not the fixed punch's run, the extrusion run, the press brake, the
+// vacuum former, the die-cutting run, the tapper, the wire EDM and the injection press (by their
+// price-file machine types).
+TEST(PriceReferenceInTheProgram, OnlyTheMachinesWithAPreparationStepPriceOne) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  ToBuildFolder();
+  PlainStart();
+  RunProgram([&] {
+    const std::set<std::int32_t> without{3, 5, 10, 11, 16, 18, 19, 26};
+    ASSERT_GT(Vellworks->MTIMachinesCount(), 0);
+    std::set<std::int32_t> seen;
+    for (int i = 0; i < Vellworks->MTIMachinesCount(); ++i) {
+      CMachineTool* machine = Vellworks->MTIMachines(i);
+      if (machine == nullptr || machine->GetMTI() < 0) continue;
+      seen.insert(machine->GetMTI());
+      EXPECT_EQ(machine->MachineOptions.Calculator.PriceSetupJob, without.count(machine->GetMTI()) == 0)
+          << machine->GetMTI() << " " << machine->GetName();
+    }
+    for (std::int32_t mti : without) EXPECT_EQ(seen.count(mti), 1u) << mti << " is made";
   });
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <memory>
 
 #include "drawing/circular.h"
@@ -103,16 +104,16 @@ TEST_F(CNCPunchPriceCalcTest, HitsAndToolsOfHolesAndAnIrregularOutline) {
   turret->Properties[36] = 0.7;
   EXPECT_NEAR(Punch().Time, Hours(hits, 85), 1e-12);
 
-  // The run time is the punching time; the run-time breakdown shows it as "Machining".
+  // The run time is the punching time; the run-time breakdown shows it as "Machining" under
+  // Parameter, the time under Amount, in the columns Qty, Parameter, Unit, Value, Amount.
   CInfoCollection breakdown(kInfoModeFullTree);
   breakdown.AddNode("Run", false, -1);
   EXPECT_NEAR(Calculator().CalcRunTimeInto(&breakdown), Hours(hits, 85), 1e-12);
-  bool machining = false;
-  for (std::int32_t i = 0; i < breakdown.ControlCount(); ++i)
-    if (const CInfoGrid* grid = breakdown.GetControl(i)->Grid())
-      for (std::int32_t row = 0; row < grid->GetRowCount(); ++row)
-        if (grid->GetCell(1, row) == "Machining") machining = true;
-  EXPECT_TRUE(machining);
+  const auto rows = RowsByColumn(breakdown, "Machining");
+  ASSERT_EQ(rows.size(), 1u);
+  const std::map<AnsiString, AnsiString> expected{{"Qty", ""},   {"Parameter", "Machining"}, {"Unit", ""},
+                                                  {"Value", ""}, {"Amount", FormatDuration(Hours(hits, 85))}};
+  EXPECT_EQ(rows[0], expected);
 
   // The machine's specification line shows the hits of the last calculation.
   std::vector<TMachineSpecification> lines;

@@ -2,10 +2,10 @@
 // stacks at the stack's thickness, the remainder at its own), the cheapest stack size within the
 // machine's thickest cut and "MaxStackHeight" (checked against a python3 brute force over every
 // stack size, with numpy.interp for the rates), ties kept at the smaller stack, a part of no
-// thickness cut alone; the component "Cutting cost" by mode; no run time and no handling; the
-// node of the price breakdown with its rows, hints and interpolation memos; the fabricator
-// information's lines for component 261 with the composer's detail switch, and the generic line
-// for every other component.
+// thickness cut alone; the component "Cutting cost" by mode; no run time, no handling and no
+// preparation; the node of the price breakdown with its rows, hints and interpolation memos; the
+// fabricator information's lines for component 261 with the composer's detail switch, and the
+// generic line for every other component.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -262,6 +262,25 @@ TEST_F(WirePriceCalcTest, TheComponentIsDeletedInAPreliminaryRunLeftInTheFourthM
   owner.Quantity = 1;
   RunAfterRun(cmFull);
   EXPECT_NEAR(record.Prices.GetComponent(kWireEDMCuttingComponentId)->Cost.GetTotal(), 0.3 * Rate(2.0), 1e-12);
+}
+
+// The wire is priced by its cut and its starts alone: at a machine with a preparation rate and
+// time the preparation step files an empty cost and writes nothing.
+TEST_F(WirePriceCalcTest, TheWireEDMPricesNoPreparation) {
+  record.Properties = fabMachine;
+  fabMachine->Properties[13] = 14.0;
+  fabMachine->Properties[14] = 20.0;
+  fabMachine->Properties[15] = 0.5;
+  owner.Quantity = 3;
+  pricingJob.OpenInfo();
+  CWireEDMPriceCalc& calculator = Calculator();
+  calculator.BeginCalculation();
+  TMfgCost cost(3);
+  calculator.CalcPreparation(cost);
+  calculator.EndCalculation();
+  EXPECT_EQ(cost.GetTotal(), 0.0);
+  EXPECT_EQ(cost.GetTotalTime(), 0.0);
+  EXPECT_TRUE(pricingJob.ColumnsOf("Drawing, Programming, Planning").empty());
 }
 
 TEST_F(WirePriceCalcTest, TheBreakdownNodeShowsTheStacksRowsTheTotalAndHowTheRatesWereInterpolated) {

@@ -87,6 +87,29 @@ public:
   double ToolChangeTime = -1;
 };
 
+// The rows of a breakdown whose Parameter cell starts with the text, over every grid, each cell
+// under the caption of its column (a column without a caption is "").
+inline std::vector<std::map<AnsiString, AnsiString>> RowsByColumn(const CInfoCollection& info,
+                                                                   const AnsiString& caption) {
+  std::vector<std::map<AnsiString, AnsiString>> found;
+  for (std::int32_t i = 0; i < info.ControlCount(); ++i) {
+    const CInfoGrid* grid = info.GetControl(i)->Grid();
+    if (grid == nullptr) continue;
+    std::int32_t parameter = -1;
+    for (std::int32_t col = 0; col < grid->GetColCount(); ++col)
+      if (grid->GetCell(col, 0) == "Parameter") parameter = col;
+    if (parameter < 0) continue;
+    for (std::int32_t row = 1; row < grid->GetRowCount(); ++row) {
+      if (grid->GetCell(parameter, row).rfind(caption, 0) != 0) continue;
+      std::map<AnsiString, AnsiString> cells;
+      for (std::int32_t col = 0; col < grid->GetColCount(); ++col)
+        cells[grid->GetCell(col, 0)] = grid->GetCell(col, row);
+      found.push_back(cells);
+    }
+  }
+  return found;
+}
+
 class PlainPricingJob : public IPricingJob {
 public:
   PlainPricingJob() {
@@ -135,6 +158,12 @@ public:
         }
     }
     return found;
+  }
+
+  // The rows whose Parameter cell starts with the text, over every grid, each cell under the
+  // caption of its column (so a row written past its columns shows it).
+  std::vector<std::map<AnsiString, AnsiString>> ColumnsOf(const AnsiString& caption) const {
+    return Info != nullptr ? RowsByColumn(*Info, caption) : std::vector<std::map<AnsiString, AnsiString>>{};
   }
 
   CMachineCollectionDrawingContainer Drawing;
