@@ -71,6 +71,9 @@ inline constexpr double kClearanceAboveHome = 15.0;
 // Going down to cut deeper where it has cut already, the tool comes fast only to this far above
 // the deepest level cut at that place; the rest of the way it feeds.
 inline constexpr double kPlungeClearance = 1.0;
+// Fast moves down onto a zone end this far above the top of its line (a blank need not be faced
+// exactly to size); the rest of the way the tool feeds.
+inline constexpr double kRapidClearance = 1.0;
 // A grooving mill's disc goes down and up this far clear of the groove's wall.
 inline constexpr double kGrooveLeadClearance = 0.5;
 // A pass's first lines: back to the machine's reference point in Z alone, from where the tool
@@ -170,14 +173,19 @@ private:
   // Where a grooving mill's disc at the point stands clear of the groove's wall (the groove's
   // depth and kGrooveLeadClearance farther out from it); false for any other zone.
   bool GrooveLeadPoint(CBaseTreatmentZone* zone, const T2DPoint& at, T2DPoint& away) const;
-  // The top of the zone's feature: the highest top among the line's zones of its kind (where its
-  // first layer begins), which no earlier cut needs to have reached.
-  double SafeTop(const CBaseTreatmentZone* zone) const;
+  // The top of the zone's line: the highest top among its zones (a pilot drill's, which starts
+  // above the whole view, aside). Metal may stand that high over any zone of the line until the
+  // line is cut: a hole's clean-up or a groove starts down in the line, below the surface it
+  // opens on, and a pocket's core cut free by its wall may still stand in it.
+  double LineTop(const CBaseTreatmentZone* zone) const;
+  // The lowest a fast move may bring the tool down onto the zone: kRapidClearance above its
+  // line's top.
+  double EntryLevel(const CBaseTreatmentZone* zone) const { return LineTop(zone) + kRapidClearance; }
   // How far the tool may come down fast onto the zone where a line of it begins: to the level the
-  // run's layer before cut there, else to the feature's top.
+  // run's layer before cut there, else to the zone's entry level.
   double DescentLevel(const CBaseTreatmentZone* zone) const;
   // Up from where the tool stands to the clearance plane, leaving the zone: a drill straight up
-  // (fast on the way home), anything else at the idle feed to the zone's top and fast from there.
+  // (fast on the way home), anything else at the idle feed to its line's top and fast from there.
   void RiseFrom(CBaseTreatmentZone* zone, bool home);
   // Where the tool stands after running a line of the zone: its end, down in the metal or up at
   // the clearance plane by the line's colour.

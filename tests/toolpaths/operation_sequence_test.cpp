@@ -605,22 +605,23 @@ TEST_F(NCPrograms, TheWorkedDrillExampleWhole) {
       "N0022 G90G49M19",
       "N0024 M06T01 (dia 3.00mm)",
       "N0026 G0X20.00Y15.00Z40.40F200",
-      "N0028 G0X20.00Y15.00Z0.00F200",
-      "N0030 S1500M03M08G01F4.0X20.00Y15.00Z-7.50",
-      "N0032 G0X20.00Y15.00Z6.00F200",
-      "N0034 G0X20.00Y15.00Z-7.50F200",
-      "N0036 S1500M03M08G01F4.0X20.00Y15.00Z-10.00",
-      "N0038 G0X20.00Y15.00Z40.40F200",
-      "N0040 M09M05G0X-25.40Y-25.40Z40.40F200",
-      "N0042 M00",
-      "N0047 M02"};
+      "N0028 G0X20.00Y15.00Z1.00F200",
+      "N0030 S1500M03M08G01F4.0X20.00Y15.00Z0.00",
+      "N0032 S1500M03M08G01F4.0X20.00Y15.00Z-7.50",
+      "N0034 G0X20.00Y15.00Z6.00F200",
+      "N0036 G0X20.00Y15.00Z-7.50F200",
+      "N0038 S1500M03M08G01F4.0X20.00Y15.00Z-10.00",
+      "N0040 G0X20.00Y15.00Z40.40F200",
+      "N0042 M09M05G0X-25.40Y-25.40Z40.40F200",
+      "N0044 M00",
+      "N0049 M02"};
   const std::vector<std::string> program = sequence.WriteNCProgram();
   EXPECT_EQ(program, expected);
   EXPECT_EQ(sequence.GetNCWordCount(), pass->CountNCWords());
 
   if (!rs274_check::Available()) GTEST_SKIP() << "rs274 is missing: scripts/bootstrap installs linuxcnc-uspace";
   rs274_check::TRewrites rewrites;
-  EXPECT_EQ(rs274_check::CheckProgram(program, {pass}, sequence.Origin, rewrites), 8);
+  EXPECT_EQ(rs274_check::CheckProgram(program, {pass}, sequence.Origin, rewrites), 9);
   EXPECT_EQ(rewrites.OpenHeaderComments, 1);
   EXPECT_EQ(rewrites.NestedPartSizeComments, 1);
   RecordProperty("rewritten_open_header_comments", rewrites.OpenHeaderComments);
