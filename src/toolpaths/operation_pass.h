@@ -19,6 +19,7 @@
 #include "geometry/point.h"
 #include "mill/cut_tool.h"
 #include "millops/treatment_zone.h"
+#include "toolpaths/toolpath_lines.h"
 #include "toolpaths/toolpath_segment.h"
 
 class CGraphic;
@@ -71,9 +72,6 @@ inline constexpr double kClearanceAboveHome = 15.0;
 // Going down to cut deeper where it has cut already, the tool comes fast only to this far above
 // the deepest level cut at that place; the rest of the way it feeds.
 inline constexpr double kPlungeClearance = 1.0;
-// Fast moves down onto a zone end this far above the top of its line (a blank need not be faced
-// exactly to size); the rest of the way the tool feeds.
-inline constexpr double kRapidClearance = 1.0;
 // A grooving mill's disc goes down and up this far clear of the groove's wall.
 inline constexpr double kGrooveLeadClearance = 0.5;
 // A pass's first lines: back to the machine's reference point in Z alone, from where the tool
@@ -178,8 +176,8 @@ private:
   // line is cut: a hole's clean-up or a groove starts down in the line, below the surface it
   // opens on, and a pocket's core cut free by its wall may still stand in it.
   double LineTop(const CBaseTreatmentZone* zone) const;
-  // The lowest a fast move may bring the tool down onto the zone: kRapidClearance above its
-  // line's top.
+  // The lowest a fast move may bring the tool down onto the zone: kRapidClearance
+  // (toolpath_lines.h) above its line's top.
   double EntryLevel(const CBaseTreatmentZone* zone) const { return LineTop(zone) + kRapidClearance; }
   // How far the tool may come down fast onto the zone where a line of it begins: to the level the
   // run's layer before cut there, else to the zone's entry level.
