@@ -87,13 +87,11 @@ bool CMillOperationAssigner::BuildContourZones() {
     if (ops == nullptr || ops->IsDrilledHole()) continue;
 
     if (region == FPartOuterRegion) {
-      // The outline is cut from the face's top: where the part's outline lies lower than what
-      // stands inside it, the stock round the part stands that high too, and a wall begun at the
-      // outline's own height would leave it there (a fin along the outline wherever the step's
-      // roughing did not reach past it).
-      // (AddOuterContour starts the outline's zones there.)
-      const double wall =
-          FContainer->GetFullHeight(FMTT) - std::fabs(FMaxLineHeight - height) + std::max(FMaxLineHeight - height, 0.0);
+      // The outline is cut from the face's top (AddOuterContour starts its zones there), its whole
+      // height: where the part's outline lies lower than what stands inside it, the stock round
+      // the part stands that high too, and a wall begun at the outline's own height would leave it
+      // there (a fin along the outline wherever the step's roughing did not reach past it).
+      const double wall = FContainer->GetFullHeight(FMTT);
       if ((FViewIndex != 0 && FViewIndex != 1) || !IsPartTurned()) {
         COuterContourZone* rough = AddOuterContour(region, ops, false, true, 0, wall);
         if (IsRegularMaterial() && rough->HasTool()) {

@@ -287,7 +287,10 @@ void COperationPass::StepDown(CBaseTreatmentZone* zone, double cutLevel, double 
 
 void COperationPass::BuildLayerRun(int a, int b, CGroup* toolpath) {
   CBaseTreatmentZone* first = GetZone(a);
-  const std::vector<CGraphic*> pattern = MovesOf(toolpath);
+  std::vector<CGraphic*> pattern = MovesOf(toolpath);
+  // The tool comes down where the first cut begins: a link leading there is not run (see
+  // BuildZoneToolpath); it goes with the template.
+  if (pattern.size() > 1 && ColourOf(pattern.front()) != first->GetWorkColor()) pattern.erase(pattern.begin());
   // The tool stands at the feature's top: it goes down to the first layer before cutting.
   if (!pattern.empty() && CurZ > CutZ(first) + kSamePoint)
     AddZMove(first, false, CurZ, CutZ(first), CurX, CurY, Plunge);
