@@ -10,6 +10,7 @@
 #include <cfloat>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -28,7 +29,7 @@ CMillParams* ParamsOf(CDrawingPrim* line) { return dynamic_cast<CMillParams*>(li
 class StockCheckFeatures : public StockCheck {
 protected:
   void SetUp() override {
-    if (!rs274_check::Available()) GTEST_SKIP() << "rs274 is missing: scripts/bootstrap installs linuxcnc-uspace";
+    ASSERT_TRUE(rs274_check::Available()) << "rs274 is missing: scripts/bootstrap installs linuxcnc-uspace";
   }
 
   void NewDesign() {
