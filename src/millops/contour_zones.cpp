@@ -3,6 +3,7 @@
 // largest tool that reaches its corners and fits between its neighbours, never smaller for a
 // vertical wall than the machine wants to contour with ("MinContouringDiam"); a finishing tool
 // too big for the corners is followed by a corner zone with a smaller one.
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <typeinfo>
@@ -86,8 +87,11 @@ bool CMillOperationAssigner::BuildContourZones() {
     if (ops == nullptr || ops->IsDrilledHole()) continue;
 
     if (region == FPartOuterRegion) {
-      const double d = std::fabs(FMaxLineHeight - height);
-      const double wall = FContainer->GetFullHeight(FMTT) - d;
+      // The outline is cut from the face's top (AddOuterContour starts its zones there), its whole
+      // height: where the part's outline lies lower than what stands inside it, the stock round
+      // the part stands that high too, and a wall begun at the outline's own height would leave it
+      // there (a fin along the outline wherever the step's roughing did not reach past it).
+      const double wall = FContainer->GetFullHeight(FMTT);
       if ((FViewIndex != 0 && FViewIndex != 1) || !IsPartTurned()) {
         COuterContourZone* rough = AddOuterContour(region, ops, false, true, 0, wall);
         if (IsRegularMaterial() && rough->HasTool()) {
@@ -118,7 +122,8 @@ COuterContourZone* CMillOperationAssigner::AddOuterContour(CDrawingPrim* region,
                                                            bool finishing, bool principal, double maxDiameter,
                                                            double height) {
   auto* zone = dynamic_cast<COuterContourZone*>(ops->CreateZone(mzOuterContour));
-  zone->TopZ = region->GetLineHeight();
+  // The part's outline from the face's top (see BuildContourZones), any other wall from its own.
+  zone->TopZ = region == FPartOuterRegion ? std::max(FMaxLineHeight, region->GetLineHeight()) : region->GetLineHeight();
   zone->ZoneHeight = height;
   // A user boundary's length is that of its own outline here: the part outline is the boundary.
   zone->ZonePerimeter = region->GetLength();

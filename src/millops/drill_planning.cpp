@@ -24,6 +24,8 @@ namespace {
 
 constexpr double kEps = 1e-9;
 constexpr double kHalfPiValue = kPi / 2;
+// How far a flat tool finishing the wall of a hole through the part goes below the far face.
+constexpr double kThroughAllowance = 0.5;
 
 std::mutex& QueryLock() {
   static std::mutex lock;
@@ -172,10 +174,14 @@ bool CMillOperationAssigner::BuildDrillZones() {
       drill->SetToolpathLength(std::fabs(drill->TopZ - drill->GetBottomZ()));
       if ((std::fabs(diameter - drill->Tool.Diameter) >= 0.01 || !vertical) && !tapped && boreAllowed) {
         SetErrorReport(region, 11, drill->Tool.Diameter);
-        if (auto* bore = dynamic_cast<CVerticalZone*>(AddInnerContour(region, ops, false, diameter, depth))) {
-          bore->FullWidth = 0;
-          bore->SetRadialWidth((diameter - drill->Tool.Diameter) / 2);
-          bore->TopZ = drill->TopZ;
+        // The bore's flat tool breaks through by a small allowance only, not by the drill's
+        // point, which it lacks: from the surface to kThroughAllowance below the far face (the
+        // part's bottom, or where the opposite face's cut begins).
+        const double bore = rim - std::max(region->GetLineHeight(), 0.0) + kThroughAllowance;
+        if (auto* wall = dynamic_cast<CVerticalZone*>(AddInnerContour(region, ops, false, diameter, bore))) {
+          wall->FullWidth = 0;
+          wall->SetRadialWidth((diameter - drill->Tool.Diameter) / 2);
+          wall->TopZ = rim;
         }
       }
     } else {

@@ -129,7 +129,7 @@ bool CMillOperationAssigner::BuildEdgeEffectZones() {
           continue;
         }
         FOperationError.Reset();
-        double limit = GetGrooveToolLimit(region, 0, -1, edgeBottom);
+        double limit = GetGrooveToolLimit(region, 0, kNoGroovePosition, edgeBottom);
         zone->SetMaxToolDiameter(limit);
         const std::vector<CDrawingPrim*> islands = GetRaisedIslands(region, false, edgeBottom);
         auto* circle = dynamic_cast<CCircle*>(region->GetItem(0));
@@ -181,7 +181,7 @@ bool CMillOperationAssigner::BuildEdgeEffectZones() {
           ReportZoneError(zone, cttRoundingMill, nullptr, nullptr, 0, reachOfEdge, 'C', 90, radius, 0, 0, 0, radius, 0);
           continue;
         }
-        double limit = GetGrooveToolLimit(region, 0, -1, edgeBottom);
+        double limit = GetGrooveToolLimit(region, 0, kNoGroovePosition, edgeBottom);
         zone->SetMaxToolDiameter(limit);
         while (ChooseTool(zone, cttRoundingMill, -1, std::fabs(zone->TopZ - zone->GetBottomZ()), "C", kPi / 2, radius, 0,
                           0, 0, radius, limit)) {

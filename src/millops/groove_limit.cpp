@@ -12,6 +12,7 @@
 #include "drawing/kernel/contour_geometry.h"
 #include "drawing/kernel/item_index.h"
 #include "drawing/machine_drawing_container.h"
+#include "foundation/unit_text.h"
 #include "geometry/spatial_index.h"
 #include "millops/mill_operation_params.h"
 #include "millops/operation_assigner.h"
@@ -22,7 +23,6 @@
 namespace {
 
 constexpr double kEps = 1e-9;
-constexpr const char* kGrooveTooLow = "DEBUG MESSAGE: Vertical position of groove is not possible - groove is too low.";
 
 // The regions of the list higher than the height, each once, in the list's order.
 TRegionList HigherThan(const TRegionList& list, double height) {
@@ -46,8 +46,14 @@ double CMillOperationAssigner::GetGrooveToolLimit(CDrawingPrim* region, std::uin
   if (region == nullptr) return result;
   CMillOperationParams* P = OperationsOf(region);
   CDrawingPrim* outline = nullptr;  // the region's outline updated against the walls above it
-  const auto tooLow = [&] {
-    SetZoneError(P, kGrooveTooLow, nullptr, region);
+  // A position below the part's bottom is a position all the same: a groove drawn under a
+  // boss standing on a low floor must not pass as unchecked.
+  const bool positioned = groovePosition != kNoGroovePosition;
+  const auto tooLow = [&](double foot) {
+    SetZoneError(P,
+                 "Selected line groove reaches " + FormatLengthInCurrentUnits(foot - groovePosition, true) +
+                     " below the foot of its wall.\nPlease raise the groove or make it narrower. ",
+                 nullptr, region);
     if (outline != nullptr) FContainer->DeleteRegionGroup(outline);
     return 0.0;
   };
@@ -62,8 +68,10 @@ double CMillOperationAssigner::GetGrooveToolLimit(CDrawingPrim* region, std::uin
       result = drill->Diameter;
       FOperationError = {region, nullptr, 0, DBL_MAX, DBL_MAX, 2};
     }
-    if (drill != nullptr && groovePosition > 0 && groovePosition < drill->TopZ - drill->ZoneHeight - kEps)
-      return tooLow();
+    // (A position of 0 in a drilled hole is not checked.)
+    if (drill != nullptr && positioned && groovePosition != 0 &&
+        groovePosition < drill->TopZ - drill->ZoneHeight - kEps)
+      return tooLow(drill->TopZ - drill->ZoneHeight);
   } else if (P != nullptr && (P->IsRecessedRegion() || P->IsRaisedRegion())) {
     CBaseTreatmentZone* wall = nullptr;
     if (P->IsRecessedRegion()) {
@@ -133,8 +141,8 @@ double CMillOperationAssigner::GetGrooveToolLimit(CDrawingPrim* region, std::uin
       }
       if (smallest < result - kEps) result = smallest;
     }
-    if (groovePosition >= 0 && wall != nullptr && groovePosition < wall->TopZ - wall->ZoneHeight - kEps)
-      return tooLow();
+    if (positioned && wall != nullptr && groovePosition < wall->TopZ - wall->ZoneHeight - kEps)
+      return tooLow(wall->TopZ - wall->ZoneHeight);
   }
 
   const double corner = SmallestCornerOf(outline != nullptr ? outline : region, side);

@@ -58,6 +58,8 @@ inline constexpr int kToolListCount = 9;
 inline constexpr double kSmallestEndMill = 1.499999999;
 inline constexpr const char* kNoMaterialPlanError = "Error: Material is not specified.\nPlease choose Job | Material.";
 inline constexpr const char* kAssigningCaptionFormat = "Assigning operations and tools for %s view...";
+// The groove position that asks GetGrooveToolLimit for no position check.
+inline constexpr double kNoGroovePosition = -DBL_MAX;
 
 // Why the last tool search or size check failed (the values in mm; DBL_MAX: not set).
 struct TOperationErrorInfo {
@@ -293,9 +295,9 @@ public:
   bool PlanStockFacing();
 
   // ---- grooves (groove_limit.cpp)
-  // The largest tool a groove at groovePosition (negative: not checked) in the region's wall
-  // allows, counting regions higher than referenceHeight; DBL_MAX unlimited, 0 when the groove
-  // lies below its wall.
+  // The largest tool a groove at groovePosition (kNoGroovePosition: not checked) in the region's
+  // wall allows, counting regions higher than referenceHeight; DBL_MAX unlimited, 0 when the
+  // groove lies below its wall.
   double GetGrooveToolLimit(CDrawingPrim* region, std::uint8_t kind, double groovePosition, double referenceHeight);
 
   // ---- depth-of-cut layering and tool consolidation of a fabricator machine entry

@@ -283,8 +283,11 @@ void COperationPass::RiseFrom(CBaseTreatmentZone* zone, bool home) {
   if (IsDrillingOperation(zone)) {
     AddZMove(zone, home, CurZ, ClearanceZ, CurX, CurY, IdleZ);
   } else {
-    if (CurZ < zone->TopZ) AddZMove(zone, false, CurZ, zone->TopZ, CurX, CurY, IdleZ);
-    AddZMove(zone, true, std::max(CurZ, zone->TopZ), ClearanceZ, CurX, CurY, IdleZ);
+    // Slowly out of the line: metal up to its top may stand round the tool (the wall of a
+    // drilled hole round a clean-up off its axis, a pocket's core beside a groove).
+    const double top = LineTop(zone);
+    if (CurZ < top) AddZMove(zone, false, CurZ, top, CurX, CurY, IdleZ);
+    AddZMove(zone, true, std::max(CurZ, top), ClearanceZ, CurX, CurY, IdleZ);
   }
   CurZ = ClearanceZ;
 }
@@ -388,10 +391,11 @@ CGroup* COperationPass::BuildToolpath(CMachineDrawingContainer* container) {
         RiseFrom(lastCut, false);
       }
       AddSegment(approach, zone, kSegmentXY, true, ClearanceZ, ClearanceZ, CurX, CurY, IdleXY);
-      // Fast down only to the top of the feature: a zone below its first layer may lie where a
-      // wider tool of that layer left metal standing.
-      AddZMove(zone, true, ClearanceZ, SafeTop(zone), entry.x, entry.y, IdleZ);
-      SetCurrent(entry.x, entry.y, SafeTop(zone));
+      // Fast down only to the entry level above the line's top: a zone below its line's first
+      // zone may lie where metal still stands (a wider tool's leavings, a drilled hole's wall, a
+      // core cut free), and the blank need not be faced exactly to size.
+      AddZMove(zone, true, ClearanceZ, EntryLevel(zone), entry.x, entry.y, IdleZ);
+      SetCurrent(entry.x, entry.y, EntryLevel(zone));
       if (leadIn) {
         AddZMove(zone, false, CurZ, CutZ(zone), entry.x, entry.y, Plunge);
         SetCurrent(entry.x, entry.y, CutZ(zone));
@@ -405,8 +409,12 @@ CGroup* COperationPass::BuildToolpath(CMachineDrawingContainer* container) {
         BuildLayerRun(j, e, toolpath);
       } else {
         e = j + 1;
-        if (!IsHoleOperation(zone) && CurZ > CutZ(zone) + kSamePoint)
+        if (IsHoleOperation(zone)) {
+          // A hole's cycle starts at the zone's top: fed down to it, as a cut.
+          if (CurZ > zone->TopZ + kSamePoint) AddZMove(zone, false, CurZ, zone->TopZ, startX, startY, Cutting);
+        } else if (CurZ > CutZ(zone) + kSamePoint) {
           AddZMove(zone, false, CurZ, CutZ(zone), startX, startY, Plunge);
+        }
         SetCurrent(zone->EndPoint[0], zone->EndPoint[1], CutZ(zone));
         BuildZoneToolpath(zone, toolpath);
       }

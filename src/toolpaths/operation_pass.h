@@ -19,6 +19,7 @@
 #include "geometry/point.h"
 #include "mill/cut_tool.h"
 #include "millops/treatment_zone.h"
+#include "toolpaths/toolpath_lines.h"
 #include "toolpaths/toolpath_segment.h"
 
 class CGraphic;
@@ -173,14 +174,19 @@ private:
   // Where a grooving mill's disc at the point stands clear of the groove's wall (the groove's
   // depth and kGrooveLeadClearance farther out from it); false for any other zone.
   bool GrooveLeadPoint(CBaseTreatmentZone* zone, const T2DPoint& at, T2DPoint& away) const;
-  // The top of the zone's feature: the highest top among the line's zones of its kind (where its
-  // first layer begins), which no earlier cut needs to have reached.
-  double SafeTop(const CBaseTreatmentZone* zone) const;
+  // The top of the zone's line: the highest top among its zones (a pilot drill's, which starts
+  // above the whole view, aside). Metal may stand that high over any zone of the line until the
+  // line is cut: a hole's clean-up or a groove starts down in the line, below the surface it
+  // opens on, and a pocket's core cut free by its wall may still stand in it.
+  double LineTop(const CBaseTreatmentZone* zone) const;
+  // The lowest a fast move may bring the tool down onto the zone: kRapidClearance
+  // (toolpath_lines.h) above its line's top.
+  double EntryLevel(const CBaseTreatmentZone* zone) const { return LineTop(zone) + kRapidClearance; }
   // How far the tool may come down fast onto the zone where a line of it begins: to the level the
-  // run's layer before cut there, else to the feature's top.
+  // run's layer before cut there, else to the zone's entry level.
   double DescentLevel(const CBaseTreatmentZone* zone) const;
   // Up from where the tool stands to the clearance plane, leaving the zone: a drill straight up
-  // (fast on the way home), anything else at the idle feed to the zone's top and fast from there.
+  // (fast on the way home), anything else at the idle feed to its line's top and fast from there.
   void RiseFrom(CBaseTreatmentZone* zone, bool home);
   // Where the tool stands after running a line of the zone: its end, down in the metal or up at
   // the clearance plane by the line's colour.

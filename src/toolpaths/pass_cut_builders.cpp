@@ -101,7 +101,7 @@ void COperationPass::BuildElement(CBaseTreatmentZone* zone, const TMillToolSpeed
   const TColorRef link = zone->GetSlewColor();
   const TColorRef c = ColourOf(line);
   const TColorRef p = PreviousPrim != nullptr ? ColourOf(PreviousPrim) : work;
-  const double top = zone->TopZ, bottom = CutZ(zone);
+  const double top = LineTop(zone), bottom = CutZ(zone);
   if (p != c) {
     if (p == work && c == link) {
       AddZMove(zone, false, bottom, top, s.x, s.y, IdleZ);
@@ -152,7 +152,15 @@ void COperationPass::BuildZoneToolpath(CBaseTreatmentZone* zone, CGroup* toolpat
     Collected.insert(Collected.end(), lines.begin(), lines.end());
     return;
   }
-  for (CGraphic* line : lines) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    CGraphic* line = lines[i];
+    // The pass has brought the tool down where the zone's first cut begins (its start point): a
+    // link leading there (an approach from the rest point) is drawn, not run; run, it would lift
+    // the tool from the bottom at the far end of that link.
+    if (i == 0 && lines.size() > 1 && ColourOf(line) != zone->GetWorkColor()) {
+      Collected.push_back(line);
+      continue;
+    }
     CurrentPrim = line;
     ReversedFlag = false;
     BuildElement(zone, RecordFor(zone, line, true));
@@ -231,11 +239,11 @@ void COperationPass::BuildOuterWallRun(int a, int b, CGroup* toolpath) {
     const T2DPoint start = RunPoint(chain.front(), 0);
     if (ci > 0) {
       CGraphic* linkLine = AddLinkLine(first, first->Tool.Diameter, CurX, CurY, start.x, start.y);
-      AddZMove(first, false, CurZ, first->TopZ, CurX, CurY, IdleZ);
-      AddZMove(first, true, first->TopZ, ClearanceZ, CurX, CurY, IdleZ);
+      AddZMove(first, false, CurZ, LineTop(first), CurX, CurY, IdleZ);
+      AddZMove(first, true, LineTop(first), ClearanceZ, CurX, CurY, IdleZ);
       AddSegment(linkLine, first, kSegmentXY, true, ClearanceZ, ClearanceZ, CurX, CurY, IdleXY);
-      AddZMove(first, true, ClearanceZ, SafeTop(first), start.x, start.y, IdleZ);
-      SetCurrent(start.x, start.y, SafeTop(first));
+      AddZMove(first, true, ClearanceZ, EntryLevel(first), start.x, start.y, IdleZ);
+      SetCurrent(start.x, start.y, EntryLevel(first));
     }
     // The tool stands at the wall's top: it goes down to the first layer before cutting.
     if (CurZ > CutZ(first) + kSamePoint)
@@ -279,7 +287,10 @@ void COperationPass::StepDown(CBaseTreatmentZone* zone, double cutLevel, double 
 
 void COperationPass::BuildLayerRun(int a, int b, CGroup* toolpath) {
   CBaseTreatmentZone* first = GetZone(a);
-  const std::vector<CGraphic*> pattern = MovesOf(toolpath);
+  std::vector<CGraphic*> pattern = MovesOf(toolpath);
+  // The tool comes down where the first cut begins: a link leading there is not run (see
+  // BuildZoneToolpath); it goes with the template.
+  if (pattern.size() > 1 && ColourOf(pattern.front()) != first->GetWorkColor()) pattern.erase(pattern.begin());
   // The tool stands at the feature's top: it goes down to the first layer before cutting.
   if (!pattern.empty() && CurZ > CutZ(first) + kSamePoint)
     AddZMove(first, false, CurZ, CutZ(first), CurX, CurY, Plunge);
@@ -288,7 +299,7 @@ void COperationPass::BuildLayerRun(int a, int b, CGroup* toolpath) {
     PreviousPrim = nullptr;
     T2DPoint layerStart{CurX, CurY};
     // Every layer runs the same lines: where a line begins, the layer before has cut already.
-    RunCutLevel = l > a ? std::min(SafeTop(first), CutZ(GetZone(l - 1)) + kPlungeClearance) : kNoRunCutLevel;
+    RunCutLevel = l > a ? std::min(EntryLevel(first), CutZ(GetZone(l - 1)) + kPlungeClearance) : kNoRunCutLevel;
     // How deep the tool has cut where it stands when the layer ends: down to the layer's bottom
     // where its last line cut, or where its first line cut after going back there; only the
     // feature's top where the layer began or ended above the metal.
@@ -311,7 +322,7 @@ void COperationPass::BuildLayerRun(int a, int b, CGroup* toolpath) {
       StandAfter(layer, copy);
       const bool lastOfLayer = k + 1 == pattern.size();
       // The layer ended above the metal.
-      if (lastOfLayer && CurZ >= ClearanceZ) cutLevel = SafeTop(first);
+      if (lastOfLayer && CurZ >= ClearanceZ) cutLevel = LineTop(first);
       // An open contour goes back to its start above the material before the next layer.
       if (lastOfLayer && l + 1 < b &&
           (std::fabs(CurX - layerStart.x) > kSamePoint || std::fabs(CurY - layerStart.y) > kSamePoint)) {
@@ -319,11 +330,11 @@ void COperationPass::BuildLayerRun(int a, int b, CGroup* toolpath) {
         if (CurZ < ClearanceZ) AddZMove(layer, true, CurZ, ClearanceZ, CurX, CurY, IdleZ);
         AddSegment(back, layer, kSegmentXY, true, ClearanceZ, ClearanceZ, CurX, CurY, IdleXY);
         SetCurrent(layerStart.x, layerStart.y, ClearanceZ);
-        cutLevel = ColourOf(pattern.front()) == layer->GetWorkColor() ? CutZ(layer) : SafeTop(first);
-        // Fast down to the feature's top at least, as onto any zone.
-        if (cutLevel + kPlungeClearance > SafeTop(first)) {
-          AddZMove(layer, true, ClearanceZ, SafeTop(first), CurX, CurY, IdleZ);
-          CurZ = SafeTop(first);
+        cutLevel = ColourOf(pattern.front()) == layer->GetWorkColor() ? CutZ(layer) : LineTop(first);
+        // Fast down to the entry level at least, as onto any zone.
+        if (cutLevel + kPlungeClearance > EntryLevel(first)) {
+          AddZMove(layer, true, ClearanceZ, EntryLevel(first), CurX, CurY, IdleZ);
+          CurZ = EntryLevel(first);
         }
       }
     }
@@ -335,17 +346,16 @@ void COperationPass::BuildLayerRun(int a, int b, CGroup* toolpath) {
   Container->DeleteRegionGroup(toolpath);
 }
 
-double COperationPass::SafeTop(const CBaseTreatmentZone* zone) const {
-  // The feature's top: the highest top of the line's zones of the same kind (its first layer's).
+double COperationPass::LineTop(const CBaseTreatmentZone* zone) const {
   double top = zone->TopZ;
   if (CMillOperationParams* ops = zone->OperationParams)
     for (int i = 0; i < ops->GetZoneCount(); ++i)
       if (CBaseTreatmentZone* other = ops->GetZoneAt(i);
-          other != nullptr && other->GetOperationKind() == zone->GetOperationKind())
+          other != nullptr && other->GetOperationKind() != mzHelperDrill)
         top = std::max(top, other->TopZ);
   return top;
 }
 
 double COperationPass::DescentLevel(const CBaseTreatmentZone* zone) const {
-  return RunCutLevel != kNoRunCutLevel ? RunCutLevel : SafeTop(zone);
+  return RunCutLevel != kNoRunCutLevel ? RunCutLevel : EntryLevel(zone);
 }

@@ -540,7 +540,8 @@ TToolpathMeasure MeasureToolpathMoves(const std::vector<TZoneMove>& moves, TColo
                                       double bottomZ, double topZ, double safeZ) {
   TToolpathMeasure m;
   const double plunge = std::fabs(safeZ - bottomZ);
-  const double height = std::fabs(topZ - bottomZ);
+  // The fed part of a descent: the height and the clearance above it.
+  const double height = std::fabs(topZ - bottomZ) + kRapidClearance;
   TColorRef previous = slewColour;
   for (const TZoneMove& move : moves) {
     const TColorRef colour = move.Colour;
@@ -555,7 +556,7 @@ TToolpathMeasure MeasureToolpathMoves(const std::vector<TZoneMove>& moves, TColo
       if (colour == slewColour && previous == workColour) {
         m.SlewZLength += plunge;  // the retract
       } else {
-        m.SlewZLength += plunge - height;  // the rapid descent to the top, then the feed through the height
+        m.SlewZLength += std::max(plunge - height, 0.0);  // the rapid descent above the top, then the feed
         m.WorkZLength += height;
       }
       ++m.SlewMoves;

@@ -168,9 +168,14 @@ std::vector<CGraphic*> RotatedLoopMoves(const std::vector<CGraphic*>& moves, dou
 CDrawingPrim* RotateToolpathLoop(CMachineDrawingContainer* view, CDrawingPrim* toolpath, double x, double y,
                                  TColorRef workColour);
 
+// Fast moves down onto a zone end this far above the top (a blank need not be faced exactly to
+// size); the rest of the way the tool feeds.
+inline constexpr double kRapidClearance = 1.0;
+
 // The lengths of a finished toolpath (mm) and its counts of moves. Each return to the work
-// colour after slewing (also the first move when it cuts) costs a rapid descent to the top and a
-// feed plunge through the height; each change to slewing after cutting a retract to the safe Z.
+// colour after slewing (also the first move when it cuts) costs a rapid descent to kRapidClearance
+// above the top and a feed plunge from there through the height; each change to slewing after
+// cutting a retract to the safe Z.
 struct TToolpathMeasure {
   double WorkLength = 0.0;
   double SlewXYLength = 0.0;

@@ -490,9 +490,9 @@ TEST_F(ToolLimitsTest, TheRisingRegionsLimitsAnswerAsTheRulesOverTheWholeList) {
       }
       same(ask([&] { return a.GetRisingNeighbourToolLimit(r, true, height); }),
            ask([&] { return a.GetNeighbourToolLimit(r, a.GetRegionsRisingAbove(r, true, height)); }));
-      const Answer groove = ask([&] { return a.GetGrooveToolLimit(r, 0, -1, height); });
+      const Answer groove = ask([&] { return a.GetGrooveToolLimit(r, 0, kNoGroovePosition, height); });
       CPlainScans scans;
-      same(groove, ask([&] { return a.GetGrooveToolLimit(r, 0, -1, height); }));
+      same(groove, ask([&] { return a.GetGrooveToolLimit(r, 0, kNoGroovePosition, height); }));
     }
   EXPECT_GT(limited, 50);
   EXPECT_GT(slopesCounted, 3) << "the comparison must meet walls whose slopes count";
@@ -739,14 +739,14 @@ TEST_F(ToolLimitsTest, TheGrooveLimitOfAHoleABossAndAGrooveBelowItsWall) {
   auto* drill = AddZone<CDrillZone>(hole, mzDrill, kTop, 15);
   drill->Diameter = 6;
   Ops(hole)->FMainKind = mzDrill;
-  EXPECT_NEAR(a.GetGrooveToolLimit(hole, 0, -1, kTop), 5.4, 1e-9);
+  EXPECT_NEAR(a.GetGrooveToolLimit(hole, 0, kNoGroovePosition, kTop), 5.4, 1e-9);
   EXPECT_EQ(Error().Kind, 2);
   EXPECT_NEAR(a.GetGrooveToolLimit(hole, 0, 0, kTop), 5.4, 1e-9) << "position 0 is not checked in a hole";
 
   // A boss 8 mm from a higher one.
   CGroup* boss = Block(20, 20, 40, 40, 25);
   CGroup* higher = Block(48, 20, 70, 40, 30);
-  EXPECT_NEAR(a.GetGrooveToolLimit(boss, 0, -1, kTop), 7.2, 1e-6);
+  EXPECT_NEAR(a.GetGrooveToolLimit(boss, 0, kNoGroovePosition, kTop), 7.2, 1e-6);
   EXPECT_EQ(Error().Kind, 4);
   EXPECT_EQ(Error().Region, boss);
   EXPECT_EQ(Error().SecondRegion, higher);
@@ -756,8 +756,18 @@ TEST_F(ToolLimitsTest, TheGrooveLimitOfAHoleABossAndAGrooveBelowItsWall) {
   CGroup* pocket = Block(100, 20, 140, 60, 10);
   AddZone<CInnerContourZone>(pocket, mzInnerContour, kTop, 10);
   EXPECT_EQ(a.GetGrooveToolLimit(pocket, 0, 5, 10), 0.0);
-  EXPECT_EQ(Ops(pocket)->GetPlannerError(), "DEBUG MESSAGE: Vertical position of groove is not possible - groove is too low.");
+  EXPECT_EQ(Ops(pocket)->GetPlannerError(),
+            "Selected line groove reaches 5.00 mm below the foot of its wall. Please raise the groove or make it "
+            "narrower. ");
   EXPECT_TRUE(a.FErrorReported);
+
+  // Below the part's bottom is below the wall all the same: a boss's groove at -0.5 under a wall
+  // whose foot is at the plate's top.
+  CGroup* low = Block(20, 100, 40, 120, kTop + 5);
+  AddZone<COuterContourZone>(low, mzOuterContour, kTop + 5, 5);
+  EXPECT_EQ(a.GetGrooveToolLimit(low, 0, -0.5, -0.5), 0.0);
+  EXPECT_EQ(Ops(low)->GetPlannerError().rfind("Selected line groove reaches 20.50 mm below", 0), 0u)
+      << Ops(low)->GetPlannerError();
 }
 
 }  // namespace

@@ -29,7 +29,8 @@ const std::vector<std::string> kWorkedDrillLines = {
     "G90G49M19",
     "M06T01 (dia 3.00mm)",
     "G0X20.00Y15.00Z40.40F5080.0",
-    "G0X20.00Y15.00Z0.00F5080.0",
+    "G0X20.00Y15.00Z1.00F5080.0",
+    "S1500M03M08G01F101.6X20.00Y15.00Z0.00",
     "S1500M03M08G01F101.6X20.00Y15.00Z-7.50",
     "G0X20.00Y15.00Z6.00F5080.0",
     "G0X20.00Y15.00Z-7.50F5080.0",
@@ -214,20 +215,22 @@ TEST_F(Passes, BlocksAreWrittenRelativeToTheFacesOrigin) {
 
 // ---------------------------------------------------------------- passes
 
-TEST_F(Passes, TheWorkedDrillPassHoldsItsElevenLines) {
+// The fast move down ends a millimetre above the hole's top: a blank need not be faced exactly to
+// size. The drill feeds that millimetre as a cut.
+TEST_F(Passes, TheWorkedDrillPassHoldsItsThirteenLines) {
   PassOperations* ops = nullptr;
   CCircle* hole = DrilledHole(ops);
   COperationPass& pass = PassOf(Drill(), hole, {0});
   EXPECT_EQ(ops->GetZoneAt(0)->Pass, &pass) << "the zone knows its pass";
   ASSERT_NE(pass.BuildToolpath(&view), nullptr);
   EXPECT_EQ(pass.NCLines, kWorkedDrillLines);
-  EXPECT_EQ(pass.CountNCWords(), 21);
+  EXPECT_EQ(pass.CountNCWords(), 24);
   EXPECT_EQ(pass.GetSegment(0)->Kind, kSegmentToolChange);
   EXPECT_DOUBLE_EQ(pass.GetTime(kPassToolChangeTime), 5.0);
   EXPECT_NEAR(pass.GetTime(kPassTotalTime),
               pass.GetTime(kPassWorkTime) + pass.GetTime(kPassIdleTime) + pass.GetTime(kPassToolChangeTime), 1e-9);
-  EXPECT_NEAR(pass.WorkLength, 10.0, 1e-9) << "the two pecks";
-  EXPECT_NEAR(pass.GetTime(kPassWorkTime), 10 / 25.4 / 4 * 60, 1e-9);
+  EXPECT_NEAR(pass.WorkLength, 11.0, 1e-9) << "the fed millimetre and the two pecks";
+  EXPECT_NEAR(pass.GetTime(kPassWorkTime), 11 / 25.4 / 4 * 60, 1e-9);
   EXPECT_EQ(pass.ToolpathLineCount, pass.ToolpathGroup->GetItemsCount());
   EXPECT_EQ(pass.GetTime(7), 0.0);
   EXPECT_FALSE(pass.AddTime(7, 1.0));
@@ -384,7 +387,7 @@ TEST_F(Passes, ArcsAreCutAtSixTenthsAndPlungesAtHalfTheFeed) {
     CToolpathSegment* s = pass.GetSegment(i);
     if (s->Rapid || s->Kind == kSegmentToolChange) continue;
     if (s->Kind == kSegmentXY) cutFeeds.push_back(s->GetFeed());
-    else if (s->ZFrom == 10 && s->ZTo == 6) plunge = s->GetFeed();
+    else if (s->ZFrom == 11 && s->ZTo == 6) plunge = s->GetFeed();
   }
   EXPECT_EQ(cutFeeds, (std::vector<double>{10.0, 6.0, 10.0}));
   EXPECT_DOUBLE_EQ(plunge, 5.0);
@@ -402,7 +405,8 @@ TEST_F(Passes, ADrillPecksOutItsChipsAndATapTurnsBack) {
   COperationPass& drill = PassOf(Drill(), hole, {0});
   drill.BuildToolpath(&view);
   const double clear = owner.Home.Z + 15;
-  EXPECT_EQ(ZMoves(drill), (std::vector<TZMove>{{clear, 0, true},
+  EXPECT_EQ(ZMoves(drill), (std::vector<TZMove>{{clear, 1, true},
+                                                 {1, 0, false},
                                                  {0, -7.5, false},
                                                  {-7.5, 6, true},
                                                  {6, -7.5, true},
@@ -417,7 +421,8 @@ TEST_F(Passes, ADrillPecksOutItsChipsAndATapTurnsBack) {
   ASSERT_DOUBLE_EQ(thread.GetBottomZ(), -10);
   COperationPass& tapping = PassOf(tap, hole, {1});
   tapping.BuildToolpath(&view);
-  EXPECT_EQ(ZMoves(tapping), (std::vector<TZMove>{{clear, 0, true},
+  EXPECT_EQ(ZMoves(tapping), (std::vector<TZMove>{{clear, 1, true},
+                                                  {1, 0, false},
                                                   {0, -6, false},
                                                   {-6, 0, false},
                                                   {0, -6, false},
@@ -425,11 +430,11 @@ TEST_F(Passes, ADrillPecksOutItsChipsAndATapTurnsBack) {
                                                   {-10, 0, false},
                                                   {0, clear, true}}));
   const std::vector<AnsiString>& nc = tapping.NCLines;
-  ASSERT_GE(nc.size(), 9u);
+  ASSERT_GE(nc.size(), 10u);
   EXPECT_EQ(nc[2], "M06T02 (dia 6.00mm)");
-  EXPECT_EQ(nc[5], "S300M03M08G01F76.2X20.00Y15.00Z-16.00");
-  EXPECT_EQ(nc[6], "S300M04M08G01F76.2X20.00Y15.00Z-10.00") << "out of the thread the spindle turns back";
-  EXPECT_EQ(nc[7], "S300M03M08G01F76.2X20.00Y15.00Z-16.00");
+  EXPECT_EQ(nc[6], "S300M03M08G01F76.2X20.00Y15.00Z-16.00");
+  EXPECT_EQ(nc[7], "S300M04M08G01F76.2X20.00Y15.00Z-10.00") << "out of the thread the spindle turns back";
+  EXPECT_EQ(nc[8], "S300M03M08G01F76.2X20.00Y15.00Z-16.00");
 }
 
 TEST_F(Passes, OuterWallLayersAreCutChainByChainForwardBackwardForward) {

@@ -619,22 +619,23 @@ TEST_F(NCPrograms, TheWorkedDrillExampleWhole) {
       "N0022 G90G49M19",
       "N0024 M06T01 (dia 3.00mm)",
       "N0026 G43H01G0X20.00Y15.00Z40.40F5080.0",
-      "N0028 G0X20.00Y15.00Z0.00F5080.0",
-      "N0030 S1500M03M08G01F101.6X20.00Y15.00Z-7.50",
-      "N0032 G0X20.00Y15.00Z6.00F5080.0",
-      "N0034 G0X20.00Y15.00Z-7.50F5080.0",
-      "N0036 S1500M03M08G01F101.6X20.00Y15.00Z-10.00",
-      "N0038 G0X20.00Y15.00Z40.40F5080.0",
-      "N0040 M09M05G0X-25.40Y-25.40Z40.40F5080.0",
-      "N0042 M00",
-      "N0047 M02"};
+      "N0028 G0X20.00Y15.00Z1.00F5080.0",
+      "N0030 S1500M03M08G01F101.6X20.00Y15.00Z0.00",
+      "N0032 S1500M03M08G01F101.6X20.00Y15.00Z-7.50",
+      "N0034 G0X20.00Y15.00Z6.00F5080.0",
+      "N0036 G0X20.00Y15.00Z-7.50F5080.0",
+      "N0038 S1500M03M08G01F101.6X20.00Y15.00Z-10.00",
+      "N0040 G0X20.00Y15.00Z40.40F5080.0",
+      "N0042 M09M05G0X-25.40Y-25.40Z40.40F5080.0",
+      "N0044 M00",
+      "N0049 M02"};
   const std::vector<std::string> program = sequence.WriteNCProgram();
   EXPECT_EQ(program, expected);
   // The length offset is the program's: the pass's own lines, which the price counts, are as built.
   EXPECT_EQ(sequence.GetNCWordCount(), pass->CountNCWords());
 
   if (!rs274_check::Available()) GTEST_SKIP() << "rs274 is missing: scripts/bootstrap installs linuxcnc-uspace";
-  EXPECT_EQ(rs274_check::CheckProgram(program, {pass}, sequence.Origin), 8);
+  EXPECT_EQ(rs274_check::CheckProgram(program, {pass}, sequence.Origin), 9);
 }
 
 // A drill, a pass whose zone cuts nothing and a wall lifted out of its cut between two stretches:

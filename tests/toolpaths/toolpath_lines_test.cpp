@@ -466,11 +466,12 @@ TEST_F(ToolpathLines, ALoopStartsAtTheCuttingMoveNearestThePoint) {
 }
 
 TEST_F(ToolpathLines, MeasuringADescentPerReturnToCuttingAndARetractPerSlew) {
-  // Work, slew, work; safe Z 50, top 10, bottom 0.
+  // Work, slew, work; safe Z 50, top 10, bottom 0. Each descent is fast to a millimetre above the
+  // top and fed from there.
   CGroup* path = Path({Move(0, 0, 10, 0, kWork), Move(10, 0, 10, 3, kSlew), Move(10, 3, 0, 3, kWork)});
   TToolpathMeasure m = MeasureToolpath(path, kWork, kSlew, 0, 10, 50);
-  EXPECT_DOUBLE_EQ(m.SlewZLength, 40 + 50 + 40);
-  EXPECT_DOUBLE_EQ(m.WorkZLength, 20);
+  EXPECT_DOUBLE_EQ(m.SlewZLength, 39 + 50 + 39);
+  EXPECT_DOUBLE_EQ(m.WorkZLength, 22);
   EXPECT_DOUBLE_EQ(m.WorkLength, 20);
   EXPECT_DOUBLE_EQ(m.SlewXYLength, 3);
   EXPECT_EQ(m.WorkMoves, 2);
@@ -482,8 +483,12 @@ TEST_F(ToolpathLines, MeasuringADescentPerReturnToCuttingAndARetractPerSlew) {
   m = MeasureToolpath(three, kWork, kSlew, 0, 10, 50);
   EXPECT_DOUBLE_EQ(m.SlewXYLength, 3);
   EXPECT_DOUBLE_EQ(m.WorkLength, 1);
-  EXPECT_DOUBLE_EQ(m.SlewZLength, 40 + 40);
-  EXPECT_DOUBLE_EQ(m.WorkZLength, 10 + 10);
+  EXPECT_DOUBLE_EQ(m.SlewZLength, 39 + 39);
+  EXPECT_DOUBLE_EQ(m.WorkZLength, 11 + 11);
+  // A zone at the safe height: its millimetre above is fed all the same.
+  m = MeasureToolpath(path, kWork, kSlew, 0, 50, 50);
+  EXPECT_DOUBLE_EQ(m.SlewZLength, 0 + 50 + 0);
+  EXPECT_DOUBLE_EQ(m.WorkZLength, 51 + 51);
   m = MeasureToolpath(nullptr, kWork, kSlew, 0, 10, 50);
   EXPECT_EQ(m.WorkMoves + m.SlewMoves, 0);
 }

@@ -174,6 +174,7 @@ struct TFace {
   std::vector<std::string> Errors;  // the planner's, per line
   std::vector<std::string> Program;
   std::string Rs274;
+  std::vector<stock_check::TMove> Moves;  // rs274's
   int Passes = 0;
   int Zones = 0;
   int ReferenceMoves = 0;                // rs274's moves of the returns to the reference point
@@ -196,8 +197,9 @@ protected:
   TDraw Draw() { return TDraw{*Top()}; }
 
   // Plans the Top view, sequences it, and runs its program through rs274 and the stock check, the
-  // stock a block round the part outline (margin mm beyond it) as high as the part.
-  TFace Check(double margin = 3.0) {
+  // stock a block round the part outline (margin mm beyond it) as high as the part, or proud mm
+  // higher (a blank not faced to size); the tools by their numbers in the program into *tools.
+  TFace Check(double margin = 3.0, double proud = 0.0, std::map<int, stock_check::TTool>* toolsOut = nullptr) {
     TFace face;
     AluminiumAssigner planner(*Library, &Price, &Design);
     planner.AddMachine(9, 1, 8, 1, 3, 2.5);
@@ -229,6 +231,8 @@ protected:
     const TFacePoint origin = sequence->Origin;
     const stock_check::TCanonical run = stock_check::RunCanonical(face.Program, origin.X, origin.Y, origin.Z);
     face.Rs274 = run.Error;
+    face.Moves = run.Moves;
+    if (toolsOut != nullptr) *toolsOut = tools;
     // The returns to the machine's reference point never go down on the way.
     std::set<int> returns;
     for (const std::string& line : face.Program)
@@ -249,7 +253,7 @@ protected:
     for (const auto& [id, tool] : tools) widest = std::max(widest, tool.Reach());
     const stock_check::CGrid grid(x0 - margin, y0 - margin, x1 + margin, y1 + margin);
     const stock_check::TPart part = stock_check::PartOf(top, grid);
-    stock_check::CStock stock(grid, part, origin.Z);
+    stock_check::CStock stock(grid, part, origin.Z + proud);
     face.Report = stock.Replay(run.Moves, tools);
     stock.CheckEnd(widest + 0.2, face.Report);
     // And on the floors and tops, wherever the face's smallest end mill fits.
