@@ -296,17 +296,21 @@ TEST(MillNCProgramInTheProgram, TheSavedProgramLoadsOnlyCuttingToolsWithTheirLen
     EXPECT_GT(feedMoves, 100);
     EXPECT_EQ(cutting, loaded) << "every tool loaded cuts";
 
-    // The spot drills go into the face they centre on: none lies above the part's top (Z0).
-    int spots = 0;
+    // The spot drills go into the face they centre on: none lies above the part's top (Z0). A spot
+    // is fed down in steps (the approach above the hole first), so its deepest point counts.
+    std::map<std::pair<long, long>, std::pair<double, int>> spots;  // by the hole's place: deepest Z, block
     for (const auto& [id, size] : table) {
       const std::string word = "(id:" + std::string(id < 10 ? "0" : "") + std::to_string(id) + " CENTER DRILL ";
       if (text.find(word) == std::string::npos) continue;
       for (const auto& [block, end] : run.Ends)
         if (end.Tool == id && end.Feed && end.Z < end.FromZ) {
-          ++spots;
-          EXPECT_LT(end.Z, -0.001) << "N" << block << ": the spot ends in the air";
+          const std::pair<long, long> at{std::lround(end.X * 100), std::lround(end.Y * 100)};
+          auto [it, fresh] = spots.try_emplace(at, end.Z, block);
+          if (!fresh && end.Z < it->second.first) it->second = {end.Z, block};
         }
     }
-    EXPECT_GT(spots, 0) << "the sample's holes are spotted";
+    for (const auto& [at, deepest] : spots)
+      EXPECT_LT(deepest.first, -0.001) << "N" << deepest.second << ": the spot ends in the air";
+    EXPECT_GT(spots.size(), 0u) << "the sample's holes are spotted";
   });
 }
