@@ -1,12 +1,13 @@
-// Seeded random whole milled parts (support/whole_part_designs.h), each planned, sequenced,
+// Seeded random whole milled parts 0 to 69 (support/whole_part_designs.h), each planned, sequenced,
 // saved as the NC code view saves it, run by rs274 and replayed on the stock with every tool's
 // real shape in a child process of its own (support/whole_part_check.h, which tells the faults it
-// finds and the tolerances). The suite's parts are split over whole_part_*_test.cpp, each file a
-// test of its own that runs beside the others; it prints how many parts the planner refused and
-// with which messages, and the seeds of the parts that failed, by kind.
+// finds and the tolerances). The suite's 350 parts are split over whole_part_*_test.cpp, 70 to a
+// file, each file a test of its own that runs beside the others; each prints how many of its parts
+// the planner refused and with which messages, and the seeds of the parts that failed, by kind.
 //
 // To look into one part: WHOLE_PART_SEED=<seed> (the file whose range holds it checks it, printing
-// its design and findings), WHOLE_PART_DUMP=<folder> to keep its saved program.
+// its design and findings; a seed beyond the suite's, the test below), WHOLE_PART_DUMP=<folder> to
+// keep its saved program, WHOLE_PART_PROBE="x0,y0,x1,y1" to print the stock along a line.
 // The larger run, started by hand: WHOLE_PART_COUNT=<n> (and WHOLE_PART_FIRST=<seed>, default
 // 100000, beyond the suite's seeds) checks that many more parts in the test below, at most
 // WHOLE_PART_JOBS (1 to 3) at once, e.g.
@@ -19,10 +20,15 @@
 
 namespace whole_part {
 
-TEST_F(WholePartCheck, SeedsZeroToFortyNine) { CheckSeeds(0, 50); }
+TEST_F(WholePartCheck, SeedsZeroToSixtyNine) { CheckSeeds(0, 70); }
 
 TEST_F(WholePartCheck, ASeedRangeStartedByHand) {
   const int count = EnvironmentNumber("WHOLE_PART_COUNT", 0);
+  // One part of such a run, by its seed.
+  if (const int seed = EnvironmentNumber("WHOLE_PART_SEED", -1); count <= 0 && seed >= 350) {
+    CheckSeeds(static_cast<std::uint32_t>(seed), 1);
+    return;
+  }
   if (count <= 0) GTEST_SKIP() << "WHOLE_PART_COUNT=<n> (and WHOLE_PART_FIRST=<seed>) starts it";
   CheckSeeds(static_cast<std::uint32_t>(EnvironmentNumber("WHOLE_PART_FIRST", 100000)), static_cast<std::uint32_t>(count));
 }

@@ -33,7 +33,8 @@
 //
 // Environment: WHOLE_PART_SEED=<n> checks only that seed, printing its design and every finding
 // in full; WHOLE_PART_DUMP=<folder> keeps each checked part's saved program there
-// (part_<seed>.nc) with its description (part_<seed>.txt); WHOLE_PART_TIMEOUT=<s> a part's time
+// (part_<seed>.nc) with its description (part_<seed>.txt), and every part's outcome, a line each
+// (outcomes_<first seed>.tsv); WHOLE_PART_TIMEOUT=<s> a part's time
 // (default 180); WHOLE_PART_JOBS=<n> (1 to 3) parts checked side by side (default 1).
 #pragma once
 
@@ -54,6 +55,7 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <set>
@@ -213,14 +215,33 @@ inline int EnvironmentNumber(const char* name, int otherwise) {
 
 class WholePartCheck : public stock_check_test::StockCheck {
 protected:
-  // Draws, plans, sequences, saves, runs and replays one part, in this process.
-  TOutcome CheckPart(std::uint32_t seed, std::vector<std::string>& description) {
+  // A part drawn in the Top view: its description; size its width, length and height.
+  using TDrawPart = std::function<std::vector<std::string>(TDraw& draw, double size[3])>;
+
+  static TDrawPart Seeded(std::uint32_t seed) {
+    return [seed](TDraw& draw, double size[3]) {
+      CWholePartGenerator generator(draw, seed);
+      std::vector<std::string> lines = generator.Draw();
+      size[0] = generator.Width, size[1] = generator.Length, size[2] = generator.Height;
+      return lines;
+    };
+  }
+
+  // Draws, plans, sequences, saves, runs and replays one part, in this process (the seed names
+  // its files).
+  TOutcome CheckPart(std::uint32_t seed, const TDrawPart& drawPart, std::vector<std::string>& description) {
     TOutcome outcome;
     Design.Clear();
     for (int i = 0; i < 6; ++i) Design.AddContainer();
     TDraw draw = Draw();
-    CWholePartGenerator generator(draw, seed);
-    description = generator.Draw();
+    double size[3] = {0, 0, 0};
+    description = drawPart(draw, size);
+    const char* dump = std::getenv("WHOLE_PART_DUMP");
+    if (dump != nullptr) {
+      std::filesystem::create_directories(dump);
+      std::ofstream lines(std::filesystem::path(dump) / ("part_" + std::to_string(seed) + ".txt"));
+      for (const std::string& line : description) lines << line << "\n";
+    }
 
     stock_check_test::AluminiumAssigner planner(*Library, &Price, &Design);
     planner.AddMachine(9, 1, 8, 1, 3, 2.5);
@@ -232,7 +253,7 @@ protected:
     if (outcome.Refusals.empty() && planner.FErrorReported) outcome.Refusals.push_back("an error reported on no line");
     if (!outcome.Refusals.empty()) return outcome;
 
-    CPartMachine machine(Price, *Library, generator.Width, generator.Length, generator.Height);
+    CPartMachine machine(Price, *Library, size[0], size[1], size[2]);
     CMillOperationSequencer sequencer(&Design, machine);
     sequencer.Build();
     const std::unique_ptr<std::vector<AnsiString>> program = sequencer.GetNCProgram(0);
@@ -244,7 +265,6 @@ protected:
     }
 
     // Saved as the NC code view saves it: the lines it shows, each with a line end.
-    const char* dump = std::getenv("WHOLE_PART_DUMP");
     const std::filesystem::path folder = ScratchFolder();
     std::string text;
     for (const std::string& line : *program) text += (text.empty() ? "" : "\n") + line;
@@ -253,13 +273,9 @@ protected:
       std::istringstream shown(text);
       for (std::string line; std::getline(shown, line);) saved << line << "\n";
     }
-    if (dump != nullptr) {
-      std::filesystem::create_directories(dump);
+    if (dump != nullptr)
       std::filesystem::copy_file(folder / "program.nc", std::filesystem::path(dump) / ("part_" + std::to_string(seed) + ".nc"),
                                  std::filesystem::copy_options::overwrite_existing);
-      std::ofstream lines(std::filesystem::path(dump) / ("part_" + std::to_string(seed) + ".txt"));
-      for (const std::string& line : description) lines << line << "\n";
-    }
 
     // The face's tools: the table rs274 reads (the catalogue's diameter and length of each tool
     // number) and the shapes the replay cuts with.
@@ -392,7 +408,7 @@ protected:
     std::chrono::steady_clock::time_point Start;
   };
 
-  TChild Start(std::uint32_t seed) {
+  TChild Start(std::uint32_t seed, const TDrawPart& drawPart) {
     TChild child;
     child.Seed = seed;
     int fds[2];
@@ -405,7 +421,7 @@ protected:
       std::string text;
       try {
         std::vector<std::string> description;
-        text = CheckPart(seed, description).Serialize();
+        text = CheckPart(seed, drawPart, description).Serialize();
       } catch (const std::exception& e) {
         text = "C\nF\texception\t" + std::string(e.what()) + "\n";
       } catch (...) {
@@ -443,6 +459,24 @@ protected:
     return outcome;
   }
 
+  // One part drawn by the caller, in a child process: its outcome.
+  TOutcome CheckOne(const TDrawPart& drawPart) {
+    TChild child = Start(0, drawPart);
+    if (child.Pid < 0) return {};
+    const int timeout = EnvironmentNumber("WHOLE_PART_TIMEOUT", 180);
+    for (;;) {
+      pollfd poll{child.Fd, POLLIN, 0};
+      ::poll(&poll, 1, 200);
+      if (poll.revents != 0) {
+        char buffer[4096];
+        const ssize_t n = ::read(child.Fd, buffer, sizeof buffer);
+        if (n > 0) child.Text.append(buffer, static_cast<std::size_t>(n));
+        else if (n == 0 || errno != EINTR) return Finish(child, false);
+      }
+      if (std::chrono::steady_clock::now() - child.Start > std::chrono::seconds(timeout)) return Finish(child, true);
+    }
+  }
+
   // The parts of the seeds first to first + count - 1, each in its own child, a few side by side;
   // prints the summary and fails for each kind of fault found, naming the seeds.
   void CheckSeeds(std::uint32_t first, std::uint32_t count) {
@@ -460,7 +494,8 @@ protected:
     std::uint32_t next = first;
     while (next < first + count || !running.empty()) {
       while (running.size() < jobs && next < first + count) {
-        TChild child = Start(next++);
+        TChild child = Start(next, Seeded(next));
+        ++next;
         if (child.Pid < 0) {
           ADD_FAILURE() << "no child for seed " << child.Seed;
           continue;
@@ -516,6 +551,16 @@ protected:
           seedsOf[kind].push_back(seed);
           exampleOf.emplace(kind, "seed " + std::to_string(seed) + ": " + detail);
         }
+    }
+    // Every part's outcome, a line each, beside the dumped programs.
+    if (const char* dump = std::getenv("WHOLE_PART_DUMP"); dump != nullptr) {
+      std::filesystem::create_directories(dump);
+      std::ofstream table(std::filesystem::path(dump) / ("outcomes_" + std::to_string(first) + ".tsv"));
+      for (const auto& [seed, outcome] : outcomes) {
+        for (const std::string& r : outcome.Refusals) table << seed << "\trefused\t" << r << "\n";
+        for (const auto& [kind, detail] : outcome.Faults) table << seed << "\t" << kind << "\t" << detail << "\n";
+        if (outcome.Refusals.empty() && outcome.Faults.empty()) table << seed << "\tsound\t\n";
+      }
     }
     std::printf("whole parts of seeds %u to %u: %zu generated, %d refused by the planner, %d checked, %d failed\n", first,
                 first + count - 1, outcomes.size(), refused, checked, failed);

@@ -160,12 +160,13 @@ private:
         case 0:
         case 4: {  // a rectangular or rounded pocket
           if (area.Top - bottom < 1.5) break;
-          const double a = Uniform(std::min(4.0, room * 0.7), std::min(room, 45.0));
-          const double b = Uniform(std::min(4.0, room * 0.7), std::min(room, 45.0));
+          // Half its sides, so that its corners' disc fits.
+          const double a = Uniform(std::min(4.0, room * 0.5), std::min(room * 0.7, 45.0));
+          const double b = Uniform(std::min(4.0, room * 0.5), std::min(room * 0.7, 45.0));
           const double rho = std::hypot(a, b);
           if (!Place(area, placed, rho, gap, x, y)) break;
-          const double corner = Chance(0.12) ? 0.0 : Uniform(1.6, std::max(1.7, std::min({8.0, a * 0.9, b * 0.9})));
-          const double floor = Floor(area.Top, bottom);
+          const double floor = Floor(area.Top, bottom, 2.5 * std::min(a, b));
+          const double corner = Chance(0.1) ? 0.0 : Corner(area.Top - floor, std::min({8.0, a * 0.9, b * 0.9}));
           D.Polygon({{x - a, y - b}, {x + a, y - b}, {x + a, y + b}, {x - a, y + b}}, corner, floor);
           Note("%s pocket %.2f x %.2f corners R%.2f at (%.2f, %.2f) floor %.2f", corner > 0 ? "rounded" : "square",
                2 * a, 2 * b, corner, x, y, floor);
@@ -181,7 +182,7 @@ private:
           if (!Place(area, placed, r, gap, x, y)) break;
           const bool through = Chance(0.15);
           if (!through && area.Top - bottom < 1.5) break;
-          const double floor = through ? 0.0 : Floor(area.Top, bottom);
+          const double floor = through ? 0.0 : Floor(area.Top, bottom, 2.5 * r);
           CDrawingPrim* line = Chance(0.3) ? static_cast<CDrawingPrim*>(D.OneArc(x, y, r, Uniform(0, 2 * kPi), floor))
                                            : static_cast<CDrawingPrim*>(D.Circle(x, y, r, floor));
           Note("round pocket R%.2f at (%.2f, %.2f) %s", r, x, y, through ? "through" : ("floor " + Number(floor)).c_str());
@@ -205,12 +206,12 @@ private:
         }
         case 2: {  // an L pocket
           if (area.Top - bottom < 1.5) break;
-          const double a = Uniform(std::min(5.0, room * 0.7), std::min(room, 40.0));
+          const double a = Uniform(std::min(5.0, room * 0.5), std::min(room * 0.7, 40.0));
           const double wa = Uniform(std::min(3.0, a * 0.5), a * 0.9), wb = Uniform(std::min(3.0, a * 0.5), a * 0.9);
           const double rho = a * std::sqrt(2.0);
           if (!Place(area, placed, rho, gap, x, y)) break;
-          const double corner = Uniform(1.6, std::max(1.7, std::min({7.0, wa * 0.45, wb * 0.45})));
-          const double floor = Floor(area.Top, bottom);
+          const double floor = Floor(area.Top, bottom, 2.5 * std::min(wa, wb));
+          const double corner = Corner(area.Top - floor, std::min({7.0, wa * 0.45, wb * 0.45}));
           const double x0 = x - a, y0 = y - a, x1 = x + a, y1 = y + a;
           // The L turned a quarter at random: its arms along two sides of the box.
           const int turn = Pick(4);
@@ -246,11 +247,16 @@ private:
   // What a pocket (its floor at area.Top, its rim at rim) holds: islands, a pocket inside it,
   // holes in its floor.
   void Contents(const TArea& area, double rim, int depth, std::vector<TPlaced> placed = {}) {
-    if (Chance(0.45)) {
+    if (Chance(0.6)) {
       const int islands = 1 + Pick(3);
       for (int k = 0; k < islands; ++k) {
-        const double gap = Gap();
-        const double size = Uniform(1.5, std::max(1.6, std::min(9.0, area.Inner() / 2)));
+        // Near the walls and each other: mostly as near as a tool that reaches the floor fits,
+        // at times nearer.
+        const double least = 2 * ToolRadius(rim - area.Top) + 0.2;
+        const double gap = Chance(0.06) ? Uniform(1.5, least)
+                                       : Uniform(least, std::max(least + 0.1, std::min(14.0, area.Inner() * 0.5)));
+        if (area.Inner() - gap < 2.5) continue;
+        const double size = Uniform(1.5, std::max(1.6, std::min(9.0, (area.Inner() - gap) * 0.6)));
         const int shape = Pick(3);
         const double rho = shape == 0 ? size : size * std::sqrt(2.0);
         double x = 0, y = 0;
@@ -289,7 +295,7 @@ private:
     double x = 0, y = 0;
     if (!Place(area, placed, diameter / 2, gap, x, y)) return;
     const int kind = area.Top < 2.5 ? 2 : Pick(3);
-    const double floor = kind == 2 ? 0.0 : Floor(area.Top, 1.0);
+    const double floor = kind == 2 ? 0.0 : Floor(area.Top, 1.0, 4 * diameter);
     CCircle* hole = D.Circle(x, y, diameter / 2, floor);
     auto* params = dynamic_cast<CMillParams*>(hole->GetMachineParams());
     params->FNearSide.WallFlag = kind == 0 ? kHoleBottomDrillShape : kHoleBottomFlat;
@@ -303,20 +309,36 @@ private:
     const double width = Uniform(3.2, 5.5);
     const double into = Uniform(0.5, 4.5);
     double below = 0;
-    if (Chance(0.1)) {
+    if (Chance(0.06)) {
       below = Uniform(std::max(0.3, wallHeight - width + 0.3), wallHeight + 1.5);
     } else {
       if (wallHeight - width < 1.0) return;
       below = Uniform(0.5, wallHeight - width - 0.4);
     }
     D.Groove(line, below, width, into);
-    Note("  groove on its %s wall: %.2f below its top, %.2f wide, %.2f into the metal", pocket ? "" : "boss's", below,
+    Note("  groove on its %s: %.2f below its top, %.2f wide, %.2f into the metal", pocket ? "wall" : "boss's wall", below,
          width, into);
   }
 
-  // A floor below top, at least low above the part's bottom: shallow, middling or deep.
-  double Floor(double top, double low) {
-    const double most = top - low;
+  // The radius of the catalogue's smallest end mill that reaches the depth (its cutting length).
+  static double ToolRadius(double depth) {
+    if (depth <= 12.7) return 3.175 / 2;
+    if (depth <= 19.05) return 6.35 / 2;
+    if (depth <= 31.75) return 12.7 / 2;
+    return 19.05 / 2;
+  }
+  // A pocket's corner radius for its depth: mostly one the end mill that reaches the floor can
+  // turn, at times a tighter one; no more than most.
+  double Corner(double depth, double most) {
+    const double least = ToolRadius(depth) + 0.05;
+    if (Chance(0.06) || most <= least) return Uniform(std::min(1.6, most), std::max(std::min(1.6, most), std::min(least, most)));
+    return Uniform(least, most);
+  }
+
+  // A floor below top, at least low above the part's bottom: shallow, middling or deep, mostly
+  // no deeper than deepest (as deep as its width allows a tool to reach).
+  double Floor(double top, double low, double deepest) {
+    const double most = Chance(0.1) ? top - low : std::min(top - low, std::max(deepest, 1.0));
     if (most <= 0.6) return top - 0.5 * std::max(most, 0.2);
     const double u = Uniform(0, 1);
     const double depth = u < 0.3 ? Uniform(0.5, std::min(3.0, most)) : Uniform(0.5, most);
