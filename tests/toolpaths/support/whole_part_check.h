@@ -35,7 +35,9 @@
 // in full; WHOLE_PART_DUMP=<folder> keeps each checked part's saved program there
 // (part_<seed>.nc) with its description (part_<seed>.txt), and every part's outcome, a line each
 // (outcomes_<first seed>.tsv); WHOLE_PART_TIMEOUT=<s> a part's time
-// (default 180); WHOLE_PART_JOBS=<n> (1 to 3) parts checked side by side (default 1).
+// (default 180); WHOLE_PART_JOBS=<n> (1 to 3) parts checked side by side (default 1);
+// WHOLE_PART_IN_PROCESS=1 with WHOLE_PART_SEED checks the part in the test's own process (for a
+// debugger).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -486,6 +488,13 @@ protected:
       if (seed < first || seed >= first + count) GTEST_SKIP() << "seed " << seed << " is not among this test's";
       first = seed;
       count = 1;
+    }
+    if (count == 1 && EnvironmentNumber("WHOLE_PART_IN_PROCESS", 0) != 0) {
+      // Under a debugger: the part in this process.
+      std::vector<std::string> description;
+      std::map<std::uint32_t, TOutcome> outcomes{{first, CheckPart(first, Seeded(first), description)}};
+      Summarize(first, count, outcomes);
+      return;
     }
     const int timeout = EnvironmentNumber("WHOLE_PART_TIMEOUT", 180);
     const std::size_t jobs = static_cast<std::size_t>(std::clamp(EnvironmentNumber("WHOLE_PART_JOBS", 1), 1, 3));
