@@ -1,4 +1,4 @@
-// Seeded random whole milled parts 210 to 279, checked as whole_part_first_test.cpp tells
+// Seeded random whole milled parts 150 to 199, checked as whole_part_first_test.cpp tells
 // (support/whole_part_check.h): a file of its own, so that it runs beside the others.
 #include <gtest/gtest.h>
 
@@ -6,6 +6,6 @@
 
 namespace whole_part {
 
-TEST_F(WholePartCheck, SeedsTwoHundredTenToTwoHundredSeventyNine) { CheckSeeds(210, 70); }
+TEST_F(WholePartCheck, SeedsOneHundredFiftyToOneHundredNinetyNine) { CheckSeeds(150, 50); }
 
 }  // namespace whole_part

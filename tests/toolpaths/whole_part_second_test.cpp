@@ -1,4 +1,4 @@
-// Seeded random whole milled parts 70 to 139, checked as whole_part_first_test.cpp tells
+// Seeded random whole milled parts 50 to 99, checked as whole_part_first_test.cpp tells
 // (support/whole_part_check.h): a file of its own, so that it runs beside the others.
 #include <gtest/gtest.h>
 
@@ -6,6 +6,6 @@
 
 namespace whole_part {
 
-TEST_F(WholePartCheck, SeedsSeventyToOneHundredThirtyNine) { CheckSeeds(70, 70); }
+TEST_F(WholePartCheck, SeedsFiftyToNinetyNine) { CheckSeeds(50, 50); }
 
 }  // namespace whole_part

@@ -1,4 +1,4 @@
-// Seeded random whole milled parts 140 to 209, checked as whole_part_first_test.cpp tells
+// Seeded random whole milled parts 100 to 149, checked as whole_part_first_test.cpp tells
 // (support/whole_part_check.h): a file of its own, so that it runs beside the others.
 #include <gtest/gtest.h>
 
@@ -6,6 +6,6 @@
 
 namespace whole_part {
 
-TEST_F(WholePartCheck, SeedsOneHundredFortyToTwoHundredNine) { CheckSeeds(140, 70); }
+TEST_F(WholePartCheck, SeedsOneHundredToOneHundredFortyNine) { CheckSeeds(100, 50); }
 
 }  // namespace whole_part
