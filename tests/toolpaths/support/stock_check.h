@@ -59,6 +59,9 @@ constexpr double kTolerance = 0.01;
 // two decimals move a block's ends (half a hundredth each way): a cell's centre counts when it
 // lies farther in.
 constexpr double kSideTolerance = kTolerance + 0.005;
+// An arc written with its radius (R) moves its centre, and so its whole path, by as much again as
+// the R word's own two decimals (half a hundredth).
+constexpr double kArcSideTolerance = kSideTolerance + 0.005;
 constexpr float kAir = -std::numeric_limits<float>::infinity();
 constexpr double kCell = 0.1;
 // The reference point of G28, above the face's origin (mm).
@@ -752,19 +755,20 @@ private:
   // One cell under the tool at the horizontal distance rho with its tip at z.
   void Cell(std::size_t c, int i, int j, double rho, double z, const TTool& tool, const TMove& m, bool& rapidIn,
             bool& partIn, TReport& report) {
+    const double side = m.Arc ? kArcSideTolerance : kSideTolerance;
     const double low = tool.Low(rho);
     if (low == DBL_MAX) return;
     const double surface = z + low;
     const double stock = H[c];
     if (m.Rapid) {
       // Any metal standing higher than the tool's lowest point within its reach (less the tolerance).
-      const double lowIn = tool.Low(rho + kSideTolerance);
+      const double lowIn = tool.Low(rho + side);
       if (lowIn != DBL_MAX && stock > 0 && stock - (z + lowIn) > kTolerance) {
         rapidIn = true;
         report.RapidIntoMetal.Take(stock - (z + lowIn), m.Block, Grid.Cx(i), Grid.Cy(j), tool.Name, tool.Radius - rho);
       }
     } else {
-      const double lowIn = tool.Low(rho + kSideTolerance);
+      const double lowIn = tool.Low(rho + side);
       const float top = Part.Top[c];
       if (lowIn != DBL_MAX && top != kAir && top > 0 && top - (z + lowIn) > kTolerance) {
         bool allowed = false;

@@ -17,19 +17,26 @@
 // - "rapid into metal": a rapid move touched metal still standing (0.01 mm, with any part of the
 //   tool);
 // - "cut into the part": a cutting move entered the finished part by more than 0.01 mm (the
-//   design's heights, drill points under drill-shaped holes, the hollows of grooves);
+//   design's heights, a drill-shaped hole as deep as its drill's tip, the hollows of grooves);
 // - "below the part": a tool's tip went under the part's bottom farther than it may break
-//   through: a drill by its point's length, an end or face mill by 0.5 mm, any other tool not at
-//   all (0.01 mm more for the program's two decimals);
+//   through: a drill by its point's length (a pilot by the point of the drill that follows it on
+//   its axis), an end or face mill (or a reamer or tap) by 0.5 mm, any other tool not at all
+//   (0.01 mm more for the program's two decimals);
 // - "left standing": metal left more than 0.01 mm above the part where the face's widest tool
 //   fits between the walls, or on a floor or top where its smallest end mill fits;
 // - "left in a through hole": metal left above the part's bottom in a through hole where the
 //   face's smallest end mill or drill fits.
 // A part the planner refuses (an error on any line) is counted with its message, not checked.
-// The heightfield's cells are 0.1 mm: a tool's reach is tested at the cells' centres with the
-// tolerance (and half a hundredth more sideways for the program's two decimals, see
-// stock_check.h); what is left is tested where a tool's disc fits half a cell's diagonal clear of
-// the higher metal, so a wall's own cells never count as left.
+// The heightfield's cells are 0.1 mm: a tool's reach is tested at the cells' centres, exactly
+// (each cell's distance from the move), with the tolerance, and sideways half a hundredth more for
+// the program's two decimals (a hundredth more on an arc written with R, whose centre moves with
+// the R word's rounding too; see stock_check.h); height differences are exact (the cells hold
+// floats). What is left is tested where a tool's disc fits half a cell's diagonal clear of the
+// higher metal, so a wall's own cells never count as left, and a freed core (cut round down
+// through the bottom) is a piece of its own, not metal left. Tool shapes: flat end and face mills,
+// bull-nose corners (subtype D), drills with the point of their catalogue angle (120 degrees when
+// none), a centering drill's pointed pilot under its countersink cone, the grooving disc with its
+// thickness and neck.
 //
 // Environment: WHOLE_PART_SEED=<n> checks only that seed, printing its design and every finding
 // in full; WHOLE_PART_DUMP=<folder> keeps each checked part's saved program there
@@ -364,14 +371,24 @@ protected:
     if (report.RapidIntoMetal.Depth > stock_check::kTolerance) outcome.Fault("rapid into metal", where(report.RapidIntoMetal));
     if (report.CutIntoPart.Depth > stock_check::kTolerance) outcome.Fault("cut into the part", where(report.CutIntoPart));
 
-    // Under the part's bottom (height 0).
+    // Under the part's bottom (height 0). A pilot drill may go as deep as the point of the drill
+    // that follows it on its axis.
     {
+      std::map<std::pair<long, long>, double> points;
+      const auto axis = [](const stock_check::TMove& m) {
+        return std::pair<long, long>(std::lround(m.X1 * 100), std::lround(m.Y1 * 100));
+      };
+      for (const stock_check::TMove& m : run.Moves)
+        if (const auto found = tools.find(m.Tool); found != tools.end() && found->second.Kind == stock_check::TTool::kDrill)
+          points[axis(m)] = std::max(points[axis(m)], found->second.Tip);
       stock_check::TFinding below;
       for (const stock_check::TMove& m : run.Moves) {
         const auto found = tools.find(m.Tool);
         if (found == tools.end()) continue;
         const stock_check::TTool& tool = found->second;
-        const double allowed = tool.Kind == stock_check::TTool::kDrill ? tool.Tip : tool.EndMill || tool.Kind == stock_check::TTool::kFlat ? 0.5 : 0.0;
+        const double allowed = tool.Kind == stock_check::TTool::kDrill              ? points[axis(m)]
+                               : tool.EndMill || tool.Kind == stock_check::TTool::kFlat ? 0.5
+                                                                                        : 0.0;
         const double z = std::min(m.Z0, m.Z1);
         if (-z - allowed > stock_check::kTolerance) {
           ++below.Count;
