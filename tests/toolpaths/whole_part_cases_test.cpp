@@ -67,6 +67,35 @@ const TCase kCases[] = {
        d.Rect(0, 0, 60, 60, 18.44);
        LPocket(d, 30, 30, 7.715, 6.60, 6.86, 2, 2.63, 7.16);
      }},
+    {"a flat-bottomed hole as wide as the largest drill",
+     {60, 60, 28.73},
+     [](TDraw& d) {
+       d.Rect(0, 0, 60, 60, 28.73);
+       CCircle* hole = d.Circle(30, 30, 12.7 / 2, 21.44);
+       dynamic_cast<CMillParams*>(hole->GetMachineParams())->FNearSide.WallFlag = kHoleBottomFlat;
+     }},
+    {"a groove reaching below the bottom of a through round pocket",
+     {84, 80, 19.24},
+     [](TDraw& d) {
+       d.Rect(0, 0, 84, 80, 19.24);
+       CCircle* pocket = d.Circle(42, 40, 15.63, 0);
+       d.Groove(pocket, 17.84, 3.84, 4.09);
+     }},
+    {"a groove on a boss that the disc cannot reach inside its pocket",
+     {80, 80, 37.99},
+     [](TDraw& d) {
+       d.Rect(0, 0, 80, 80, 37.99);
+       d.Circle(40, 40, 16.71, 19.98);
+       CCircle* boss = d.Circle(40, 40, 5.07, 37.99);
+       d.Groove(boss, 3.36, 4.54, 4.48);
+     }},
+    {"a square island off the centre of a round pocket",
+     {89.11, 88.01, 24.16},
+     [](TDraw& d) {
+       d.Polygon({{0, 0}, {89.11, 0}, {89.11, 88.01}, {0, 88.01}}, 8.98, 24.16);
+       d.Circle(54.78, 40.74, 11.73, 12.27);
+       d.Rect(54.69 - 3.455, 40.15 - 3.455, 54.69 + 3.455, 40.15 + 3.455, 21.71);
+     }},
     {"a groove deeper than its boss's radius",
      {96.54, 79.06, 15.77},
      [](TDraw& d) {
