@@ -14,8 +14,6 @@
 //   WHOLE_PART_COUNT=2000 WHOLE_PART_JOBS=3 build/tests/test_toolpaths --gtest_filter='*SeedRange*'
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "toolpaths/support/whole_part_check.h"
 
 namespace whole_part {
@@ -30,7 +28,8 @@ TEST_F(WholePartCheck, ASeedRangeStartedByHand) {
     return;
   }
   if (count <= 0) GTEST_SKIP() << "WHOLE_PART_COUNT=<n> (and WHOLE_PART_FIRST=<seed>) starts it";
-  CheckSeeds(static_cast<std::uint32_t>(EnvironmentNumber("WHOLE_PART_FIRST", 100000)), static_cast<std::uint32_t>(count));
+  CheckSeeds(static_cast<std::uint32_t>(EnvironmentNumber("WHOLE_PART_FIRST", 100000)),
+             static_cast<std::uint32_t>(count));
 }
 
 }  // namespace whole_part

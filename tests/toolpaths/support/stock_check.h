@@ -16,8 +16,10 @@
 // it. RealToolOf gives the cutting ends as they are: a drill's point of the angle the catalogue
 // gives (the planner's tip length), a centering drill's pointed pilot under its countersink cone,
 // a bull-nose end mill's corner radius. A blind hole with a drill-shaped bottom is as deep as its
-// drill's tip goes (its floor) and may keep the cone of the drill's point above it. The machine's reference point of G28 lies high above
-// the face (the parameter file given to rs274), as a real machine's does.
+// drill's tip goes (its floor) and may keep the cone of the drill's point above it; a through
+// hole must be open down to the part's bottom wherever a tool fits, but for a core cut free all
+// round. The machine's reference point of G28 lies high above the face (the parameter file given
+// to rs274), as a real machine's does.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -675,7 +677,8 @@ public:
     while (!front.empty()) {
       const std::size_t c = front.back();
       front.pop_back();
-      const int i = static_cast<int>(c % static_cast<std::size_t>(Grid.Nx)), j = static_cast<int>(c / static_cast<std::size_t>(Grid.Nx));
+      const int i = static_cast<int>(c % static_cast<std::size_t>(Grid.Nx));
+      const int j = static_cast<int>(c / static_cast<std::size_t>(Grid.Nx));
       for (const auto& [di, dj] : {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}}) {
         if (i + di < 0 || j + dj < 0 || i + di >= Grid.Nx || j + dj >= Grid.Ny) continue;
         const std::size_t n = Grid.At(i + di, j + dj);

@@ -47,9 +47,8 @@
 // debugger).
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -80,7 +79,7 @@ namespace whole_part {
 
 // The sequencer's machine for a part of the given size.
 class CPartMachine : public SampleSequencerMachine {
-public:
+ public:
   CPartMachine(TCryptIniFile& store, const CCutToolLibrary& tools, double x, double y, double z)
       : SampleSequencerMachine(store, tools, {9}), X(x), Y(y), Z(z) {}
   void GetPartSize(double& x, double& y, double& z) override {
@@ -166,8 +165,10 @@ inline TRun RunSaved(const std::filesystem::path& folder, const std::string& fil
     } else if (line.find("PROGRAM_END") != std::string::npos) {
       run.Ended = true;
     } else if (!std::regex_search(line, quiet) && line != "executing") {
-      if (run.Error.empty()) run.Error = line;
-      else if (run.Error.find('\n') == std::string::npos) run.Error += "\n" + line;
+      if (run.Error.empty())
+        run.Error = line;
+      else if (run.Error.find('\n') == std::string::npos)
+        run.Error += "\n" + line;
     }
   }
   return run;
@@ -175,7 +176,7 @@ inline TRun RunSaved(const std::filesystem::path& folder, const std::string& fil
 
 // What became of one part.
 struct TOutcome {
-  std::vector<std::string> Refusals;                      // the planner's messages
+  std::vector<std::string> Refusals;                        // the planner's messages
   std::vector<std::pair<std::string, std::string>> Faults;  // kind, what and where
   bool Checked = false;
 
@@ -198,8 +199,10 @@ struct TOutcome {
     std::istringstream lines(text);
     std::string line;
     while (std::getline(lines, line)) {
-      if (line == "C") outcome.Checked = true;
-      else if (line.rfind("R\t", 0) == 0) outcome.Refusals.push_back(line.substr(2));
+      if (line == "C")
+        outcome.Checked = true;
+      else if (line.rfind("R\t", 0) == 0)
+        outcome.Refusals.push_back(line.substr(2));
       else if (line.rfind("F\t", 0) == 0) {
         const std::size_t tab = line.find('\t', 2);
         if (tab != std::string::npos) outcome.Faults.emplace_back(line.substr(2, tab - 2), line.substr(tab + 1));
@@ -223,7 +226,7 @@ inline int EnvironmentNumber(const char* name, int otherwise) {
 }
 
 class WholePartCheck : public stock_check_test::StockCheck {
-protected:
+ protected:
   // A part drawn in the Top view: its description; size its width, length and height.
   using TDrawPart = std::function<std::vector<std::string>(TDraw& draw, double size[3])>;
 
@@ -283,7 +286,8 @@ protected:
       for (std::string line; std::getline(shown, line);) saved << line << "\n";
     }
     if (dump != nullptr)
-      std::filesystem::copy_file(folder / "program.nc", std::filesystem::path(dump) / ("part_" + std::to_string(seed) + ".nc"),
+      std::filesystem::copy_file(folder / "program.nc",
+                                 std::filesystem::path(dump) / ("part_" + std::to_string(seed) + ".nc"),
                                  std::filesystem::copy_options::overwrite_existing);
 
     // The face's tools: the table rs274 reads (the catalogue's diameter and length of each tool
@@ -313,7 +317,8 @@ protected:
       for (std::string line; std::getline(shown, line);) {
         if (header && !line.empty() && line[0] == 'O') header = false;
         if (header) continue;
-        for (std::size_t at = line.find("G86"); at != std::string::npos; at = line.find("G86", at)) line.replace(at, 3, "G01");
+        for (std::size_t at = line.find("G86"); at != std::string::npos; at = line.find("G86", at))
+          line.replace(at, 3, "G01");
         mended << line << "\n";
       }
       mended.close();
@@ -368,8 +373,10 @@ protected:
         }
       }
     }
-    if (report.RapidIntoMetal.Depth > stock_check::kTolerance) outcome.Fault("rapid into metal", where(report.RapidIntoMetal));
-    if (report.CutIntoPart.Depth > stock_check::kTolerance) outcome.Fault("cut into the part", where(report.CutIntoPart));
+    if (report.RapidIntoMetal.Depth > stock_check::kTolerance)
+      outcome.Fault("rapid into metal", where(report.RapidIntoMetal));
+    if (report.CutIntoPart.Depth > stock_check::kTolerance)
+      outcome.Fault("cut into the part", where(report.CutIntoPart));
 
     // Under the part's bottom (height 0). A pilot drill may go as deep as the point of the drill
     // that follows it on its axis.
@@ -379,14 +386,15 @@ protected:
         return std::pair<long, long>(std::lround(m.X1 * 100), std::lround(m.Y1 * 100));
       };
       for (const stock_check::TMove& m : run.Moves)
-        if (const auto found = tools.find(m.Tool); found != tools.end() && found->second.Kind == stock_check::TTool::kDrill)
+        if (const auto found = tools.find(m.Tool);
+            found != tools.end() && found->second.Kind == stock_check::TTool::kDrill)
           points[axis(m)] = std::max(points[axis(m)], found->second.Tip);
       stock_check::TFinding below;
       for (const stock_check::TMove& m : run.Moves) {
         const auto found = tools.find(m.Tool);
         if (found == tools.end()) continue;
         const stock_check::TTool& tool = found->second;
-        const double allowed = tool.Kind == stock_check::TTool::kDrill              ? points[axis(m)]
+        const double allowed = tool.Kind == stock_check::TTool::kDrill                  ? points[axis(m)]
                                : tool.EndMill || tool.Kind == stock_check::TTool::kFlat ? 0.5
                                                                                         : 0.0;
         const double z = std::min(m.Z0, m.Z1);
@@ -395,7 +403,8 @@ protected:
           below.Take(-z - allowed, m.Block, m.X1, m.Y1, tool.Name);
         }
       }
-      if (below.Count > 0) outcome.Fault("below the part", below.Text() + " beyond its allowance: `" + block(below.Block) + "`");
+      if (below.Count > 0)
+        outcome.Fault("below the part", below.Text() + " beyond its allowance: `" + block(below.Block) + "`");
     }
 
     double widest = 0, smallestMill = DBL_MAX, smallestFlat = DBL_MAX, smallestOpener = DBL_MAX;
@@ -470,7 +479,8 @@ protected:
       outcome.Fault("hang", "no answer in " + std::to_string(EnvironmentNumber("WHOLE_PART_TIMEOUT", 180)) + " s");
     } else if (WIFSIGNALED(status)) {
       outcome.Checked = true;
-      outcome.Fault("crash", std::string("signal ") + std::to_string(WTERMSIG(status)) + " (" + strsignal(WTERMSIG(status)) + ")");
+      outcome.Fault("crash", std::string("signal ") + std::to_string(WTERMSIG(status)) + " (" +
+                                 strsignal(WTERMSIG(status)) + ")");
     } else if (child.Text.empty()) {
       outcome.Checked = true;
       outcome.Fault("crash", "the child ended (status " + std::to_string(WEXITSTATUS(status)) + ") without an answer");
@@ -489,8 +499,10 @@ protected:
       if (poll.revents != 0) {
         char buffer[4096];
         const ssize_t n = ::read(child.Fd, buffer, sizeof buffer);
-        if (n > 0) child.Text.append(buffer, static_cast<std::size_t>(n));
-        else if (n == 0 || errno != EINTR) return Finish(child, false);
+        if (n > 0)
+          child.Text.append(buffer, static_cast<std::size_t>(n));
+        else if (n == 0 || errno != EINTR)
+          return Finish(child, false);
       }
       if (std::chrono::steady_clock::now() - child.Start > std::chrono::seconds(timeout)) return Finish(child, true);
     }
@@ -537,8 +549,10 @@ protected:
         if (polls[k].revents != 0) {
           char buffer[4096];
           const ssize_t n = ::read(child.Fd, buffer, sizeof buffer);
-          if (n > 0) child.Text.append(buffer, static_cast<std::size_t>(n));
-          else if (n == 0 || errno != EINTR) done = true;
+          if (n > 0)
+            child.Text.append(buffer, static_cast<std::size_t>(n));
+          else if (n == 0 || errno != EINTR)
+            done = true;
         }
         const bool late = std::chrono::steady_clock::now() - child.Start > std::chrono::seconds(timeout);
         if (done || late) {
@@ -588,14 +602,15 @@ protected:
         if (outcome.Refusals.empty() && outcome.Faults.empty()) table << seed << "\tsound\t\n";
       }
     }
-    std::printf("whole parts of seeds %u to %u: %zu generated, %d refused by the planner, %d checked, %d failed\n", first,
-                first + count - 1, outcomes.size(), refused, checked, failed);
+    std::printf("whole parts of seeds %u to %u: %zu generated, %d refused by the planner, %d checked, %d failed\n",
+                first, first + count - 1, outcomes.size(), refused, checked, failed);
     for (const auto& [message, n] : refusals)
       std::printf("  refused %d x (e.g. seed %s): %s\n", n, refusalExample[message].c_str(), message.c_str());
     for (const auto& [kind, seeds] : seedsOf) {
       std::string list;
       for (std::uint32_t s : seeds) list += " " + std::to_string(s);
-      std::printf("  failed %zu x %s:%s\n    e.g. %s\n", seeds.size(), kind.c_str(), list.c_str(), exampleOf[kind].c_str());
+      std::printf("  failed %zu x %s:%s\n    e.g. %s\n", seeds.size(), kind.c_str(), list.c_str(),
+                  exampleOf[kind].c_str());
     }
     if (count == 1 && !outcomes.empty()) {
       Design.Clear();
@@ -611,8 +626,8 @@ protected:
     for (const auto& [kind, seeds] : seedsOf) {
       std::string list;
       for (std::uint32_t s : seeds) list += " " + std::to_string(s);
-      ADD_FAILURE() << seeds.size() << " parts " << kind << " (WHOLE_PART_SEED=<seed> reruns one):" << list << "\n  e.g. "
-                    << exampleOf[kind];
+      ADD_FAILURE() << seeds.size() << " parts " << kind << " (WHOLE_PART_SEED=<seed> reruns one):" << list
+                    << "\n  e.g. " << exampleOf[kind];
     }
   }
 };

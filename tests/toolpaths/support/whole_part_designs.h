@@ -48,9 +48,12 @@ struct TArea {
   // Whether a disc of radius rho at (x, y) lies inside, gap from the walls.
   bool Fits(double x, double y, double rho, double gap) const {
     switch (Kind) {
-      case kDisc: return std::hypot(x - CX, y - CY) + rho + gap <= R;
-      case kL: return InBox(X0, Y0, X1, Y1, 0, x, y, rho + gap) || InBox(BX0, BY0, BX1, BY1, 0, x, y, rho + gap);
-      case kBox: return InBox(X0, Y0, X1, Y1, Corner, x, y, rho + gap);
+      case kDisc:
+        return std::hypot(x - CX, y - CY) + rho + gap <= R;
+      case kL:
+        return InBox(X0, Y0, X1, Y1, 0, x, y, rho + gap) || InBox(BX0, BY0, BX1, BY1, 0, x, y, rho + gap);
+      case kBox:
+        return InBox(X0, Y0, X1, Y1, Corner, x, y, rho + gap);
     }
     return false;
   }
@@ -75,7 +78,7 @@ struct TPlaced {
 };
 
 class CWholePartGenerator {
-public:
+ public:
   CWholePartGenerator(TDraw& draw, std::uint32_t seed) : D(draw), Random(seed * 2654435761u + 170u) {}
 
   // Draws the part; the lines of its description.
@@ -97,10 +100,11 @@ public:
       plateau.X0 = in[0], plateau.Y0 = in[1], plateau.X1 = w - in[2], plateau.Y1 = l - in[3];
       plateau.Corner = Uniform(2, std::min(12.0, std::min(plateau.X1 - plateau.X0, plateau.Y1 - plateau.Y0) / 3));
       plateau.Top = Height;
-      D.Polygon({{plateau.X0, plateau.Y0}, {plateau.X1, plateau.Y0}, {plateau.X1, plateau.Y1}, {plateau.X0, plateau.Y1}},
-                plateau.Corner, Height);
-      Note("plateau %.2f,%.2f-%.2f,%.2f corners R%.2f at %.2f (outline step %.2f)", plateau.X0, plateau.Y0,
-           plateau.X1, plateau.Y1, plateau.Corner, Height, step);
+      D.Polygon(
+          {{plateau.X0, plateau.Y0}, {plateau.X1, plateau.Y0}, {plateau.X1, plateau.Y1}, {plateau.X0, plateau.Y1}},
+          plateau.Corner, Height);
+      Note("plateau %.2f,%.2f-%.2f,%.2f corners R%.2f at %.2f (outline step %.2f)", plateau.X0, plateau.Y0, plateau.X1,
+           plateau.Y1, plateau.Corner, Height, step);
       top = plateau;
     } else {
       Outline(w, l, outlineCorner, Height);
@@ -112,10 +116,12 @@ public:
 
   double Width = 0, Length = 0, Height = 0;
 
-private:
+ private:
   void Outline(double w, double l, double corner, double height) {
-    if (corner > 0) D.Polygon({{0, 0}, {w, 0}, {w, l}, {0, l}}, corner, height);
-    else D.Rect(0, 0, w, l, height);
+    if (corner > 0)
+      D.Polygon({{0, 0}, {w, 0}, {w, l}, {0, l}}, corner, height);
+    else
+      D.Rect(0, 0, w, l, height);
     Note("block %.2f x %.2f x %.2f%s, outline at %.2f", w, l, Height,
          corner > 0 ? (" corners R" + Number(corner)).c_str() : "", height);
   }
@@ -185,7 +191,8 @@ private:
           const double floor = through ? 0.0 : Floor(area.Top, bottom, 2.5 * r);
           CDrawingPrim* line = Chance(0.3) ? static_cast<CDrawingPrim*>(D.OneArc(x, y, r, Uniform(0, 2 * kPi), floor))
                                            : static_cast<CDrawingPrim*>(D.Circle(x, y, r, floor));
-          Note("round pocket R%.2f at (%.2f, %.2f) %s", r, x, y, through ? "through" : ("floor " + Number(floor)).c_str());
+          Note("round pocket R%.2f at (%.2f, %.2f) %s", r, x, y,
+               through ? "through" : ("floor " + Number(floor)).c_str());
           if (Chance(0.35)) Groove(line, area.Top - floor, true);
           if (through) break;
           TArea inner;
@@ -254,7 +261,7 @@ private:
         // at times nearer.
         const double least = 2 * ToolRadius(rim - area.Top) + 0.2;
         const double gap = Chance(0.06) ? Uniform(1.5, least)
-                                       : Uniform(least, std::max(least + 0.1, std::min(14.0, area.Inner() * 0.5)));
+                                        : Uniform(least, std::max(least + 0.1, std::min(14.0, area.Inner() * 0.5)));
         if (area.Inner() - gap < 2.5) continue;
         const double size = Uniform(1.5, std::max(1.6, std::min(9.0, (area.Inner() - gap) * 0.6)));
         const int shape = Pick(3);
@@ -264,7 +271,8 @@ private:
         const double height = Chance(0.5) ? rim : Uniform(area.Top + 0.8, std::max(area.Top + 0.9, rim));
         if (shape == 0) {
           CCircle* c = D.Circle(x, y, size, height);
-          Note("  island R%.2f at (%.2f, %.2f) up to %.2f, %.2f from the nearest wall or island", size, x, y, height, gap);
+          Note("  island R%.2f at (%.2f, %.2f) up to %.2f, %.2f from the nearest wall or island", size, x, y, height,
+               gap);
           if (Chance(0.2)) Groove(c, height - area.Top, false);
         } else if (shape == 1) {
           D.Rect(x - size, y - size, x + size, y + size, height);
@@ -299,8 +307,11 @@ private:
     CCircle* hole = D.Circle(x, y, diameter / 2, floor);
     auto* params = dynamic_cast<CMillParams*>(hole->GetMachineParams());
     params->FNearSide.WallFlag = kind == 0 ? kHoleBottomDrillShape : kHoleBottomFlat;
-    Note("%s hole D%.3f at (%.2f, %.2f)%s", kind == 0 ? "drilled" : kind == 1 ? "flat-bottomed" : "through", diameter, x,
-         y, kind == 2 ? "" : (" floor " + Number(floor)).c_str());
+    Note("%s hole D%.3f at (%.2f, %.2f)%s",
+         kind == 0   ? "drilled"
+         : kind == 1 ? "flat-bottomed"
+                     : "through",
+         diameter, x, y, kind == 2 ? "" : (" floor " + Number(floor)).c_str());
   }
 
   // A groove on a round wall wallHeight high: into the metal round a pocket (outward) or into a
@@ -316,8 +327,8 @@ private:
       below = Uniform(0.5, wallHeight - width - 0.4);
     }
     D.Groove(line, below, width, into);
-    Note("  groove on its %s: %.2f below its top, %.2f wide, %.2f into the metal", pocket ? "wall" : "boss's wall", below,
-         width, into);
+    Note("  groove on its %s: %.2f below its top, %.2f wide, %.2f into the metal", pocket ? "wall" : "boss's wall",
+         below, width, into);
   }
 
   // The radius of the catalogue's smallest end mill that reaches the depth (its cutting length).
@@ -331,7 +342,8 @@ private:
   // turn, at times a tighter one; no more than most.
   double Corner(double depth, double most) {
     const double least = ToolRadius(depth) + 0.05;
-    if (Chance(0.06) || most <= least) return Uniform(std::min(1.6, most), std::max(std::min(1.6, most), std::min(least, most)));
+    if (Chance(0.06) || most <= least)
+      return Uniform(std::min(1.6, most), std::max(std::min(1.6, most), std::min(least, most)));
     return Uniform(least, most);
   }
 
