@@ -10,11 +10,16 @@
 //   walls, and on the part's floors and tops wherever its smallest end mill fits (in the gaps
 //   between islands, and between islands and walls, that a wider tool cannot enter; corners and
 //   slits narrower than that tool may keep metal).
-// Tool shapes from the catalogue's record: end mills, face mills, drills, reamers, taps and
-// centering drills as flat cylinders (the drills' points are not in the catalogue), angular mills
-// as cones on their side angle, rounding mills with their concave radius over the pilot, grooving
-// mills as their disc with the neck above it. The machine's reference point of G28 lies high above
-// the face (the parameter file given to rs274), as a real machine's does.
+// Tool shapes from the catalogue's record (ToolOf): end mills, face mills, drills, reamers, taps
+// and centering drills as flat cylinders, angular mills as cones on their side angle, rounding
+// mills with their concave radius over the pilot, grooving mills as their disc with the neck above
+// it. RealToolOf gives the cutting ends as they are: a drill's point of the angle the catalogue
+// gives (the planner's tip length), a centering drill's pointed pilot under its countersink cone,
+// a bull-nose end mill's corner radius. A blind hole with a drill-shaped bottom is as deep as its
+// drill's tip goes (its floor) and may keep the cone of the drill's point above it; a through
+// hole must be open down to the part's bottom wherever a tool fits, but for a core cut free all
+// round. The machine's reference point of G28 lies high above the face (the parameter file given
+// to rs274), as a real machine's does.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -56,6 +61,9 @@ constexpr double kTolerance = 0.01;
 // two decimals move a block's ends (half a hundredth each way): a cell's centre counts when it
 // lies farther in.
 constexpr double kSideTolerance = kTolerance + 0.005;
+// An arc written with its radius (R) moves its centre, and so its whole path, by as much again as
+// the R word's own two decimals (half a hundredth).
+constexpr double kArcSideTolerance = kSideTolerance + 0.005;
 constexpr float kAir = -std::numeric_limits<float>::infinity();
 constexpr double kCell = 0.1;
 // The reference point of G28, above the face's origin (mm).
@@ -64,22 +72,36 @@ constexpr double kReferenceZ = 150.0;
 // ------------------------------------------------------------------ tools
 
 struct TTool {
-  enum TKind { kFlat, kCone, kRounding, kSlot } Kind = kFlat;
+  enum TKind { kFlat, kCone, kRounding, kSlot, kDrill, kCentre } Kind = kFlat;
   double Radius = 0;       // at the tip: the cutter, the pilot, the disc
   double Upper = 0;        // the widest radius of a cone or a rounding mill; a grooving mill's neck
   double Slope = 0;        // a cone's radial growth per mm of height
-  double Edge = 0;         // a rounding mill's radius
+  double Edge = 0;         // a rounding mill's radius; a bull-nose end mill's corner radius
   double Width = 0;        // a grooving mill's disc
+  double Tip = 0;          // a drill's or a centering drill's pilot's point: its length at Radius
+  double Pilot = 0;        // a centering drill's straight pilot above its point
   bool EndMill = false;    // an end mill, which cuts sideways along walls and clears floors
+  bool Drill = false;      // a drill (which opens through holes)
   std::string Name;
 
   double Reach() const { return std::max(Radius, Upper); }
   // The lowest height above the tip at which the tool's body reaches out to rho; +inf beyond it.
   double Low(double rho) const {
+    if (Kind == kDrill || Kind == kCentre) {
+      if (rho <= Radius) return Radius > 0 ? Tip * rho / Radius : 0.0;
+      if (Kind == kDrill || rho > Upper || Slope <= 0) return DBL_MAX;
+      return Tip + Pilot + (rho - Radius) / Slope;
+    }
+    if (Kind == kFlat && Edge > 0 && rho <= Radius && rho > Radius - Edge) {
+      const double u = rho - (Radius - Edge);
+      return Edge - std::sqrt(std::max(0.0, Edge * Edge - u * u));
+    }
     if (rho <= Radius) return 0.0;
     switch (Kind) {
       case kFlat:
-      case kSlot: return DBL_MAX;
+      case kSlot:
+      case kDrill:
+      case kCentre: return DBL_MAX;
       case kCone: return rho <= Upper && Slope > 0 ? (rho - Radius) / Slope : DBL_MAX;
       case kRounding: {
         if (rho > Upper) return DBL_MAX;
@@ -117,6 +139,41 @@ inline TTool ToolOf(const ctCutToolParams& t) {
     default: break;
   }
   if (tool.Kind == TTool::kFlat) tool.Upper = tool.Radius;
+  return tool;
+}
+
+// The tip length of a drill's point: the catalogue's AddDimension is the angle of its flanks to
+// the horizontal, 30 degrees (a 120 degree point) when the record gives none.
+inline double DrillPointLength(double diameter, double angle) {
+  if (!(angle > 1e-9) || angle >= 89.999999999) angle = 30.0;
+  return std::tan(angle * std::numbers::pi / 180.0) * diameter / 2;
+}
+
+// The tool with the shape of its cutting end: a drill's point; a centering drill's pilot, pointed
+// as a drill and as long as it is wide (the catalogue gives neither), under the countersink cone
+// of its side angle; a bull-nose end mill's corner radius (subtype D). The others as ToolOf.
+inline TTool RealToolOf(const ctCutToolParams& t) {
+  TTool tool = ToolOf(t);
+  tool.Drill = t.ToolType == cttDrill;
+  switch (t.ToolType) {
+    case cttDrill:
+      tool.Kind = TTool::kDrill;
+      tool.Tip = DrillPointLength(t.Diameter, t.AddDimension);
+      tool.Upper = tool.Radius;
+      break;
+    case cttCenteringDrill:
+      tool.Kind = TTool::kCentre;
+      tool.Tip = DrillPointLength(t.Diameter, 0.0);
+      tool.Pilot = t.Diameter;
+      tool.Upper = std::max(tool.Radius, t.UpperToolDiameter / 2);
+      tool.Slope = t.Angle > 0 && t.Angle < 89.999 ? 1.0 / std::tan(t.Angle * std::numbers::pi / 180.0) : 0.0;
+      if (tool.Slope <= 0) tool.Upper = tool.Radius;
+      break;
+    case cttEndMill:
+      if (t.ToolSubType == 'D' && t.AddDimension > 0) tool.Edge = std::min(t.AddDimension, tool.Radius);
+      break;
+    default: break;
+  }
   return tool;
 }
 
@@ -362,15 +419,20 @@ inline void SquaredCellDistances(std::vector<double>& f, int nx, int ny) {
 struct TPart {
   explicit TPart(const CGrid& grid)
       : Top(grid.Size(), kAir), GapLow(grid.Size(), std::nanf("")), GapHigh(grid.Size(), std::nanf("")),
-        WallDistance(grid.Size(), FLT_MAX) {}
+        WallDistance(grid.Size(), FLT_MAX), InOutline(grid.Size(), 0), Keep(grid.Size(), 0.0f) {}
   std::vector<float> Top, GapLow, GapHigh, WallDistance;
   std::vector<double> Levels;  // the heights the part's floors and tops stand at, above its bottom
+  std::vector<char> InOutline;  // within the part's outermost outline (its through holes too)
+  std::vector<float> Keep;      // metal that may stay above the part: a drill's point's cone
 };
 
 // The part of the view's mill regions (type 0) and tapping circles (type 10): each region's
 // height over its area, smaller regions over larger ones; a tapping circle as deep as the hole
 // it taps; chamfers and roundings of top edges and the hollows of grooves on the metal's side of
-// their lines. The part's bottom is at height 0: a region at 0 or below is a hole through it.
+// their lines. The part's bottom is at height 0: a region at 0 or below is a hole through it. A
+// blind round hole with a drill-shaped bottom (nothing inside it) may keep its drill's point's
+// cone above its floor, the point's tip at the floor: 120 degrees (the point the planner takes
+// when the catalogue gives none) over the hole's circle.
 inline TPart PartOf(CMachineDrawingContainer& view, const CGrid& grid) {
   TPart part(grid);
   std::vector<TOutline> outlines;
@@ -415,9 +477,36 @@ inline TPart PartOf(CMachineDrawingContainer& view, const CGrid& grid) {
       for (std::size_t k = 0; k + 1 < xs.size(); k += 2) {
         const int i0 = std::max(0, static_cast<int>(std::ceil((xs[k] - grid.X0) / kCell - 0.5)));
         const int i1 = std::min(grid.Nx - 1, static_cast<int>(std::floor((xs[k + 1] - grid.X0) / kCell - 0.5)));
-        for (int i = i0; i <= i1; ++i) part.Top[grid.At(i, j)] = height;
+        for (int i = i0; i <= i1; ++i) {
+          part.Top[grid.At(i, j)] = height;
+          if (&o == &outlines.front()) part.InOutline[grid.At(i, j)] = 1;
+        }
       }
     }
+  }
+  // The drill's point in a blind drill-shaped hole: a recess of one circle, smaller than the
+  // region round it, with no region inside it.
+  for (const TOutline& o : outlines) {
+    auto* circle = dynamic_cast<CCircle*>(o.Region);
+    auto* params = circle != nullptr ? dynamic_cast<CMillParams*>(circle->GetMachineParams()) : nullptr;
+    if (params == nullptr || params->FNearSide.WallFlag != kHoleBottomDrillShape || o.Height <= 0) continue;
+    double around = -DBL_MAX, aroundArea = DBL_MAX;
+    bool inner = false;
+    for (const TOutline& other : outlines) {
+      if (&other == &o) continue;
+      if (other.Area > o.Area && other.Area < aroundArea && Inside(other.Points, circle->PositionX, circle->PositionY)) {
+        aroundArea = other.Area;
+        around = other.Height;
+      }
+      if (other.Area < o.Area && Inside(o.Points, other.Points[0].x, other.Points[0].y)) inner = true;
+    }
+    if (inner || around <= o.Height + 1e-9) continue;
+    const double r = circle->Radius, slope = std::tan(std::numbers::pi / 6);
+    grid.ForBox(circle->PositionX - r, circle->PositionY - r, circle->PositionX + r, circle->PositionY + r,
+                [&](int i, int j, std::size_t c) {
+                  const double rho = std::hypot(grid.Cx(i) - circle->PositionX, grid.Cy(j) - circle->PositionY);
+                  if (rho < r && std::fabs(part.Top[c] - o.Height) < 1e-4) part.Keep[c] = static_cast<float>(rho * slope);
+                });
   }
   // How far each cell lies from the nearest line: the cells the lines pass through, then an exact
   // distance transform of the grid (cell centre to cell centre, within half a cell's diagonal).
@@ -542,7 +631,7 @@ public:
       for (int i = 0; i < Grid.Nx; ++i) {
         const std::size_t c = Grid.At(i, j);
         if (Part.Top[c] == kAir || Part.WallDistance[c] <= band) continue;
-        const double left = H[c] - Part.Top[c];
+        const double left = H[c] - Part.Top[c] - Part.Keep[c];
         if (left > kTolerance) {
           ++report.LeftStanding.Count;
           report.LeftStanding.Take(left, 0, Grid.Cx(i), Grid.Cy(j), "the end");
@@ -553,59 +642,54 @@ public:
   // The metal left above the part's flat floors and tops where an end mill of the given radius
   // fits: on every cell of such a level that a disc of the radius covers without touching metal
   // of the part standing higher (a tool that small clears the gaps between islands and walls that
-  // a wider one cannot enter; only corners and slits narrower than it may keep metal).
-  void CheckEndWhereFits(double radius, TReport& report) const {
-    const int reach = static_cast<int>(std::ceil(radius / kCell)) + 2;
+  // a wider one cannot enter; only corners and slits narrower than it may keep metal). A tool
+  // with a rounded corner leaves its corner's fillet: covered counts from the axis only as far as
+  // its flat (the radius when not given).
+  void CheckEndWhereFits(double radius, TReport& report, double covered = -1) const {
+    if (covered < 0) covered = radius;
     for (const double level : Part.Levels) {
       if (level >= Highest - kTolerance) continue;  // the stock's top: nothing to take off
-      const auto onLevel = [&](std::size_t c) {
-        return Part.Top[c] != kAir && std::fabs(Part.Top[c] - level) < 1e-4 && H[c] - Part.Top[c] > kTolerance;
-      };
-      int i0 = Grid.Nx, j0 = Grid.Ny, i1 = -1, j1 = -1;
-      for (int j = 0; j < Grid.Ny; ++j)
-        for (int i = 0; i < Grid.Nx; ++i)
-          if (onLevel(Grid.At(i, j))) {
-            i0 = std::min(i0, i), i1 = std::max(i1, i), j0 = std::min(j0, j), j1 = std::max(j1, j);
-          }
-      if (i1 < 0) continue;
-      // The box of the metal left and the discs that may reach it.
-      i0 = std::max(0, i0 - 2 * reach), j0 = std::max(0, j0 - 2 * reach);
-      i1 = std::min(Grid.Nx - 1, i1 + 2 * reach), j1 = std::min(Grid.Ny - 1, j1 + 2 * reach);
-      const int nx = i1 - i0 + 1, ny = j1 - j0 + 1;
-      const auto at = [nx](int i, int j) { return static_cast<std::size_t>(j) * static_cast<std::size_t>(nx) + i; };
-      // Where a disc's centre may stand: farther than the radius from every cell of higher metal
-      // (half a cell's diagonal more, for the metal's edge within the cell), the cells a line of
-      // the higher metal passes through counted as metal: a sharp corner's tip is thinner than
-      // a cell and fills none.
-      const auto higher = [&](int i, int j) {
-        return i >= 0 && j >= 0 && i < Grid.Nx && j < Grid.Ny && Part.Top[Grid.At(i, j)] > level + kTolerance;
-      };
-      const auto metal = [&](int i, int j) {
-        if (higher(i, j)) return true;
-        if (Part.WallDistance[Grid.At(i, j)] > 0) return false;
-        for (int dj = -1; dj <= 1; ++dj)
-          for (int di = -1; di <= 1; ++di)
-            if (higher(i + di, j + dj)) return true;
-        return false;
-      };
-      std::vector<double> f(static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny), 1e18);
-      for (int j = 0; j < ny; ++j)
-        for (int i = 0; i < nx; ++i)
-          if (metal(i0 + i, j0 + j)) f[at(i, j)] = 0;
-      SquaredCellDistances(f, nx, ny);
-      const double clear = (radius + kCell * 0.71) / kCell;
-      for (double& d : f) d = d > clear * clear ? 0 : 1e18;
-      // The cells those discs cover.
-      SquaredCellDistances(f, nx, ny);
-      const double covered = radius / kCell;
-      for (int j = 0; j < ny; ++j)
-        for (int i = 0; i < nx; ++i) {
-          const std::size_t c = Grid.At(i0 + i, j0 + j);
-          if (!onLevel(c) || Part.WallDistance[c] <= 0 || f[at(i, j)] > covered * covered) continue;
-          ++report.LeftStanding.Count;
-          report.LeftStanding.Take(H[c] - Part.Top[c], 0, Grid.Cx(i0 + i), Grid.Cy(j0 + j), "the end");
-        }
+      LeftWhereFits(
+          radius, covered,
+          [&](std::size_t c) {
+            return Part.Top[c] != kAir && std::fabs(Part.Top[c] - level) < 1e-4 &&
+                   H[c] - Part.Top[c] - Part.Keep[c] > kTolerance;
+          },
+          [&](std::size_t c) { return Part.Top[c] > level + kTolerance; }, report);
     }
+  }
+
+  // The metal left in the part's through holes wherever a tool of the given radius fits in them:
+  // nothing may stand above the part's bottom there that still hangs on the part (a core the
+  // tools cut free all round, down through the bottom, comes out as a piece of its own).
+  void CheckHolesOpen(double radius, TReport& report) const {
+    std::vector<char> attached(H.size(), 0);
+    std::vector<std::size_t> front;
+    for (std::size_t c = 0; c < H.size(); ++c)
+      if (Part.Top[c] != kAir && H[c] > kTolerance) {
+        attached[c] = 1;
+        front.push_back(c);
+      }
+    while (!front.empty()) {
+      const std::size_t c = front.back();
+      front.pop_back();
+      const int i = static_cast<int>(c % static_cast<std::size_t>(Grid.Nx));
+      const int j = static_cast<int>(c / static_cast<std::size_t>(Grid.Nx));
+      for (const auto& [di, dj] : {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}}) {
+        if (i + di < 0 || j + dj < 0 || i + di >= Grid.Nx || j + dj >= Grid.Ny) continue;
+        const std::size_t n = Grid.At(i + di, j + dj);
+        if (attached[n] == 0 && H[n] > kTolerance) {
+          attached[n] = 1;
+          front.push_back(n);
+        }
+      }
+    }
+    LeftWhereFits(
+        radius, radius,
+        [&](std::size_t c) {
+          return Part.Top[c] == kAir && Part.InOutline[c] != 0 && H[c] > kTolerance && attached[c] != 0;
+        },
+        [&](std::size_t c) { return Part.Top[c] != kAir || Part.InOutline[c] == 0; }, report);
   }
 
   const CGrid& Grid;
@@ -615,22 +699,75 @@ public:
   double Highest;
 
 private:
+  // Counts the cells where metal is left (left) that a disc of the radius covers, within covered
+  // of its axis, wherever the disc fits without touching the part's higher metal (higher).
+  template <typename Left, typename Higher>
+  void LeftWhereFits(double radius, double covered, Left left, Higher higherAt, TReport& report) const {
+    const int reach = static_cast<int>(std::ceil(radius / kCell)) + 2;
+    int i0 = Grid.Nx, j0 = Grid.Ny, i1 = -1, j1 = -1;
+    for (int j = 0; j < Grid.Ny; ++j)
+      for (int i = 0; i < Grid.Nx; ++i)
+        if (left(Grid.At(i, j))) {
+          i0 = std::min(i0, i), i1 = std::max(i1, i), j0 = std::min(j0, j), j1 = std::max(j1, j);
+        }
+    if (i1 < 0) return;
+    // The box of the metal left and the discs that may reach it.
+    i0 = std::max(0, i0 - 2 * reach), j0 = std::max(0, j0 - 2 * reach);
+    i1 = std::min(Grid.Nx - 1, i1 + 2 * reach), j1 = std::min(Grid.Ny - 1, j1 + 2 * reach);
+    const int nx = i1 - i0 + 1, ny = j1 - j0 + 1;
+    const auto at = [nx](int i, int j) { return static_cast<std::size_t>(j) * static_cast<std::size_t>(nx) + i; };
+    // Where a disc's centre may stand: farther than the radius from every cell of higher metal
+    // (half a cell's diagonal more, for the metal's edge within the cell), the cells a line of
+    // the higher metal passes through counted as metal: a sharp corner's tip is thinner than
+    // a cell and fills none.
+    const auto higher = [&](int i, int j) {
+      return i >= 0 && j >= 0 && i < Grid.Nx && j < Grid.Ny && higherAt(Grid.At(i, j));
+    };
+    const auto metal = [&](int i, int j) {
+      if (higher(i, j)) return true;
+      if (Part.WallDistance[Grid.At(i, j)] > 0) return false;
+      for (int dj = -1; dj <= 1; ++dj)
+        for (int di = -1; di <= 1; ++di)
+          if (higher(i + di, j + dj)) return true;
+      return false;
+    };
+    std::vector<double> f(static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny), 1e18);
+    for (int j = 0; j < ny; ++j)
+      for (int i = 0; i < nx; ++i)
+        if (metal(i0 + i, j0 + j)) f[at(i, j)] = 0;
+    SquaredCellDistances(f, nx, ny);
+    const double clear = (radius + kCell * 0.71) / kCell;
+    for (double& d : f) d = d > clear * clear ? 0 : 1e18;
+    // The cells those discs cover.
+    SquaredCellDistances(f, nx, ny);
+    const double within = covered / kCell;
+    for (int j = 0; j < ny; ++j)
+      for (int i = 0; i < nx; ++i) {
+        const std::size_t c = Grid.At(i0 + i, j0 + j);
+        if (!left(c) || Part.WallDistance[c] <= 0 || f[at(i, j)] > within * within) continue;
+        ++report.LeftStanding.Count;
+        const double bottom = Part.Top[c] == kAir ? 0.0 : Part.Top[c];
+        report.LeftStanding.Take(H[c] - bottom - Part.Keep[c], 0, Grid.Cx(i0 + i), Grid.Cy(j0 + j), "the end");
+      }
+  }
+
   // One cell under the tool at the horizontal distance rho with its tip at z.
   void Cell(std::size_t c, int i, int j, double rho, double z, const TTool& tool, const TMove& m, bool& rapidIn,
             bool& partIn, TReport& report) {
+    const double side = m.Arc ? kArcSideTolerance : kSideTolerance;
     const double low = tool.Low(rho);
     if (low == DBL_MAX) return;
     const double surface = z + low;
     const double stock = H[c];
     if (m.Rapid) {
       // Any metal standing higher than the tool's lowest point within its reach (less the tolerance).
-      const double lowIn = tool.Low(rho + kSideTolerance);
+      const double lowIn = tool.Low(rho + side);
       if (lowIn != DBL_MAX && stock > 0 && stock - (z + lowIn) > kTolerance) {
         rapidIn = true;
         report.RapidIntoMetal.Take(stock - (z + lowIn), m.Block, Grid.Cx(i), Grid.Cy(j), tool.Name, tool.Radius - rho);
       }
     } else {
-      const double lowIn = tool.Low(rho + kSideTolerance);
+      const double lowIn = tool.Low(rho + side);
       const float top = Part.Top[c];
       if (lowIn != DBL_MAX && top != kAir && top > 0 && top - (z + lowIn) > kTolerance) {
         bool allowed = false;

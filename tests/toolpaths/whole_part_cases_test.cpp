@@ -1,0 +1,125 @@
+// Whole parts that each showed one kind of fault of the seeded whole-part check, drawn by hand
+// in a few lines (support/whole_part_check.h checks each in a child process as it checks the
+// seeded parts): each must be planned without a crash and cut soundly, or refused with a message.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "toolpaths/support/whole_part_check.h"
+
+namespace whole_part {
+namespace {
+
+struct TCase {
+  const char* Name;
+  double Size[3];
+  std::function<void(TDraw&)> Draw;
+};
+
+// An L pocket of the whole-part generator: a square of half side a at (x, y), arms wa and wb
+// wide, turned by quarter turns.
+void LPocket(TDraw& d, double x, double y, double a, double wa, double wb, int turn, double corner, double floor) {
+  const double x0 = x - a, y0 = y - a, x1 = x + a, y1 = y + a;
+  std::vector<T2DPoint> p = {{x0, y0}, {x1, y0}, {x1, y0 + wa}, {x0 + wb, y0 + wa}, {x0 + wb, y1}, {x0, y1}};
+  for (T2DPoint& q : p)
+    for (int t = 0; t < turn; ++t) q = {x - (q.y - y), y + (q.x - x)};
+  d.Polygon(p, corner, floor);
+}
+
+const TCase kCases[] = {
+    {"a boss at the centre of a round pocket, lower than the top",
+     {60, 60, 25.38},
+     [](TDraw& d) {
+       d.Rect(0, 0, 60, 60, 25.38);
+       d.Circle(30, 30, 15.26, 12.09);
+       d.Circle(30, 30, 2.53, 21.07);
+     }},
+    {"a small round pocket roughed from a drilled hole",
+     {60, 60, 11.33},
+     [](TDraw& d) {
+       d.Rect(0, 0, 60, 60, 11.33);
+       d.Circle(30, 30, 4.96, 5.32);
+     }},
+    {"a groove on the wall of a through round pocket",
+     {78, 88, 38.87},
+     [](TDraw& d) {
+       d.Rect(0, 0, 78, 88, 38.87);
+       CCircle* pocket = d.Circle(39, 44, 26.95, 0);
+       d.Groove(pocket, 15.78, 3.66, 0.83);
+     }},
+    {"an outline lowered round a rounded plateau",
+     {97.09, 89.5, 11.33},
+     [](TDraw& d) {
+       d.Polygon({{0, 0}, {97.09, 0}, {97.09, 89.5}, {0, 89.5}}, 4.53, 9.05);
+       d.Polygon({{3.65, 3.42}, {87.68, 3.42}, {87.68, 77.52}, {3.65, 77.52}}, 4.55, 11.33);
+     }},
+    {"a through hole between drill sizes",
+     {60, 60, 11.33},
+     [](TDraw& d) {
+       d.Rect(0, 0, 60, 60, 11.33);
+       d.Circle(30, 30, 9.274 / 2, 0);
+     }},
+    {"an L pocket with arms a little wider than the smallest end mill",
+     {60, 60, 18.44},
+     [](TDraw& d) {
+       d.Rect(0, 0, 60, 60, 18.44);
+       LPocket(d, 30, 30, 7.715, 6.60, 6.86, 2, 2.63, 7.16);
+     }},
+    {"a flat-bottomed hole as wide as the largest drill",
+     {60, 60, 28.73},
+     [](TDraw& d) {
+       d.Rect(0, 0, 60, 60, 28.73);
+       CCircle* hole = d.Circle(30, 30, 12.7 / 2, 21.44);
+       dynamic_cast<CMillParams*>(hole->GetMachineParams())->FNearSide.WallFlag = kHoleBottomFlat;
+     }},
+    {"a groove reaching below the bottom of a through round pocket",
+     {84, 80, 19.24},
+     [](TDraw& d) {
+       d.Rect(0, 0, 84, 80, 19.24);
+       CCircle* pocket = d.Circle(42, 40, 15.63, 0);
+       d.Groove(pocket, 17.84, 3.84, 4.09);
+     }},
+    {"a groove on a boss that the disc cannot reach inside its pocket",
+     {80, 80, 37.99},
+     [](TDraw& d) {
+       d.Rect(0, 0, 80, 80, 37.99);
+       d.Circle(40, 40, 16.71, 19.98);
+       CCircle* boss = d.Circle(40, 40, 5.07, 37.99);
+       d.Groove(boss, 3.36, 4.54, 4.48);
+     }},
+    {"a square island off the centre of a round pocket",
+     {89.11, 88.01, 24.16},
+     [](TDraw& d) {
+       d.Polygon({{0, 0}, {89.11, 0}, {89.11, 88.01}, {0, 88.01}}, 8.98, 24.16);
+       d.Circle(54.78, 40.74, 11.73, 12.27);
+       d.Rect(54.69 - 3.455, 40.15 - 3.455, 54.69 + 3.455, 40.15 + 3.455, 21.71);
+     }},
+    {"a groove deeper than its boss's radius",
+     {96.54, 79.06, 15.77},
+     [](TDraw& d) {
+       d.Rect(0, 0, 96.54, 79.06, 15.77);
+       d.Polygon({{31.05, 15.31}, {71.2, 15.31}, {71.2, 55.51}, {31.05, 55.51}}, 4.36, 7.88);
+       CCircle* boss = d.Circle(43.56, 34.5, 2.16, 15.77);
+       d.Groove(boss, 2.66, 4.12, 3.94);
+     }},
+};
+
+TEST_F(WholePartCheck, PartsThatShowedAFaultArePlannedSoundlyOrRefused) {
+  if (!rs274_check::Available()) FAIL() << "rs274 is missing: scripts/bootstrap installs linuxcnc-uspace";
+  for (const TCase& c : kCases) {
+    const TOutcome outcome = CheckOne([&c](TDraw& d, double size[3]) {
+      c.Draw(d);
+      for (int k = 0; k < 3; ++k) size[k] = c.Size[k];
+      return std::vector<std::string>{c.Name};
+    });
+    std::string text;
+    for (const std::string& r : outcome.Refusals) text += "\n  planner: " + r;
+    for (const auto& [kind, detail] : outcome.Faults) text += "\n  " + kind + ": " + detail;
+    EXPECT_TRUE(outcome.Faults.empty()) << c.Name << text;
+  }
+}
+
+}  // namespace
+}  // namespace whole_part
