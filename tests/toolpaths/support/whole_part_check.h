@@ -55,6 +55,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -301,10 +302,17 @@ class WholePartCheck : public stock_check_test::StockCheck {
         numbered[number] = Library->GetToolParams(code);
         tools[number] = stock_check::RealToolOf(numbered[number]);
       }
+      // rs274 reads its tool table in inches whatever units the program selects: a length in
+      // millimetres would put the tool's tip 25 times its length below the reference point.
+      const auto inches = [](double mm) {
+        char value[32];
+        const auto end = std::to_chars(value, value + sizeof value, mm / 25.4, std::chars_format::fixed, 6).ptr;
+        return std::string(value, end);
+      };
       std::ofstream table(folder / "tools.tbl");
       for (const auto& [number, params] : numbered)
-        table << "T" << number << " P" << number << " D" << params.Diameter << " Z" << params.OverallLength << " ;"
-              << tools[number].Name << "\n";
+        table << "T" << number << " P" << number << " D" << inches(params.Diameter) << " Z"
+              << inches(params.OverallLength) << " ;" << tools[number].Name << "\n";
     }
     const TFacePoint origin = sequence->Origin;
     TRun run = RunSaved(folder, "program.nc", origin.X, origin.Y, origin.Z);
