@@ -321,6 +321,13 @@ TPreviewModelResult BuildSheetPreviewModel(TPreviewModelRequest& request) {
     }
     result.FlatLayout = flat;
     if (!lines.empty() && flat) result.Warning = "The part could not be folded along its bend lines; it is shown flat.";
+    // Outlines a flat piece could not take (crossing others where they could not be joined) are
+    // said, as the machined model says them: the preview does not pass off a part without them.
+    std::int32_t lacking = 0;
+    for (C3DPrimitive* solid : *model)
+      if (auto* piece = dynamic_cast<CMachine3DPrimitive*>(solid)) lacking += piece->DroppedOutlines;
+    if (lacking > 0 && result.Warning.empty())
+      result.Warning = "The model lacks " + std::to_string(lacking) + " item(s) that could not be built.";
     if (model->GetCount() > 0) {
       // The largest piece's fold is the frame the window shows the model in.
       double largest = -1.0;
