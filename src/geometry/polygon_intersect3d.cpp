@@ -1,5 +1,3 @@
-#include <cstdio>
-#include <cstdlib>
 // Where placed faces meet. The line along which the two planes cross is traced on each outline;
 // the crossings of both outlines are sorted along it and walked with an inside flag per face, and
 // every stretch inside both gives one segment on each face.
@@ -308,7 +306,6 @@ void CPolygon::Intersect3D(CPolygon& other, std::vector<TIntersectPoint3D>& outA
   TTransformMatrix::TransformPoint(t, 0.0, 0.0, 0.0, p[0][0], p[0][1], p[0][2]);
   TTransformMatrix::TransformPoint(t, 10000.0, 0.0, 0.0, p[1][0], p[1][1], p[1][2]);
   TTransformMatrix::TransformPoint(t, 0.0, 10000.0, 0.0, p[2][0], p[2][1], p[2][2]);
-  if (std::getenv("TESS_DEBUG_SOLID") && std::fabs(p[0][2]) <= 0.01) std::fprintf(stderr, "   near-coplanar %g %g %g\n", p[0][2], p[1][2], p[2][2]);
   if (std::fabs(p[0][2]) <= 0.001 && std::fabs(p[1][2]) <= 0.001 && std::fabs(p[2][2]) <= 0.001) {
     coplanar = true;
     return;

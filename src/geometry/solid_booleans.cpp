@@ -101,6 +101,39 @@ void RemoveRepeatedSegments(std::vector<TIntersectPoint3D>& group) {
   }
 }
 
+// Removes the segments (pairs of records of one segment) that run along one of the face's own
+// edges: a face touched along its rim by the other solid (a wall meeting a floor in its plane, a
+// wall ending in line with another) is not cut there, and such a segment would only stop the
+// face from being cut along the others.
+void RemoveSegmentsAlongEdges(const CPolygon& face, std::vector<TIntersectPoint3D>& group) {
+  const std::int32_t n = face.PointCount;
+  if (n < 2) return;
+  auto near = [&](const TIntersectPoint3D& r, std::int32_t k) {
+    const T2DCoordDef& p = face.Points[static_cast<std::size_t>(k)];
+    const T2DCoordDef& q = face.Points[static_cast<std::size_t>((k + 1) % n)];
+    const double dx = static_cast<double>(q.x) - p.x, dy = static_cast<double>(q.y) - p.y;
+    const double length2 = dx * dx + dy * dy;
+    double t = length2 > 0.0 ? ((r.u - p.x) * dx + (r.v - p.y) * dy) / length2 : 0.0;
+    t = std::clamp(t, 0.0, 1.0);
+    const double ex = p.x + t * dx - r.u, ey = p.y + t * dy - r.v;
+    return ex * ex + ey * ey <= kE * kE;
+  };
+  std::vector<TIntersectPoint3D> kept;
+  kept.reserve(group.size());
+  for (std::size_t i = 0; i < group.size();) {
+    if (i + 1 < group.size() && group[i].SegmentId == group[i + 1].SegmentId) {
+      bool along = false;
+      for (std::int32_t k = 0; k < n && !along; ++k) along = near(group[i], k) && near(group[i + 1], k);
+      if (!along) kept.insert(kept.end(), {group[i], group[i + 1]});
+      i += 2;
+    } else {
+      kept.push_back(group[i]);
+      ++i;
+    }
+  }
+  group.swap(kept);
+}
+
 // The point of a face that stands for it in the inside test: the centre of its 2D box (moved by
 // (shift, shift) in its plane) when that lies inside the outline, else its second point.
 T3DCoordDef TestPointOf(const CPolygon& face, float shift) {
@@ -1022,6 +1055,8 @@ bool C3DPrimitive::EvaluateRecords(C3DPrimitive& b, TOperation operation, std::v
       const auto at = slot.find(face);
       if (at == slot.end() || at->second == SIZE_MAX || working[at->second] == nullptr) continue;
       if (first && operation != TOperation::Union) RemoveRepeatedSegments(group);
+      RemoveSegmentsAlongEdges(*face, group);
+      if (group.empty()) continue;
       if (const auto inPlane = partners.find(face); inPlane != partners.end()) {
         std::vector<CPolygon*> pieces = AllPiecesInPlane(*face, inPlane->second, group);
         if (pieces.empty()) continue;
