@@ -133,10 +133,18 @@ void BuildSheetRegion(CCollectionDrawingContainer& copy, const std::vector<CDraw
   double minX = 0, minY = 0, maxX = 0, maxY = 0;
   (*(*regions)[k])[0]->GetBounds(minX, minY, maxX, maxY);
   std::vector<CDrawingPrim*> others;
+  // A through cut over this piece's edge is a region of its own, but it cuts this piece: it
+  // stays in the piece's copy (the flat piece takes it out of its outline).
+  auto cutsThisPiece = [&](CDrawingPrim* item) {
+    if (std::fabs(item->GetLineHeight()) > 1e-9) return false;
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    item->GetBounds(x0, y0, x1, y1);
+    return x0 <= maxX && x1 >= minX && y0 <= maxY && y1 >= minY;
+  };
   for (int i = 0; i < regions->GetCount(); ++i)
     if (i != k)
       for (CDrawingPrim* item : *(*regions)[i])
-        if (item != nullptr && item->GetGroup() == nullptr) others.push_back(item);
+        if (item != nullptr && item->GetGroup() == nullptr && !cutsThisPiece(item)) others.push_back(item);
   regions.reset();
   // The bend lines are chosen before the other pieces go: some of them go with their pieces.
   TListT<CDrawingPrim> inside(false, false);
