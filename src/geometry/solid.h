@@ -283,9 +283,6 @@ private:
   bool noteCoplanar_ = false;
   std::vector<std::pair<CPolygon*, CPolygon*>> coplanarPairs_;
   std::int32_t planIndexCount_ = -1;
-  // Within an operation, the length of the operands' edges that no other edge runs back along:
-  // a pass whose result has more is a failed pass.
-  double openBefore_ = 0.0;
 };
 
 // Intersects every pair of faces of the two solids whose boxes overlap, pair by pair with

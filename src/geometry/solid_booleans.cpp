@@ -22,9 +22,11 @@ constexpr double kPairMargin = 0.1;
 constexpr int kMostPasses = 8;
 // Records closer than this are one joint of a traced loop.
 constexpr double kJoint = 0.001;
-// How much longer the open edges of a pass's result may be than those of its operands (the
-// rounding of the welded corners).
+// How much longer the open edges of a pass's result may be than those of its operands: the
+// rounding of the welded corners, a little more in a result of many edges (a gap or a crack
+// leaves the whole length of the faces beside it open, far more).
 constexpr double kOpenSlack = 0.001;
+constexpr double kOpenShare = 1e-6;
 
 double Distance3(const TIntersectPoint3D& a, const TIntersectPoint3D& b) {
   const double dx = static_cast<double>(a.x) - b.x, dy = static_cast<double>(a.y) - b.y,
@@ -302,8 +304,10 @@ constexpr double kWeld = 0.0001;
 // welded at kWeld: nothing for a closed surface, the rim of every gap or crack otherwise (a
 // face left out, a corner a few ten-thousandths beside its neighbour's). An edge that runs back
 // along several shorter ones (a corner of one face lying on an edge of another) is matched piece
-// by piece. Faces without area count for nothing.
-double OpenEdgeLength(const std::vector<CPolygon*>& faces) {
+// by piece. Faces without area count for nothing. total: the length of all their edges. With a
+// box (its two corners) given, only the edges that come within the pair margin of it count.
+double OpenEdgeLength(const std::vector<CPolygon*>& faces, double& total, const T3DCoordDef* within = nullptr) {
+  total = 0.0;
   struct TCorner {
     double X, Y, Z;
   };
@@ -350,26 +354,38 @@ double OpenEdgeLength(const std::vector<CPolygon*>& faces) {
     }
     if (n > 0) net[edgeKey(a, b)] += n;
   };
-  std::vector<std::int32_t> loop;
+  std::vector<T3DCoordDef> placed;
   for (const CPolygon* face : faces) {
     if (face == nullptr || face->PointCount < 3) continue;
-    loop.clear();
-    for (std::int32_t i = 0; i < face->PointCount; ++i) loop.push_back(weld(face->GetPoint3D(i)));
+    placed.clear();
+    for (std::int32_t i = 0; i < face->PointCount; ++i) placed.push_back(face->GetPoint3D(i));
     // The edges run the way the face's outer side sees them turn.
     double n[3];
     OutwardNormalOf(*face, n);
     double area[3] = {0.0, 0.0, 0.0};
-    const TCorner& o = corners[static_cast<std::size_t>(loop[0])];
-    for (std::size_t i = 1; i + 1 < loop.size(); ++i) {
-      const TCorner& p = corners[static_cast<std::size_t>(loop[i])];
-      const TCorner& q = corners[static_cast<std::size_t>(loop[i + 1])];
-      const double ux = p.X - o.X, uy = p.Y - o.Y, uz = p.Z - o.Z, vx = q.X - o.X, vy = q.Y - o.Y, vz = q.Z - o.Z;
+    const T3DCoordDef& o = placed[0];
+    for (std::size_t i = 1; i + 1 < placed.size(); ++i) {
+      const T3DCoordDef& p = placed[i];
+      const T3DCoordDef& q = placed[i + 1];
+      const double ux = static_cast<double>(p.x) - o.x, uy = static_cast<double>(p.y) - o.y,
+                   uz = static_cast<double>(p.z) - o.z, vx = static_cast<double>(q.x) - o.x,
+                   vy = static_cast<double>(q.y) - o.y, vz = static_cast<double>(q.z) - o.z;
       area[0] += uy * vz - uz * vy, area[1] += uz * vx - ux * vz, area[2] += ux * vy - uy * vx;
     }
     const double facing = area[0] * n[0] + area[1] * n[1] + area[2] * n[2];
     if (facing == 0.0) continue;
-    for (std::size_t i = 0; i < loop.size(); ++i) {
-      const std::int32_t a = loop[i], b = loop[(i + 1) % loop.size()];
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+      const T3DCoordDef& p = placed[i];
+      const T3DCoordDef& q = placed[(i + 1) % placed.size()];
+      // Only the edges in the region asked about.
+      if (within != nullptr && !BoxesMeet(T3DCoordDef{std::min(p.x, q.x), std::min(p.y, q.y), std::min(p.z, q.z)},
+                                          T3DCoordDef{std::max(p.x, q.x), std::max(p.y, q.y), std::max(p.z, q.z)},
+                                          within[0], within[1]))
+        continue;
+      const std::int32_t a = weld(p), b = weld(q);
+      total += std::sqrt((static_cast<double>(q.x) - p.x) * (static_cast<double>(q.x) - p.x) +
+                         (static_cast<double>(q.y) - p.y) * (static_cast<double>(q.y) - p.y) +
+                         (static_cast<double>(q.z) - p.z) * (static_cast<double>(q.z) - p.z));
       if (facing > 0.0)
         add(a, b, 1);
       else
@@ -431,11 +447,6 @@ double OpenEdgeLength(const std::vector<CPolygon*>& faces) {
   return open;
 }
 
-double OpenEdgeLength(const TListT<CPolygon>& list) {
-  std::vector<CPolygon*> faces;
-  for (CPolygon* face : list) faces.push_back(face);
-  return OpenEdgeLength(faces);
-}
 
 // Where a cut ends in the plane of one of the solid's outer faces (its box's side), it is
 // stretched out through that face by g, anchored at its other end, so that it opens through the
@@ -851,7 +862,6 @@ bool C3DPrimitive::Combine(std::unique_ptr<C3DPrimitive> owned, TOperation opera
   // boxes for the face passes.
   CacheBoundsAndBox(&ownBoxes_);
   b.CacheBoundsAndBox(&pairBoxes_);
-  openBefore_ = OpenEdgeLength(Faces) + OpenEdgeLength(b.Faces);
   pairBoxesOf_ = &b;
   if (operation == TOperation::Subtraction) {
     b.FlipFaces();
@@ -1013,6 +1023,31 @@ bool C3DPrimitive::EvaluateRecords(C3DPrimitive& b, TOperation operation, std::v
   std::vector<CPolygon*>& discard = store->Discard;  // deleted once no list holds them
   keep.clear(), discard.clear();
   const TTransformMatrix identity;
+  // The faces of A near B, the only ones a pass can change: how closed they are with B's before
+  // the pass is what the result near B is held to (the faces further off stay as they are, and
+  // the edges they share with the near ones are open in both measures alike).
+  std::unordered_set<const CPolygon*> afar;
+  double openBefore = 0.0;
+  T3DCoordDef region[2];
+  {
+    T3DCoordDef& bLo = region[0];
+    T3DCoordDef& bHi = region[1];
+    b.GetBounds(bLo, bHi);
+    std::vector<CPolygon*> near;
+    for (CPolygon* face : Faces) {
+      if (face == nullptr) continue;
+      T3DCoordDef lo, hi;
+      face->Get3DBounds(lo, hi);
+      if (face->PointCount > 0 && BoxesMeet(lo, hi, bLo, bHi))
+        near.push_back(face);
+      else
+        afar.insert(face);
+    }
+    double edges = 0.0;
+    openBefore = OpenEdgeLength(near, edges, region);
+    std::vector<CPolygon*> other(b.Faces.begin(), b.Faces.end());
+    openBefore += OpenEdgeLength(other, edges, region);
+  }
   // The faces of each solid that lie in one plane with faces of the other.
   std::unordered_map<const CPolygon*, std::vector<CPolygon*>> partnersOfA, partnersOfB;
   for (const auto& [fa, fb] : coplanarPairs_) {
@@ -1144,7 +1179,12 @@ bool C3DPrimitive::EvaluateRecords(C3DPrimitive& b, TOperation operation, std::v
   // A pass must leave the surface as closed as the two operands were: a piece left out or a
   // corner cut a few ten-thousandths beside its neighbour's opens it where an exporter welds
   // the corners. The pass then fails like one that met faces it could not cut.
-  if ((!coplanarPairs_.empty() && !Encloses(keep)) || OpenEdgeLength(keep) > openBefore_ + kOpenSlack) {
+  std::vector<CPolygon*> keptNear;
+  for (CPolygon* face : keep)
+    if (afar.count(face) == 0) keptNear.push_back(face);
+  double edges = 0.0;
+  const double open = OpenEdgeLength(keptNear, edges, region);
+  if ((!coplanarPairs_.empty() && !Encloses(keep)) || open > openBefore + kOpenSlack + kOpenShare * edges) {
     std::unordered_set<const CPolygon*> own;
     for (CPolygon* face : Faces) own.insert(face);
     for (CPolygon* face : b.Faces) own.insert(face);

@@ -17,6 +17,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/command_output.h"
@@ -357,6 +358,45 @@ TEST_F(DrawnDesigns, RowsOfBlindHolesBesideAPocketLeaveNoCrack) {
     name << "variation " << k << " row at " << y << " pitch " << pitch;
     ExpectMachinedAsDrawn([&](Design& d) { RowBesidePocket(d, y, pitch); }, name.str(), RowBesidePocketVolume(pitch),
                           2e-4);
+  }
+}
+
+// ------------------------------------------------------------------------------ one model
+
+// The facts of the customers' designs (crossing pockets cut as pockets, stepped pockets whose
+// first pass is refused and perturbed, plate cuts) are the same to the last bit on every build,
+// also when two threads build them at once.
+TEST_F(DrawnDesigns, TheFactsAreTheSameOnAnyThread) {
+  struct TFacts {
+    double Volume = 0.0, Area = 0.0;
+    bool operator==(const TFacts& o) const { return Volume == o.Volume && Area == o.Area; }
+  };
+  const std::vector<std::function<void(Design&)>> designs = {
+      [](Design& d) { DrawCrossing(d, TCrossing{10, 90, 25, 35, 45, 55, 5, 55, 8, 14}); },
+      [](Design& d) { SteppedLBlock(d, 107, 200); },
+      [](Design& d) { RowBesidePocket(d, 14, 11); },
+  };
+  auto factsOf = [](const std::function<void(Design&)>& draw) {
+    Design d;
+    draw(d);
+    TFacts f;
+    std::unique_ptr<CMachinedPartSolid> solid = BuildMachinedPartSolid(d.collection, 0);
+    if (solid == nullptr) return f;
+    f.Volume = solid->GetVolume();
+    f.Area = solid->GetSurfaceArea();
+    return f;
+  };
+  for (std::size_t k = 0; k < designs.size(); ++k) {
+    SCOPED_TRACE(k);
+    const TFacts here = factsOf(designs[k]);
+    EXPECT_GT(here.Volume, 0.0);
+    TFacts first, second;
+    std::thread a([&] { first = factsOf(designs[k]); });
+    std::thread b([&] { second = factsOf(designs[k]); });
+    a.join();
+    b.join();
+    EXPECT_TRUE(first == here);
+    EXPECT_TRUE(second == here);
   }
 }
 
