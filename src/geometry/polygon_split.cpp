@@ -61,7 +61,14 @@ public:
     const T2DCoordDef& p = face_.Points[i];
     if (solid_ != nullptr) {
       bool onSurface = false;
-      const bool inside = solid_->ContainsPoint(face_.GetPoint3D(i), onSurface, true, true);
+      bool inside = solid_->ContainsPoint(face_.GetPoint3D(i), onSurface, true, true);
+      // A corner on the other solid's surface (a wall standing on a floor in the plane of the
+      // other's floor) tells nothing by itself: the piece it starts is told by a point just
+      // inside that piece, along the start of the edge ahead.
+      if (onSurface) {
+        T2DCoordDef ahead{};
+        if (PointAhead(i, ahead)) inside = solid_->ContainsPoint(face_.PlacePoint2D(ahead), onSurface, true, true);
+      }
       return (inside != keepOutside_) != invert_;
     }
     if (b_ != nullptr) {
@@ -74,6 +81,27 @@ public:
   }
 
 private:
+  // A point a thousandth along the edge from corner i and as far into the face.
+  bool PointAhead(std::int32_t i, T2DCoordDef& point) const {
+    const std::int32_t n = face_.PointCount;
+    if (n < 3) return false;
+    double area = 0.0;
+    for (std::int32_t k = 0; k < n; ++k) {
+      const T2DCoordDef& a = face_.Points[k];
+      const T2DCoordDef& b = face_.Points[(k + 1) % n];
+      area += static_cast<double>(a.x) * b.y - static_cast<double>(b.x) * a.y;
+    }
+    const T2DCoordDef& v = face_.Points[i];
+    const T2DCoordDef& w = face_.Points[(i + 1) % n];
+    const double dx = static_cast<double>(w.x) - v.x, dy = static_cast<double>(w.y) - v.y;
+    const double length = std::hypot(dx, dy);
+    if (length <= 0.0 || area == 0.0) return false;
+    const double tx = dx / length, ty = dy / length, step = std::min(1e-3, length / 4);
+    const double nx = area < 0.0 ? ty : -ty, ny = area < 0.0 ? -tx : tx;  // into the face
+    point = T2DCoordDef{static_cast<float>(v.x + step * (tx + nx)), static_cast<float>(v.y + step * (ty + ny))};
+    return true;
+  }
+
   const CPolygon& face_;
   CPolygon* b_;
   C3DPrimitive* solid_;

@@ -136,11 +136,14 @@ public:
   // are taken as they are). When that cannot be done (the faces meet nowhere else; the
   // intersection's loops do not close), or, in the first three passes, one face only touches the
   // other's plane, b is perturbed by a small random amount (SolidJitterAmount) and the pass is
-  // run again, at most eight times. True when a pass succeeded; false when the operation gave
-  // up: A keeps its faces and GaveUpOperations counts one more.
+  // run again, at most eight times. A pass whose result leaves edges that no other edge runs
+  // back along (welded at 1e-4), more than the operands had, fails as well. True when a pass
+  // succeeded; false when the operation gave up: A keeps its faces and GaveUpOperations counts
+  // one more.
   bool Unite(std::unique_ptr<C3DPrimitive> b);
-  // A minus b; b's faces turned inside out and b grown along A's grow flags first, so a pocket
-  // that opens in a face of A reaches through it.
+  // A minus b; b's faces turned inside out first, and where b ends in the plane of a side of A's
+  // box, b is stretched out through that side alone (its other faces stay), so that a pocket
+  // opening in that face reaches through it. The grow flags govern only the perturbations.
   bool Subtract(std::unique_ptr<C3DPrimitive> b);
   // The common part of A and b.
   bool Intersect(std::unique_ptr<C3DPrimitive> b);

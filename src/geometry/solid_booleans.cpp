@@ -22,6 +22,11 @@ constexpr double kPairMargin = 0.1;
 constexpr int kMostPasses = 8;
 // Records closer than this are one joint of a traced loop.
 constexpr double kJoint = 0.001;
+// How much longer the open edges of a pass's result may be than those of its operands: the
+// rounding of the welded corners, a little more in a result of many edges (a gap or a crack
+// leaves the whole length of the faces beside it open, far more).
+constexpr double kOpenSlack = 0.001;
+constexpr double kOpenShare = 1e-6;
 
 double Distance3(const TIntersectPoint3D& a, const TIntersectPoint3D& b) {
   const double dx = static_cast<double>(a.x) - b.x, dy = static_cast<double>(a.y) - b.y,
@@ -98,6 +103,39 @@ void RemoveRepeatedSegments(std::vector<TIntersectPoint3D>& group) {
   }
 }
 
+// Removes the segments (pairs of records of one segment) that run along one of the face's own
+// edges: a face touched along its rim by the other solid (a wall meeting a floor in its plane, a
+// wall ending in line with another) is not cut there, and such a segment would only stop the
+// face from being cut along the others.
+void RemoveSegmentsAlongEdges(const CPolygon& face, std::vector<TIntersectPoint3D>& group) {
+  const std::int32_t n = face.PointCount;
+  if (n < 2) return;
+  auto near = [&](const TIntersectPoint3D& r, std::int32_t k) {
+    const T2DCoordDef& p = face.Points[static_cast<std::size_t>(k)];
+    const T2DCoordDef& q = face.Points[static_cast<std::size_t>((k + 1) % n)];
+    const double dx = static_cast<double>(q.x) - p.x, dy = static_cast<double>(q.y) - p.y;
+    const double length2 = dx * dx + dy * dy;
+    double t = length2 > 0.0 ? ((r.u - p.x) * dx + (r.v - p.y) * dy) / length2 : 0.0;
+    t = std::clamp(t, 0.0, 1.0);
+    const double ex = p.x + t * dx - r.u, ey = p.y + t * dy - r.v;
+    return ex * ex + ey * ey <= kE * kE;
+  };
+  std::vector<TIntersectPoint3D> kept;
+  kept.reserve(group.size());
+  for (std::size_t i = 0; i < group.size();) {
+    if (i + 1 < group.size() && group[i].SegmentId == group[i + 1].SegmentId) {
+      bool along = false;
+      for (std::int32_t k = 0; k < n && !along; ++k) along = near(group[i], k) && near(group[i + 1], k);
+      if (!along) kept.insert(kept.end(), {group[i], group[i + 1]});
+      i += 2;
+    } else {
+      kept.push_back(group[i]);
+      ++i;
+    }
+  }
+  group.swap(kept);
+}
+
 // The point of a face that stands for it in the inside test: the centre of its 2D box (moved by
 // (shift, shift) in its plane) when that lies inside the outline, else its second point.
 T3DCoordDef TestPointOf(const CPolygon& face, float shift) {
@@ -138,6 +176,28 @@ int CoplanarVerdict(const CPolygon& face, const T2DCoordDef& inner, const std::v
     return n[0] * m[0] + n[1] * m[1] + n[2] * m[2] > 0.0 ? 1 : 0;
   }
   return -1;
+}
+
+// Whether the face lies wholly on one side of the other's plane, no corner nearer to it than
+// a hundredth of a unit's tenth: the two cannot touch.
+bool Apart(const CPolygon& face, const CPolygon& other) {
+  if (face.PointCount < 3 || other.PointCount < 3) return false;
+  constexpr double kNear = 0.001;
+  double n[3];
+  TTransformMatrix::PlaneNormal(other.Placement, n);
+  const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+  if (length <= 0.0) return false;
+  const T3DCoordDef o = other.GetPoint3D(0);
+  bool below = false, above = false;
+  for (std::int32_t i = 0; i < face.PointCount; ++i) {
+    const T3DCoordDef p = face.GetPoint3D(i);
+    const double d = ((static_cast<double>(p.x) - o.x) * n[0] + (static_cast<double>(p.y) - o.y) * n[1] +
+                      (static_cast<double>(p.z) - o.z) * n[2]) / length;
+    if (std::fabs(d) <= kNear) return false;
+    (d < 0.0 ? below : above) = true;
+    if (below && above) return false;
+  }
+  return true;
 }
 
 // Every piece of a face that lies in one plane with faces of the other solid, cut along its
@@ -234,6 +294,192 @@ bool Encloses(const std::vector<CPolygon*>& faces) {
   // a ten-millionth of each face's.
   const double open = std::sqrt(sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2]);
   return open <= 1e-5 * total + 1e-9;
+}
+
+// How far apart two corners may lie and still be one for an exporter, which welds the faces'
+// corners at this distance.
+constexpr double kWeld = 0.0001;
+
+// The length of the faces' edges that no other edge runs back along, once their corners are
+// welded at kWeld: nothing for a closed surface, the rim of every gap or crack otherwise (a
+// face left out, a corner a few ten-thousandths beside its neighbour's). An edge that runs back
+// along several shorter ones (a corner of one face lying on an edge of another) is matched piece
+// by piece. Faces without area count for nothing. total: the length of all their edges. With a
+// box (its two corners) given, only the edges that come within the pair margin of it count.
+double OpenEdgeLength(const std::vector<CPolygon*>& faces, double& total, const T3DCoordDef* within = nullptr) {
+  total = 0.0;
+  struct TCorner {
+    double X, Y, Z;
+  };
+  std::vector<TCorner> corners;
+  std::unordered_map<std::uint64_t, std::vector<std::int32_t>> cells;
+  constexpr double cell = 4 * kWeld;
+  auto cellKey = [](std::int64_t x, std::int64_t y, std::int64_t z) {
+    return (static_cast<std::uint64_t>(x) * 73856093u) ^ (static_cast<std::uint64_t>(y) * 19349663u) ^
+           (static_cast<std::uint64_t>(z) * 83492791u);
+  };
+  auto weld = [&](const T3DCoordDef& p) -> std::int32_t {
+    const std::int64_t kx = static_cast<std::int64_t>(std::floor(p.x / cell)),
+                       ky = static_cast<std::int64_t>(std::floor(p.y / cell)),
+                       kz = static_cast<std::int64_t>(std::floor(p.z / cell));
+    for (std::int64_t dx = -1; dx <= 1; ++dx)
+      for (std::int64_t dy = -1; dy <= 1; ++dy)
+        for (std::int64_t dz = -1; dz <= 1; ++dz) {
+          const auto it = cells.find(cellKey(kx + dx, ky + dy, kz + dz));
+          if (it == cells.end()) continue;
+          for (std::int32_t i : it->second) {
+            const TCorner& c = corners[static_cast<std::size_t>(i)];
+            const double ex = c.X - p.x, ey = c.Y - p.y, ez = c.Z - p.z;
+            if (ex * ex + ey * ey + ez * ez <= kWeld * kWeld) return i;
+          }
+        }
+    corners.push_back({p.x, p.y, p.z});
+    const auto index = static_cast<std::int32_t>(corners.size() - 1);
+    cells[cellKey(kx, ky, kz)].push_back(index);
+    return index;
+  };
+  // Directed edges by their welded ends; an edge and one running back along it cancel.
+  std::unordered_map<std::uint64_t, std::int32_t> net;
+  auto edgeKey = [](std::int32_t a, std::int32_t b) {
+    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(a)) << 32 | static_cast<std::uint32_t>(b);
+  };
+  auto add = [&](std::int32_t a, std::int32_t b, std::int32_t n) {
+    if (a == b) return;
+    const auto back = net.find(edgeKey(b, a));
+    if (back != net.end() && back->second > 0) {
+      const std::int32_t m = std::min(n, back->second);
+      back->second -= m;
+      n -= m;
+      if (back->second == 0) net.erase(back);
+    }
+    if (n > 0) net[edgeKey(a, b)] += n;
+  };
+  std::vector<T3DCoordDef> placed;
+  for (const CPolygon* face : faces) {
+    if (face == nullptr || face->PointCount < 3) continue;
+    placed.clear();
+    for (std::int32_t i = 0; i < face->PointCount; ++i) placed.push_back(face->GetPoint3D(i));
+    // The edges run the way the face's outer side sees them turn.
+    double n[3];
+    OutwardNormalOf(*face, n);
+    double area[3] = {0.0, 0.0, 0.0};
+    const T3DCoordDef& o = placed[0];
+    for (std::size_t i = 1; i + 1 < placed.size(); ++i) {
+      const T3DCoordDef& p = placed[i];
+      const T3DCoordDef& q = placed[i + 1];
+      const double ux = static_cast<double>(p.x) - o.x, uy = static_cast<double>(p.y) - o.y,
+                   uz = static_cast<double>(p.z) - o.z, vx = static_cast<double>(q.x) - o.x,
+                   vy = static_cast<double>(q.y) - o.y, vz = static_cast<double>(q.z) - o.z;
+      area[0] += uy * vz - uz * vy, area[1] += uz * vx - ux * vz, area[2] += ux * vy - uy * vx;
+    }
+    const double facing = area[0] * n[0] + area[1] * n[1] + area[2] * n[2];
+    if (facing == 0.0) continue;
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+      const T3DCoordDef& p = placed[i];
+      const T3DCoordDef& q = placed[(i + 1) % placed.size()];
+      // Only the edges in the region asked about.
+      if (within != nullptr && !BoxesMeet(T3DCoordDef{std::min(p.x, q.x), std::min(p.y, q.y), std::min(p.z, q.z)},
+                                          T3DCoordDef{std::max(p.x, q.x), std::max(p.y, q.y), std::max(p.z, q.z)},
+                                          within[0], within[1]))
+        continue;
+      const std::int32_t a = weld(p), b = weld(q);
+      total += std::sqrt((static_cast<double>(q.x) - p.x) * (static_cast<double>(q.x) - p.x) +
+                         (static_cast<double>(q.y) - p.y) * (static_cast<double>(q.y) - p.y) +
+                         (static_cast<double>(q.z) - p.z) * (static_cast<double>(q.z) - p.z));
+      if (facing > 0.0)
+        add(a, b, 1);
+      else
+        add(b, a, 1);
+    }
+  }
+  if (net.empty()) return 0.0;
+  // The edges left: split each at the corners of the others that lie on it, and match again.
+  struct TEdge {
+    std::int32_t A, B, N;
+  };
+  std::vector<TEdge> left;
+  std::vector<std::int32_t> ends;
+  for (const auto& [key, n] : net) {
+    const auto a = static_cast<std::int32_t>(key >> 32), b = static_cast<std::int32_t>(key & 0xffffffffu);
+    left.push_back({a, b, n});
+    ends.push_back(a);
+    ends.push_back(b);
+  }
+  // One order whatever order the map holds them in.
+  std::sort(left.begin(), left.end(), [](const TEdge& p, const TEdge& q) { return p.A != q.A ? p.A < q.A : p.B < q.B; });
+  std::sort(ends.begin(), ends.end(), [&](std::int32_t p, std::int32_t q) {
+    const double xp = corners[static_cast<std::size_t>(p)].X, xq = corners[static_cast<std::size_t>(q)].X;
+    return xp != xq ? xp < xq : p < q;
+  });
+  ends.erase(std::unique(ends.begin(), ends.end()), ends.end());
+  net.clear();
+  std::vector<std::pair<double, std::int32_t>> on;
+  for (const TEdge& e : left) {
+    const TCorner& a = corners[static_cast<std::size_t>(e.A)];
+    const TCorner& b = corners[static_cast<std::size_t>(e.B)];
+    const double dx = b.X - a.X, dy = b.Y - a.Y, dz = b.Z - a.Z, length2 = dx * dx + dy * dy + dz * dz;
+    on.clear();
+    const double x0 = std::min(a.X, b.X) - kWeld, x1 = std::max(a.X, b.X) + kWeld;
+    auto from = std::lower_bound(ends.begin(), ends.end(), x0,
+                                 [&](std::int32_t i, double x) { return corners[static_cast<std::size_t>(i)].X < x; });
+    for (auto it = from; it != ends.end() && corners[static_cast<std::size_t>(*it)].X <= x1; ++it) {
+      if (*it == e.A || *it == e.B || length2 <= 0.0) continue;
+      const TCorner& c = corners[static_cast<std::size_t>(*it)];
+      const double t = ((c.X - a.X) * dx + (c.Y - a.Y) * dy + (c.Z - a.Z) * dz) / length2;
+      if (t <= 0.0 || t >= 1.0) continue;
+      const double px = a.X + t * dx - c.X, py = a.Y + t * dy - c.Y, pz = a.Z + t * dz - c.Z;
+      if (px * px + py * py + pz * pz <= kWeld * kWeld) on.emplace_back(t, *it);
+    }
+    std::sort(on.begin(), on.end());
+    std::int32_t previous = e.A;
+    for (const auto& [t, c] : on) {
+      add(previous, c, e.N);
+      previous = c;
+    }
+    add(previous, e.B, e.N);
+  }
+  double open = 0.0;
+  for (const auto& [key, n] : net) {
+    const TCorner& a = corners[static_cast<std::size_t>(key >> 32)];
+    const TCorner& b = corners[static_cast<std::size_t>(key & 0xffffffffu)];
+    open += n * std::sqrt((b.X - a.X) * (b.X - a.X) + (b.Y - a.Y) * (b.Y - a.Y) + (b.Z - a.Z) * (b.Z - a.Z));
+  }
+  return open;
+}
+
+
+// Where a cut ends in the plane of one of the solid's outer faces (its box's side), it is
+// stretched out through that face by g, anchored at its other end, so that it opens through the
+// face instead of lying in it; its walls stay where they were drawn, and an end that reaches out
+// of the solid already, or lies inside it, stays too. True when the cut moved.
+bool GrowOpenings(C3DPrimitive& a, C3DPrimitive& cut, float g) {
+  constexpr float kInPlane = 0.001f;
+  T3DCoordDef aLo, aHi, lo, hi;
+  a.GetBounds(aLo, aHi);
+  cut.GetBounds(lo, hi);
+  if (aLo.x == FLT_MAX || lo.x == FLT_MAX) return false;
+  const float al[3] = {aLo.x, aLo.y, aLo.z}, ah[3] = {aHi.x, aHi.y, aHi.z};
+  const float bl[3] = {lo.x, lo.y, lo.z}, bh[3] = {hi.x, hi.y, hi.z};
+  float factor[3] = {1.0f, 1.0f, 1.0f}, centre[3] = {0.0f, 0.0f, 0.0f};
+  bool any = false;
+  for (int k = 0; k < 3; ++k) {
+    const float e = bh[k] - bl[k];
+    if (e <= 0.01f) continue;
+    const bool atLow = std::fabs(bl[k] - al[k]) <= kInPlane, atHigh = std::fabs(bh[k] - ah[k]) <= kInPlane;
+    if (atLow && atHigh) {
+      factor[k] = (e + 2 * g) / e, centre[k] = (bl[k] + bh[k]) / 2;
+    } else if (atHigh) {
+      factor[k] = (e + g) / e, centre[k] = bl[k];
+    } else if (atLow) {
+      factor[k] = (e + g) / e, centre[k] = bh[k];
+    } else {
+      continue;
+    }
+    any = true;
+  }
+  if (!any) return false;
+  cut.ScaleAbout(factor[0], factor[1], factor[2], centre[0], centre[1], centre[2]);
+  return true;
 }
 
 // A key that orders points seen from above along a Z-shaped curve through the box: points near
@@ -412,7 +658,9 @@ void C3DPrimitive::IntersectFaces(std::vector<TIntersectPoint3D>& onA, std::vect
       }
       bool coplanar = false, oneSided = false;
       a->Intersect3D(*face, pairA, pairB, inverse, segmentsA, segmentsB, i, coplanar, oneSided, force);
-      if (oneSided) {
+      // Faces that only came near each other within the pair margin, one wholly off the
+      // other's plane, do not touch: nothing of the pair is lost, and the pass need not fail.
+      if (oneSided && !Apart(*a, *face) && !Apart(*face, *a)) {
         ++TouchCount;
         if (stopAtTouch) return;
       }
@@ -617,7 +865,9 @@ bool C3DPrimitive::Combine(std::unique_ptr<C3DPrimitive> owned, TOperation opera
   pairBoxesOf_ = &b;
   if (operation == TOperation::Subtraction) {
     b.FlipFaces();
-    if (b.Grow(SolidJitterAmount(), GrowAlong[0], GrowAlong[1], GrowAlong[2])) pairBoxesOf_ = nullptr;
+    // Out past the face's reach in the face passes, where the faces of the two would meet as a
+    // one-sided pair and fail the early passes.
+    if (GrowOpenings(*this, b, static_cast<float>(2.5 * kPairMargin) + SolidJitterAmount())) pairBoxesOf_ = nullptr;
   }
   const bool force = operation != TOperation::Union;
   std::vector<TIntersectPoint3D> onA, onB;
@@ -773,6 +1023,31 @@ bool C3DPrimitive::EvaluateRecords(C3DPrimitive& b, TOperation operation, std::v
   std::vector<CPolygon*>& discard = store->Discard;  // deleted once no list holds them
   keep.clear(), discard.clear();
   const TTransformMatrix identity;
+  // The faces of A near B, the only ones a pass can change: how closed they are with B's before
+  // the pass is what the result near B is held to (the faces further off stay as they are, and
+  // the edges they share with the near ones are open in both measures alike).
+  std::unordered_set<const CPolygon*> afar;
+  double openBefore = 0.0;
+  T3DCoordDef region[2];
+  {
+    T3DCoordDef& bLo = region[0];
+    T3DCoordDef& bHi = region[1];
+    b.GetBounds(bLo, bHi);
+    std::vector<CPolygon*> near;
+    for (CPolygon* face : Faces) {
+      if (face == nullptr) continue;
+      T3DCoordDef lo, hi;
+      face->Get3DBounds(lo, hi);
+      if (face->PointCount > 0 && BoxesMeet(lo, hi, bLo, bHi))
+        near.push_back(face);
+      else
+        afar.insert(face);
+    }
+    double edges = 0.0;
+    openBefore = OpenEdgeLength(near, edges, region);
+    std::vector<CPolygon*> other(b.Faces.begin(), b.Faces.end());
+    openBefore += OpenEdgeLength(other, edges, region);
+  }
   // The faces of each solid that lie in one plane with faces of the other.
   std::unordered_map<const CPolygon*, std::vector<CPolygon*>> partnersOfA, partnersOfB;
   for (const auto& [fa, fb] : coplanarPairs_) {
@@ -815,6 +1090,8 @@ bool C3DPrimitive::EvaluateRecords(C3DPrimitive& b, TOperation operation, std::v
       const auto at = slot.find(face);
       if (at == slot.end() || at->second == SIZE_MAX || working[at->second] == nullptr) continue;
       if (first && operation != TOperation::Union) RemoveRepeatedSegments(group);
+      RemoveSegmentsAlongEdges(*face, group);
+      if (group.empty()) continue;
       if (const auto inPlane = partners.find(face); inPlane != partners.end()) {
         std::vector<CPolygon*> pieces = AllPiecesInPlane(*face, inPlane->second, group);
         if (pieces.empty()) continue;
@@ -899,7 +1176,15 @@ bool C3DPrimitive::EvaluateRecords(C3DPrimitive& b, TOperation operation, std::v
   // astray, the kept faces would leave a gap or cover a place twice, and their areas, taken as
   // vectors, would no longer add up to nothing as those of a closed surface do. The operation
   // then lets the pieces go and leaves both solids as they were.
-  if (!coplanarPairs_.empty() && !Encloses(keep)) {
+  // A pass must leave the surface as closed as the two operands were: a piece left out or a
+  // corner cut a few ten-thousandths beside its neighbour's opens it where an exporter welds
+  // the corners. The pass then fails like one that met faces it could not cut.
+  std::vector<CPolygon*> keptNear;
+  for (CPolygon* face : keep)
+    if (afar.count(face) == 0) keptNear.push_back(face);
+  double edges = 0.0;
+  const double open = OpenEdgeLength(keptNear, edges, region);
+  if ((!coplanarPairs_.empty() && !Encloses(keep)) || open > openBefore + kOpenSlack + kOpenShare * edges) {
     std::unordered_set<const CPolygon*> own;
     for (CPolygon* face : Faces) own.insert(face);
     for (CPolygon* face : b.Faces) own.insert(face);

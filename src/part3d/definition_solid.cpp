@@ -3,6 +3,7 @@
 // edge effect, placed in part space.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "drawing/drawing_prim.h"
@@ -53,6 +54,34 @@ void FrameFacesAtThePart(C3DPrimitive& t, const CMachine3DPrimitive& s) {
     TTransformMatrix::TransformPoint(face->Placement, x, y, 0.0, at.M[12], at.M[13], at.M[14]);
     face->Rebase(at);
   }
+}
+
+// The points of an outline at which the builder looks for material under it: a point inside it
+// first, then the points of a grid over its box that lie well inside it (not within a
+// hundredth of its size of its edges, where they could lie in another solid's wall).
+std::vector<T2DCoordDef> MaterialProbesOf(const CPolygon& outline) {
+  constexpr int kGrid = 9;
+  std::vector<T2DCoordDef> probes;
+  T2DCoordDef inner{};
+  if (InteriorPointOf(outline, inner)) probes.push_back(inner);
+  if (outline.PointCount < 3) return probes;
+  T2DCoordDef lo{}, hi{};
+  outline.GetBounds(lo, hi);
+  const double w = static_cast<double>(hi.x) - lo.x, hgt = static_cast<double>(hi.y) - lo.y;
+  const double margin = std::max(0.01 * std::max(w, hgt), 0.01);
+  bool touch = false;
+  auto wellInside = [&](double x, double y) {
+    for (const auto& [dx, dy] : {std::pair{0.0, 0.0}, {margin, 0.0}, {-margin, 0.0}, {0.0, margin}, {0.0, -margin}})
+      if (!outline.ContainsPoint(static_cast<float>(x + dx), static_cast<float>(y + dy), touch, false) || touch)
+        return false;
+    return true;
+  };
+  for (int i = 0; i < kGrid; ++i)
+    for (int j = 0; j < kGrid; ++j) {
+      const double x = lo.x + w * (i + 0.5) / kGrid, y = lo.y + hgt * (j + 0.5) / kGrid;
+      if (wellInside(x, y)) probes.push_back(T2DCoordDef{static_cast<float>(x), static_cast<float>(y)});
+    }
+  return probes;
 }
 
 }  // namespace
@@ -143,19 +172,23 @@ std::unique_ptr<CMachine3DPrimitive> BuildDefinitionSolid(CMachine3DPrimitive& s
         // Where there is material already the item cuts a pocket (everything above its height);
         // elsewhere it stands as a boss. The point tested lies inside the outline itself: the
         // middle of its box does not for a ring or an L.
-        T2DCoordDef inner{};
+        // Material anywhere under the outline makes it a pocket: where it crosses a deeper pocket
+        // cut before it, its middle may well lie over that pocket's floor.
         bool inside = false;
-        if (d.Outline != nullptr && InteriorPointOf(*d.Outline, inner) && s.Faces.GetCount() > 0) {
-          auto insideAt = [&](double height, bool& onSurface) {
+        if (d.Outline != nullptr && s.Faces.GetCount() > 0) {
+          auto insideAt = [&](const T2DCoordDef& p, double height, bool& onSurface) {
             float x, y, z;
-            TransformPoint3D(d.Opposite ? m2 : m1, inner.x, inner.y, static_cast<float>(height), x, y, z);
+            TransformPoint3D(d.Opposite ? m2 : m1, p.x, p.y, static_cast<float>(height), x, y, z);
             return s.ContainsPoint(T3DCoordDef{x, y, z}, onSurface, false, true);
           };
-          bool onSurface = false;
-          inside = insideAt(h, onSurface);
-          // On a floor already cut at this height (two pockets of one depth crossing) the point
-          // lies on the surface: the material under it says that this is a pocket too.
-          if (!inside && onSurface) inside = insideAt(h - kOnFloor, onSurface);
+          for (const T2DCoordDef& p : MaterialProbesOf(*d.Outline)) {
+            bool onSurface = false;
+            inside = insideAt(p, h, onSurface);
+            // On a floor already cut at this height (two pockets of one depth crossing) the point
+            // lies on the surface: the material under it says that this is a pocket too.
+            if (!inside && onSurface) inside = insideAt(p, h - kOnFloor, onSurface);
+            if (inside) break;
+          }
         }
         if (inside) {
           adding = false;

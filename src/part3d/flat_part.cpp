@@ -213,6 +213,93 @@ private:
   std::vector<TDef*> list_;
 };
 
+// Gives the definition a new outline (a union or a difference of drawn ones): its box, and its
+// edge effect's outline, follow.
+void Reshape(TDef& d, std::unique_ptr<CPolygon> outline) {
+  outline->UpdateProperties();
+  T2DCoordDef lo{}, hi{};
+  outline->GetBounds(lo, hi);
+  d.BoxMin[0] = lo.x, d.BoxMin[1] = lo.y, d.BoxMax[0] = hi.x, d.BoxMax[1] = hi.y;
+  if (d.EdgeEffect != nullptr && d.EdgeEffect->Outline == d.Outline.get()) d.EdgeEffect->Outline = outline.get();
+  d.Outline = std::move(outline);
+}
+
+// Cuts drawn over each other or over the plate's edge are cut as drawn, as the part's facts cut
+// them: through cuts that cross the outer outline are taken out of it (a notch), and outlines of
+// one side and one height that cross are joined into one (a keyhole: a hole and a slot). The
+// outer outline is the Top outline with a height, of the largest area, from the start on. What
+// cannot be joined is left to the nesting pass, which nudges and drops as before.
+void JoinCrossingCuts(CMachine3DPrimitive& s, std::int32_t& start) {
+  TPrimitiveDefList& defs = s.Definitions;
+  if (start >= defs.GetCount()) return;
+  TDef* outer = nullptr;
+  for (std::int32_t i = start; i < defs.GetCount(); ++i) {
+    TDef* d = defs[i];
+    if (!d->FromTop || std::fabs(d->Height) < kE) continue;
+    if (outer == nullptr || std::fabs(d->Outline->Area) > std::fabs(outer->Outline->Area)) outer = d;
+    // With a start item the outer outline is the start's own.
+    if (s.StartItem != nullptr) break;
+  }
+  auto through = [](const TDef* d) { return std::fabs(d->Height) < kE; };
+  auto boxesMeet = [](const TDef* a, const TDef* b) {
+    return !(a->BoxMax[0] < b->BoxMin[0] || b->BoxMax[0] < a->BoxMin[0] || a->BoxMax[1] < b->BoxMin[1] ||
+             b->BoxMax[1] < a->BoxMin[1]);
+  };
+  // Notches: through cuts that cross the outer outline, also those sorted before it (a cut over
+  // its right-hand edge reaches further right than it).
+  if (outer != nullptr) {
+    for (std::int32_t i = 0; i < defs.GetCount();) {
+      TDef* d = defs[i];
+      if (d == outer || !through(d) || !boxesMeet(d, outer) ||
+          outer->Outline->GetRelation(*d->Outline, nullptr, false, false) != 0) {
+        ++i;
+        continue;
+      }
+      std::unique_ptr<TListT<CPolygon>> pieces = outer->Outline->Subtract(*d->Outline, 0);
+      if (pieces == nullptr || pieces->GetCount() != 1 || pieces->GetItem(0)->PointCount < 3) {
+        ++i;
+        continue;
+      }
+      std::unique_ptr<CPolygon> notched(pieces->GetItem(0));
+      pieces->SetCount(0);
+      notched->Placement = outer->Outline->Placement;
+      Reshape(*outer, std::move(notched));
+      RemoveAt(defs, i);
+      if (i < start) --start;
+    }
+  }
+  // Crossing outlines of one side and one height, in the order of their boxes' left ends.
+  bool joined = true;
+  for (int round = 0; joined && round < 64; ++round) {
+    joined = false;
+    std::vector<TDef*> order;
+    for (std::int32_t i = start; i < defs.GetCount(); ++i)
+      if (defs[i] != outer) order.push_back(defs[i]);
+    std::stable_sort(order.begin(), order.end(), [](const TDef* a, const TDef* b) { return a->BoxMin[0] < b->BoxMin[0]; });
+    for (std::size_t i = 0; i < order.size() && !joined; ++i) {
+      TDef* a = order[i];
+      for (std::size_t j = i + 1; j < order.size() && order[j]->BoxMin[0] <= a->BoxMax[0]; ++j) {
+        TDef* b = order[j];
+        if (a->FromTop != b->FromTop || std::fabs(a->Height - b->Height) >= kE || !boxesMeet(a, b)) continue;
+        if (through(a) != through(b)) continue;
+        if (a->Outline->GetRelation(*b->Outline, nullptr, false, false) != 0) continue;
+        std::unique_ptr<CPolygon> united = a->Outline->Union(*b->Outline, 0);
+        if (united == nullptr || united->PointCount < 3) continue;
+        united->Placement = a->Outline->Placement;
+        // The joined outline takes the place of the one of the two that comes first in the
+        // nesting order (the larger key), so that it still follows what encloses it.
+        std::int32_t ia = defs.IndexOf(a), ib = defs.IndexOf(b);
+        TDef* kept = ia < ib ? a : b;
+        Reshape(*kept, std::move(united));
+        kept->Key = std::max(a->Key, b->Key);
+        RemoveAt(defs, ia < ib ? ib : ia);
+        joined = true;
+        break;
+      }
+    }
+  }
+}
+
 // The nesting pass over the Top and Bottom outlines (sorted, enclosing ones first): faces, walls
 // and holes of every definition from s on. Returns whether an outer outline was found.
 bool NestOutlines(CMachine3DPrimitive& s, std::int32_t start, CWallBoxes& boxes, THoleRecords& holes) {
@@ -711,6 +798,14 @@ bool BuildFlatPart3D(CMachine3DPrimitive& s, CCollectionDrawingContainer& design
           break;
         }
     }
+    // A cut that reaches out of the plate is a region of its own: as a piece it has no material
+    // (the plate's own piece takes it), where it would otherwise build the plate a second time.
+    if (s.StartItem != nullptr && start < s.Definitions.GetCount() && s.Definitions[start]->Source == s.StartItem &&
+        std::fabs(s.Definitions[start]->Height) < kE) {
+      ClearDefinitions(s.Definitions);
+      return false;
+    }
+    JoinCrossingCuts(s, start);
     CWallBoxes wallBoxes;
     THoleRecords holes;
     result = NestOutlines(s, start, wallBoxes, holes);

@@ -14,8 +14,10 @@ class CCollectionDrawingContainer;
 
 // Builds the plate into the solid's faces. step: the curves' approximation step, DBL_MAX to
 // derive it from the Top view's size. True when an outer outline was found and the solid built.
-// Outlines the build leaves out (crossing others after a nudge, outside the side silhouette, a
-// Top outline standing only on Bottom material) are counted in the solid's DroppedOutlines; a
+// Through cuts over the outer outline are taken out of it and crossing outlines of one side and
+// one height are joined, as drawn. Outlines the build leaves out (crossing others of another
+// height after a nudge, outside the side silhouette, a Top outline standing only on Bottom
+// material) are counted in the solid's DroppedOutlines; a
 // side cut whose solid operation gave up counts in its GaveUpOperations. A failure inside the
 // build ends it with false; the solid keeps the faces built so far.
 bool BuildFlatPart3D(CMachine3DPrimitive& solid, CCollectionDrawingContainer& design, double step);

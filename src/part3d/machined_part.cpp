@@ -12,7 +12,6 @@
 #include "drawing/drawing_container.h"
 #include "drawing/group.h"
 #include "drawing/kernel/polygon_from_items.h"
-#include "drawing/kernel/tool_trajectory.h"
 #include "foundation/exceptions.h"
 
 namespace {
@@ -95,36 +94,6 @@ float OpenEndFor(CCollectionDrawingContainer& design) {
     });
   }
   return static_cast<float>(std::max(4999.0, 4.0 * reach + 100.0));
-}
-
-// A removing item solid is cut along the tool's path a little outside its outline, so that its
-// walls never lie in the walls of the solid it cuts (a pocket that shares an edge with the
-// part's outline): the definition gets that path as its outline and is built again. False when
-// no single closed path came of it; the solid is then subtracted as it is.
-bool ConvertToToolPath(CMachine3DPrimitive& s, TPrimitiveDefStruct& d) {
-  CDrawingPrim* q = d.Source;
-  if (q == nullptr) return false;
-  const double distance = 0.06 + (NextSolidRandom() % 1000) * 0.00005;
-  CDrawingPrim* g = nullptr;
-  try {
-    CInstrumentTrajectoryBuilder builder(q, distance, false, kRegionLineSettings, false);
-    if (builder.FTrajectories == nullptr || builder.FTrajectories->GetCount() != 1) return false;
-    g = (*builder.FTrajectories)[0];
-  } catch (const Exception&) {
-    return false;  // lines that do not chain for the tool: the outline is cut as drawn
-  }
-  if (g == nullptr || !g->IsClosedWP()) return false;
-  auto outline = std::make_unique<CPolygon>(s.GetStepForItem(g));
-  if (BuildFromGroup(*outline, g, true) != 0 || outline->PointCount < 3) return false;
-  outline->UpdateProperties();
-  d.Source = g;
-  d.EdgeEffect->SourceItem = g;
-  d.EdgeEffect->Outline = outline.get();
-  d.EdgeEffect->Build(true, s.Scale, kProbeProfileStep, kNoProfileExtension, kProbeProfileHeight,
-                      kNoProfileExtension);
-  g->SetRegionRole(2);
-  d.Outline = std::move(outline);
-  return true;
 }
 
 }  // namespace
@@ -244,7 +213,6 @@ TMachinedBuildResult BuildMachinedPart3D(CMachine3DPrimitive& s, CCollectionDraw
       if (v == 0) s.Definitions[0]->BaseHeight = 0.0;
 
       std::int32_t i = 0;
-      bool retry = false;
       while (i < s.Definitions.GetCount()) {
         TPrimitiveDefStruct* d = s.Definitions[i];
         if (s.Faces.GetCount() == 0) {
@@ -295,33 +263,20 @@ TMachinedBuildResult BuildMachinedPart3D(CMachine3DPrimitive& s, CCollectionDraw
           entry->Operation = role;
           entry->Solid = std::move(t);
           pending.Add(entry.release());
-        } else if (retry) {
-          retry = false;
+        } else {
+          // A removing item is cut along its drawn outline: its walls that lie in the part's
+          // walls (a pocket sharing an edge with the outline) are resolved in their plane by the
+          // subtraction, so nothing moves the drawn walls out.
           s.GrowAlong[0] = gx;
           s.GrowAlong[1] = gy;
           s.GrowAlong[2] = gz;
+          ++s.ProgressDone;
           if (!baseOnly) {
             FillFaceIds(*t);
             s.Subtract(std::move(t));
           }
-          ++s.ProgressDone;
-        } else {
-          s.GrowAlong[0] = gx;
-          s.GrowAlong[1] = gy;
-          s.GrowAlong[2] = gz;
-          ++s.ProgressDone;
-          if (!baseOnly) {
-            FillFaceIds(*t);
-            if (ConvertToToolPath(s, *d)) {
-              retry = true;
-              --s.ProgressDone;
-              t.reset();
-            } else {
-              s.Subtract(std::move(t));
-            }
-          }
         }
-        if (!retry) ++i;
+        ++i;
       }
       ClearDefinitions(s.Definitions);
     }

@@ -133,10 +133,18 @@ void BuildSheetRegion(CCollectionDrawingContainer& copy, const std::vector<CDraw
   double minX = 0, minY = 0, maxX = 0, maxY = 0;
   (*(*regions)[k])[0]->GetBounds(minX, minY, maxX, maxY);
   std::vector<CDrawingPrim*> others;
+  // A through cut over this piece's edge is a region of its own, but it cuts this piece: it
+  // stays in the piece's copy (the flat piece takes it out of its outline).
+  auto cutsThisPiece = [&](CDrawingPrim* item) {
+    if (std::fabs(item->GetLineHeight()) > 1e-9) return false;
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    item->GetBounds(x0, y0, x1, y1);
+    return x0 <= maxX && x1 >= minX && y0 <= maxY && y1 >= minY;
+  };
   for (int i = 0; i < regions->GetCount(); ++i)
     if (i != k)
       for (CDrawingPrim* item : *(*regions)[i])
-        if (item != nullptr && item->GetGroup() == nullptr) others.push_back(item);
+        if (item != nullptr && item->GetGroup() == nullptr && !cutsThisPiece(item)) others.push_back(item);
   regions.reset();
   // The bend lines are chosen before the other pieces go: some of them go with their pieces.
   TListT<CDrawingPrim> inside(false, false);
@@ -321,6 +329,13 @@ TPreviewModelResult BuildSheetPreviewModel(TPreviewModelRequest& request) {
     }
     result.FlatLayout = flat;
     if (!lines.empty() && flat) result.Warning = "The part could not be folded along its bend lines; it is shown flat.";
+    // Outlines a flat piece could not take (crossing others where they could not be joined) are
+    // said, as the machined model says them: the preview does not pass off a part without them.
+    std::int32_t lacking = 0;
+    for (C3DPrimitive* solid : *model)
+      if (auto* piece = dynamic_cast<CMachine3DPrimitive*>(solid)) lacking += piece->DroppedOutlines;
+    if (lacking > 0 && result.Warning.empty())
+      result.Warning = "The model lacks " + std::to_string(lacking) + " item(s) that could not be built.";
     if (model->GetCount() > 0) {
       // The largest piece's fold is the frame the window shows the model in.
       double largest = -1.0;

@@ -191,9 +191,9 @@ TEST(SolidBooleans, PocketFlushWithTheTopOpensThroughIt) {
     auto a = Box(0, 0, 0, 10, 10, 10);
     a->GrowAlong[0] = a->GrowAlong[1] = a->GrowAlong[2] = true;
     ASSERT_TRUE(a->Subtract(Box(3, 3, 6, 7, 7, 10)));
-    // B grew by g about its centre on every axis before the first pass.
-    const double side = 4 + g, depth = 4 + g / 2;
-    EXPECT_NEAR(ExactVolume(*a), 1000 - side * side * depth, 1e-2);
+    // B was stretched by g up through the top it ends in, before the first pass, anchored at its
+    // floor: its walls and floor stay where they were drawn.
+    EXPECT_NEAR(ExactVolume(*a), 1000 - 4 * 4 * 4, 1e-3);
     // The pocket opens: no face of A lies over the pocket's middle at the top.
     for (CPolygon* f : a->Faces) {
       T3DCoordDef lo, hi;
@@ -396,8 +396,10 @@ std::vector<CrossingCase> CrossingCases() {
        [] { return Prism(RegularPolygon(3, 1, 4, 5, 0.3), 2, 9); }},
       {"cylinder through a box", [] { return Box(0, 0, 0, 10, 10, 4); },
        [] { return FacetedCylinder(5, 5, 2.5, -1, 6, 72, 0.05); }},
+      // Its sliver beyond the box's side, half a unit wide, falls between the sampling grid's
+      // cells now that the union keeps the cylinder as drawn (CGAL checks its exact volume).
       {"cylinder across a box edge", [] { return Box(0, 0, 0, 10, 10, 4); },
-       [] { return FacetedCylinder(9.5, 4, 2, 1, 6, 48, 0.05); }},
+       [] { return FacetedCylinder(9.5, 4, 2, 1, 6, 48, 0.05); }, false},
       // Faces in one plane, resolved where they lie.
       {"boxes sharing their top plane", [] { return Box(0, 0, 0, 10, 10, 10); },
        [] { return Box(5, 2, 2, 15, 8, 10); }},

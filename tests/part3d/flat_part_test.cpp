@@ -213,7 +213,11 @@ TEST(FlatPart, InnerOutlines) {
   }
 }
 
-TEST(FlatPart, TouchingPocketsAreNudgedApartAndCrossingOnesDropped) {
+// Pockets of one depth drawn touching or over each other are cut as one, as the part's facts
+// cut them (the two used to be nudged apart, or the later one dropped, leaving the preview
+// without it); crossing pockets of different depths are still nudged and, when that does not
+// part them, dropped and counted.
+TEST(FlatPart, PocketsOfOneDepthTouchingOrCrossingAreCutAsOne) {
   {
     Design d;
     d.Rect(Top, 0, 0, 100, 50, 3);
@@ -222,9 +226,7 @@ TEST(FlatPart, TouchingPocketsAreNudgedApartAndCrossingOnesDropped) {
     Flat f = BuildFlat(d);
     ASSERT_TRUE(f.Built);
     EXPECT_EQ(f.Solid->DroppedOutlines, 0);
-    // One of the two keeps its size, the other is inset by 0.03 along its corners' bisectors.
-    const double inset = 20 - 2 * 0.03 / std::sqrt(2.0);
-    EXPECT_NEAR(f.Volume(), 15000.0 - 2 * (400.0 + inset * inset), 0.02);
+    EXPECT_NEAR(f.Volume(), 15000.0 - 2 * 800.0, 1e-3);
     ExpectClosedWithVolume(*f.Solid, "touching", f.Volume());
   }
   {
@@ -234,8 +236,20 @@ TEST(FlatPart, TouchingPocketsAreNudgedApartAndCrossingOnesDropped) {
     d.Rect(Top, 25, 10, 45, 30, 1);  // overlaps by 5
     Flat f = BuildFlat(d);
     ASSERT_TRUE(f.Built);
+    EXPECT_EQ(f.Solid->DroppedOutlines, 0);
+    EXPECT_NEAR(f.Volume(), 15000.0 - 2 * 700.0, 1e-3);
+    ExpectClosedWithVolume(*f.Solid, "crossing", f.Volume());
+  }
+  {
+    Design d;
+    d.Rect(Top, 0, 0, 100, 50, 3);
+    d.Rect(Top, 10, 10, 30, 30, 1);
+    d.Rect(Top, 25, 10, 45, 30, 2);  // overlaps by 5, to another floor
+    Flat f = BuildFlat(d);
+    ASSERT_TRUE(f.Built);
     EXPECT_EQ(f.Solid->DroppedOutlines, 1);
-    EXPECT_NEAR(f.Volume(), 15000.0 - 2 * 400.0, 1e-3);
+    // The one reaching further right comes first and stays: 1 deep.
+    EXPECT_NEAR(f.Volume(), 15000.0 - 400.0, 1e-3);
   }
 }
 

@@ -94,7 +94,7 @@ TEST(MachinedPart, PocketsFromTheTopAndFromBelow) {
     int View;
     double PocketHeight, Removed;  // the pocket's floor and the material it takes (per mm^2)
   };
-  // A pocket is cut along a path 0.06 to 0.11 outside its outline: its 20 x 20 is some 20.2 wide.
+  // A pocket is cut along its drawn outline: 20 x 20 exactly.
   const Case cases[] = {
       {"top, floor at 6", Top, 6.0, 9.91 - 5.9},
       // The Bottom view's heights run from the top face: up to z = T - h from below.
@@ -110,8 +110,7 @@ TEST(MachinedPart, PocketsFromTheTopAndFromBelow) {
     EXPECT_TRUE(b.Result.Complete()) << b.Result.GaveUp << " " << b.Result.Dropped;
     EXPECT_EQ(b.Solid->ProgressDone, b.Solid->ProgressTotal - 1);
     const double full = 100 * 40 * 9.91;
-    EXPECT_LT(b.Volume(), full - 20.1 * 20.1 * c.Removed);
-    EXPECT_GT(b.Volume(), full - 20.25 * 20.25 * c.Removed);
+    EXPECT_NEAR(b.Volume(), full - 20 * 20 * c.Removed, 1e-2);
     ExpectBox(*b.Solid, 0, 0, 0, 100, 40, 9.91);
   }
 }
@@ -134,7 +133,7 @@ TEST(MachinedPart, APocketWithAChamferedRimWidensAtTheTop) {
   EXPECT_TRUE(b.Solid->ContainsPoint(T3DCoordDef{19.6f, 20.0f, 7.0f}, onSurface, false, true));
   EXPECT_FALSE(b.Solid->ContainsPoint(T3DCoordDef{20.5f, 20.0f, 7.0f}, onSurface, false, true));
   // The chamfer's ring: about its width x its height / 2 along the rim.
-  const double plain = 100 * 40 * 9.91 - 20.16 * 20.16 * 4.01;
+  const double plain = 100 * 40 * 9.91 - 20 * 20 * 4.01;
   EXPECT_LT(b.Volume(), plain - 0.5 * 4 * 20 * 0.5);
   EXPECT_GT(b.Volume(), plain - 2.0 * 4 * 21 * 0.5);
 }
@@ -159,9 +158,8 @@ TEST(MachinedPart, SideViewsPlaceTheirOutlines) {
     ASSERT_TRUE(b.Result.Built);
     EXPECT_TRUE(b.Result.Complete());
     const double removed = 100 * 40 * 9.91 - b.Volume();
-    // 10.1 deep (the 0.1 of a height without a start); the tool's path 0.06 to 0.11 outside.
-    EXPECT_GT(removed, 10.1 * 10.1 * 4.1);
-    EXPECT_LT(removed, 10.1 * 10.25 * 4.25);
+    // 10.1 deep (the 0.1 of a height without a start), 10 x 4 as drawn.
+    EXPECT_NEAR(removed, 10.1 * 10 * 4, 1e-2);
     bool onSurface = false;
     const float xm = static_cast<float>((c.X0 + c.X1) / 2);
     EXPECT_FALSE(b.Solid->ContainsPoint(T3DCoordDef{xm, 20.0f, 4.0f}, onSurface, false, true));

@@ -5,6 +5,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <numbers>
 
 #include "drawing/collection.h"
 #include "forming/bender.h"
@@ -12,6 +13,7 @@
 #include "machines/machine_types.h"
 #include "mill/mill_params.h"
 #include "model3d/design_copy.h"
+#include "part3d/part_solid_builder.h"
 #include "part3d/preview_model.h"
 #include "support/bent_design.h"
 #include "support/machined_design.h"
@@ -155,6 +157,46 @@ TEST(PreviewModel, AFlatLaserPlateIsOneFlatSheet) {
   EXPECT_TRUE(result.Warning.empty()) << result.Warning;
   EXPECT_EQ(result.ZoomMinimum, static_cast<int>(-result.CameraDistance)) << "the sheet's zoom reaches in front";
   EXPECT_TRUE(result.ClearFirstZoom);
+}
+
+// The sheet preview shows the cuts the part's facts measure: a hole over the plate's edge takes
+// its notch out of it and two holes drawn over each other are cut as one. What the flat piece
+// still cannot build (pockets of two depths crossing) it says instead of showing less silently.
+TEST(PreviewModel, ASheetShowsItsCutsAsDrawnAndSaysWhatItLeavesOut) {
+  auto addHole = [](BentDesign& d, double x, double y, double r) {
+    CCircle* hole = d.Top().AddCircleForMachine(bent_design::kLaser, true, x, y, r);
+    hole->MachineType = bent_design::kLaser;
+    hole->SetHeight(1, 0.0);
+  };
+  {
+    BentDesign d;
+    d.Rect(0, 0, 300, 120);
+    addHole(d, 150, 0, 10);
+    addHole(d, 100, 60, 8);
+    addHole(d, 110, 60, 8);
+    auto request = SheetRequest(d.collection);
+    const TPreviewModelResult result = BuildPreviewModel(*request);
+    ASSERT_NE(result.Model, nullptr);
+    EXPECT_TRUE(result.Warning.empty()) << result.Warning;
+    double volume = 0.0, centre[3];
+    for (C3DPrimitive* solid : *result.Model) volume += SolidVolumeFromFaces(*solid, centre);
+    // Half a disc of 10 and two discs of 8 ten apart, less their lens (the circles' polygons
+    // lack a few tenths of a percent of that).
+    const double lens = 2 * 64 * std::acos(10.0 / 16) - 5 * std::sqrt(256.0 - 100);
+    const double drawn = (300 * 120 - 50 * std::numbers::pi - (128 * std::numbers::pi - lens)) * 1.5;
+    const double scale = std::pow(result.Scale, 3);
+    EXPECT_NEAR(volume / scale, drawn, 0.002 * drawn);
+  }
+  {
+    BentDesign d;
+    d.Rect(0, 0, 300, 120);
+    d.Rect(50, 30, 80, 60, 0.5);
+    d.Rect(70, 40, 100, 70, 1.0);
+    auto request = SheetRequest(d.collection);
+    const TPreviewModelResult result = BuildPreviewModel(*request);
+    ASSERT_NE(result.Model, nullptr);
+    EXPECT_EQ(result.Warning, "The model lacks 1 item(s) that could not be built.");
+  }
 }
 
 TEST(PreviewModel, ABentPlateIsFolded) {
