@@ -1,12 +1,12 @@
-// The part's solids over the seeded designs customers draw, seeds 257 to 320 (see
+// The part's solids over the seeded designs customers draw, seeds 209 to 260 (see
 // customer_solids_1_test.cpp: what is checked, and a larger run by hand).
 #include <gtest/gtest.h>
 
 #include "program/support/customer_design_run.h"
 
-TEST(CustomerDesignSolids, Seeds257To320) {
+TEST(CustomerDesignSolids, Seeds209To260) {
   if (program_test::OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
   program_test::ToBuildFolder();
   program_test::PlainStart();
-  program_test::RunProgram([] { customer_check::CheckDesigns("Seeds257To320", 257, 64); });
+  program_test::RunProgram([] { customer_check::CheckDesigns("Seeds209To260", 209, 52); });
 }

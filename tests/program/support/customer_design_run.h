@@ -4,14 +4,16 @@
 // installed, watched so that the solid it builds is kept as meshes), and its 3D preview built
 // from the request the preview window makes. Checked from outside:
 //  - every solid of the facts and of the preview, as the triangle mesh an exporter writes (corners
-//    welded at 0.0001): CGAL finds it closed, facing out, not crossing itself; admesh finds one
-//    part, no loose facet, no edge walked the wrong way, nothing it had to mend;
+//    welded at 0.0001): CGAL finds it closed, facing out, not crossing itself; admesh's exact
+//    check finds one part (a bent piece may be two shells), no loose facet, no edge walked the
+//    wrong way;
 //  - the facts' volume and area, the solid's and the preview's (scaled back to millimetres),
 //    each within 0.2 % of the figure shapely works out from the drawing
 //    (tests/part3d/customer_design_check.py).
-// The figures agree with a sound solid to about 1e-5 (float32 corners, the circles' polygons
-// counted the builders' way), so 0.2 % catches a pocket's wall moved by a hundredth on a small
-// part, a crossing left uncut or a notch left out, and never the rounding.
+// A sound solid meets its figure to a few thousandths of a percent (float32 corners; the circles
+// counted as the polygons the builders make of them, their start angles aside), as the summary's
+// largest passing deviations show, so 0.2 % leaves the rounding alone and still catches the
+// walls of a few pockets moved out by a tenth, a crossing filled back, a notch or a cut left out.
 //
 // A run prints a summary: the designs, the failures by kind with their seeds, and for each kind
 // the smallest failing design in a few lines; a design is run again alone by its seed.
@@ -354,6 +356,7 @@ inline std::vector<TFailure> CheckDesigns(const std::string& name, std::uint64_t
     }
   }
 
+  std::map<std::string, double> largestPassing;
   for (const TDesignRun& r : runs) {
     const TDesign& d = r.Design;
     const std::uint64_t seed = d.Seed;
@@ -378,34 +381,45 @@ inline std::vector<TFailure> CheckDesigns(const std::string& name, std::uint64_t
       if (closed != 1) kinds.insert(who + " mesh open at the 0.0001 weld");
       else if (outward != 1) kinds.insert(who + " mesh facing in");
       if (crossing != 0) kinds.insert(who + " mesh crosses itself");
-      const std::string report = solid_mesh_export::AdmeshReport(m + ".stl");
+      // The exact check alone (-e) with the facets' directions (-d): the mesh is welded already,
+      // and admesh's search for nearby edges would mend a crack (or take minutes on a broken mesh).
+      const std::string report = CommandOutput("admesh -e -d '" + m + ".stl' 2>&1");
       auto figure = [&](const char* label) { return solid_mesh_export::AdmeshFigure(report, label); };
-      if (figure("Number of parts") != 1.0 || figure("Total disconnected facets") != 0.0 ||
-          figure("Backwards edges") != 0.0 || figure("Edges fixed") > 0.0)
+      // A bent sheet's piece may be two shells (a flat or a zone cut through by a hole beside the
+      // bend, in the preview's fan of facets): each closed, as CGAL says.
+      const double parts = figure("Number of parts");
+      if ((d.Kind == TKind::Bent ? parts < 1.0 : parts != 1.0) || figure("Total disconnected facets") != 0.0 ||
+          figure("Backwards edges") != 0.0)
         kinds.insert(who + " mesh not whole for admesh");
     }
     for (const std::string& k : kinds) fail(k, seed, "");
     // The figures.
     const TFigure drawn = figures[{seed, "drawn"}], solid = figures[{seed, "solid"}], shown = figures[{seed, "preview"}];
-    auto near = [](double ours, double theirs) { return std::fabs(ours - theirs) <= kTolerance * std::fabs(theirs); };
+    // Each figure within the tolerance; the largest deviation that passed is kept for the
+    // summary (what the tolerance leaves to rounding).
+    auto check = [&](const std::string& what, double ours, double theirs) {
+      const double off = theirs != 0 ? std::fabs(ours - theirs) / std::fabs(theirs) : std::fabs(ours);
+      if (off > kTolerance) {
+        fail(what + " off the drawing", seed, Percent(ours, theirs));
+        return;
+      }
+      const std::string key = std::string(customer_designs::KindName(d.Kind)) + " " + what;
+      largestPassing[key] = std::max(largestPassing[key], off);
+    };
     // The facts: a milled part's are its solid's; a plate's and a sheet's the drawn sheet's.
     const TFigure& factsFigure = milled ? solid : drawn;
-    if (!near(r.Facts.Volume, factsFigure.Volume))
-      fail("facts' volume off the drawing", seed, Percent(r.Facts.Volume, factsFigure.Volume));
-    if (!near(r.Facts.SurfaceArea, factsFigure.Area))
-      fail("facts' area off the drawing", seed, Percent(r.Facts.SurfaceArea, factsFigure.Area));
+    check("facts' volume", r.Facts.Volume, factsFigure.Volume);
+    check("facts' area", r.Facts.SurfaceArea, factsFigure.Area);
     if (r.Solid.Built) {
-      if (!near(r.Solid.Volume, solid.Volume)) fail("solid's volume off the drawing", seed, Percent(r.Solid.Volume, solid.Volume));
-      if (!near(r.Solid.Area, solid.Area)) fail("solid's area off the drawing", seed, Percent(r.Solid.Area, solid.Area));
+      check("solid's volume", r.Solid.Volume, solid.Volume);
+      check("solid's area", r.Solid.Area, solid.Area);
     }
     if (r.Preview.Built) {
-      if (!near(r.Preview.Volume, shown.Volume))
-        fail("preview's volume off the drawing", seed, Percent(r.Preview.Volume, shown.Volume));
+      check("preview's volume", r.Preview.Volume, shown.Volume);
       // A bent sheet's preview shows a bend with an inside radius as a fan of folded facets, each
       // a closed piece of its own: its faces where the pieces meet are not the facts' (its
       // volume is the sheet's all the same).
-      if (d.Kind != TKind::Bent && !near(r.Preview.Area, shown.Area))
-        fail("preview's area off the drawing", seed, Percent(r.Preview.Area, shown.Area));
+      if (d.Kind != TKind::Bent) check("preview's area", r.Preview.Area, shown.Area);
     }
   }
 
@@ -434,7 +448,9 @@ inline std::vector<TFailure> CheckDesigns(const std::string& name, std::uint64_t
       summary << "    " << customer_designs::Describe(smallest->Design);
     }
   }
-  summary << "run one again: TESS_CUSTOMER_DESIGNS=<seed> (or A-B, or nN) with --gtest_filter=*" << name << "*\n";
+  summary << "  the largest deviation among the figures that passed:";
+  for (const auto& [what, off] : largestPassing) summary << "\n    " << what << " " << customer_designs::Number(100 * off, 2) << " %";
+  summary << "\nrun one again: TESS_CUSTOMER_DESIGNS=<seed> ctest -R customer_solids_<k>_ (any of the files)\n";
   std::printf("%s", summary.str().c_str());
   std::fflush(stdout);
   // The log keeps every failing design in full, with what failed.
