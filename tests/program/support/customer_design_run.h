@@ -445,7 +445,9 @@ inline std::vector<TFailure> CheckDesigns(const std::string& name, std::uint64_t
     if (smallest != nullptr) {
       for (const TFailure* f : list)
         if (f->Seed == smallest->Design.Seed && !f->Detail.empty()) summary << "    " << f->Detail << "\n";
-      summary << "    " << customer_designs::Describe(smallest->Design);
+      std::string text = customer_designs::Describe(smallest->Design);
+      for (std::size_t at = text.find("\n  "); at != std::string::npos; at = text.find("\n  ", at + 5)) text.insert(at + 1, "    ");
+      summary << "    " << text;
     }
   }
   summary << "  the largest deviation among the figures that passed:";
