@@ -1,0 +1,138 @@
+#!/usr/bin/python3
+# The volume and surface area of a drawn part worked out independently of the program (shapely),
+# from the drawing alone.
+#
+# Input: a file of designs, one JSON object a line (tests/part3d/support/customer_designs.h):
+#   {"seed": s, "kind": "plate" | "milled" | "bent", "thickness": t, "figures": [names],
+#    "scales": [the factor each figure's copy was scaled by], "outlines": [{"height": h, "points": [[x, y], ...]} or {"height": h, "circle": [cx, cy, r],
+#                 "sides": [n per figure]}, ...], "bends": [[x0, y0, x1, y1, degrees], ...]}
+# The first outline is the part's main outline. Output: one line a design and figure,
+# "seed figure volume area".
+#
+# The figures:
+#  - "drawn": the drawing as drawn, circles as circles: the part's facts of a flat part.
+#  - "solid" and "preview": circles as the regular polygons of the given numbers of sides (the
+#    straights the solid builders turn a circle into), heights as the machined builder reads a
+#    milled drawing (a top or floor without a start height stands 0.1 lower, the main outline
+#    0.01 higher than that again, in the units of the copy built: the preview's copy is scaled);
+#    a bent sheet's figure adds its bend zones. The solid of a plate's facts is the machined
+#    builder's (its sheet 0.09 thinner); its preview the flat builder's (the sheet as drawn).
+#
+# The height at a point of a milled part: the height of the innermost outlines that hold the
+# point (an outline inside another stands for what is inside it: a pocket in the block, an island
+# in the pocket); where outlines cross without one holding the other (crossing grooves, stepped
+# pockets side by side, a cut reaching over the edge) the lowest of them: both are cut. Outside the
+# main outline there is nothing. A plate or a sheet is the main outline at the thickness less
+# every cut through it.
+#
+# The volume is the sum over the cells of the drawing's arrangement (shapely's polygonize of the
+# noded outlines) of the cell's area times its height; the area is the cells' tops and bottoms
+# and, along every piece of the noded outlines, the wall between the heights on its two sides.
+# A bend zone (bent sheets) is the sector of the sheet's thickness round the bend line, along
+# the line's runs through the material; the flat pieces on either side are closed solids of their
+# own, so the faces where pieces and zones meet count on both sides.
+import json
+import math
+import sys
+
+from shapely.geometry import LineString, Point, Polygon
+from shapely.ops import polygonize, unary_union
+from shapely.prepared import prep
+
+
+def circle_polygon(cx, cy, r, sides):
+    if sides <= 0:
+        return Point(cx, cy).buffer(r, resolution=256)
+    return Polygon([(cx + r * math.cos(2 * math.pi * i / sides), cy + r * math.sin(2 * math.pi * i / sides))
+                    for i in range(sides)])
+
+
+def measure(design, figure):
+    k = design["figures"].index(figure)
+    milled = design["kind"] == "milled"
+    t = design["thickness"]
+    polygons, heights = [], []
+    for i, o in enumerate(design["outlines"]):
+        if "circle" in o:
+            cx, cy, r = o["circle"]
+            polygons.append(circle_polygon(cx, cy, r, o["sides"][k] if figure != "drawn" else 0))
+        else:
+            polygons.append(Polygon(o["points"]))
+        if not milled:
+            # The machined builder reads the laser's sheet as a block of the sheet's height, with
+            # the main outline's tenth and hundredth; the preview's sheet is the flat builder's.
+            plate = design["kind"] == "plate"
+            heights.append((t - 0.09 if plate and figure == "solid" else t) if i == 0 else 0.0)
+        else:
+            h = o["height"]
+            if figure != "drawn" and h != 0:
+                # The builder's tenth and hundredth are of the copy it builds: the preview's copy
+                # is scaled to about 300 wide.
+                scale = design.get("scales", [1.0] * len(design["figures"]))[k]
+                h -= 0.1 / scale
+                if i == 0:
+                    h += 0.01 / scale
+            heights.append(h)
+    prepared = [prep(p) for p in polygons]
+    n = len(polygons)
+    inside = [[j != i and polygons[j].within(polygons[i]) for j in range(n)] for i in range(n)]
+
+    def height_at(x, y):
+        p = Point(x, y)
+        holding = [i for i in range(n) if prepared[i].contains(p)]
+        if 0 not in holding:
+            return 0.0
+        innermost = [i for i in holding if not any(inside[i][j] for j in holding)]
+        return min(heights[i] for i in innermost)
+
+    noded = unary_union([LineString(list(p.exterior.coords)) for p in polygons])
+    pieces = list(noded.geoms) if hasattr(noded, "geoms") else [noded]
+    volume = 0.0
+    area = 0.0
+    material = []
+    for cell in polygonize(pieces):
+        q = cell.representative_point()
+        h = height_at(q.x, q.y)
+        if h > 0:
+            volume += cell.area * h
+            area += 2 * cell.area
+            material.append(cell)
+    e = 1e-6
+    for piece in pieces:
+        length = piece.length
+        if length <= 0:
+            continue
+        m = piece.interpolate(0.5, normalized=True)
+        a = piece.interpolate(max(0.0, length * 0.5 - min(1e-3, length * 0.25)))
+        b = piece.interpolate(min(length, length * 0.5 + min(1e-3, length * 0.25)))
+        dx, dy = b.x - a.x, b.y - a.y
+        d = math.hypot(dx, dy)
+        if d == 0:
+            continue
+        nx, ny = -dy / d, dx / d
+        area += length * abs(height_at(m.x + e * nx, m.y + e * ny) - height_at(m.x - e * nx, m.y - e * ny))
+    if design["kind"] == "bent" and figure != "drawn":
+        flat = unary_union(material)
+        for x0, y0, x1, y1, degrees in design["bends"]:
+            theta = abs(math.radians(degrees))
+            runs = LineString([(x0, y0), (x1, y1)]).intersection(flat)
+            parts = [g for g in (runs.geoms if hasattr(runs, "geoms") else [runs]) if g.length > 0.1]
+            length = sum(g.length for g in parts)
+            volume += 0.5 * theta * t * t * length
+            area += 4 * t * length + theta * t * length + theta * t * t * len(parts)
+    return volume, area
+
+
+def main():
+    with open(sys.argv[1]) as lines:
+        for line in lines:
+            line = line.strip()
+            if not line:
+                continue
+            design = json.loads(line)
+            for figure in design["figures"]:
+                volume, area = measure(design, figure)
+                print("%d %s %.9f %.9f" % (design["seed"], figure, volume, area))
+
+
+main()

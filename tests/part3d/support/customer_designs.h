@@ -1,0 +1,595 @@
+// A seeded generator of the designs customers draw, for the solid checks: laser plates with holes
+// near and over the edge, keyholes, slots, perforations and cuts over the outline; milled blocks
+// with crossing pockets (of equal and different depth, in both orders), stepped pockets sharing an
+// edge, nested pockets and islands, counterbores, bosses, rows of blind holes on one line, through
+// circles and rectangles; bent sheets with one to three bends and holes near them. Many near their
+// limits (a hole a few hundredths from the edge, centres a few thousandths off one line), some of
+// every kind mixed.
+//
+// A design is plain data (outlines in the Top view with their heights, bend lines), so that the
+// same seed always gives the same design, whatever else ran before; it is drawn into a Top view
+// with DrawDesign, told in a few lines with Describe (a reproducer), and handed to the
+// independent measure (tests/part3d/customer_design_check.py) as one JSON line with DesignJson.
+#pragma once
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "drawing/circular.h"
+#include "drawing/group.h"
+#include "drawing/machine_drawing_container.h"
+#include "drawing/straight.h"
+#include "forming/bender.h"
+#include "machines/machine_types.h"
+
+namespace customer_designs {
+
+inline constexpr double kPi = std::numbers::pi;
+
+enum class TKind { Plate, Milled, Bent };
+
+inline const char* KindName(TKind k) {
+  switch (k) {
+    case TKind::Plate: return "plate";
+    case TKind::Milled: return "milled";
+    default: return "bent";
+  }
+}
+
+struct TPoint {
+  double X = 0.0, Y = 0.0;
+};
+
+// A closed outline: a polygon of straights or a circle. Height: for a milled outline the absolute
+// height of its floor or top (0: through); for the laser's lines none (the sheet's thickness).
+struct TOutline {
+  bool IsCircle = false;
+  std::vector<TPoint> Points;  // the polygon's corners, in order
+  double Cx = 0.0, Cy = 0.0, R = 0.0;
+  double Height = 0.0;
+  std::string Role;
+  // A slot's polygon, told by its middle line and half-width.
+  bool IsSlot = false;
+  TPoint SlotA, SlotB;
+  double SlotHalf = 0.0;  // what the generator drew it as ("pocket", "hole over the edge", ...)
+};
+
+struct TBendLine {
+  TPoint A, B;
+  double Degrees = 90.0;
+};
+
+struct TDesign {
+  std::uint64_t Seed = 0;
+  TKind Kind = TKind::Plate;
+  std::string Family;
+  // The sheet's thickness (plates and bent parts) or the block's height (its outline's height).
+  double Thickness = 1.0;
+  // The first outline is the part's main outline; the others are drawn after it in order.
+  std::vector<TOutline> Outlines;
+  std::vector<TBendLine> Bends;
+};
+
+// ------------------------------------------------------------------------------ the generator
+
+// splitmix64: the same numbers on every platform and standard library.
+class TRandom {
+public:
+  explicit TRandom(std::uint64_t seed) : state_(seed * 0x9E3779B97F4A7C15ull + 0x1234567ull) {}
+  std::uint64_t Next() {
+    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+  // In [a, b).
+  double Uniform(double a, double b) { return a + (b - a) * static_cast<double>(Next() >> 11) * 0x1.0p-53; }
+  // In [a, b], on a grid of the step (customers type round numbers).
+  double Grid(double a, double b, double step) {
+    const auto n = static_cast<std::int64_t>(std::floor((b - a) / step + 1e-9));
+    return a + step * static_cast<double>(Below(static_cast<int>(n) + 1));
+  }
+  int Below(int n) { return n <= 1 ? 0 : static_cast<int>(Next() % static_cast<std::uint64_t>(n)); }
+  bool Chance(double p) { return Uniform(0.0, 1.0) < p; }
+  template <typename T>
+  const T& Pick(const std::vector<T>& v) {
+    return v[static_cast<std::size_t>(Below(static_cast<int>(v.size())))];
+  }
+
+private:
+  std::uint64_t state_;
+};
+
+inline TOutline Rect(double x0, double y0, double x1, double y1, double height, const char* role) {
+  TOutline o;
+  o.Points = {{std::min(x0, x1), std::min(y0, y1)},
+              {std::max(x0, x1), std::min(y0, y1)},
+              {std::max(x0, x1), std::max(y0, y1)},
+              {std::min(x0, x1), std::max(y0, y1)}};
+  o.Height = height;
+  o.Role = role;
+  return o;
+}
+
+inline TOutline Circle(double cx, double cy, double r, double height, const char* role) {
+  TOutline o;
+  o.IsCircle = true;
+  o.Cx = cx;
+  o.Cy = cy;
+  o.R = r;
+  o.Height = height;
+  o.Role = role;
+  return o;
+}
+
+inline TOutline Polygon(std::vector<TPoint> points, double height, const char* role) {
+  TOutline o;
+  o.Points = std::move(points);
+  o.Height = height;
+  o.Role = role;
+  return o;
+}
+
+// A slot of the half-width round the segment a-b, its ends half circles of eight straights each
+// (a polygon the customer drew, so that its area is exact).
+inline TOutline Slot(TPoint a, TPoint b, double halfWidth, double height, const char* role) {
+  const double dx = b.X - a.X, dy = b.Y - a.Y, l = std::hypot(dx, dy);
+  const double ux = dx / l, uy = dy / l;
+  const double start = std::atan2(uy, ux) - kPi / 2;
+  std::vector<TPoint> p;
+  for (int i = 0; i <= 8; ++i) {
+    const double t = start + kPi * i / 8.0;
+    p.push_back({b.X + halfWidth * std::cos(t), b.Y + halfWidth * std::sin(t)});
+  }
+  for (int i = 0; i <= 8; ++i) {
+    const double t = start + kPi + kPi * i / 8.0;
+    p.push_back({a.X + halfWidth * std::cos(t), a.Y + halfWidth * std::sin(t)});
+  }
+  TOutline o = Polygon(std::move(p), height, role);
+  o.IsSlot = true;
+  o.SlotA = a;
+  o.SlotB = b;
+  o.SlotHalf = halfWidth;
+  return o;
+}
+
+// An L-shaped outline W x H with the corner (W - cw, H - ch)..(W, H) cut away.
+inline TOutline LOutline(double w, double h, double cw, double ch, double height) {
+  return Polygon({{0, 0}, {w, 0}, {w, h - ch}, {w - cw, h - ch}, {w - cw, h}, {0, h}}, height, "L outline");
+}
+
+// ---- laser plates
+
+// Holes near the edge (a few hundredths to two millimetres of web) and over it (the circle's
+// centre inside or outside the edge, a corner too), and a few holes well inside.
+inline void PlateHolesAtTheEdge(TDesign& d, TRandom& r) {
+  const double w = r.Grid(40, 360, 5), h = r.Grid(30, 120, 5);
+  d.Outlines.push_back(Rect(0, 0, w, h, 0, "plate"));
+  const int n = 2 + r.Below(6);
+  for (int k = 0; k < n; ++k) {
+    const double rad = r.Grid(1.5, std::min(12.0, h / 5), 0.25);
+    const int edge = r.Below(4);
+    const int how = r.Below(3);  // 0 near, 1 over, 2 inside
+    double off = 0.0;           // the circle's distance inwards from the edge to its centre
+    if (how == 0) off = rad + r.Pick(std::vector<double>{0.05, 0.1, 0.3, 0.5, 1.0, 2.0});
+    else if (how == 1) off = r.Uniform(-0.6 * rad, 0.7 * rad);
+    else off = rad + r.Uniform(3.0, std::max(3.5, h / 2 - rad - 1));
+    double cx = 0, cy = 0;
+    const double along = r.Uniform(rad + 2, (edge < 2 ? w : h) - rad - 2);
+    switch (edge) {
+      case 0: cx = along, cy = off; break;
+      case 1: cx = along, cy = h - off; break;
+      case 2: cx = off, cy = along; break;
+      default: cx = w - off, cy = along; break;
+    }
+    d.Outlines.push_back(Circle(cx, cy, rad, 0, how == 0 ? "hole near the edge" : how == 1 ? "hole over the edge" : "hole"));
+  }
+  if (r.Chance(0.3)) {  // one over a corner
+    const double rad = r.Grid(2, std::min(10.0, h / 4), 0.5);
+    d.Outlines.push_back(Circle(w - r.Uniform(-0.5 * rad, 0.5 * rad), h - r.Uniform(-0.5 * rad, 0.5 * rad), rad, 0,
+                                "hole over a corner"));
+  }
+}
+
+// Keyholes: a circle over a slot running from it (as the issue's bracket), with plain slots and a
+// hole or two; sometimes the keyhole's circle reaches over the edge.
+inline void PlateKeyholes(TDesign& d, TRandom& r) {
+  const double w = r.Grid(50, 300, 5), h = r.Grid(40, 120, 5);
+  d.Outlines.push_back(Rect(0, 0, w, h, 0, "plate"));
+  const int n = 1 + r.Below(3);
+  for (int k = 0; k < n; ++k) {
+    const double rad = r.Grid(2.5, 8, 0.25), half = rad * r.Uniform(0.35, 0.7);
+    const double cx = r.Uniform(rad + 1.5, w - rad - 1.5);
+    const double cy = r.Uniform(rad + 1.5, h / 2);
+    const double l = r.Uniform(1.5 * rad, std::max(1.6 * rad, h - cy - half - 2));
+    const bool up = r.Chance(0.7);
+    const TPoint a{cx, cy + (up ? 0.5 * rad : 0.0)};
+    const TPoint b{cx + (up ? 0.0 : std::min(l, w - cx - half - 2)), cy + (up ? std::min(l, h - cy - half - 2) : 0.0)};
+    if (std::hypot(b.X - a.X, b.Y - a.Y) < 0.5) continue;
+    // Either order: the circle first or the slot first.
+    if (r.Chance(0.5)) {
+      d.Outlines.push_back(Circle(cx, cy, rad, 0, "keyhole circle"));
+      d.Outlines.push_back(Slot(a, b, half, 0, "keyhole slot"));
+    } else {
+      d.Outlines.push_back(Slot(a, b, half, 0, "keyhole slot"));
+      d.Outlines.push_back(Circle(cx, cy, rad, 0, "keyhole circle"));
+    }
+  }
+  if (r.Chance(0.5)) {
+    const double half = r.Grid(1, 3, 0.25);
+    const double x = r.Uniform(half + 2, w - half - 2);
+    d.Outlines.push_back(Slot({x, h * 0.6}, {x, h - half - r.Pick(std::vector<double>{0.1, 1.0, 3.0})}, half, 0, "slot"));
+  }
+  if (r.Chance(0.4)) {  // a notch: a circle over the edge
+    const double rad = r.Grid(3, 10, 0.25);
+    d.Outlines.push_back(Circle(r.Uniform(rad, w - rad), r.Chance(0.5) ? 0.0 : h, rad, 0, "hole over the edge"));
+  }
+}
+
+// Perforations: rows of small holes, the rows' centres on one line or a few thousandths off it,
+// and slots in a row.
+inline void PlatePerforated(TDesign& d, TRandom& r) {
+  const double w = r.Grid(60, 240, 10), h = r.Grid(40, 120, 10);
+  d.Outlines.push_back(Rect(0, 0, w, h, 0, "plate"));
+  const double rad = r.Grid(1, 4, 0.25), pitch = 2 * rad + r.Grid(0.5, 6, 0.5);
+  const int columns = std::max(1, std::min(12, static_cast<int>((w - 10) / pitch)));
+  const int rows = std::max(1, std::min(5, static_cast<int>((h - 10) / pitch)));
+  const bool offLine = r.Chance(0.5);
+  for (int j = 0; j < rows; ++j)
+    for (int i = 0; i < columns; ++i) {
+      const double dy = offLine ? 0.001 * (1 + (i * 7 + j * 3) % 4) : 0.0;
+      d.Outlines.push_back(Circle(5 + rad + pitch * i, 5 + rad + pitch * j + dy, rad, 0, "perforation"));
+    }
+  const double top = 5 + rad + pitch * (rows - 1) + rad;
+  if (h - top > 8 && r.Chance(0.7)) {
+    const double half = std::min(2.0, (h - top - 4) / 4);
+    for (double x = 8; x + 8 < w; x += 4 * half + r.Grid(4, 12, 1))
+      d.Outlines.push_back(Slot({x, top + 2 + half}, {x, h - 2 - half}, half, 0, "slot"));
+  }
+}
+
+// Cuts over the outline: rectangles and circles reaching over the edges (notches), an L outline,
+// cuts that overlap each other inside.
+inline void PlateCutsOverTheOutline(TDesign& d, TRandom& r) {
+  const double w = r.Grid(60, 345, 5), h = r.Grid(40, 100, 5);
+  if (r.Chance(0.4)) d.Outlines.push_back(LOutline(w, h, w * r.Uniform(0.2, 0.5), h * r.Uniform(0.3, 0.6), 0));
+  else d.Outlines.push_back(Rect(0, 0, w, h, 0, "plate"));
+  const int n = 1 + r.Below(4);
+  for (int k = 0; k < n; ++k) {
+    const int shape = r.Below(3);
+    if (shape == 0) {  // a notch drawn past the edge
+      const double nw = r.Grid(4, std::min(30.0, w / 4), 0.5), depth = r.Grid(2, h / 3, 0.5);
+      const double x = r.Uniform(2, w * 0.5 - nw);
+      d.Outlines.push_back(r.Chance(0.5) ? Rect(x, -r.Grid(1, 5, 1), x + nw, depth, 0, "notch over the edge")
+                                         : Rect(x, 0, x + nw, depth, 0, "notch to the edge"));
+    } else if (shape == 1) {  // a circle over the edge
+      const double rad = r.Grid(2, std::min(12.0, h / 4), 0.25);
+      d.Outlines.push_back(Circle(r.Uniform(rad, w * 0.5), r.Chance(0.5) ? r.Uniform(-0.5 * rad, 0.5 * rad) : h * 0.5,
+                                  rad, 0, "hole over the edge"));
+      if (d.Outlines.back().Cy == h * 0.5) {  // on the left edge instead
+        d.Outlines.back().Cx = r.Uniform(-0.5 * rad, 0.5 * rad);
+      }
+    } else {  // two cuts overlapping inside
+      const double rad = r.Grid(2, std::min(10.0, h / 5), 0.25);
+      const double cx = r.Uniform(rad + 3, w * 0.5 - 2 * rad), cy = r.Uniform(rad + 3, h - 2 * rad - 3);
+      d.Outlines.push_back(Circle(cx, cy, rad, 0, "overlapping hole"));
+      d.Outlines.push_back(Rect(cx, cy - rad * 0.5, cx + 2 * rad, cy + rad * 0.5, 0, "overlapping rectangle"));
+    }
+  }
+}
+
+// ---- milled blocks (heights absolute; the block's outline at the block's height)
+
+inline double Floor(TRandom& r, double t) { return r.Grid(std::min(1.0, t * 0.2), t - 1.0, 0.5); }
+
+// Two grooves crossing: equal floors or different ones, the deeper one drawn first or second,
+// the longer one deeper or shallower; a third sometimes.
+inline void MilledCrossingPockets(TDesign& d, TRandom& r) {
+  const double w = r.Grid(60, 240, 5), h = r.Grid(40, 120, 5), t = r.Grid(6, 30, 1);
+  d.Thickness = t;
+  d.Outlines.push_back(Rect(0, 0, w, h, t, "block"));
+  const double f1 = Floor(r, t);
+  const double f2 = r.Chance(0.35) ? f1 : Floor(r, t);
+  const double y0 = r.Uniform(5, h / 2 - 5), gh = r.Grid(4, std::max(4.0, h / 2 - 6), 0.5);
+  const double x0 = r.Uniform(5, w / 2 - 5), gw = r.Grid(4, std::max(4.0, w / 3), 0.5);
+  TOutline a = Rect(r.Uniform(2, x0 - 1), y0, r.Uniform(x0 + gw + 1, w - 2), y0 + gh, f1, "long groove");
+  TOutline b = Rect(x0, r.Uniform(2, y0 - 1), x0 + gw, r.Uniform(y0 + gh + 1, h - 2), f2, "cross groove");
+  if (r.Chance(0.5)) std::swap(a, b);
+  d.Outlines.push_back(a);
+  d.Outlines.push_back(b);
+  if (r.Chance(0.3)) {
+    const double x1 = r.Uniform(w / 2 + 2, w - 12);
+    d.Outlines.push_back(Rect(x1, r.Uniform(2, y0 - 1), x1 + r.Grid(3, 8, 0.5), r.Uniform(y0 + gh + 1, h - 2),
+                              r.Chance(0.5) ? f1 : Floor(r, t), "third groove"));
+  }
+}
+
+// Stepped pockets sharing an edge (side by side at different floors), sometimes a round pocket
+// and a counterbore beside them.
+inline void MilledSteppedPockets(TDesign& d, TRandom& r) {
+  const double w = r.Grid(80, 260, 5), h = r.Grid(30, 100, 5), t = r.Grid(5, 25, 0.5);
+  d.Thickness = t;
+  d.Outlines.push_back(Rect(0, 0, w, h, t, "block"));
+  const double y0 = r.Uniform(3, h / 3), y1 = r.Uniform(2 * h / 3, h - 3);
+  double x = r.Uniform(3, w / 4);
+  const int steps = 2 + r.Below(2);
+  for (int k = 0; k < steps; ++k) {
+    const double step = r.Grid(6, std::max(6.0, w / 5), 0.5);
+    if (x + step > w - 3) break;
+    d.Outlines.push_back(Rect(x, y0, x + step, y1, Floor(r, t), "stepped pocket"));
+    x += step;
+  }
+  if (x + 25 < w) {
+    const double rad = r.Grid(3, std::min(10.0, h / 4), 0.5);
+    d.Outlines.push_back(Circle(r.Uniform(x + rad + 2, w - rad - 2), h / 2, rad, Floor(r, t), "round pocket"));
+  }
+}
+
+// A pocket with a deeper pocket inside it and an island standing in it; a counterbore (a wide
+// shallow circle round a narrower deeper or through one).
+inline void MilledNestedPockets(TDesign& d, TRandom& r) {
+  const double w = r.Grid(80, 200, 5), h = r.Grid(60, 120, 5), t = r.Grid(8, 30, 1);
+  d.Thickness = t;
+  d.Outlines.push_back(Rect(0, 0, w, h, t, "block"));
+  const double f = r.Grid(t * 0.5, t - 1, 0.5);
+  const double px0 = r.Uniform(4, 10), py0 = r.Uniform(4, 10), px1 = w * r.Uniform(0.5, 0.6), py1 = h - r.Uniform(4, 10);
+  d.Outlines.push_back(Rect(px0, py0, px1, py1, f, "outer pocket"));
+  const double ix0 = px0 + r.Uniform(3, 6), iy0 = py0 + r.Uniform(3, 6);
+  const double ix1 = ix0 + (px1 - px0) * r.Uniform(0.2, 0.35), iy1 = py1 - r.Uniform(3, 6);
+  const double inner = r.Grid(1, f - 0.5, 0.5);
+  d.Outlines.push_back(Rect(ix0, iy0, ix1, iy1, r.Chance(0.2) ? 0.0 : inner, "inner pocket"));
+  if (px1 - ix1 > 16) {
+    const double rad = std::min((px1 - ix1) / 4, (py1 - py0) / 4);
+    d.Outlines.push_back(Circle((ix1 + px1) / 2, (py0 + py1) / 2, rad, r.Grid(f + 0.5, t + 3, 0.5), "island"));
+  }
+  const double cr = r.Grid(4, std::min(10.0, (w - px1) / 3), 0.5);
+  const double cx = r.Uniform(px1 + cr + 3, w - cr - 3), cy = r.Uniform(cr + 3, h - cr - 3);
+  d.Outlines.push_back(Circle(cx, cy, cr, r.Grid(t * 0.5, t - 0.5, 0.5), "counterbore"));
+  d.Outlines.push_back(Circle(cx, cy, cr * r.Uniform(0.4, 0.7), r.Chance(0.5) ? 0.0 : r.Grid(0.5, t * 0.4, 0.5),
+                              "counterbore's hole"));
+}
+
+// A row of blind holes on one line beside a pocket, a boss, a through circle and a through
+// rectangle: the issue's cracked block, by kind.
+inline void MilledRowOfHoles(TDesign& d, TRandom& r) {
+  const double w = r.Grid(120, 260, 5), h = r.Grid(40, 80, 5), t = r.Grid(5, 20, 0.5);
+  d.Thickness = t;
+  d.Outlines.push_back(Rect(0, 0, w, h, t, "block"));
+  const double px1 = w * r.Uniform(0.25, 0.4), py0 = r.Uniform(3, h / 3);
+  const double pf = Floor(r, t);
+  d.Outlines.push_back(Rect(r.Uniform(3, 8), py0, px1, h - r.Uniform(3, 8), pf, "pocket"));
+  const double rad = r.Grid(1.5, 4, 0.25), gap = r.Pick(std::vector<double>{0.0, 0.2, 1.0, 3.0});
+  const double row = r.Chance(0.5) ? py0 + rad + r.Uniform(0.5, 3) : py0;  // on the pocket's corner line or near it
+  const double hf = Floor(r, t);
+  const double first = px1 + gap + rad + 0.3, pitch = 2 * rad + 2;
+  const int n = std::max(2, std::min(3 + r.Below(5), static_cast<int>((0.6 * w - first) / pitch)));
+  for (int k = 0; k < n; ++k) d.Outlines.push_back(Circle(first + k * pitch, row, rad, hf, "blind hole in a row"));
+  if (r.Chance(0.6)) {
+    const double br = r.Grid(3, std::min(8.0, h / 4), 0.5);
+    d.Outlines.push_back(Circle(w * 0.75, h * 0.7, br, t + r.Grid(1, 6, 0.5), "boss"));
+  }
+  d.Outlines.push_back(Circle(w - r.Uniform(8, 12), h * 0.2, r.Grid(2, std::min(4.0, 0.15 * h - 1), 0.5), 0, "through circle"));
+  d.Outlines.push_back(Rect(w * 0.62, 3, w * 0.62 + r.Grid(3, 8, 0.5), h * 0.35, 0, "through rectangle"));
+}
+
+// An L block with a stepped pocket, a counterbore, a boss and a round pocket elsewhere (the
+// issue's open solid, by kind), mixed with what the others draw.
+inline void MilledMixed(TDesign& d, TRandom& r) {
+  const double w = r.Grid(150, 260, 5), h = r.Grid(30, 60, 5), t = r.Grid(5, 15, 0.5);
+  d.Thickness = t;
+  const double cw = w * r.Uniform(0.2, 0.35), ch = h * r.Uniform(0.3, 0.5);
+  d.Outlines.push_back(LOutline(w, h, cw, ch, t));
+  const double x0 = w * r.Uniform(0.3, 0.4), y0 = r.Uniform(2, 9), y1 = h - ch - r.Uniform(1, 3);
+  const double x1 = x0 + r.Grid(10, 25, 0.5), x2 = x1 + r.Grid(4, 10, 0.5);
+  const double f1 = r.Grid(0.5 * t, t - 1, 0.5), f2 = r.Chance(0.3) ? f1 : r.Grid(0.3 * t, t - 1, 0.5);
+  d.Outlines.push_back(Rect(x0, y0, x1, y1 > y0 + 4 ? y1 : y0 + 4, f1, "stepped pocket"));
+  d.Outlines.push_back(Rect(x1, y0, x2, y1 > y0 + 4 ? y1 : y0 + 4, f2, "stepped pocket"));
+  const double cr = r.Grid(3, std::min(8.0, h / 5), 0.5), cx = r.Uniform(cr + 4, x0 - cr - 4);
+  d.Outlines.push_back(Circle(cx, h / 2, cr, r.Grid(0.5 * t, t - 0.5, 0.5), "counterbore"));
+  d.Outlines.push_back(Circle(cx, h / 2, cr * 0.5, 0, "counterbore's hole"));
+  const double bx = x2 + r.Uniform(8, 15);
+  if (bx + 10 < w - cw) d.Outlines.push_back(Circle(bx, (h - ch) / 2, r.Grid(2, 5, 0.5), t + r.Grid(1, 5, 0.5), "boss"));
+  d.Outlines.push_back(Circle(w - r.Uniform(8, 12), (h - ch) / 2, r.Grid(2, 5, 0.5), Floor(r, t), "round pocket"));
+  if (r.Chance(0.5)) {  // crossing pockets too
+    const double gx = r.Uniform(cx + cr + 4, x0 - 8);
+    if (gx + 4 < x0 - 2) {
+      d.Outlines.push_back(Rect(gx, 2, gx + 4, h - 2, Floor(r, t), "cross groove"));
+      d.Outlines.push_back(Rect(gx - 3, h / 2 - 2, std::min(x0 - 1, gx + 9), h / 2 + 2, Floor(r, t), "cross groove"));
+    }
+  }
+}
+
+// ---- bent sheets: bend lines straight across the plate, parallel, one to three; holes near them
+
+inline void BentSheet(TDesign& d, TRandom& r) {
+  const double t = r.Pick(std::vector<double>{0.8, 1.0, 1.5, 2.0, 3.0});
+  d.Thickness = t;
+  const int bends = 1 + r.Below(3);
+  const double pitch = r.Grid(15, 60, 5);
+  const double along = bends * pitch + pitch;  // the plate's length across the bends
+  const double across = r.Grid(30, 120, 5);
+  const bool vertical = r.Chance(0.5);  // bend lines parallel to y (else to x)
+  const double w = vertical ? along : across, h = vertical ? across : along;
+  d.Outlines.push_back(Rect(0, 0, w, h, 0, "sheet"));
+  const std::vector<double> angles{90, -90, 45, 120, -60, 90};
+  for (int k = 1; k <= bends; ++k) {
+    const double c = pitch * k;
+    TBendLine b;
+    b.Degrees = r.Pick(angles);
+    b.A = vertical ? TPoint{c, 0} : TPoint{0, c};
+    b.B = vertical ? TPoint{c, h} : TPoint{w, c};
+    d.Bends.push_back(b);
+    // Holes near the bend: their edge a little off the line, on either side.
+    if (r.Chance(0.7)) {
+      const double rad = r.Grid(1, std::min(5.0, pitch / 4), 0.25);
+      const double side = r.Chance(0.5) ? 1.0 : -1.0;
+      const double off = side * (rad + r.Pick(std::vector<double>{0.5, 1.0, 2.0, 3 * t}));
+      const double at = r.Uniform(rad + 3, across - rad - 3);
+      d.Outlines.push_back(vertical ? Circle(c + off, at, rad, 0, "hole near a bend") : Circle(at, c + off, rad, 0, "hole near a bend"));
+    }
+  }
+  if (r.Chance(0.5)) {  // a slot in the first flat
+    const double half = r.Grid(1, std::min(3.0, pitch / 6), 0.25);
+    const double m = pitch / 2;
+    d.Outlines.push_back(vertical ? Slot({m, across * 0.3}, {m, across * 0.7}, half, 0, "slot")
+                                  : Slot({across * 0.3, m}, {across * 0.7, m}, half, 0, "slot"));
+  }
+}
+
+// The design of the seed. The kind goes round plates, milled blocks and bent sheets; the family
+// within a kind is drawn from the seed.
+inline TDesign Generate(std::uint64_t seed) {
+  TDesign d;
+  d.Seed = seed;
+  TRandom r(seed);
+  switch (seed % 3) {
+    case 0: {
+      d.Kind = TKind::Plate;
+      d.Thickness = r.Pick(std::vector<double>{1.0, 1.5, 2.0, 3.0, 5.0, 10.0, 20.0});
+      switch (r.Below(4)) {
+        case 0: d.Family = "plate: holes near and over the edge"; PlateHolesAtTheEdge(d, r); break;
+        case 1: d.Family = "plate: keyholes and slots"; PlateKeyholes(d, r); break;
+        case 2: d.Family = "plate: perforations"; PlatePerforated(d, r); break;
+        default: d.Family = "plate: cuts over the outline"; PlateCutsOverTheOutline(d, r); break;
+      }
+      break;
+    }
+    case 1: {
+      d.Kind = TKind::Milled;
+      switch (r.Below(5)) {
+        case 0: d.Family = "milled: crossing pockets"; MilledCrossingPockets(d, r); break;
+        case 1: d.Family = "milled: stepped pockets"; MilledSteppedPockets(d, r); break;
+        case 2: d.Family = "milled: nested pockets and counterbores"; MilledNestedPockets(d, r); break;
+        case 3: d.Family = "milled: a row of holes beside a pocket"; MilledRowOfHoles(d, r); break;
+        default: d.Family = "milled: L block, mixed"; MilledMixed(d, r); break;
+      }
+      break;
+    }
+    default:
+      d.Kind = TKind::Bent;
+      d.Family = "bent: one to three bends";
+      BentSheet(d, r);
+      break;
+  }
+  return d;
+}
+
+// ------------------------------------------------------------------------------ out
+
+// With a decimal point whatever the program's locale (the checkers read C numbers).
+inline std::string Number(double v, int digits = 10) {
+  char text[64];
+  const auto end = std::to_chars(text, text + sizeof text, v, std::chars_format::general, digits);
+  return std::string(text, end.ptr);
+}
+
+// The design in a few lines: what to draw to see it again.
+inline std::string Describe(const TDesign& d) {
+  std::string s = "seed " + std::to_string(d.Seed) + " (" + d.Family + "), " +
+                  (d.Kind == TKind::Milled ? "block height " : "sheet ") + Number(d.Thickness) + "\n";
+  for (const TOutline& o : d.Outlines) {
+    s += "  " + o.Role + ": ";
+    if (o.IsCircle) {
+      s += "circle (" + Number(o.Cx) + ", " + Number(o.Cy) + ") r " + Number(o.R);
+    } else if (o.IsSlot) {
+      s += "slot (" + Number(o.SlotA.X) + ", " + Number(o.SlotA.Y) + ")-(" + Number(o.SlotB.X) + ", " +
+           Number(o.SlotB.Y) + ") half-width " + Number(o.SlotHalf) + " (ends of 8 straights)";
+    } else if (o.Points.size() == 4 && o.Points[0].Y == o.Points[1].Y && o.Points[1].X == o.Points[2].X &&
+               o.Points[2].Y == o.Points[3].Y && o.Points[3].X == o.Points[0].X) {
+      s += "rectangle (" + Number(o.Points[0].X) + ", " + Number(o.Points[0].Y) + ")-(" + Number(o.Points[2].X) + ", " +
+           Number(o.Points[2].Y) + ")";
+    } else {
+      s += "polygon";
+      for (const TPoint& p : o.Points) s += " (" + Number(p.X) + ", " + Number(p.Y) + ")";
+    }
+    if (d.Kind == TKind::Milled) s += " at height " + Number(o.Height);
+    s += "\n";
+  }
+  for (const TBendLine& b : d.Bends)
+    s += "  bend (" + Number(b.A.X) + ", " + Number(b.A.Y) + ")-(" + Number(b.B.X) + ", " + Number(b.B.Y) + ") " +
+         Number(b.Degrees) + " degrees\n";
+  return s;
+}
+
+// One JSON object on one line. Each circle carries the numbers of straights the builders turn it
+// into at the given steps (an exact circle where the figure is to be exact: 0).
+// The figures' copies were scaled by the scales (the preview's to about 300 wide).
+inline std::string DesignJson(const TDesign& d, const std::vector<std::vector<int>>& circleSides,
+                              const std::vector<std::string>& figures, const std::vector<double>& scales) {
+  std::string s = "{\"seed\": " + std::to_string(d.Seed) + ", \"kind\": \"" + KindName(d.Kind) +
+                  "\", \"thickness\": " + Number(d.Thickness) + ", \"figures\": [";
+  for (std::size_t i = 0; i < figures.size(); ++i) s += (i ? ", \"" : "\"") + figures[i] + "\"";
+  s += "], \"scales\": [";
+  for (std::size_t i = 0; i < scales.size(); ++i) s += (i ? ", " : "") + Number(scales[i], 17);
+  s += "], \"outlines\": [";
+  std::size_t circle = 0;
+  for (std::size_t i = 0; i < d.Outlines.size(); ++i) {
+    const TOutline& o = d.Outlines[i];
+    s += i ? ", {" : "{";
+    s += "\"height\": " + Number(o.Height);
+    if (o.IsCircle) {
+      s += ", \"circle\": [" + Number(o.Cx) + ", " + Number(o.Cy) + ", " + Number(o.R) + "], \"sides\": [";
+      for (std::size_t f = 0; f < figures.size(); ++f)
+        s += (f ? ", " : "") + std::to_string(circle < circleSides.size() && f < circleSides[circle].size()
+                                                  ? circleSides[circle][f]
+                                                  : 0);
+      s += "]";
+      ++circle;
+    } else {
+      s += ", \"points\": [";
+      for (std::size_t k = 0; k < o.Points.size(); ++k)
+        s += (k ? ", [" : "[") + Number(o.Points[k].X) + ", " + Number(o.Points[k].Y) + "]";
+      s += "]";
+    }
+    s += "}";
+  }
+  s += "], \"bends\": [";
+  for (std::size_t i = 0; i < d.Bends.size(); ++i) {
+    const TBendLine& b = d.Bends[i];
+    s += (i ? ", [" : "[") + Number(b.A.X) + ", " + Number(b.A.Y) + ", " + Number(b.B.X) + ", " + Number(b.B.Y) + ", " +
+         Number(b.Degrees) + "]";
+  }
+  return s + "]}";
+}
+
+// ------------------------------------------------------------------------------ drawing
+
+// Draws the design into the Top view as a customer would: the laser's closed outlines (plates and
+// bent sheets) or the mill's (milled blocks, each at its absolute height), and the bender's lines
+// with their angles. Returns the bend lines.
+inline std::vector<CStraight*> DrawDesign(const TDesign& d, CMachineDrawingContainer& top) {
+  const std::uint8_t code = d.Kind == TKind::Milled ? mtMill : mtLaserCutter;
+  for (const TOutline& o : d.Outlines) {
+    if (o.IsCircle) {
+      CCircle* c = top.AddCircleForMachine(code, true, o.Cx, o.Cy, o.R);
+      c->SetLineMachineTool(code);
+      if (d.Kind == TKind::Milled) c->SetHeight(1, o.Height);
+      continue;
+    }
+    std::vector<CGraphic*> lines;
+    for (std::size_t i = 0; i < o.Points.size(); ++i) {
+      const TPoint& a = o.Points[i];
+      const TPoint& b = o.Points[(i + 1) % o.Points.size()];
+      lines.push_back(top.AddStraightForMachine(code, true, a.X, a.Y, b.X, b.Y));
+    }
+    CGroup* g = top.NewGroupFromItems(lines.data(), static_cast<int>(lines.size()));
+    g->SetLineMachineTool(code);
+    if (d.Kind == TKind::Milled)
+      for (int i = 0; i < g->GetItemsCount(); ++i) g->GetItem(i)->SetHeight(1, o.Height);
+  }
+  std::vector<CStraight*> bends;
+  for (const TBendLine& b : d.Bends) {
+    CStraight* line = top.AddStraightForMachine(mtBending, true, b.A.X, b.A.Y, b.B.X, b.B.Y);
+    if (CBenderParams* params = BenderParamsOf(line)) params->BendAngle = b.Degrees * kPi / 180.0;
+    bends.push_back(line);
+  }
+  return bends;
+}
+
+}  // namespace customer_designs

@@ -1,0 +1,12 @@
+// The part's solids over the seeded designs customers draw, seeds 157 to 208 (see
+// customer_solids_1_test.cpp: what is checked, and a larger run by hand).
+#include <gtest/gtest.h>
+
+#include "program/support/customer_design_run.h"
+
+TEST(CustomerDesignSolids, Seeds157To208) {
+  if (program_test::OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  program_test::ToBuildFolder();
+  program_test::PlainStart();
+  program_test::RunProgram([] { customer_check::CheckDesigns("Seeds157To208", 157, 52); });
+}
