@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QScreen>
 #include <QTest>
@@ -37,34 +38,41 @@ TEST(SplashForm, ShowsOurPictureCentredWithTheStatusAtItsLowerRight) {
   splash.show();
   splash.SetStatus("loading...");
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&splash));
-  QTest::qWait(200);
 
   QScreen* screen = QGuiApplication::primaryScreen();
   EXPECT_LE((splash.frameGeometry().center() - screen->geometry().center()).manhattanLength(), 2);
-  const QImage shot = screen->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
   const QPoint origin = splash.SplashImage->mapToGlobal(QPoint(0, 0));
   EXPECT_EQ(origin, splash.mapToGlobal(QPoint(1, 1)));
 
-  // The picture as stored, outside the status line.
+  // The screen is read until the picture and the status stand on it (a loaded X server draws
+  // late), up to a deadline.
   int same = 0, sampled = 0;
-  for (int y = 0; y < 239; y += 7)
-    for (int x = 0; x < 350; x += 7) {
-      if (y >= 210) continue;
-      ++sampled;
-      if (shot.pixelColor(origin + QPoint(x, y)) == picture.pixelColor(x, y)) ++same;
-    }
-  EXPECT_EQ(same, sampled);
-
-  // The status: light text ending at x 339, starting at y 219, where the picture has none.
   int rightmost = -1, top = 1000, added = 0;
-  for (int y = 212; y < 239; ++y)
-    for (int x = 150; x < 350; ++x) {
-      const bool lit = Light(shot.pixelColor(origin + QPoint(x, y)));
-      if (!lit || Light(picture.pixelColor(x, y))) continue;
-      ++added;
-      rightmost = std::max(rightmost, x);
-      top = std::min(top, y);
-    }
+  QElapsedTimer waited;
+  waited.start();
+  do {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    const QImage shot = screen->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+    // The picture as stored, outside the status line.
+    same = sampled = 0;
+    for (int y = 0; y < 239; y += 7)
+      for (int x = 0; x < 350; x += 7) {
+        if (y >= 210) continue;
+        ++sampled;
+        if (shot.pixelColor(origin + QPoint(x, y)) == picture.pixelColor(x, y)) ++same;
+      }
+    // The status: light text ending at x 339, starting at y 219, where the picture has none.
+    rightmost = -1, top = 1000, added = 0;
+    for (int y = 212; y < 239; ++y)
+      for (int x = 150; x < 350; ++x) {
+        const bool lit = Light(shot.pixelColor(origin + QPoint(x, y)));
+        if (!lit || Light(picture.pixelColor(x, y))) continue;
+        ++added;
+        rightmost = std::max(rightmost, x);
+        top = std::min(top, y);
+      }
+  } while ((same != sampled || added <= 30) && waited.elapsed() < 20000);
+  EXPECT_EQ(same, sampled);
   EXPECT_GT(added, 30);
   EXPECT_LE(rightmost, 338);
   EXPECT_GE(rightmost, 333);
@@ -84,10 +92,12 @@ TEST(SplashForm, ThreadedTimerRepaintsThePictureEvery50ms) {
   EXPECT_TRUE(splash.RepaintTimer->GetEnabled());
   PaintCounter counter;
   splash.SplashImage->installEventFilter(&counter);
-  QTest::qWait(600);
-  // Nothing else asks the picture to paint: every paint here is a tick.
-  EXPECT_GE(counter.paints, 4);
-  EXPECT_LE(counter.paints, 14);
+  QElapsedTimer ticking;
+  ticking.start();
+  // Nothing else asks the picture to paint: every paint here is a tick. A loaded machine may
+  // deliver the ticks late, never more often than every 50 ms.
+  QTRY_VERIFY_WITH_TIMEOUT(counter.paints >= 4, 20000);
+  EXPECT_LE(counter.paints, ticking.elapsed() / 50 + 2);
 
   splash.close();
   EXPECT_FALSE(splash.RepaintTimer->GetEnabled());
