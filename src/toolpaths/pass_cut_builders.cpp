@@ -149,6 +149,12 @@ void COperationPass::BuildZoneToolpath(CBaseTreatmentZone* zone, CGroup* toolpat
     } else {
       AddSegment(CurrentPrim, zone, kSegmentZ, false, top, bottom, x, y, Cutting);
     }
+    if (tap) {
+      // A tap leaves its thread turning back at its own feed, one pitch a turn: any faster and
+      // it strips the thread it has just cut.
+      AddSegment(CurrentPrim, zone, kSegmentZ, false, bottom, top, x, y, Cutting);
+      SetCurrent(x, y, top);
+    }
     Collected.insert(Collected.end(), lines.begin(), lines.end());
     return;
   }

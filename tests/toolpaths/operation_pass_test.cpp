@@ -435,6 +435,10 @@ TEST_F(Passes, ADrillPecksOutItsChipsAndATapTurnsBack) {
   EXPECT_EQ(nc[6], "S300M03M08G01F76.2X20.00Y15.00Z-16.00");
   EXPECT_EQ(nc[7], "S300M04M08G01F76.2X20.00Y15.00Z-10.00") << "out of the thread the spindle turns back";
   EXPECT_EQ(nc[8], "S300M03M08G01F76.2X20.00Y15.00Z-16.00");
+  // And out of the hole at the end at the tap's own feed too, not at the idle feed.
+  const auto last = std::find_if(nc.rbegin(), nc.rend(), [](const AnsiString& line) { return line.find("G01") != std::string::npos; });
+  ASSERT_NE(last, nc.rend());
+  EXPECT_EQ(*last, "S300M04M08G01F76.2X20.00Y15.00Z-10.00");
 }
 
 TEST_F(Passes, OuterWallLayersAreCutChainByChainForwardBackwardForward) {
