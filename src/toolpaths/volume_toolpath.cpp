@@ -1559,7 +1559,19 @@ CDrawingPrim* BuildVolumeToolpath(CMachineDrawingContainer* view, CDrawingPrim* 
   // here are answered from one region index, its maps compared with the lines once for all.
   std::optional<CMachineDrawingContainer::TQueryBatch> questions;
   questions.emplace(*view);
-  const TRegionList raised = CollectRaisedRegionsInside(view, region, false, bottomZ, types);
+  TRegionList raised = CollectRaisedRegionsInside(view, region, false, bottomZ, types);
+  // An island that stands inside another island of the list (a boss in a pocket of a raised
+  // plateau) lies within that island's contour: the clearing never comes near it, and a pass
+  // round it at this depth would cut into the floor around it.
+  if (raised.size() > 1) {
+    const TRegionList all = raised;
+    std::erase_if(raised, [&](CDrawingPrim* island) {
+      for (CDrawingPrim* r = view->FindEnclosingRegionOfMachines(island, types); r != nullptr && r != region;
+           r = view->FindEnclosingRegionOfMachines(r, types))
+        if (std::find(all.begin(), all.end(), r) != all.end()) return true;
+      return false;
+    });
+  }
 
   // A region that shares its wall with higher regions around it is cleared together with them.
   CDrawingPrim* start = region;
@@ -1652,11 +1664,16 @@ CDrawingPrim* BuildVolumeToolpath(CMachineDrawingContainer* view, CDrawingPrim* 
   CDrawingPrim* outline = pocket ? start : boundary;
 
   std::vector<CDrawingPrim*> islands;
-  for (CDrawingPrim* island : raised) {
-    // The builder names its last loop only among the loops it lists.
-    const std::vector<CDrawingPrim*> loops = BuildTrajectoryLoops(view, island, d * 0.5 + s, false);
-    islands.insert(islands.end(), loops.begin(), loops.end());
-  }
+  const TIdentStart islandsAt(view);
+  const auto buildIslands = [&](double islandAllowance) {
+    islands.clear();
+    for (CDrawingPrim* island : raised) {
+      // The builder names its last loop only among the loops it lists.
+      const std::vector<CDrawingPrim*> loops = BuildTrajectoryLoops(view, island, d * 0.5 + islandAllowance, false);
+      islands.insert(islands.end(), loops.begin(), loops.end());
+    }
+  };
+  buildIslands(s);
 
   CDrawingPrim* cleared = nullptr;
   {
@@ -1667,6 +1684,14 @@ CDrawingPrim* BuildVolumeToolpath(CMachineDrawingContainer* view, CDrawingPrim* 
     boundaryLoops = firstRing.Region != nullptr ? &firstRing : nullptr;
     cleared = ClearPocket(view, outline, islands, d, workColour, slewColour, s);
   }
+  // Where the walls and the islands stand too near each other for the tool and both allowances
+  // (a ring round a boss hardly wider than the tool), the tool still fits without them: the
+  // clearing leaves the contours nothing to take off there, rather than cutting into them or
+  // leaving the floor uncut.
+  if (cleared == nullptr && s > 0 && !islands.empty()) {
+    buildIslands(0.0);
+    cleared = ClearPocket(view, outline, islands, d, workColour, slewColour, 0.0);
+  }
   if (cleared != nullptr) {
     lastVolumeToolpathCleared = true;
     return scope.Keep(cleared);
@@ -1676,20 +1701,42 @@ CDrawingPrim* BuildVolumeToolpath(CMachineDrawingContainer* view, CDrawingPrim* 
   // and the passes round the islands are the toolpath.
   if (known != nullptr) known->Cleared = false;
   if (boundary == nullptr) {
-    // Passed over above: built now under the idents it would have had then.
+    // Passed over above: built now under the idents it would have had then. Its build sweeps
+    // whatever was made after those idents, the island contours with it: they are made again
+    // under theirs.
     const TIdentStart now(view);
     view->NextObjIdent = boundaryAt.Obj;
     view->NextGroupIdent = boundaryAt.Group;
     boundary = BuildBoundary(view, start, pocket, d * 0.5 + s);
-    view->NextObjIdent = now.Obj;
-    view->NextGroupIdent = now.Group;
+    view->NextObjIdent = islandsAt.Obj;
+    view->NextGroupIdent = islandsAt.Group;
+    buildIslands(s);
+    view->NextObjIdent = std::max(now.Obj, view->NextObjIdent);
+    view->NextGroupIdent = std::max(now.Group, view->NextGroupIdent);
+  } else if (!islands.empty() && s > 0) {
+    buildIslands(s);
   }
   if (boundary == nullptr) return nullptr;
   std::vector<CGraphic*> path;
+  // The islands' passes stay within a copy of the boundary, whose own lines go into the path.
+  CDrawingPrim* limit = islands.empty() ? nullptr : BuildContourToolpath(boundary, 0, true, mttMill);
   std::vector<CGraphic*> walls = StyledContour(view, boundary, region, d, workColour, slewColour);
+  // The passes along the walls and round the islands keep off each other as the clearing's do:
+  // the wall's pass lifts over the islands' contours, an island's pass over the other islands'
+  // and outside the walls' boundary.
+  if (!islands.empty() && !walls.empty()) {
+    CDrawingPrim* trimmed = TrimToolpathByIslands(view, GroupMoves(view, walls), islands, d, workColour, slewColour);
+    walls = trimmed != nullptr ? TakeMoves(view, trimmed) : std::vector<CGraphic*>{};
+  }
   if (pocket) path = walls;
+  const CIslandPassTrimmer trimmer(islands, limit != nullptr ? std::vector<CDrawingPrim*>{limit}
+                                                              : std::vector<CDrawingPrim*>{});
   for (CDrawingPrim* island : islands) {
-    std::vector<CGraphic*> moves = StyledContour(view, island, region, d, workColour, slewColour);
+    // A copy of the contour is run: the contours stay whole for the trimming of the others.
+    CDrawingPrim* copy = BuildContourToolpath(island, 0, true, mttMill);
+    if (copy == nullptr) continue;
+    std::vector<CGraphic*> moves = StyledContour(view, copy, region, d, workColour, slewColour);
+    moves = trimmer.Trim(view, std::move(moves), island, d, workColour, slewColour);
     if (moves.empty()) continue;
     if (!path.empty())
       path.push_back(SetToolpathLineStyle(view->AddStraight(true, PointOf(path.back(), 1), PointOf(moves.front(), 0)),
