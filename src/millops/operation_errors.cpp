@@ -98,6 +98,27 @@ bool HasExactSpline(CDrawingPrim* line) {
 
 // ---------------------------------------------------------------- setting and clearing
 
+void CMillOperationAssigner::ReportVolumeZonesWithoutCuts() {
+  if (FContainer == nullptr) return;
+  for (CDrawingPrim* region : PlannedRegions(false)) {
+    CMillOperationParams* ops = OperationsOf(region);
+    if (ops == nullptr || ops->HasPlannerError()) continue;
+    for (int i = 0; i < ops->GetZoneCount(); ++i) {
+      CBaseTreatmentZone* zone = ops->GetZoneAt(i);
+      if (zone == nullptr || zone->GetOperationKind() != mzVolumeRemoval || !zone->HasTool()) continue;
+      double x = 0.0, y = 0.0;
+      if (GetFirstWorkPoint(zone, x, y)) continue;
+      SetZoneError(ops,
+                   Format("Selected line is too narrow to be machined. Material removal is impossible.\nPlease "
+                          "revise the design allowing more inner space for machining. The %s tool chosen for %s "
+                          "finds no room to cut. ",
+                          L4(zone->Tool.Diameter), zone->GetName()),
+                   nullptr, region);
+      break;
+    }
+  }
+}
+
 void CMillOperationAssigner::SetZoneError(CMillOperationParams* params, const AnsiString& text, CDrawingPrim* secondItem,
                                           CDrawingPrim* firstItem) {
   FErrorReported = true;

@@ -8,6 +8,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <typeinfo>
 #include <unordered_map>
@@ -233,11 +234,35 @@ struct TClearing {
   // the pocket may get its passes cut otherwise (TakesTheSameChoices cannot tell).
   bool MadeLeftoverPasses = false;
 
-  // A link from where the tool stands to the point: cutting when short, slew when long.
+  // The loops of the first ring (the outline offset by D/2 + S), while the rings are made: a tool
+  // whose centre stays within them keeps off the walls.
+  std::vector<CDrawingPrim*> FirstLoops;
+
+  // A link from where the tool stands to the point: cutting when short and within the first
+  // ring's loops, slew otherwise (in a pocket that is not convex, an L's inside corner, a short
+  // straight between two rings may cross the corner of metal).
   void LinkTo(const T2DPoint& to) {
     if (Path.empty() || Distance(Current, to) <= 1e-9) return;
-    const bool slew = Distance(Current, to) > kLongestCuttingLink * D;
-    Path.push_back(Styled(View->AddStraight(true, Current, to), D, slew ? Slew : Work));
+    if (Distance(Current, to) <= kLongestCuttingLink * D &&
+        KeptWithinFirstLoops(Styled(View->AddStraight(true, Current, to), D, Work)))
+      return;
+    Path.push_back(Styled(View->AddStraight(true, Current, to), D, Slew));
+  }
+  // Whether the cutting link lies within the first ring's loops; then it goes into the path, else
+  // it goes.
+  bool KeptWithinFirstLoops(CGraphic* link) {
+    if (FirstLoops.empty()) {
+      Path.push_back(link);
+      return true;
+    }
+    CDrawingPrim* trimmed = TrimToolpathToBoundary(View, GroupMoves(View, {link}), FirstLoops, D, Work, Slew);
+    std::vector<CGraphic*> pieces = trimmed != nullptr ? TakeMoves(View, trimmed) : std::vector<CGraphic*>{};
+    if (pieces.size() == 1 && ColourOf(pieces.front()) == Work) {
+      Path.push_back(pieces.front());
+      return true;
+    }
+    for (CGraphic* piece : pieces) View->DeleteItem(piece);
+    return false;
   }
   // The leftover passes found since the mark, each reached through the air.
   void AppendLeftovers(std::size_t mark) {
@@ -261,7 +286,7 @@ struct TClearing {
 };
 
 // A piece left uncut smaller than this share of D squared is a cusp, not worth a pass.
-constexpr double kLeftoverArea = 0.001;
+constexpr double kLeftoverArea = 0.0001;
 
 // Whether the item is a top-level group of the view holding only untransformed straights, arcs
 // and circles: the trajectory builder then remakes each line from its geometry and works on
@@ -678,6 +703,7 @@ void ClearPocketByRings(TClearing& c, CDrawingPrim* outline, double allowance) {
         group = GroupMoves(view, moves);
         c.RingGroups.push_back(group);
       }
+      if (ring == outline && allowance >= 0 && !centreLine) c.FirstLoops.push_back(group);
       c.Append(moves);
       if (last) continue;
       if (k + 1 < loops.size()) {
@@ -1029,7 +1055,7 @@ CDrawingPrim* BuildClearing(CMachineDrawingContainer* view, CDrawingPrim* outlin
                             const std::vector<CDrawingPrim*>& islandContours, double toolDiameter,
                             TColorRef workColour, TColorRef slewColour, double allowance, const T2DPoint& rest,
                             bool& leftoverPasses) {
-  TClearing c{view, toolDiameter, workColour, slewColour, {}, {0.0, 0.0}, rest, {}, {}, false, false, {}, false};
+  TClearing c{view, toolDiameter, workColour, slewColour, {}, {0.0, 0.0}, rest, {}, {}, false, false, {}, false, {}};
   c.Current = c.Rest;
   c.KeepFirstRing = !islandContours.empty();
   if (CCircle* circle = LoneCircle(outline)) ClearCircularPocket(c, *circle, allowance);
@@ -1542,10 +1568,12 @@ thread_local bool lastVolumeToolpathCleared = false;
 
 bool LastVolumeToolpathWasClearing() { return lastVolumeToolpathCleared; }
 
-CDrawingPrim* BuildVolumeToolpath(CMachineDrawingContainer* view, CDrawingPrim* region, CDrawingPrim* enclosingRegion,
-                                  double allowance, double toolDiameter, double bottomZ, TColorRef workColour,
-                                  TColorRef slewColour, bool addApproach, const T2DPoint* fromPoint, bool addRetract) {
-  ZASSERT_TEXT(region != nullptr, "Region != NULL");
+namespace {
+
+CDrawingPrim* BuildVolumeToolpathLeaving(CMachineDrawingContainer* view, CDrawingPrim* region,
+                                         CDrawingPrim* enclosingRegion, double allowance, double toolDiameter,
+                                         double bottomZ, TColorRef workColour, TColorRef slewColour, bool addApproach,
+                                         const T2DPoint* fromPoint, bool addRetract) {
   lastVolumeToolpathCleared = false;
   if (view == nullptr) return nullptr;
   const double d = toolDiameter, s = allowance;
@@ -1665,15 +1693,15 @@ CDrawingPrim* BuildVolumeToolpath(CMachineDrawingContainer* view, CDrawingPrim* 
 
   std::vector<CDrawingPrim*> islands;
   const TIdentStart islandsAt(view);
-  const auto buildIslands = [&](double islandAllowance) {
+  const auto buildIslands = [&] {
     islands.clear();
     for (CDrawingPrim* island : raised) {
       // The builder names its last loop only among the loops it lists.
-      const std::vector<CDrawingPrim*> loops = BuildTrajectoryLoops(view, island, d * 0.5 + islandAllowance, false);
+      const std::vector<CDrawingPrim*> loops = BuildTrajectoryLoops(view, island, d * 0.5 + s, false);
       islands.insert(islands.end(), loops.begin(), loops.end());
     }
   };
-  buildIslands(s);
+  buildIslands();
 
   CDrawingPrim* cleared = nullptr;
   {
@@ -1683,14 +1711,6 @@ CDrawingPrim* BuildVolumeToolpath(CMachineDrawingContainer* view, CDrawingPrim* 
     } offered;
     boundaryLoops = firstRing.Region != nullptr ? &firstRing : nullptr;
     cleared = ClearPocket(view, outline, islands, d, workColour, slewColour, s);
-  }
-  // Where the walls and the islands stand too near each other for the tool and both allowances
-  // (a ring round a boss hardly wider than the tool), the tool still fits without them: the
-  // clearing leaves the contours nothing to take off there, rather than cutting into them or
-  // leaving the floor uncut.
-  if (cleared == nullptr && s > 0 && !islands.empty()) {
-    buildIslands(0.0);
-    cleared = ClearPocket(view, outline, islands, d, workColour, slewColour, 0.0);
   }
   if (cleared != nullptr) {
     lastVolumeToolpathCleared = true;
@@ -1710,11 +1730,9 @@ CDrawingPrim* BuildVolumeToolpath(CMachineDrawingContainer* view, CDrawingPrim* 
     boundary = BuildBoundary(view, start, pocket, d * 0.5 + s);
     view->NextObjIdent = islandsAt.Obj;
     view->NextGroupIdent = islandsAt.Group;
-    buildIslands(s);
+    buildIslands();
     view->NextObjIdent = std::max(now.Obj, view->NextObjIdent);
     view->NextGroupIdent = std::max(now.Group, view->NextGroupIdent);
-  } else if (!islands.empty() && s > 0) {
-    buildIslands(s);
   }
   if (boundary == nullptr) return nullptr;
   std::vector<CGraphic*> path;
@@ -1748,4 +1766,22 @@ CDrawingPrim* BuildVolumeToolpath(CMachineDrawingContainer* view, CDrawingPrim* 
     result = AddToolpathApproachAndRetract(regionType, view, result, d, slewColour, fromPoint, addRetract, false);
   if (result != nullptr) result->NotSelectable = true;
   return scope.Keep(result);
+}
+
+}  // namespace
+
+CDrawingPrim* BuildVolumeToolpath(CMachineDrawingContainer* view, CDrawingPrim* region, CDrawingPrim* enclosingRegion,
+                                  double allowance, double toolDiameter, double bottomZ, TColorRef workColour,
+                                  TColorRef slewColour, bool addApproach, const T2DPoint* fromPoint, bool addRetract) {
+  ZASSERT_TEXT(region != nullptr, "Region != NULL");
+  CDrawingPrim* path = BuildVolumeToolpathLeaving(view, region, enclosingRegion, allowance, toolDiameter, bottomZ,
+                                                  workColour, slewColour, addApproach, fromPoint, addRetract);
+  // Where the walls, or the walls and the islands, stand too near each other for the tool and
+  // the allowances (a pocket hardly wider than the tool, a ring round a boss hardly wider than
+  // it), the tool may still fit without them: the contours then find nothing to take off there,
+  // rather than the pocket's core staying uncut or a pass cutting into a wall.
+  if (path == nullptr && allowance > 0)
+    path = BuildVolumeToolpathLeaving(view, region, enclosingRegion, 0.0, toolDiameter, bottomZ, workColour,
+                                      slewColour, addApproach, fromPoint, addRetract);
+  return path;
 }

@@ -75,6 +75,9 @@ protected:
       if (ops == nullptr || !ops->GetPlannerError().empty()) continue;
       for (int z = 0; z < ops->GetZoneCount(); ++z) {
         CBaseTreatmentZone* zone = ops->GetZoneAt(z);
+        if (std::getenv("STOCK_CHECK_ZONES") != nullptr)
+          std::printf("region %d: %s, tool %.3f, top %.3f, bottom %.3f\n", i, zone->GetName().c_str(),
+                      zone->Tool.Diameter, zone->TopZ, zone->GetBottomZ());
         if (zone->GetOperationKind() != mzVolumeRemoval || !zone->HasTool()) continue;
         const CMachineDrawingContainer::TScratchLines scratch(top);
         CGroup* path = zone->BuildToolpath(&top);
@@ -140,6 +143,13 @@ const TDesign kDesigns[] = {
        d.Rect(0, 0, 45, 50, 20);
        LPocket(d, 15, 15, 15, 20, 7, 7, 2, 8);
      }},
+    // Its inside corner's arc, run backwards, must be cut as an arc, not as the straight across
+    // the corner of metal.
+    {"L pocket 14.7 x 21.5 with 2.26 mm corners, 4.35 mm deep",
+     [](TDraw& d) {
+       d.Rect(0, 0, 35, 42, 20);
+       LPocket(d, 10, 10, 14.73, 21.45, 12.23, 8.75, 2.26, 20 - 4.35);
+     }},
     {"wide L pocket with 6 mm corners",
      [](TDraw& d) {
        d.Rect(0, 0, 100, 100, 20);
@@ -151,12 +161,24 @@ const TDesign kDesigns[] = {
        d.Rect(0, 0, 40, 40, 15);
        d.Polygon({{13, 12}, {26, 12}, {26, 28}, {13, 28}}, 2.9, 15 - 7.3);
      }},
+    // Narrower than the roughing mill with the walls' allowances, not without them.
+    {"pocket 12.9 x 16 with 2.9 mm corners, 7.3 mm deep",
+     [](TDraw& d) {
+       d.Rect(0, 0, 40, 40, 15);
+       d.Polygon({{13, 12}, {25.9, 12}, {25.9, 28}, {13, 28}}, 2.9, 15 - 7.3);
+     }},
     // The floor round a boss is finished by rings that keep clear of the boss.
     {"round pocket round a small boss",
      [](TDraw& d) {
        d.Rect(0, 0, 80, 80, 20);
        d.Circle(40, 40, 28, 10);
        d.Circle(40, 40, 5.5, 20);
+     }},
+    {"round pocket round a small boss, the ring as wide as the roughing mill",
+     [](TDraw& d) {
+       d.Rect(0, 0, 60, 60, 20);
+       d.Circle(30, 30, 18.215, 14);
+       d.Circle(30, 30, 5.5, 20);
      }},
     // The outline lowered round a plateau: the step's roughing stays out of the plateau's pocket,
     // whose boss is no island of the step.
@@ -166,6 +188,22 @@ const TDesign kDesigns[] = {
        d.Polygon({{10, 10}, {90, 10}, {90, 70}, {10, 70}}, 8, 20);
        d.Circle(50, 40, 22, 16);
        d.Circle(50, 40, 6, 19);
+     }},
+    {"plateau over the outline holding a round pocket deeper than the step with a boss",
+     [](TDraw& d) {
+       d.Rect(0, 0, 100, 80, 14);
+       d.Polygon({{10, 10}, {90, 10}, {90, 70}, {10, 70}}, 8, 20);
+       d.Circle(50, 40, 12, 10);
+       d.Circle(50, 40, 5, 17);
+     }},
+    {"plateau over the outline holding round pockets with bosses near its edge",
+     [](TDraw& d) {
+       d.Rect(0, 0, 120, 80, 18.1);
+       d.Polygon({{8, 8}, {112, 8}, {112, 72}, {8, 72}}, 12, 20);
+       d.Circle(30, 40, 14, 16);
+       d.Circle(30, 40, 5, 19);
+       d.Circle(85, 40, 16, 12);
+       d.Circle(85, 40, 5.1, 18.5);
      }},
 };
 
@@ -187,7 +225,8 @@ TEST_F(ClearedPockets, EveryDesignIsClearedWithoutRapidOrCutIntoMetal) {
 // refuses (its message is printed) leaves the others checked: L pockets of several sizes, arm
 // widths and corner radii; round pockets round a boss at several heights, centred or not, the
 // ring round it from hardly wider than the roughing mill on; small pockets near the tools' size.
-// STOCK_CHECK_VARIATION=<n> checks only that one and prints its figures.
+// STOCK_CHECK_VARIATION=<n> checks only that one and prints its figures; STOCK_CHECK_ZONES lists
+// the zones of every design checked.
 TEST_F(ClearedPockets, SeededVariationsAreClearedWithoutRapidOrCutIntoMetal) {
   if (!rs274_check::Available()) FAIL() << "rs274 is missing: scripts/bootstrap installs linuxcnc-uspace";
   std::mt19937 random(170);
@@ -227,7 +266,9 @@ TEST_F(ClearedPockets, SeededVariationsAreClearedWithoutRapidOrCutIntoMetal) {
         d.Circle(c + off, c, boss, bossTop);
       };
     } else {
-      const double w = uniform(7, 17), h = uniform(7, 17);
+      // Half of them hardly wider than the roughing mill of 12.7 mm.
+      const bool near = uniform(0, 1) < 0.5;
+      const double w = near ? uniform(12.71, 13.4) : uniform(7, 17), h = uniform(near ? 12.71 : 7, 17);
       const double r = uniform(1.6, std::min(3.2, std::min(w, h) / 2 - 0.5));
       const double depth = uniform(2, std::min(9.0, top - 2));
       std::snprintf(text, sizeof text, "small pocket %.2f x %.2f, corners %.2f, %.2f deep", w, h, r, depth);
