@@ -4,7 +4,7 @@
 // rounded corner of metal, pockets near the size of the tools, and a plateau raised over the
 // part's outline holding a round pocket with a boss. Beside the table, seeded variations of the
 // same kinds. Every volume zone the planner keeps must cut: a zone its builder cannot cut is a
-// planning error on its line.
+// planning error on its line. STOCK_CHECK_DESIGN=<part of a name> checks only the designs named so.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -209,7 +209,9 @@ const TDesign kDesigns[] = {
 
 TEST_F(ClearedPockets, EveryDesignIsClearedWithoutRapidOrCutIntoMetal) {
   if (!rs274_check::Available()) FAIL() << "rs274 is missing: scripts/bootstrap installs linuxcnc-uspace";
+  const char* only = std::getenv("STOCK_CHECK_DESIGN");
   for (const TDesign& design : kDesigns) {
+    if (only != nullptr && std::string(design.Name).find(only) == std::string::npos) continue;
     SCOPED_TRACE(design.Name);
     Fresh();
     TDraw draw = Draw();
