@@ -471,11 +471,8 @@ std::vector<std::unique_ptr<CPolygon>> UnreachedInsideRing(TClearing& c, CDrawin
 // of the centre line given (across) is left. Each such piece gets a way across it from end to
 // end (WayThroughPiece), kept within the ring.
 void FindLeftovers(TClearing& c, CDrawingPrim* ring, const std::vector<CDrawingPrim*>& next,
-                   CTrajectoryWorkingCopy* ringCopy, CDrawingPrim* across = nullptr, bool outline = false) {
+                   CTrajectoryWorkingCopy* ringCopy, CDrawingPrim* across = nullptr) {
   const double d = c.D;
-  // For the outline itself (its first ring kept off the walls by the allowance) the passes keep
-  // within the outline offset by D/2, where the tool keeps off the walls without it.
-  std::vector<CDrawingPrim*> within;
   if (across == nullptr && next.size() == 1 && RingLeavesNothing(ring, next.front(), d)) return;
   bool insetBroken = false;
   std::vector<std::unique_ptr<CPolygon>> pieces = OffsetPolygons(c.View, ring, d * 0.5, true, ringCopy, &insetBroken);
@@ -534,16 +531,7 @@ void FindLeftovers(TClearing& c, CDrawingPrim* ring, const std::vector<CDrawingP
       const T2DPoint m{a.x + 1e-3, a.y};
       line.push_back(Styled(c.View->AddStraight(true, a, m), d, c.Work));
     }
-    if (outline && within.empty()) {
-      CInstrumentTrajectoryBuilder inset(ring, d * 0.5, true, mttMill, false);
-      if (inset.FTrajectories != nullptr) within.assign(inset.FTrajectories->begin(), inset.FTrajectories->end());
-      if (within.empty()) {
-        for (CGraphic* move : line) c.View->DeleteItem(move);
-        return;
-      }
-    }
-    CDrawingPrim* kept = outline ? TrimToolpathToBoundary(c.View, GroupMoves(c.View, line), within, d, c.Work, c.Slew)
-                                 : TrimToolpathToBoundaryRing(c.View, GroupMoves(c.View, line), ring, d, c.Work, c.Slew);
+    CDrawingPrim* kept = TrimToolpathToBoundaryRing(c.View, GroupMoves(c.View, line), ring, d, c.Work, c.Slew);
     if (kept != nullptr) c.Leftovers.push_back(TakeMoves(c.View, kept));
   }
 }
@@ -552,7 +540,7 @@ void FindLeftovers(TClearing& c, CDrawingPrim* ring, const std::vector<CDrawingP
 // nothing, so that the moves made after it keep theirs whether or not the search ran (a ring
 // that provably leaves nothing skips it).
 void FindMoreLeftovers(TClearing& c, CDrawingPrim* ring, const std::vector<CDrawingPrim*>& next,
-                       CDrawingPrim* across, CTrajectoryWorkingCopy* ringCopy = nullptr, bool outline = false) {
+                       CDrawingPrim* across, CTrajectoryWorkingCopy* ringCopy = nullptr) {
   // A band that provably holds no spot both tools miss is not searched (the search would find
   // nothing and leave the view as it was).
   if (across == nullptr && !next.empty() && BandLeavesNothing(ring, next, c.D)) return;
@@ -561,7 +549,7 @@ void FindMoreLeftovers(TClearing& c, CDrawingPrim* ring, const std::vector<CDraw
   CDrawingPrim* found = nullptr;
   {
     CToolpathBuildScope scope(c.View);
-    FindLeftovers(c, ring, next, ringCopy, across, outline);
+    FindLeftovers(c, ring, next, ringCopy, across);
     if (c.Leftovers.size() == before) return;
     // The passes found outlive the scope in a group of their own.
     std::vector<CGraphic*> moves;
@@ -645,11 +633,6 @@ void ClearPocketByRings(TClearing& c, CDrawingPrim* outline, double allowance) {
     }
     if (ring != outline && !loops.empty() && LoneFullArc(ring) == nullptr)
       FindMoreLeftovers(c, ring, loops, nullptr, &ringCopy);
-    // Where the outline is narrower than the tool and twice the allowance (an L's arm hardly
-    // wider than the tool), the first ring leaves it out; the tool still fits there without the
-    // allowance, and nothing after it would cut the middle.
-    if (ring == outline && allowance > 0 && !loops.empty() && LoneFullArc(ring) == nullptr)
-      FindMoreLeftovers(c, ring, loops, nullptr, nullptr, true);
     // A loop cleared on its own (a negative allowance) is a ring as well: its leftovers are
     // looked for too.
     if (ring == outline && allowance < 0 && !loops.empty() && LoneFullArc(ring) == nullptr)

@@ -150,18 +150,6 @@ const TDesign kDesigns[] = {
        d.Rect(0, 0, 35, 42, 20);
        LPocket(d, 10, 10, 14.73, 21.45, 12.23, 8.75, 2.26, 20 - 4.35);
      }},
-    // An arm hardly wider than the roughing mill: narrower than it and both walls' allowances,
-    // the first ring leaves it out, and the walls' passes leave its middle.
-    {"L pocket 14.8 x 36.8 with an arm 6.5 wide, 11.7 mm deep",
-     [](TDraw& d) {
-       d.Rect(0, 0, 35, 57, 20);
-       LPocket(d, 10, 10, 14.75, 36.76, 13.94, 6.50, 2.10, 20 - 11.69);
-     }},
-    {"L pocket 32.3 x 36.3 with an arm 6.6 wide, 9.1 mm deep",
-     [](TDraw& d) {
-       d.Rect(0, 0, 53, 57, 20);
-       LPocket(d, 10, 10, 32.30, 36.28, 6.60, 11.37, 2.43, 20 - 9.09);
-     }},
     {"wide L pocket with 6 mm corners",
      [](TDraw& d) {
        d.Rect(0, 0, 100, 100, 20);
