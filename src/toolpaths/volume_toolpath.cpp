@@ -237,6 +237,9 @@ struct TClearing {
   // The loops of the first ring (the outline offset by D/2 + S), while the rings are made: a tool
   // whose centre stays within them keeps off the walls.
   std::vector<CDrawingPrim*> FirstLoops;
+  // What the links are trimmed with: made once for the first ring's loops known so far.
+  std::unique_ptr<CIslandPassTrimmer> FirstLoopsTrimmer;
+  std::size_t TrimmerLoops = 0;
 
   // A link from where the tool stands to the point: cutting when short and within the first
   // ring's loops, slew otherwise (in a pocket that is not convex, an L's inside corner, a short
@@ -255,8 +258,11 @@ struct TClearing {
       Path.push_back(link);
       return true;
     }
-    CDrawingPrim* trimmed = TrimToolpathToBoundary(View, GroupMoves(View, {link}), FirstLoops, D, Work, Slew);
-    std::vector<CGraphic*> pieces = trimmed != nullptr ? TakeMoves(View, trimmed) : std::vector<CGraphic*>{};
+    if (FirstLoopsTrimmer == nullptr || TrimmerLoops != FirstLoops.size()) {
+      FirstLoopsTrimmer = std::make_unique<CIslandPassTrimmer>(std::vector<CDrawingPrim*>{}, FirstLoops);
+      TrimmerLoops = FirstLoops.size();
+    }
+    const std::vector<CGraphic*> pieces = FirstLoopsTrimmer->Trim(View, {link}, nullptr, D, Work, Slew);
     if (pieces.size() == 1 && ColourOf(pieces.front()) == Work) {
       Path.push_back(pieces.front());
       return true;
@@ -1055,7 +1061,7 @@ CDrawingPrim* BuildClearing(CMachineDrawingContainer* view, CDrawingPrim* outlin
                             const std::vector<CDrawingPrim*>& islandContours, double toolDiameter,
                             TColorRef workColour, TColorRef slewColour, double allowance, const T2DPoint& rest,
                             bool& leftoverPasses) {
-  TClearing c{view, toolDiameter, workColour, slewColour, {}, {0.0, 0.0}, rest, {}, {}, false, false, {}, false, {}};
+  TClearing c{view, toolDiameter, workColour, slewColour, {}, {0.0, 0.0}, rest, {}, {}, false, false, {}, false, {}, nullptr, 0};
   c.Current = c.Rest;
   c.KeepFirstRing = !islandContours.empty();
   if (CCircle* circle = LoneCircle(outline)) ClearCircularPocket(c, *circle, allowance);
