@@ -8,7 +8,6 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <typeinfo>
 #include <unordered_map>
@@ -291,7 +290,9 @@ struct TClearing {
   }
 };
 
-// A piece left uncut smaller than this share of D squared is a cusp, not worth a pass.
+// A piece left uncut smaller than this share of D squared is a sliver of the polygons' rounding,
+// not worth a pass. Any larger piece stands the pocket's whole depth high: a spot between a
+// ring's inside corner and the next ring a tenth of a millimetre across is a pin of metal.
 constexpr double kLeftoverArea = 0.0001;
 
 // Whether the item is a top-level group of the view holding only untransformed straights, arcs
@@ -1061,7 +1062,8 @@ CDrawingPrim* BuildClearing(CMachineDrawingContainer* view, CDrawingPrim* outlin
                             const std::vector<CDrawingPrim*>& islandContours, double toolDiameter,
                             TColorRef workColour, TColorRef slewColour, double allowance, const T2DPoint& rest,
                             bool& leftoverPasses) {
-  TClearing c{view, toolDiameter, workColour, slewColour, {}, {0.0, 0.0}, rest, {}, {}, false, false, {}, false, {}, nullptr, 0};
+  TClearing c{view, toolDiameter, workColour, slewColour, {}, {0.0, 0.0}, rest, {}, {}, false, false, {}, false,
+              {}, nullptr, 0};
   c.Current = c.Rest;
   c.KeepFirstRing = !islandContours.empty();
   if (CCircle* circle = LoneCircle(outline)) ClearCircularPocket(c, *circle, allowance);
