@@ -1576,12 +1576,10 @@ thread_local bool lastVolumeToolpathCleared = false;
 
 bool LastVolumeToolpathWasClearing() { return lastVolumeToolpathCleared; }
 
-namespace {
-
-CDrawingPrim* BuildVolumeToolpathLeaving(CMachineDrawingContainer* view, CDrawingPrim* region,
-                                         CDrawingPrim* enclosingRegion, double allowance, double toolDiameter,
-                                         double bottomZ, TColorRef workColour, TColorRef slewColour, bool addApproach,
-                                         const T2DPoint* fromPoint, bool addRetract) {
+CDrawingPrim* BuildVolumeToolpath(CMachineDrawingContainer* view, CDrawingPrim* region, CDrawingPrim* enclosingRegion,
+                                  double allowance, double toolDiameter, double bottomZ, TColorRef workColour,
+                                  TColorRef slewColour, bool addApproach, const T2DPoint* fromPoint, bool addRetract) {
+  ZASSERT_TEXT(region != nullptr, "Region != NULL");
   lastVolumeToolpathCleared = false;
   if (view == nullptr) return nullptr;
   const double d = toolDiameter, s = allowance;
@@ -1776,20 +1774,3 @@ CDrawingPrim* BuildVolumeToolpathLeaving(CMachineDrawingContainer* view, CDrawin
   return scope.Keep(result);
 }
 
-}  // namespace
-
-CDrawingPrim* BuildVolumeToolpath(CMachineDrawingContainer* view, CDrawingPrim* region, CDrawingPrim* enclosingRegion,
-                                  double allowance, double toolDiameter, double bottomZ, TColorRef workColour,
-                                  TColorRef slewColour, bool addApproach, const T2DPoint* fromPoint, bool addRetract) {
-  ZASSERT_TEXT(region != nullptr, "Region != NULL");
-  CDrawingPrim* path = BuildVolumeToolpathLeaving(view, region, enclosingRegion, allowance, toolDiameter, bottomZ,
-                                                  workColour, slewColour, addApproach, fromPoint, addRetract);
-  // Where the walls, or the walls and the islands, stand too near each other for the tool and
-  // the allowances (a pocket hardly wider than the tool, a ring round a boss hardly wider than
-  // it), the tool may still fit without them: the contours then find nothing to take off there,
-  // rather than the pocket's core staying uncut or a pass cutting into a wall.
-  if (path == nullptr && allowance > 0)
-    path = BuildVolumeToolpathLeaving(view, region, enclosingRegion, 0.0, toolDiameter, bottomZ, workColour,
-                                      slewColour, addApproach, fromPoint, addRetract);
-  return path;
-}

@@ -122,8 +122,9 @@ struct TDesign {
 };
 
 const TDesign kDesigns[] = {
-    // The ring between the boss and the wall is hardly wider than the roughing mill: its
-    // clearing trims away to nothing and the passes round the boss and along the wall remain.
+    // The ring between the boss and the wall is hardly wider than the roughing mill: with the
+    // walls' allowances it finds no room there (its passes along the wall and round the boss
+    // would cut into each other's side), and a smaller mill clears the ring.
     {"round pocket round a boss, the ring as wide as the roughing mill",
      [](TDraw& d) {
        d.Rect(0, 0, 60, 60, 11.7);
@@ -161,7 +162,7 @@ const TDesign kDesigns[] = {
        d.Rect(0, 0, 40, 40, 15);
        d.Polygon({{13, 12}, {26, 12}, {26, 28}, {13, 28}}, 2.9, 15 - 7.3);
      }},
-    // Narrower than the roughing mill with the walls' allowances, not without them.
+    // Narrower than the roughing mill with the walls' allowances: a smaller mill cuts its core.
     {"pocket 12.9 x 16 with 2.9 mm corners, 7.3 mm deep",
      [](TDraw& d) {
        d.Rect(0, 0, 40, 40, 15);

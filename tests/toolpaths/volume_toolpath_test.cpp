@@ -274,11 +274,12 @@ TEST_F(VolumeToolpath, ARingsLastCircleLeavesNoCoreInTheMiddle) {
     }
 }
 
-// A ring round a boss: narrower than the tool with both allowances but not than the tool, it is
-// cleared without them, every cut keeping the tool off the boss and the wall; narrower than the
-// tool, nothing cuts it (the wall's pass would cut into the boss, the boss's into the wall) and
-// the view stays as it was; nor does anything cut a pocket narrower than the tool.
-TEST_F(VolumeToolpath, ARingRoundABossTooNarrowForTheAllowancesIsClearedWithoutThemNarrowerThanTheToolNot) {
+// A ring round a boss wider than the tool with both allowances is cleared, every cut keeping the
+// tool and the allowance off the boss and the wall. Narrower, nothing cuts it, and the view stays
+// as it was: the passes along the wall and round the boss that remain would cut into each other's
+// side (the planner gives such a zone a smaller tool, or refuses its line). Nor does anything cut
+// a pocket narrower than the tool.
+TEST_F(VolumeToolpath, ARingRoundABossNarrowerThanTheToolAndItsAllowancesGetsNothing) {
   CGroup* outer = Rect(-100, -100, 100, 100, 12);
   struct TCase {
     const char* What;
@@ -286,9 +287,10 @@ TEST_F(VolumeToolpath, ARingRoundABossTooNarrowForTheAllowancesIsClearedWithoutT
     bool Cleared;
   };
   const TCase cases[] = {
-      {"a ring as wide as the tool and a hair", -50, 19.375, 6.67, 12.7, 0.125, true},
-      {"a ring of 2 round a boss, a tool of 6", 0, 10, 8, 6, 0, false},
-      {"a ring of 2 round a boss, a tool of 6 and an allowance", 50, 10, 8, 6, 0.2, false},
+      {"a ring as wide as the tool and both allowances and a hair", -75, 19.625, 6.67, 12.7, 0.125, true},
+      {"a ring as wide as the tool and a hair", -25, 19.375, 6.67, 12.7, 0.125, false},
+      {"a ring of 2 round a boss, a tool of 6", 25, 10, 8, 6, 0, false},
+      {"a ring of 2 round a boss, a tool of 6 and an allowance", 75, 10, 8, 6, 0.2, false},
       {"a pocket narrower than the tool", 50, 2, 0, 6, 0, false},
   };
   for (const TCase& c : cases) {
@@ -317,8 +319,8 @@ TEST_F(VolumeToolpath, ARingRoundABossTooNarrowForTheAllowancesIsClearedWithoutT
           p = {a.x + (b.x - a.x) * k / 40, a.y + (b.y - a.y) * k / 40};
         }
         const double r = std::hypot(p.x - c.X, p.y);
-        EXPECT_GE(r - c.Boss, c.D / 2 - 1e-6) << "into the boss at " << p;
-        EXPECT_GE(c.Pocket - r, c.D / 2 - 1e-6) << "into the wall at " << p;
+        EXPECT_GE(r - c.Boss, c.D / 2 + c.S - 1e-6) << "into the boss at " << p;
+        EXPECT_GE(c.Pocket - r, c.D / 2 + c.S - 1e-6) << "into the wall at " << p;
       }
     }
     EXPECT_GT(cuts, 0);
