@@ -561,6 +561,8 @@ void CMillOperationAssigner::Assign(std::int32_t flag) {
             if (OperationsOf(region)->GetZoneCount() > 0)
               SetZoneError(OperationsOf(region), UnbuiltStepError("depth-of-cut layering"), nullptr, region);
         }
+        // The zones have their last tools and layers: one that cannot cut is refused here.
+        ReportVolumeZonesWithoutCuts();
         StepProgress(1);
       }
     }

@@ -223,6 +223,11 @@ public:
                        std::uint8_t needCutsXY, double workingLength, double toolDiameter);
   void SetZoneError(CMillOperationParams* params, const AnsiString& text, CDrawingPrim* secondItem,
                     CDrawingPrim* firstItem);
+  // Every volume roughing or horizontal finish zone of the view's lines whose toolpath, built
+  // with the tool it ends with, holds no cutting move (the tool finds no room between the walls
+  // and the islands) is an error on its line: never a pass that changes the tool and cuts
+  // nothing while the metal stays.
+  void ReportVolumeZonesWithoutCuts();
   // Before a search whose failure the caller may accept: what the run and the line had reported.
   struct TZoneErrorMark {
     bool ErrorReported = false;

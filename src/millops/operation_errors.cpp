@@ -98,6 +98,45 @@ bool HasExactSpline(CDrawingPrim* line) {
 
 // ---------------------------------------------------------------- setting and clearing
 
+void CMillOperationAssigner::ReportVolumeZonesWithoutCuts() {
+  if (FContainer == nullptr) return;
+  for (CDrawingPrim* region : PlannedRegions(false)) {
+    CMillOperationParams* ops = OperationsOf(region);
+    if (ops == nullptr || ops->HasPlannerError()) continue;
+    for (int i = 0; i < ops->GetZoneCount(); ++i) {
+      CBaseTreatmentZone* zone = ops->GetZoneAt(i);
+      if (zone == nullptr || zone->GetOperationKind() != mzVolumeRemoval || !zone->HasTool()) continue;
+      double x = 0.0, y = 0.0;
+      if (GetFirstWorkPoint(zone, x, y)) continue;
+      // A smaller tool of the same kind may find the room: tried, smaller and smaller, before the
+      // line is refused.
+      bool cuts = false;
+      for (int tries = 0; tries < 8 && !cuts; ++tries) {
+        const ctCutToolParams kept = zone->Tool;
+        const TZoneErrorMark mark = MarkZoneError(ops);
+        const char subtypes[2] = {kept.ToolSubType, '\0'};
+        zone->ClearTool();
+        if (!ChooseTool(zone, kept.ToolType, -1.0, -1.0, subtypes, kept.Angle * kPi / 180.0, kept.AddDimension, 0,
+                        kept.CutsZ ? 1 : 0, kept.CutsXY ? 1 : 0, zone->ZoneHeight, kept.Diameter - 1e-3) ||
+            !zone->HasTool() || zone->Tool.Diameter >= kept.Diameter) {
+          ClearZoneError(ops, mark);
+          zone->SetTool(kept);
+          break;
+        }
+        cuts = GetFirstWorkPoint(zone, x, y);
+      }
+      if (cuts) continue;
+      SetZoneError(ops,
+                   Format("Selected line is too narrow to be machined. Material removal is impossible.\nPlease "
+                          "revise the design allowing more inner space for machining. The %s tool chosen for %s "
+                          "finds no room to cut. ",
+                          L4(zone->Tool.Diameter), zone->GetName()),
+                   nullptr, region);
+      break;
+    }
+  }
+}
+
 void CMillOperationAssigner::SetZoneError(CMillOperationParams* params, const AnsiString& text, CDrawingPrim* secondItem,
                                           CDrawingPrim* firstItem) {
   FErrorReported = true;

@@ -168,7 +168,9 @@ void COperationPass::BuildZoneToolpath(CBaseTreatmentZone* zone, CGroup* toolpat
       continue;
     }
     CurrentPrim = line;
-    ReversedFlag = false;
+    // An arc the builder marked as run backwards is run so where the move before does not tell
+    // (the loops of an offset leave gaps of a few ten-thousandths between their moves).
+    ReversedFlag = line->Reversed;
     BuildElement(zone, RecordFor(zone, line, true));
     if (IsArc(line) && ReversedFlag) line->Reversed = true;
     Collected.push_back(line);

@@ -233,11 +233,41 @@ struct TClearing {
   // the pocket may get its passes cut otherwise (TakesTheSameChoices cannot tell).
   bool MadeLeftoverPasses = false;
 
-  // A link from where the tool stands to the point: cutting when short, slew when long.
+  // The loops of the first ring (the outline offset by D/2 + S), while the rings are made: a tool
+  // whose centre stays within them keeps off the walls.
+  std::vector<CDrawingPrim*> FirstLoops;
+  // What the links are trimmed with: made once for the first ring's loops known so far.
+  std::unique_ptr<CIslandPassTrimmer> FirstLoopsTrimmer;
+  std::size_t TrimmerLoops = 0;
+
+  // A link from where the tool stands to the point: cutting when short and within the first
+  // ring's loops, slew otherwise (in a pocket that is not convex, an L's inside corner, a short
+  // straight between two rings may cross the corner of metal).
   void LinkTo(const T2DPoint& to) {
     if (Path.empty() || Distance(Current, to) <= 1e-9) return;
-    const bool slew = Distance(Current, to) > kLongestCuttingLink * D;
-    Path.push_back(Styled(View->AddStraight(true, Current, to), D, slew ? Slew : Work));
+    if (Distance(Current, to) <= kLongestCuttingLink * D &&
+        KeptWithinFirstLoops(Styled(View->AddStraight(true, Current, to), D, Work)))
+      return;
+    Path.push_back(Styled(View->AddStraight(true, Current, to), D, Slew));
+  }
+  // Whether the cutting link lies within the first ring's loops; then it goes into the path, else
+  // it goes.
+  bool KeptWithinFirstLoops(CGraphic* link) {
+    if (FirstLoops.empty()) {
+      Path.push_back(link);
+      return true;
+    }
+    if (FirstLoopsTrimmer == nullptr || TrimmerLoops != FirstLoops.size()) {
+      FirstLoopsTrimmer = std::make_unique<CIslandPassTrimmer>(std::vector<CDrawingPrim*>{}, FirstLoops);
+      TrimmerLoops = FirstLoops.size();
+    }
+    const std::vector<CGraphic*> pieces = FirstLoopsTrimmer->Trim(View, {link}, nullptr, D, Work, Slew);
+    if (pieces.size() == 1 && ColourOf(pieces.front()) == Work) {
+      Path.push_back(pieces.front());
+      return true;
+    }
+    for (CGraphic* piece : pieces) View->DeleteItem(piece);
+    return false;
   }
   // The leftover passes found since the mark, each reached through the air.
   void AppendLeftovers(std::size_t mark) {
@@ -260,8 +290,10 @@ struct TClearing {
   }
 };
 
-// A piece left uncut smaller than this share of D squared is a cusp, not worth a pass.
-constexpr double kLeftoverArea = 0.001;
+// A piece left uncut smaller than this share of D squared is a sliver of the polygons' rounding,
+// not worth a pass. Any larger piece stands the pocket's whole depth high: a spot between a
+// ring's inside corner and the next ring a tenth of a millimetre across is a pin of metal.
+constexpr double kLeftoverArea = 0.0001;
 
 // Whether the item is a top-level group of the view holding only untransformed straights, arcs
 // and circles: the trajectory builder then remakes each line from its geometry and works on
@@ -678,6 +710,7 @@ void ClearPocketByRings(TClearing& c, CDrawingPrim* outline, double allowance) {
         group = GroupMoves(view, moves);
         c.RingGroups.push_back(group);
       }
+      if (ring == outline && allowance >= 0 && !centreLine) c.FirstLoops.push_back(group);
       c.Append(moves);
       if (last) continue;
       if (k + 1 < loops.size()) {
@@ -1029,7 +1062,8 @@ CDrawingPrim* BuildClearing(CMachineDrawingContainer* view, CDrawingPrim* outlin
                             const std::vector<CDrawingPrim*>& islandContours, double toolDiameter,
                             TColorRef workColour, TColorRef slewColour, double allowance, const T2DPoint& rest,
                             bool& leftoverPasses) {
-  TClearing c{view, toolDiameter, workColour, slewColour, {}, {0.0, 0.0}, rest, {}, {}, false, false, {}, false};
+  TClearing c{view, toolDiameter, workColour, slewColour, {}, {0.0, 0.0}, rest, {}, {}, false, false, {}, false,
+              {}, nullptr, 0};
   c.Current = c.Rest;
   c.KeepFirstRing = !islandContours.empty();
   if (CCircle* circle = LoneCircle(outline)) ClearCircularPocket(c, *circle, allowance);
@@ -1559,7 +1593,19 @@ CDrawingPrim* BuildVolumeToolpath(CMachineDrawingContainer* view, CDrawingPrim* 
   // here are answered from one region index, its maps compared with the lines once for all.
   std::optional<CMachineDrawingContainer::TQueryBatch> questions;
   questions.emplace(*view);
-  const TRegionList raised = CollectRaisedRegionsInside(view, region, false, bottomZ, types);
+  TRegionList raised = CollectRaisedRegionsInside(view, region, false, bottomZ, types);
+  // An island that stands inside another island of the list (a boss in a pocket of a raised
+  // plateau) lies within that island's contour: the clearing never comes near it, and a pass
+  // round it at this depth would cut into the floor around it.
+  if (raised.size() > 1) {
+    const TRegionList all = raised;
+    std::erase_if(raised, [&](CDrawingPrim* island) {
+      for (CDrawingPrim* r = view->FindEnclosingRegionOfMachines(island, types); r != nullptr && r != region;
+           r = view->FindEnclosingRegionOfMachines(r, types))
+        if (std::find(all.begin(), all.end(), r) != all.end()) return true;
+      return false;
+    });
+  }
 
   // A region that shares its wall with higher regions around it is cleared together with them.
   CDrawingPrim* start = region;
@@ -1652,11 +1698,16 @@ CDrawingPrim* BuildVolumeToolpath(CMachineDrawingContainer* view, CDrawingPrim* 
   CDrawingPrim* outline = pocket ? start : boundary;
 
   std::vector<CDrawingPrim*> islands;
-  for (CDrawingPrim* island : raised) {
-    // The builder names its last loop only among the loops it lists.
-    const std::vector<CDrawingPrim*> loops = BuildTrajectoryLoops(view, island, d * 0.5 + s, false);
-    islands.insert(islands.end(), loops.begin(), loops.end());
-  }
+  const TIdentStart islandsAt(view);
+  const auto buildIslands = [&] {
+    islands.clear();
+    for (CDrawingPrim* island : raised) {
+      // The builder names its last loop only among the loops it lists.
+      const std::vector<CDrawingPrim*> loops = BuildTrajectoryLoops(view, island, d * 0.5 + s, false);
+      islands.insert(islands.end(), loops.begin(), loops.end());
+    }
+  };
+  buildIslands();
 
   CDrawingPrim* cleared = nullptr;
   {
@@ -1676,20 +1727,40 @@ CDrawingPrim* BuildVolumeToolpath(CMachineDrawingContainer* view, CDrawingPrim* 
   // and the passes round the islands are the toolpath.
   if (known != nullptr) known->Cleared = false;
   if (boundary == nullptr) {
-    // Passed over above: built now under the idents it would have had then.
+    // Passed over above: built now under the idents it would have had then. Its build sweeps
+    // whatever was made after those idents, the island contours with it: they are made again
+    // under theirs.
     const TIdentStart now(view);
     view->NextObjIdent = boundaryAt.Obj;
     view->NextGroupIdent = boundaryAt.Group;
     boundary = BuildBoundary(view, start, pocket, d * 0.5 + s);
-    view->NextObjIdent = now.Obj;
-    view->NextGroupIdent = now.Group;
+    view->NextObjIdent = islandsAt.Obj;
+    view->NextGroupIdent = islandsAt.Group;
+    buildIslands();
+    view->NextObjIdent = std::max(now.Obj, view->NextObjIdent);
+    view->NextGroupIdent = std::max(now.Group, view->NextGroupIdent);
   }
   if (boundary == nullptr) return nullptr;
   std::vector<CGraphic*> path;
+  // The islands' passes stay within a copy of the boundary, whose own lines go into the path.
+  CDrawingPrim* limit = islands.empty() ? nullptr : BuildContourToolpath(boundary, 0, true, mttMill);
   std::vector<CGraphic*> walls = StyledContour(view, boundary, region, d, workColour, slewColour);
+  // The passes along the walls and round the islands keep off each other as the clearing's do:
+  // the wall's pass lifts over the islands' contours, an island's pass over the other islands'
+  // and outside the walls' boundary.
+  if (!islands.empty() && !walls.empty()) {
+    CDrawingPrim* trimmed = TrimToolpathByIslands(view, GroupMoves(view, walls), islands, d, workColour, slewColour);
+    walls = trimmed != nullptr ? TakeMoves(view, trimmed) : std::vector<CGraphic*>{};
+  }
   if (pocket) path = walls;
+  const CIslandPassTrimmer trimmer(islands, limit != nullptr ? std::vector<CDrawingPrim*>{limit}
+                                                              : std::vector<CDrawingPrim*>{});
   for (CDrawingPrim* island : islands) {
-    std::vector<CGraphic*> moves = StyledContour(view, island, region, d, workColour, slewColour);
+    // A copy of the contour is run: the contours stay whole for the trimming of the others.
+    CDrawingPrim* copy = BuildContourToolpath(island, 0, true, mttMill);
+    if (copy == nullptr) continue;
+    std::vector<CGraphic*> moves = StyledContour(view, copy, region, d, workColour, slewColour);
+    moves = trimmer.Trim(view, std::move(moves), island, d, workColour, slewColour);
     if (moves.empty()) continue;
     if (!path.empty())
       path.push_back(SetToolpathLineStyle(view->AddStraight(true, PointOf(path.back(), 1), PointOf(moves.front(), 0)),
@@ -1702,3 +1773,4 @@ CDrawingPrim* BuildVolumeToolpath(CMachineDrawingContainer* view, CDrawingPrim* 
   if (result != nullptr) result->NotSelectable = true;
   return scope.Keep(result);
 }
+

@@ -274,40 +274,107 @@ TEST_F(VolumeToolpath, ARingsLastCircleLeavesNoCoreInTheMiddle) {
     }
 }
 
-TEST_F(VolumeToolpath, WithoutClearingTheBoundaryAndIslandContoursAreTheToolpathWithoutBoundaryNothing) {
-  CGroup* outer = Rect(-50, -50, 50, 50, 10);
-  view.UndoSuspended = false;
-  // The island leaves no room for the tool: every ring lies over its contour, and its own pass
-  // lies outside the first ring.
-  CCircle* pocket = Circle(0, 0, 10, 2);
-  Circle(0, 0, 8, 6);
-  const TViewState before = StateApartFrom(nullptr);
-  CDrawingPrim* path = Volume(pocket, outer, 0, 6, 2, true);
-  ASSERT_NE(path, nullptr);
-  const std::vector<CGraphic*> moves = Moves(path);
-  // Approach, the wall pass (the boundary circle of 7), the slew over to the island's contour
-  // (11, lying apart from the pocket: a slew) and the retract.
-  ASSERT_EQ(moves.size(), 5u);
-  EXPECT_EQ(moves[0]->DrawAttributes.Colour, kSlew);
-  auto* wall = dynamic_cast<CCircle*>(moves[1]);
-  ASSERT_NE(wall, nullptr);
-  EXPECT_NEAR(wall->Radius, 7, 1e-9);
-  EXPECT_EQ(wall->DrawAttributes.Colour, kWork);
-  EXPECT_EQ(moves[2]->DrawAttributes.Colour, kSlew);
-  auto* island = dynamic_cast<CCircle*>(moves[3]);
-  ASSERT_NE(island, nullptr);
-  EXPECT_NEAR(island->Radius, 11, 1e-9);
-  EXPECT_EQ(island->DrawAttributes.Colour, kSlew);
-  EXPECT_EQ(moves[4]->DrawAttributes.Colour, kSlew);
-  EXPECT_EQ(StateApartFrom(path), before);
-  EXPECT_FALSE(view.UndoSuspended);
+// A ring round a boss wider than the tool with both allowances is cleared, every cut keeping the
+// tool and the allowance off the boss and the wall. Narrower, nothing cuts it, and the view stays
+// as it was: the passes along the wall and round the boss that remain would cut into each other's
+// side (the planner gives such a zone a smaller tool, or refuses its line). Nor does anything cut
+// a pocket narrower than the tool.
+TEST_F(VolumeToolpath, ARingRoundABossNarrowerThanTheToolAndItsAllowancesGetsNothing) {
+  CGroup* outer = Rect(-100, -100, 100, 100, 12);
+  struct TCase {
+    const char* What;
+    double X, Pocket, Boss, D, S;
+    bool Cleared;
+  };
+  const TCase cases[] = {
+      {"a ring as wide as the tool and both allowances and a hair", -75, 19.625, 6.67, 12.7, 0.125, true},
+      {"a ring as wide as the tool and a hair", -25, 19.375, 6.67, 12.7, 0.125, false},
+      {"a ring of 2 round a boss, a tool of 6", 25, 10, 8, 6, 0, false},
+      {"a ring of 2 round a boss, a tool of 6 and an allowance", 75, 10, 8, 6, 0.2, false},
+      {"a pocket narrower than the tool", 50, 2, 0, 6, 0, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    CCircle* pocket = Circle(c.X, 0, c.Pocket, 4);
+    if (c.Boss > 0) Circle(c.X, 0, c.Boss, 8);
+    const TViewState before = StateApartFrom(nullptr);
+    CDrawingPrim* path = Volume(pocket, outer, c.S, c.D, 4, true);
+    if (!c.Cleared) {
+      EXPECT_EQ(path, nullptr);
+      EXPECT_EQ(StateApartFrom(nullptr), before);
+      continue;
+    }
+    ASSERT_NE(path, nullptr);
+    int cuts = 0;
+    for (CGraphic* m : Moves(path)) {
+      if (m->DrawAttributes.Colour != kWork) continue;
+      ++cuts;
+      for (int k = 0; k <= 40; ++k) {
+        T2DPoint p;
+        if (auto* arc = dynamic_cast<CArc*>(m)) {
+          const double t = arc->StartAngle + arc->DeltaAngle * k / 40;
+          p = {arc->PositionX + arc->Radius * std::cos(t), arc->PositionY + arc->Radius * std::sin(t)};
+        } else {
+          const T2DPoint a = Start(m), b = End(m);
+          p = {a.x + (b.x - a.x) * k / 40, a.y + (b.y - a.y) * k / 40};
+        }
+        const double r = std::hypot(p.x - c.X, p.y);
+        EXPECT_GE(r - c.Boss, c.D / 2 + c.S - 1e-6) << "into the boss at " << p;
+        EXPECT_GE(c.Pocket - r, c.D / 2 + c.S - 1e-6) << "into the wall at " << p;
+      }
+    }
+    EXPECT_GT(cuts, 0);
+    EXPECT_EQ(StateApartFrom(path), before);
+    EXPECT_FALSE(view.UndoSuspended);
+  }
+}
 
-  // A pocket narrower than the tool has no boundary: nothing, and the view as it was.
-  CCircle* tiny = Circle(30, 30, 2, 2);
-  const TViewState beforeTiny = StateApartFrom(nullptr);
-  EXPECT_EQ(Volume(tiny, outer, 0, 6, 2, true), nullptr);
-  EXPECT_EQ(StateApartFrom(nullptr), beforeTiny);
-  EXPECT_FALSE(view.UndoSuspended);
+// The rings of an L pocket and the links between them stay off its walls, the inside corner's
+// too: a short link from one ring to the next must not cut across the corner of metal.
+TEST_F(VolumeToolpath, AnLPocketsRingsAndLinksKeepOffItsInsideCorner) {
+  CGroup* outer = Rect(-200, -200, 200, 200, 20);
+  struct TCase {
+    double W, H, A, B, D, S;
+  };
+  const TCase cases[] = {
+      {15, 20, 7, 7, 3.175, 0.1}, {40, 30, 12, 16, 6.35, 0.125}, {60, 60, 20, 25, 12.7, 0.125},
+      {35, 50, 9.5, 14, 4, 0},    {80, 45, 30, 18, 10, 0.25},
+  };
+  double x = -180;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "L " << c.W << " x " << c.H << ", arms " << c.A << " and " << c.B
+                                      << ", tool " << c.D);
+    const std::vector<T2DPoint> corners = {{x, 0},         {x + c.W, 0},     {x + c.W, c.A},
+                                           {x + c.B, c.A}, {x + c.B, c.H},   {x, c.H}};
+    CGroup* pocket = Polygon({corners[0], corners[1], corners[2], corners[3], corners[4], corners[5]}, 8);
+    x += c.W + 10;
+    CDrawingPrim* path = Volume(pocket, outer, c.S, c.D, 8);
+    ASSERT_NE(path, nullptr);
+    int cuts = 0;
+    for (CGraphic* m : Moves(path)) {
+      if (m->DrawAttributes.Colour != kWork) continue;
+      ++cuts;
+      for (int k = 0; k <= 40; ++k) {
+        T2DPoint p;
+        if (auto* arc = dynamic_cast<CArc*>(m)) {
+          const double t = arc->StartAngle + arc->DeltaAngle * k / 40;
+          p = {arc->PositionX + arc->Radius * std::cos(t), arc->PositionY + arc->Radius * std::sin(t)};
+        } else {
+          const T2DPoint a = Start(m), b = End(m);
+          p = {a.x + (b.x - a.x) * k / 40, a.y + (b.y - a.y) * k / 40};
+        }
+        double nearest = DBL_MAX;
+        for (std::size_t i = 0; i < corners.size(); ++i) {
+          const T2DPoint a = corners[i], b = corners[(i + 1) % corners.size()];
+          const double ex = b.x - a.x, ey = b.y - a.y;
+          const double t = std::clamp(((p.x - a.x) * ex + (p.y - a.y) * ey) / (ex * ex + ey * ey), 0.0, 1.0);
+          nearest = std::min(nearest, std::hypot(p.x - a.x - t * ex, p.y - a.y - t * ey));
+        }
+        EXPECT_GE(nearest, c.D / 2 + c.S - 1e-6) << "a cutting move at " << p;
+      }
+    }
+    EXPECT_GT(cuts, 0);
+  }
 }
 
 // Within a pass, moved copies of a pocket get the first copy's clearing moved, once a second

@@ -1,0 +1,55 @@
+// A volume roughing zone whose toolpath holds no cutting move is refused on its line by the
+// assigner, never left to become a pass that changes the tool and cuts nothing; a zone that cuts
+// is left alone.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "millops/support/assigner_fixture.h"
+#include "toolpaths/zone_builders.h"
+
+namespace {
+
+using assigner_test::AssignerTest;
+using assigner_test::Tool;
+
+class VolumeZoneRefusal : public AssignerTest {
+protected:
+  VolumeZoneRefusal() { previousBuilders_ = SetZoneToolpathBuilders(ToolpathZoneBuilders()); }
+  ~VolumeZoneRefusal() override { SetZoneToolpathBuilders(std::move(previousBuilders_)); }
+  TZoneToolpathBuilders previousBuilders_;
+};
+
+TEST_F(VolumeZoneRefusal, AZoneWhoseToolpathCutsNothingIsAnErrorOnItsLine) {
+  auto roughing = Tool(1, 6);
+  roughing.SubType = "R";
+  Load({roughing});
+  Block(0, 0, 100, 100, 20);
+  CGroup* pocket = Block(20, 20, 60, 60, 10);
+  Assigner->FPartOuterRegion = Assigner->FindViewOuterRegion();
+  Assigner->FMaxLineHeight = Top()->GetMaxLineHeight(kMill, true);
+  ASSERT_TRUE(Assigner->BuildVolumeRemovalZones());
+  CMillOperationParams* ops = Ops(pocket);
+  ASSERT_EQ(ops->GetZoneCount(), 1);
+  ASSERT_TRUE(ops->GetZoneAt(0)->HasTool());
+
+  // The real builders clear the pocket: nothing to report.
+  Assigner->ReportVolumeZonesWithoutCuts();
+  EXPECT_EQ(std::string(ops->GetPlannerError()), "");
+  EXPECT_FALSE(Assigner->FErrorReported);
+
+  // A builder that finds no room for the tool (as the clearing of a ring narrower than it).
+  TZoneToolpathBuilders builders = ToolpathZoneBuilders();
+  builders.Volume = [](CMachineDrawingContainer*, CDrawingPrim*, CDrawingPrim*, double, double, double, TColorRef,
+                       TColorRef, bool, const T2DPoint*, bool, double) -> CGroup* { return nullptr; };
+  SetZoneToolpathBuilders(builders);
+  Assigner->ReportVolumeZonesWithoutCuts();
+  const std::string error = ops->GetPlannerError().c_str();
+  EXPECT_NE(error.find("Selected line is too narrow to be machined. Material removal is impossible."),
+            std::string::npos)
+      << error;
+  EXPECT_NE(error.find("finds no room to cut"), std::string::npos) << error;
+  EXPECT_TRUE(Assigner->FErrorReported) << "the run builds no sequence";
+}
+
+}  // namespace
