@@ -235,12 +235,14 @@ void JoinCrossingCuts(CMachine3DPrimitive& s, std::int32_t& start) {
   TDef* outer = nullptr;
   for (std::int32_t i = start; i < defs.GetCount(); ++i) {
     TDef* d = defs[i];
-    if (!d->FromTop || std::fabs(d->Height) < kE) continue;
+    if (!d->FromTop || d->Height < kE) continue;
     if (outer == nullptr || std::fabs(d->Outline->Area) > std::fabs(outer->Outline->Area)) outer = d;
     // With a start item the outer outline is the start's own.
     if (s.StartItem != nullptr) break;
   }
-  auto through = [](const TDef* d) { return std::fabs(d->Height) < kE; };
+  // A through cut's height is none or below the sheet (the sheet machines lower them to -1), as
+  // the nesting pass takes them.
+  auto through = [](const TDef* d) { return d->Height < kE; };
   auto boxesMeet = [](const TDef* a, const TDef* b) {
     return !(a->BoxMax[0] < b->BoxMin[0] || b->BoxMax[0] < a->BoxMin[0] || a->BoxMax[1] < b->BoxMin[1] ||
              b->BoxMax[1] < a->BoxMin[1]);
@@ -801,7 +803,7 @@ bool BuildFlatPart3D(CMachine3DPrimitive& s, CCollectionDrawingContainer& design
     // A cut that reaches out of the plate is a region of its own: as a piece it has no material
     // (the plate's own piece takes it), where it would otherwise build the plate a second time.
     if (s.StartItem != nullptr && start < s.Definitions.GetCount() && s.Definitions[start]->Source == s.StartItem &&
-        std::fabs(s.Definitions[start]->Height) < kE) {
+        s.Definitions[start]->Height < kE) {
       ClearDefinitions(s.Definitions);
       return false;
     }
