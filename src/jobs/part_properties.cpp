@@ -164,6 +164,14 @@ void AddFlatRegions(const std::vector<TFlatRegion>& regions, double t, TFlatSums
       }
       std::unique_ptr<CPolygon> hole = FineOutline(regions[j].Region);
       if (hole == nullptr) hole = CopyOf(*polygons[j]);
+      // A hole inside another takes out nothing more; one round others takes their place.
+      bool within = false;
+      for (std::size_t h = 0; h < holes.size() && !within; ++h)
+        within = BoxesMeet(*holes[h], *hole) && holes[h]->GetRelation(*hole, nullptr, false, false) == 2;
+      if (within) continue;
+      std::erase_if(holes, [&](const std::unique_ptr<CPolygon>& h) {
+        return BoxesMeet(*h, *hole) && hole->GetRelation(*h, nullptr, false, false) == 2;
+      });
       for (bool joined = true; joined;) {
         joined = false;
         for (std::size_t h = 0; h < holes.size(); ++h) {
@@ -180,6 +188,7 @@ void AddFlatRegions(const std::vector<TFlatRegion>& regions, double t, TFlatSums
       holes.push_back(std::move(hole));
     }
     std::vector<bool> notch(holes.size(), false);
+    std::vector<std::vector<std::unique_ptr<CPolygon>>> outlinePieces;
     for (std::size_t o : outers) {
       std::vector<std::unique_ptr<CPolygon>> pieces;
       pieces.push_back(FineOutline(regions[o].Region));
@@ -210,10 +219,19 @@ void AddFlatRegions(const std::vector<TFlatRegion>& regions, double t, TFlatSums
         pieces = std::move(next);
       }
       for (auto& piece : pieces) AddShare(sums, t, piece->Area, piece->Perimeter, piece.get(), true);
+      outlinePieces.push_back(std::move(pieces));
     }
-    // Holes over no outline's edge lie inside one.
-    for (std::size_t h = 0; h < holes.size(); ++h)
-      if (!notch[h]) AddShare(sums, t, holes[h]->Area, holes[h]->Perimeter, holes[h].get(), false);
+    // A hole over no outline's edge is a hole where an outline holds it (of holes crossing each
+    // other only, their union inside what encloses them); one over the part of an edge a notch
+    // took away takes out nothing.
+    for (std::size_t h = 0; h < holes.size(); ++h) {
+      if (notch[h]) continue;
+      bool inside = outers.empty();
+      for (const auto& pieces : outlinePieces)
+        for (const auto& piece : pieces)
+          inside = inside || (BoxesMeet(*piece, *holes[h]) && piece->GetRelation(*holes[h], nullptr, false, false) == 2);
+      if (inside) AddShare(sums, t, holes[h]->Area, holes[h]->Perimeter, holes[h].get(), false);
+    }
   }
 }
 
@@ -261,24 +279,35 @@ TPartProperties CPart::ComputeFlatProperties(CCollectionDrawingContainer* drawin
   const double t = GetThickness();
   const std::uint8_t code = machine->GetMTT();
   std::vector<TFlatRegion> regions;
+  std::vector<CDrawingPrim*> enclosing;
   std::vector<CDrawingPrim*> unenclosed;
   std::vector<std::size_t> unenclosedAt;
   const int count = top->GetRegionCount(code);
   for (int i = 0; i < count; ++i) {
     CDrawingPrim* region = top->GetRegion(code, i);
     if (region == nullptr) continue;
-    const bool outer = top->GetOuterRegionOfMachine(code, region) == nullptr;
-    if (outer) unenclosed.push_back(region), unenclosedAt.push_back(regions.size());
-    regions.push_back({region, outer});
+    CDrawingPrim* around = top->GetOuterRegionOfMachine(code, region);
+    if (around == nullptr) unenclosed.push_back(region), unenclosedAt.push_back(regions.size());
+    regions.push_back({region, around == nullptr});
+    enclosing.push_back(around);
   }
   // A region over the edge of a larger outline is a cut of it (a notch), as the sheet machines
   // take it, not an outline that adds material.
   const std::vector<bool> overEdge = CutsOverAnEdge(unenclosed);
   for (std::size_t k = 0; k < unenclosedAt.size(); ++k)
     if (overEdge[k]) regions[unenclosedAt[k]].Outer = false;
-  std::vector<TFlatRegion> kept;
+  // A cut inside a cut takes out nothing more.
+  std::vector<CDrawingPrim*> cuts;
   for (const TFlatRegion& r : regions)
-    if (r.Outer || !IsPartialCut(r.Region, code)) kept.push_back(r);
+    if (!r.Outer) cuts.push_back(r.Region);
+  std::vector<TFlatRegion> kept;
+  for (std::size_t k = 0; k < regions.size(); ++k) {
+    const TFlatRegion& r = regions[k];
+    if (!r.Outer && (IsPartialCut(r.Region, code) ||
+                     std::find(cuts.begin(), cuts.end(), enclosing[k]) != cuts.end()))
+      continue;
+    kept.push_back(r);
+  }
   TFlatSums sums;
   AddFlatRegions(kept, t, sums);
   result.Volume = sums.Volume;

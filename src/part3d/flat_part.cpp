@@ -249,7 +249,10 @@ void JoinCrossingCuts(CMachine3DPrimitive& s, std::int32_t& start) {
   };
   // Notches: through cuts that cross the outer outline, also those sorted before it (a cut over
   // its right-hand edge reaches further right than it).
-  if (outer != nullptr) {
+  // A cut that crosses one of them (a hole beside a notch) crosses the notched outline in turn:
+  // the passes go on while one notches.
+  for (bool again = outer != nullptr; again;) {
+    again = false;
     for (std::int32_t i = 0; i < defs.GetCount();) {
       TDef* d = defs[i];
       if (d == outer || !through(d) || !boxesMeet(d, outer) ||
@@ -268,6 +271,7 @@ void JoinCrossingCuts(CMachine3DPrimitive& s, std::int32_t& start) {
       Reshape(*outer, std::move(notched));
       RemoveAt(defs, i);
       if (i < start) --start;
+      again = true;
     }
   }
   // Crossing outlines of one side and one height, in the order of their boxes' left ends.
