@@ -261,11 +261,31 @@ void JoinCrossingCuts(CMachine3DPrimitive& s, std::int32_t& start) {
         continue;
       }
       std::unique_ptr<TListT<CPolygon>> pieces = outer->Outline->Subtract(*d->Outline, 0);
-      if (pieces == nullptr || pieces->GetCount() != 1 || pieces->GetItem(0)->PointCount < 3) {
+      // Two notches a few hundredths apart, their circles' straights crossing, may leave a
+      // sliver between them that falls out: the outline goes on as the largest piece when the
+      // others together are a thousandth of it or less. Larger pieces stay a matter for the
+      // nesting pass, which says what it drops.
+      std::int32_t largest = -1;
+      double kept = 0.0, rest = 0.0;
+      for (std::int32_t k = 0; pieces != nullptr && k < pieces->GetCount(); ++k) {
+        CPolygon* piece = pieces->GetItem(k);
+        if (piece == nullptr || piece->PointCount < 3) continue;
+        piece->UpdateProperties();
+        const double a = std::fabs(piece->Area);
+        if (largest < 0 || a > kept) {
+          rest += largest < 0 ? 0.0 : kept;
+          largest = k, kept = a;
+        } else {
+          rest += a;
+        }
+      }
+      if (largest < 0 || rest > 0.001 * kept) {
         ++i;
         continue;
       }
-      std::unique_ptr<CPolygon> notched(pieces->GetItem(0));
+      std::unique_ptr<CPolygon> notched(pieces->GetItem(largest));
+      pieces->Delete(largest);
+      for (CPolygon* piece : *pieces) delete piece;
       pieces->SetCount(0);
       notched->Placement = outer->Outline->Placement;
       Reshape(*outer, std::move(notched));
