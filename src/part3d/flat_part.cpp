@@ -342,7 +342,7 @@ bool NestOutlines(CMachine3DPrimitive& s, std::int32_t start, CWallBoxes& boxes,
     const double h = di->Height;
     TDef* top = nullptr;
     TDef* bottom = nullptr;
-    bool removed = false;
+    bool removed = false, inOpening = false;
     for (TDef* dj : candidates.Before(position)) {
       if (removed || (top != nullptr && bottom != nullptr)) break;
       if ((dj->FromTop && top != nullptr) || (!dj->FromTop && bottom != nullptr)) continue;
@@ -360,7 +360,9 @@ bool NestOutlines(CMachine3DPrimitive& s, std::int32_t start, CWallBoxes& boxes,
       }
       if (r == 2) {
         if (dj->Height < kE) {
+          // A cut inside an opening has nothing to cut: it is left out, and lacks nothing.
           removed = true;
+          inOpening = h < kE;
         } else if (h > kZeroHeight && dj->FromTop != di->FromTop && h + dj->Height < s.ThicknessF) {
           removed = true;
         } else if (dj->FromTop) {
@@ -371,7 +373,7 @@ bool NestOutlines(CMachine3DPrimitive& s, std::int32_t start, CWallBoxes& boxes,
       }
     }
     if (removed) {
-      ++s.DroppedOutlines;
+      if (!inOpening) ++s.DroppedOutlines;
       RemoveAt(defs, i);
       continue;
     }
