@@ -66,6 +66,15 @@ bool EarFitsCorners(const T2DCoordDef& p, const T2DCoordDef& a, const T2DCoordDe
   return true;
 }
 
+// Whether b lies on the segment a-c (exactly, for float points, as TurnsAgainst measures).
+bool InLine(const T2DCoordDef& a, const T2DCoordDef& b, const T2DCoordDef& c) {
+  const double abx = static_cast<double>(b.x) - a.x, aby = static_cast<double>(b.y) - a.y;
+  const double bcx = static_cast<double>(c.x) - b.x, bcy = static_cast<double>(c.y) - b.y;
+  const double turn = abx * bcy - aby * bcx;
+  const double noise = 1e-12 * (abx * abx + aby * aby + bcx * bcx + bcy * bcy);
+  return std::fabs(turn) <= noise && abx * bcx + aby * bcy > 0.0;
+}
+
 bool Near(float x0, float y0, float x1, float y1) {
   return std::fabs(static_cast<double>(x0) - x1) <= kTolerance && std::fabs(static_cast<double>(y0) - y1) <= kTolerance;
 }
@@ -263,8 +272,16 @@ std::int8_t CPolygon::Triangulate() {
   std::int32_t s = 0;
   bool failed = false;
   std::int32_t firstFailure = 0;
+  // An ear whose corners lie in line (the bottoms of a row of holes joined by bridges) has no
+  // area: its diagonal would run through its middle corner, a crack where the triangles on either
+  // side meet. Such ears are clipped only when a round of the ring finds no other.
+  bool flatEars = false;
   while (r > 2) {
-    if (failed && s == firstFailure) return 8;
+    if (failed && s == firstFailure) {
+      if (flatEars) return 8;
+      flatEars = true;
+      failed = false;
+    }
     const std::int32_t ip = previous[static_cast<std::size_t>(s)], ia = s, ib = after(ia), ic = after(ib),
                        id = after(ic);
     const T2DCoordDef& P = Points[static_cast<std::size_t>(ip)];
@@ -275,6 +292,7 @@ std::int8_t CPolygon::Triangulate() {
 
     bool candidate =
         r == 3 || !Concave || (DiagonalInside(P, A, B, C, D, Clockwise) && EarFitsCorners(P, A, B, C, D, Clockwise));
+    if (candidate && r > 3 && !flatEars && InLine(A, B, C)) candidate = false;
     if (candidate && r > 3) {
       const float diagonal[4] = {A.x, A.y, C.x, C.y};
       auto blocks = [&](std::int32_t e) {
@@ -308,6 +326,7 @@ std::int8_t CPolygon::Triangulate() {
     }
     store(ia, ib, ic);
     failed = false;
+    flatEars = false;
     // B leaves the ring; A's edge now runs to C.
     next[static_cast<std::size_t>(ia)] = ic;
     previous[static_cast<std::size_t>(ic)] = ia;

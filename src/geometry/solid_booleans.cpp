@@ -1033,6 +1033,13 @@ bool C3DPrimitive::EvaluateRecords(C3DPrimitive& b, TOperation operation, std::v
     T3DCoordDef& bLo = region[0];
     T3DCoordDef& bHi = region[1];
     b.GetBounds(bLo, bHi);
+    // Where B reaches out of A (an open prism's far end, thousands of units off, whose corners
+    // single precision cannot weld) nothing of A changes: the edges there would only give the
+    // measure before a slack as long as that end's rim.
+    T3DCoordDef aLo, aHi;
+    GetBounds(aLo, aHi);
+    bLo = {std::max(bLo.x, aLo.x), std::max(bLo.y, aLo.y), std::max(bLo.z, aLo.z)};
+    bHi = {std::min(bHi.x, aHi.x), std::min(bHi.y, aHi.y), std::min(bHi.z, aHi.z)};
     std::vector<CPolygon*> near;
     for (CPolygon* face : Faces) {
       if (face == nullptr) continue;

@@ -7,9 +7,12 @@
 #include <cfloat>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "drawing/collection.h"
+#include "drawing/cuts_over_edges.h"
 #include "drawing/group.h"
+#include "drawing/kernel/polygon_from_items.h"
 #include "drawing/machine_drawing_container.h"
 #include "drawing/sheet_line_params.h"
 #include "foundation/app_info.h"
@@ -55,6 +58,183 @@ bool IsPartialCut(CDrawingPrim* region, std::uint8_t code) {
   return params != nullptr && params->GetCutKind() == kPartialDepthCut;
 }
 
+// ---------------------------------------------------------------- the flat part's sums
+
+struct TFlatRegion {
+  CDrawingPrim* Region;
+  bool Outer;  // an outline of the part (else a hole through it)
+};
+
+struct TFlatSums {
+  double Volume = 0.0, SurfaceArea = 0.0;
+  double Area = 0.0, X = 0.0, Y = 0.0;  // the signed area and its moments
+};
+
+// An outline's or a hole's share: its area and perimeter, and its polygon's area and centroid
+// for the centre of mass.
+void AddShare(TFlatSums& sums, double t, double a, double p, CPolygon* polygon, bool outer) {
+  if (outer) {
+    sums.Volume += t * a;
+    sums.SurfaceArea += 2.0 * a + t * p;
+  } else {
+    sums.Volume -= t * a;
+    sums.SurfaceArea += t * p - 2.0 * a;
+  }
+  if (polygon == nullptr) return;
+  const T2DCoordDef centroid = polygon->GetCentroid();
+  if (centroid.x == FLT_MAX) return;
+  const double sign = outer ? 1.0 : -1.0;
+  sums.Area += sign * polygon->Area;
+  sums.X += sign * polygon->Area * centroid.x;
+  sums.Y += sign * polygon->Area * centroid.y;
+}
+
+std::unique_ptr<CPolygon> CopyOf(CPolygon& polygon) {
+  auto copy = std::make_unique<CPolygon>();
+  copy->CopyFrom(polygon, false);
+  copy->UpdateProperties();
+  return copy;
+}
+
+// The region's outline closer than its drawing polygon: about 512 straights round a circle,
+// so that a notch or an overlap takes out what the drawing says to a few millionths.
+std::unique_ptr<CPolygon> FineOutline(CDrawingPrim* region) {
+  auto outline = std::make_unique<CPolygon>(std::max(region->GetMaxExtent() * 3.14159 / 512.0, 1e-3));
+  outline->LimitSegments = false;
+  if (BuildFromGroup(*outline, region, true) != 0 || outline->PointCount < 3) return nullptr;
+  outline->UpdateProperties();
+  return outline;
+}
+
+bool BoxesMeet(CPolygon& a, CPolygon& b) {
+  T2DCoordDef alo{}, ahi{}, blo{}, bhi{};
+  a.GetBounds(alo, ahi);
+  b.GetBounds(blo, bhi);
+  return !(ahi.x < blo.x || bhi.x < alo.x || ahi.y < blo.y || bhi.y < alo.y);
+}
+
+// The outlines and holes of a flat part into the sums. Each region counts alone, with its exact
+// area and length, unless its outline crosses another's: holes that overlap are taken out once
+// (their union), and a hole over an outline's edge takes out only what lies inside it (the
+// outline less the hole, a notch), both worked out on the regions' polygons.
+void AddFlatRegions(const std::vector<TFlatRegion>& regions, double t, TFlatSums& sums) {
+  const std::size_t n = regions.size();
+  std::vector<CPolygon*> polygons(n, nullptr);
+  for (std::size_t k = 0; k < n; ++k) {
+    CPolygon* polygon = regions[k].Region->GetPolygon();
+    if (polygon != nullptr && polygon->PointCount >= 3) polygons[k] = polygon;
+  }
+  // The regions whose outlines cross, in clusters (each cluster by its first region).
+  std::vector<std::size_t> root(n);
+  for (std::size_t k = 0; k < n; ++k) root[k] = k;
+  auto find = [&](std::size_t k) {
+    while (root[k] != k) k = root[k] = root[root[k]];
+    return k;
+  };
+  std::vector<bool> crossing(n, false);
+  for (std::size_t k = 0; k < n; ++k) {
+    if (polygons[k] == nullptr || regions[k].Outer) continue;
+    for (std::size_t j = 0; j < n; ++j) {
+      if (j == k || polygons[j] == nullptr || (!regions[j].Outer && j < k)) continue;
+      if (!BoxesMeet(*polygons[k], *polygons[j])) continue;
+      if (polygons[j]->GetRelation(*polygons[k], nullptr, false, false) != 0) continue;
+      crossing[k] = crossing[j] = true;
+      root[find(k)] = find(j);
+    }
+  }
+  std::vector<bool> done(n, false);
+  for (std::size_t k = 0; k < n; ++k) {
+    if (done[k]) continue;
+    if (!crossing[k]) {
+      CDrawingPrim* region = regions[k].Region;
+      AddShare(sums, t, std::fabs(region->GetArea()), region->GetLength(), polygons[k], regions[k].Outer);
+      done[k] = true;
+      continue;
+    }
+    // The cluster: its holes joined where they cross, then taken out of its outlines.
+    const std::size_t cluster = find(k);
+    std::vector<std::unique_ptr<CPolygon>> holes;
+    std::vector<std::size_t> outers;
+    for (std::size_t j = k; j < n; ++j) {
+      if (done[j] || !crossing[j] || find(j) != cluster) continue;
+      done[j] = true;
+      if (regions[j].Outer) {
+        outers.push_back(j);
+        continue;
+      }
+      std::unique_ptr<CPolygon> hole = FineOutline(regions[j].Region);
+      if (hole == nullptr) hole = CopyOf(*polygons[j]);
+      // A hole inside another takes out nothing more; one round others takes their place.
+      bool within = false;
+      for (std::size_t h = 0; h < holes.size() && !within; ++h)
+        within = BoxesMeet(*holes[h], *hole) && holes[h]->GetRelation(*hole, nullptr, false, false) == 2;
+      if (within) continue;
+      std::erase_if(holes, [&](const std::unique_ptr<CPolygon>& h) {
+        return BoxesMeet(*h, *hole) && hole->GetRelation(*h, nullptr, false, false) == 2;
+      });
+      for (bool joined = true; joined;) {
+        joined = false;
+        for (std::size_t h = 0; h < holes.size(); ++h) {
+          if (!BoxesMeet(*holes[h], *hole) || holes[h]->GetRelation(*hole, nullptr, false, false) != 0) continue;
+          std::unique_ptr<CPolygon> united = holes[h]->Union(*hole, 0);
+          if (united == nullptr || united->PointCount < 3) continue;
+          united->UpdateProperties();
+          hole = std::move(united);
+          holes.erase(holes.begin() + static_cast<std::ptrdiff_t>(h));
+          joined = true;
+          break;
+        }
+      }
+      holes.push_back(std::move(hole));
+    }
+    std::vector<bool> notch(holes.size(), false);
+    std::vector<std::vector<std::unique_ptr<CPolygon>>> outlinePieces;
+    for (std::size_t o : outers) {
+      std::vector<std::unique_ptr<CPolygon>> pieces;
+      pieces.push_back(FineOutline(regions[o].Region));
+      if (pieces.back() == nullptr) pieces.back() = CopyOf(*polygons[o]);
+      for (std::size_t h = 0; h < holes.size(); ++h) {
+        std::vector<std::unique_ptr<CPolygon>> next;
+        for (auto& piece : pieces) {
+          if (!BoxesMeet(*piece, *holes[h]) || piece->GetRelation(*holes[h], nullptr, false, false) != 0) {
+            next.push_back(std::move(piece));
+            continue;
+          }
+          std::unique_ptr<TListT<CPolygon>> left = piece->Subtract(*holes[h], 0);
+          if (left == nullptr) {
+            // Crossing outlines always leave something: the operation failed, and the hole is
+            // taken out whole, as one inside.
+            next.push_back(std::move(piece));
+            continue;
+          }
+          notch[h] = true;
+          for (int i = 0; i < left->GetCount(); ++i) {
+            std::unique_ptr<CPolygon> p(left->GetItem(i));
+            if (p == nullptr || p->PointCount < 3) continue;
+            p->UpdateProperties();
+            next.push_back(std::move(p));
+          }
+          left->SetCount(0);
+        }
+        pieces = std::move(next);
+      }
+      for (auto& piece : pieces) AddShare(sums, t, piece->Area, piece->Perimeter, piece.get(), true);
+      outlinePieces.push_back(std::move(pieces));
+    }
+    // A hole over no outline's edge is a hole where an outline holds it (of holes crossing each
+    // other only, their union inside what encloses them); one over the part of an edge a notch
+    // took away takes out nothing.
+    for (std::size_t h = 0; h < holes.size(); ++h) {
+      if (notch[h]) continue;
+      bool inside = outers.empty();
+      for (const auto& pieces : outlinePieces)
+        for (const auto& piece : pieces)
+          inside = inside || (BoxesMeet(*piece, *holes[h]) && piece->GetRelation(*holes[h], nullptr, false, false) == 2);
+      if (inside) AddShare(sums, t, holes[h]->Area, holes[h]->Perimeter, holes[h].get(), false);
+    }
+  }
+}
+
 // The outline's width and height as a box.
 void ItemSize(CDrawingPrim* item, double& width, double& height) {
   double x0, y0, x1, y1;
@@ -98,35 +278,43 @@ TPartProperties CPart::ComputeFlatProperties(CCollectionDrawingContainer* drawin
   if (machine == nullptr || top == nullptr) return result;
   const double t = GetThickness();
   const std::uint8_t code = machine->GetMTT();
-  double totalArea = 0.0, sumX = 0.0, sumY = 0.0;
+  std::vector<TFlatRegion> regions;
+  std::vector<CDrawingPrim*> enclosing;
+  std::vector<CDrawingPrim*> unenclosed;
+  std::vector<std::size_t> unenclosedAt;
   const int count = top->GetRegionCount(code);
   for (int i = 0; i < count; ++i) {
     CDrawingPrim* region = top->GetRegion(code, i);
     if (region == nullptr) continue;
-    const bool outer = top->GetOuterRegionOfMachine(code, region) == nullptr;
-    if (!outer && IsPartialCut(region, code)) continue;
-    const double a = std::fabs(region->GetArea());
-    const double p = region->GetLength();
-    if (outer) {
-      result.Volume += t * a;
-      result.SurfaceArea += 2.0 * a + t * p;
-    } else {
-      result.Volume -= t * a;
-      result.SurfaceArea += t * p - 2.0 * a;
-    }
-    CPolygon* polygon = region->GetPolygon();
-    if (polygon == nullptr) continue;
-    const T2DCoordDef centroid = polygon->GetCentroid();
-    if (centroid.x == FLT_MAX) continue;
-    const double polygonArea = polygon->Area;
-    const double sign = outer ? 1.0 : -1.0;
-    totalArea += sign * polygonArea;
-    sumX += sign * polygonArea * centroid.x;
-    sumY += sign * polygonArea * centroid.y;
+    CDrawingPrim* around = top->GetOuterRegionOfMachine(code, region);
+    if (around == nullptr) unenclosed.push_back(region), unenclosedAt.push_back(regions.size());
+    regions.push_back({region, around == nullptr});
+    enclosing.push_back(around);
   }
-  if (std::fabs(totalArea) > 0.0001) {
-    result.CenterOfMass[0] = static_cast<float>(sumX / totalArea);
-    result.CenterOfMass[1] = static_cast<float>(sumY / totalArea);
+  // A region over the edge of a larger outline is a cut of it (a notch), as the sheet machines
+  // take it, not an outline that adds material.
+  const std::vector<bool> overEdge = CutsOverAnEdge(unenclosed);
+  for (std::size_t k = 0; k < unenclosedAt.size(); ++k)
+    if (overEdge[k]) regions[unenclosedAt[k]].Outer = false;
+  // A cut inside a cut takes out nothing more.
+  std::vector<CDrawingPrim*> cuts;
+  for (const TFlatRegion& r : regions)
+    if (!r.Outer) cuts.push_back(r.Region);
+  std::vector<TFlatRegion> kept;
+  for (std::size_t k = 0; k < regions.size(); ++k) {
+    const TFlatRegion& r = regions[k];
+    if (!r.Outer && (IsPartialCut(r.Region, code) ||
+                     std::find(cuts.begin(), cuts.end(), enclosing[k]) != cuts.end()))
+      continue;
+    kept.push_back(r);
+  }
+  TFlatSums sums;
+  AddFlatRegions(kept, t, sums);
+  result.Volume = sums.Volume;
+  result.SurfaceArea = sums.SurfaceArea;
+  if (std::fabs(sums.Area) > 0.0001) {
+    result.CenterOfMass[0] = static_cast<float>(sums.X / sums.Area);
+    result.CenterOfMass[1] = static_cast<float>(sums.Y / sums.Area);
     result.CenterOfMass[2] = static_cast<float>(t / 2.0);
   }
   return result;

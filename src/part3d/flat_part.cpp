@@ -235,19 +235,24 @@ void JoinCrossingCuts(CMachine3DPrimitive& s, std::int32_t& start) {
   TDef* outer = nullptr;
   for (std::int32_t i = start; i < defs.GetCount(); ++i) {
     TDef* d = defs[i];
-    if (!d->FromTop || std::fabs(d->Height) < kE) continue;
+    if (!d->FromTop || d->Height < kE) continue;
     if (outer == nullptr || std::fabs(d->Outline->Area) > std::fabs(outer->Outline->Area)) outer = d;
     // With a start item the outer outline is the start's own.
     if (s.StartItem != nullptr) break;
   }
-  auto through = [](const TDef* d) { return std::fabs(d->Height) < kE; };
+  // A through cut's height is none or below the sheet (the sheet machines lower them to -1), as
+  // the nesting pass takes them.
+  auto through = [](const TDef* d) { return d->Height < kE; };
   auto boxesMeet = [](const TDef* a, const TDef* b) {
     return !(a->BoxMax[0] < b->BoxMin[0] || b->BoxMax[0] < a->BoxMin[0] || a->BoxMax[1] < b->BoxMin[1] ||
              b->BoxMax[1] < a->BoxMin[1]);
   };
   // Notches: through cuts that cross the outer outline, also those sorted before it (a cut over
   // its right-hand edge reaches further right than it).
-  if (outer != nullptr) {
+  // A cut that crosses one of them (a hole beside a notch) crosses the notched outline in turn:
+  // the passes go on while one notches.
+  for (bool again = outer != nullptr; again;) {
+    again = false;
     for (std::int32_t i = 0; i < defs.GetCount();) {
       TDef* d = defs[i];
       if (d == outer || !through(d) || !boxesMeet(d, outer) ||
@@ -256,16 +261,37 @@ void JoinCrossingCuts(CMachine3DPrimitive& s, std::int32_t& start) {
         continue;
       }
       std::unique_ptr<TListT<CPolygon>> pieces = outer->Outline->Subtract(*d->Outline, 0);
-      if (pieces == nullptr || pieces->GetCount() != 1 || pieces->GetItem(0)->PointCount < 3) {
+      // Two notches a few hundredths apart, their circles' straights crossing, may leave a
+      // sliver between them that falls out: the outline goes on as the largest piece when the
+      // others together are a thousandth of it or less. Larger pieces stay a matter for the
+      // nesting pass, which says what it drops.
+      std::int32_t largest = -1;
+      double kept = 0.0, rest = 0.0;
+      for (std::int32_t k = 0; pieces != nullptr && k < pieces->GetCount(); ++k) {
+        CPolygon* piece = pieces->GetItem(k);
+        if (piece == nullptr || piece->PointCount < 3) continue;
+        piece->UpdateProperties();
+        const double a = std::fabs(piece->Area);
+        if (largest < 0 || a > kept) {
+          rest += largest < 0 ? 0.0 : kept;
+          largest = k, kept = a;
+        } else {
+          rest += a;
+        }
+      }
+      if (largest < 0 || rest > 0.001 * kept) {
         ++i;
         continue;
       }
-      std::unique_ptr<CPolygon> notched(pieces->GetItem(0));
+      std::unique_ptr<CPolygon> notched(pieces->GetItem(largest));
+      pieces->Delete(largest);
+      for (CPolygon* piece : *pieces) delete piece;
       pieces->SetCount(0);
       notched->Placement = outer->Outline->Placement;
       Reshape(*outer, std::move(notched));
       RemoveAt(defs, i);
       if (i < start) --start;
+      again = true;
     }
   }
   // Crossing outlines of one side and one height, in the order of their boxes' left ends.
@@ -316,7 +342,7 @@ bool NestOutlines(CMachine3DPrimitive& s, std::int32_t start, CWallBoxes& boxes,
     const double h = di->Height;
     TDef* top = nullptr;
     TDef* bottom = nullptr;
-    bool removed = false;
+    bool removed = false, inOpening = false;
     for (TDef* dj : candidates.Before(position)) {
       if (removed || (top != nullptr && bottom != nullptr)) break;
       if ((dj->FromTop && top != nullptr) || (!dj->FromTop && bottom != nullptr)) continue;
@@ -334,7 +360,9 @@ bool NestOutlines(CMachine3DPrimitive& s, std::int32_t start, CWallBoxes& boxes,
       }
       if (r == 2) {
         if (dj->Height < kE) {
+          // A cut inside an opening has nothing to cut: it is left out, and lacks nothing.
           removed = true;
+          inOpening = h < kE;
         } else if (h > kZeroHeight && dj->FromTop != di->FromTop && h + dj->Height < s.ThicknessF) {
           removed = true;
         } else if (dj->FromTop) {
@@ -345,7 +373,7 @@ bool NestOutlines(CMachine3DPrimitive& s, std::int32_t start, CWallBoxes& boxes,
       }
     }
     if (removed) {
-      ++s.DroppedOutlines;
+      if (!inOpening) ++s.DroppedOutlines;
       RemoveAt(defs, i);
       continue;
     }
@@ -801,7 +829,7 @@ bool BuildFlatPart3D(CMachine3DPrimitive& s, CCollectionDrawingContainer& design
     // A cut that reaches out of the plate is a region of its own: as a piece it has no material
     // (the plate's own piece takes it), where it would otherwise build the plate a second time.
     if (s.StartItem != nullptr && start < s.Definitions.GetCount() && s.Definitions[start]->Source == s.StartItem &&
-        std::fabs(s.Definitions[start]->Height) < kE) {
+        s.Definitions[start]->Height < kE) {
       ClearDefinitions(s.Definitions);
       return false;
     }

@@ -136,7 +136,9 @@ void BuildSheetRegion(CCollectionDrawingContainer& copy, const std::vector<CDraw
   // A through cut over this piece's edge is a region of its own, but it cuts this piece: it
   // stays in the piece's copy (the flat piece takes it out of its outline).
   auto cutsThisPiece = [&](CDrawingPrim* item) {
-    if (std::fabs(item->GetLineHeight()) > 1e-9) return false;
+    // Through cuts have no height or one below the sheet (the sheet machines lower them to -1).
+    const double h = item->GetLineHeight();
+    if (h > 1e-9 || std::fabs(h - UndefinedHeight) <= 1e-9) return false;
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     item->GetBounds(x0, y0, x1, y1);
     return x0 <= maxX && x1 >= minX && y0 <= maxY && y1 >= minY;

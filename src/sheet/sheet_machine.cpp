@@ -1,8 +1,10 @@
 #include "sheet/sheet_machine.h"
 
 #include <cmath>
+#include <vector>
 
 #include "drawing/collection.h"
+#include "drawing/cuts_over_edges.h"
 #include "drawing/group.h"
 #include "drawing/machine_drawing_container.h"
 #include "drawing/machine_services.h"
@@ -164,6 +166,15 @@ void CSheetMachine::GetSpecifications(std::vector<TMachineSpecification>& lines,
 
 std::unique_ptr<CMachineParams> CSheetMachine::CreateLineParams() { return std::make_unique<CSheetParams>(); }
 
+namespace {
+
+struct TRegion {
+  CDrawingPrim* Region;
+  bool Enclosed;
+};
+
+}  // namespace
+
 void CSheetMachine::ProcessDesignCopy(CCollectionDrawingContainer* collection) {
   CMachineDrawingContainer* top = TopViewOf(collection);
   if (top == nullptr) return;
@@ -173,10 +184,6 @@ void CSheetMachine::ProcessDesignCopy(CCollectionDrawingContainer* collection) {
 
   // Where each region lies is asked before any height or role changes, so that the view's
   // region maps are built once for all the questions.
-  struct TRegion {
-    CDrawingPrim* Region;
-    bool Enclosed;
-  };
   std::vector<TRegion> regions;
   {
     const CMachineDrawingContainer::TQueryBatch batch(*top);
@@ -189,8 +196,20 @@ void CSheetMachine::ProcessDesignCopy(CCollectionDrawingContainer* collection) {
       if (region != nullptr) regions.push_back({region, top->GetOuterRegionOfAny(region) != nullptr});
     }
   }
-  for (const TRegion& r : regions) {
-    if (!r.Enclosed) {
+  // A region over the edge of a larger one that nothing encloses is a cut of it (a notch), not
+  // an outline of the part: as an outline it would add the material it takes away.
+  std::vector<bool> notches(regions.size(), false);
+  {
+    std::vector<CDrawingPrim*> unenclosed;
+    std::vector<std::size_t> at;
+    for (std::size_t k = 0; k < regions.size(); ++k)
+      if (!regions[k].Enclosed) unenclosed.push_back(regions[k].Region), at.push_back(k);
+    const std::vector<bool> cuts = CutsOverAnEdge(unenclosed);
+    for (std::size_t k = 0; k < at.size(); ++k) notches[at[k]] = cuts[k];
+  }
+  for (std::size_t k = 0; k < regions.size(); ++k) {
+    const TRegion& r = regions[k];
+    if (!r.Enclosed && !notches[k]) {
       r.Region->SetHeight(1, thickness);
       SetRegionRole(r.Region, 1);
       continue;

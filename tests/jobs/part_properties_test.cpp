@@ -5,7 +5,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <vector>
 #include <string>
 
 #include "drawing/circular.h"
@@ -163,6 +165,54 @@ TEST_F(PartFacts, AFlatPlateWithAHole) {
   EXPECT_NEAR(q.Volume, 2 * (5000 - 200), 1e-6);
   EXPECT_NEAR(q.CenterOfMass[0], (5000 * 50 - 100 * 50 - 100 * 10) / 4800.0, 1e-3);
   EXPECT_NEAR(q.CenterOfMass[1], (5000 * 25 - 100 * 25 - 100 * 10) / 4800.0, 1e-3);
+}
+
+// Cuts drawn over the plate's edge or over each other take out what lies inside the plate, once.
+// The plate 100 x 50, 2 thick, with its cuts; the figures worked out by hand from the drawing.
+TEST_F(PartFacts, CutsOverTheEdgeAndOverEachOtherTakeOutWhatTheyCover) {
+  struct TCase {
+    const char* What;
+    std::vector<std::array<double, 4>> Rects;  // x0, y0, x1, y1
+    double Area, Perimeter;                    // of the plate's material, seen from above
+  };
+  const std::vector<TCase> cases = {
+      // A notch 20 x 10 drawn 5 past the bottom edge: 20 x 5 of it lies in the plate.
+      {"a notch over the edge", {{40, -5, 60, 5}}, 5000 - 100, 300 + 2 * 5},
+      // Over a corner: 10 x 10 of the 20 x 20 square.
+      {"a notch over a corner", {{90, 40, 110, 60}}, 5000 - 100, 300},
+      // Two squares 10 x 10 overlapping by 5 x 10 inside: their union 150 once.
+      {"overlapping holes", {{20, 20, 30, 30}, {25, 20, 35, 30}}, 5000 - 150, 300 + 50},
+      // A hole inside a notch takes out nothing more; one crossing it widens it.
+      {"a hole inside a notch", {{40, -5, 60, 5}, {45, -2, 55, 3}}, 5000 - 100, 300 + 2 * 5},
+      {"a hole crossing a notch", {{40, -5, 60, 5}, {55, 2, 65, 8}}, 5000 - 100 - 10 * 6 + 5 * 3, 300 - 20 + 46},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    Top()->ClearAll();
+    UseMachines({mtLaserCutter});
+    Part().SetThickness(2.0);
+    Rect(0, 0, 100, 50);
+    for (const auto& r : c.Rects) Rect(r[0], r[1], r[2], r[3]);
+    const TPartProperties p = Part().ComputeFlatProperties(&Design());
+    EXPECT_NEAR(p.Volume, 2 * c.Area, 1e-3);
+    EXPECT_NEAR(p.SurfaceArea, 2 * c.Area + 2 * c.Perimeter, 1e-3);
+  }
+}
+
+// A circle over the edge is cut by the drawing's circle, not its drawing polygon: the notch of a
+// circle r 10 centred on the bottom edge takes out its half.
+TEST_F(PartFacts, ACircleOverTheEdgeTakesOutItsPartInside) {
+  UseMachines({mtLaserCutter});
+  Part().SetThickness(1.0);
+  Rect(0, 0, 100, 50);
+  Top()->AddCircleForMachine(mtLaserCutter, true, 50, 0, 10);
+  const TPartProperties p = Part().ComputeFlatProperties(&Design());
+  EXPECT_NEAR(p.Volume, 5000 - kPi * 50, 0.01);
+  EXPECT_NEAR(p.SurfaceArea, 2 * (5000 - kPi * 50) + 300 - 20 + kPi * 10, 0.02);
+  // The material taken out sat low in the middle: the centre moves up, not sideways.
+  EXPECT_NEAR(p.CenterOfMass[0], 50.0f, 1e-3);
+  const double halfDisc = kPi * 50, itsCentre = 4 * 10 / (3 * kPi);
+  EXPECT_NEAR(p.CenterOfMass[1], (5000 * 25 - halfDisc * itsCentre) / (5000 - halfDisc), 0.01);
 }
 
 TEST_F(PartFacts, WithoutAMainMachineNothingIsMeasured) {

@@ -7,7 +7,8 @@
 #    "scales": [the factor each figure's copy was scaled by], "outlines": [{"height": h, "points": [[x, y], ...]} or {"height": h, "circle": [cx, cy, r],
 #                 "sides": [n per figure]}, ...], "bends": [[x0, y0, x1, y1, degrees], ...]}
 # The first outline is the part's main outline. Output: one line a design and figure,
-# "seed figure volume area".
+# "seed figure volume area pieces" (pieces: the separate pieces the material falls into, seen
+# from above).
 #
 # The figures:
 #  - "drawn": the drawing as drawn, circles as circles: the part's facts of a flat part.
@@ -111,8 +112,12 @@ def measure(design, figure):
             continue
         nx, ny = -dy / d, dx / d
         area += length * abs(height_at(m.x + e * nx, m.y + e * ny) - height_at(m.x - e * nx, m.y - e * ny))
+    # The separate pieces the material falls into (two notches whose circles overlap just inside
+    # the edge cut a sliver free).
+    union = unary_union(material)
+    pieces = len(union.geoms) if hasattr(union, "geoms") else (0 if union.is_empty else 1)
     if design["kind"] == "bent" and figure != "drawn":
-        flat = unary_union(material)
+        flat = union
         for x0, y0, x1, y1, degrees in design["bends"]:
             theta = abs(math.radians(degrees))
             runs = LineString([(x0, y0), (x1, y1)]).intersection(flat)
@@ -120,7 +125,7 @@ def measure(design, figure):
             length = sum(g.length for g in parts)
             volume += 0.5 * theta * t * t * length
             area += 4 * t * length + theta * t * length + theta * t * t * len(parts)
-    return volume, area
+    return volume, area, pieces
 
 
 def main():
@@ -131,8 +136,8 @@ def main():
                 continue
             design = json.loads(line)
             for figure in design["figures"]:
-                volume, area = measure(design, figure)
-                print("%d %s %.9f %.9f" % (design["seed"], figure, volume, area))
+                volume, area, pieces = measure(design, figure)
+                print("%d %s %.9f %.9f %d" % (design["seed"], figure, volume, area, pieces))
 
 
 main()

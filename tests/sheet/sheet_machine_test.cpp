@@ -179,6 +179,28 @@ TEST_F(SheetMachineTest, ARegionWithoutSheetParametersIsSkippedAndTheRestProcess
   EXPECT_EQ(after->GetRegionRole(), 2);
 }
 
+// A cut drawn over the outline's edge (or corner) lies in no region, yet it is a cut of the part,
+// not an outline of its own: it cuts by its kind. A second part beside the first stays a part.
+TEST_F(SheetMachineTest, ACutOverTheOutlinesEdgeCutsByItsKind) {
+  owner.Thickness = 2.0;
+  CGroup* outline = Rectangle(0, 0, 100, 50);
+  CCircle* overEdge = Circle(50, 0, 10);
+  CCircle* overCorner = Circle(100, 50, 4);
+  CGroup* partialOverEdge = Rectangle(-5, 20, 5, 30, kPartialDepthCut);
+  partialOverEdge->SetHeight(1, 7.0);
+  CGroup* apart = Rectangle(120, 0, 140, 20);
+  router->ProcessDesignCopy(design.get());
+  EXPECT_EQ(Height(outline), std::make_pair(std::uint8_t{1}, 2.0));
+  EXPECT_EQ(outline->GetRegionRole(), 1);
+  for (CDrawingPrim* cut : {static_cast<CDrawingPrim*>(overEdge), static_cast<CDrawingPrim*>(overCorner)}) {
+    EXPECT_EQ(Height(cut), std::make_pair(std::uint8_t{1}, -1.0));
+    EXPECT_EQ(cut->GetRegionRole(), 2);
+  }
+  EXPECT_EQ(Height(partialOverEdge), std::make_pair(std::uint8_t{1}, 7.0)) << "a partial cut keeps its depth";
+  EXPECT_EQ(Height(apart), std::make_pair(std::uint8_t{1}, 2.0));
+  EXPECT_EQ(apart->GetRegionRole(), 1);
+}
+
 TEST_F(SheetMachineTest, TheStockIsThePartSizeLargestFirstWithTheCutTwiceOnEachPlanSize) {
   // Drawn upright: the larger size comes first all the same.
   Rectangle(0, 0, 50, 100);

@@ -284,6 +284,7 @@ struct TFailure {
 
 struct TFigure {
   double Volume = 0.0, Area = 0.0;
+  int Pieces = 1;  // the separate pieces the material falls into, seen from above
 };
 
 inline std::string Scratch(const std::string& name) {
@@ -331,7 +332,7 @@ inline std::vector<TFailure> CheckDesigns(const std::string& name, std::uint64_t
       std::uint64_t seed = 0;
       std::string figure;
       TFigure f;
-      if (words >> seed >> figure >> f.Volume >> f.Area) figures[{seed, figure}] = f;
+      if (words >> seed >> figure >> f.Volume >> f.Area >> f.Pieces) figures[{seed, figure}] = f;
       else ADD_FAILURE() << "the drawing's measure: " << line;
     }
   }
@@ -386,9 +387,12 @@ inline std::vector<TFailure> CheckDesigns(const std::string& name, std::uint64_t
       const std::string report = CommandOutput("admesh -e -d '" + m + ".stl' 2>&1");
       auto figure = [&](const char* label) { return solid_mesh_export::AdmeshFigure(report, label); };
       // A bent sheet's piece may be two shells (a flat or a zone cut through by a hole beside the
-      // bend, in the preview's fan of facets): each closed, as CGAL says.
+      // bend, in the preview's fan of facets): each closed, as CGAL says. Cuts may cut a sliver of
+      // a plate free (two notches overlapping just inside the edge): in the drawing or in the
+      // circles' polygons the figure is made of, the facts' solid then has that many shells too.
       const double parts = figure("Number of parts");
-      if ((d.Kind == TKind::Bent ? parts < 1.0 : parts != 1.0) || figure("Total disconnected facets") != 0.0 ||
+      const int pieces = std::max({1, figures[{seed, "drawn"}].Pieces, figures[{seed, who == "facts" ? "solid" : "preview"}].Pieces});
+      if ((d.Kind == TKind::Bent ? parts < 1.0 : parts < 1.0 || parts > pieces) || figure("Total disconnected facets") != 0.0 ||
           figure("Backwards edges") != 0.0)
         kinds.insert(who + " mesh not whole for admesh");
     }
