@@ -426,7 +426,7 @@ void CBaseTreatmentZone::MeasureFromMoves(const TKeptZoneMoves& kept, CMachineDr
     StartPoint[0] = StartPoint[1] = EndPoint[0] = EndPoint[1] = kNotLimited;
   }
   const double safe = view->GetMaxLineHeight(0, true);
-  KeepMeasuredLengths(builders.MeasureMoves(kept.Moves, GetWorkColor(), GetSlewColor(), GetBottomZ(), TopZ, safe),
+  KeepMeasuredLengths(builders.MeasureMoves(kept.Moves, GetWorkColor(), GetSlewColor(), GetBottomZ(), GetDescentTopZ(), safe),
                       kept.HasItems && kept.FirstItemColour == GetWorkColor());
 }
 
@@ -475,6 +475,16 @@ void CBaseTreatmentZone::KeepMeasuredLengths(TZoneToolpathLengths lengths, bool 
   keep(WorkZLength, lengths.WorkZ);
 }
 
+double CBaseTreatmentZone::GetLineTopZ() const {
+  double top = TopZ;
+  if (OperationParams != nullptr)
+    for (int i = 0; i < OperationParams->GetZoneCount(); ++i)
+      if (CBaseTreatmentZone* other = OperationParams->GetZoneAt(i);
+          other != nullptr && other->GetOperationKind() != mzHelperDrill)
+        top = std::max(top, other->TopZ);
+  return top;
+}
+
 double CBaseTreatmentZone::MeasureToolpathLengths() {
   bool built = false;
   const bool plannerError = OperationParams != nullptr && OperationParams->HasPlannerError();
@@ -497,7 +507,7 @@ double CBaseTreatmentZone::MeasureToolpathLengths() {
   }
   if (Toolpath != nullptr && ToolpathContainer != nullptr && measure) {
     const double safe = ToolpathContainer->GetMaxLineHeight(0, true);
-    KeepMeasuredLengths(measure(Toolpath, GetWorkColor(), GetSlewColor(), GetBottomZ(), TopZ, safe),
+    KeepMeasuredLengths(measure(Toolpath, GetWorkColor(), GetSlewColor(), GetBottomZ(), GetDescentTopZ(), safe),
                         Toolpath->GetItemsCount() > 0 && Toolpath->GetItem(0)->DrawAttributes.Colour == GetWorkColor());
   }
   if (built) DeleteToolpath();

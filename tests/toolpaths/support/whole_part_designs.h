@@ -1,5 +1,5 @@
 // Seeded random whole milled parts of the kinds shops send, drawn in the Top view as the stock
-// check draws its designs (support/stock_check_fixture.h): a block 30 to 150 mm wide and long and
+// check draws its designs (support/design_draw.h): a block 30 to 150 mm wide and long and
 // 8 to 40 mm high, at times with its outline lowered round a raised, rounded plateau; in it
 // rectangular, rounded, L-shaped and round pockets at several depths, pockets inside pockets,
 // islands and bosses (round, square, rounded) near the walls and near each other, up to the top or
@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "toolpaths/support/stock_check_fixture.h"
+#include "toolpaths/support/design_draw.h"
 
 namespace whole_part {
 
