@@ -560,11 +560,11 @@ bool CBaseTreatmentZone::GetPreviousEndPoint(bool& retract, T2DPoint& point) {
 
 bool CBaseTreatmentZone::IsReadyToMachine() {
   const std::uint8_t kind = GetOperationKind();
-  if (kind == mzHelperDrill) return true;
   if (OperationParams == nullptr) return true;
   const int index = OperationParams->IndexOfZone(this);
+  // A pilot comes before its own line's cuts; it waits only for the lines around its line (below).
   // The zones before it, nearest first, until one decides.
-  for (int i = index - 1; i >= 0; --i) {
+  for (int i = kind == mzHelperDrill ? -1 : index - 1; i >= 0; --i) {
     CBaseTreatmentZone* before = OperationParams->GetZoneAt(i);
     if (before->IsSequenced()) break;
     if (before->IsFinishing()) continue;
@@ -594,7 +594,10 @@ bool CBaseTreatmentZone::IsReadyToMachine() {
     if (operations != nullptr && operations->GetZoneCount() > 0) {
       double highest = -kNotLimited;
       for (int i = 0; i < operations->GetZoneCount(); ++i) highest = std::max(highest, operations->GetZoneAt(i)->TopZ);
-      if (highest > lowest && !operations->AreRequiredZonesSequenced()) return false;
+      // A pilot that starts above all that metal drills through it whenever it comes; one that
+      // starts lower (a wall's, a hole's in a pocket's floor) comes once the pocket is cleared.
+      const bool pilotAbove = kind == mzHelperDrill && TopZ >= highest - 1e-9;
+      if (!pilotAbove && highest > lowest && !operations->AreRequiredZonesSequenced()) return false;
     }
     current = enclosing;
   }
