@@ -106,7 +106,8 @@ TEST(MillWholePartsInTheProgram, SeededPartsPlannedByTheMillAreSavedAsProgramsTh
       SCOPED_TRACE(::testing::Message() << "seed " << seed << told);
       CJob& job = *Vellworks->GetJob();
       // Cut from the catalogue's aluminium bar that holds it.
-      ASSERT_LE(height, 31.75) << "the part fits the thickest bar";
+      EXPECT_LE(height, 31.75) << "the part fits the thickest bar";
+      if (height > 31.75) continue;
       GiveJobCustomerAndMaterial(job, height <= 25.4 ? 25.4 : 31.75, 1);
       MainForm->Works()->UpdateUsedMachines();
       MainForm->UpdateMachineMenus();

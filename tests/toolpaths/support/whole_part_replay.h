@@ -54,13 +54,14 @@ inline std::string ScratchFolder() {
 // rs274 run on the file in the folder, its moves shifted by the face's origin. The canonical
 // moves are the tool tip's in the program's coordinates: a tool length offset (G43) rs274 reports
 // on its own line and does not add to them.
-inline TRun RunSaved(const std::filesystem::path& folder, const std::string& file, double x0, double y0, double z0) {
+inline TRun RunSaved(const std::filesystem::path& folder, const std::string& file, double x0, double y0, double z0,
+                     double referenceZ = stock_check::kReferenceZ) {
   TRun run;
   {
     // rs274 reads its parameters in inches: the reference point high above the face.
     std::ofstream vars(folder / "program.var");
     char line[64];
-    std::snprintf(line, sizeof line, "5161 %.6f\n5162 %.6f\n5163 %.6f\n", -1.0, -1.0, stock_check::kReferenceZ / 25.4);
+    std::snprintf(line, sizeof line, "5161 %.6f\n5162 %.6f\n5163 %.6f\n", -1.0, -1.0, referenceZ / 25.4);
     vars << line;
   }
   const int lock = ::open("/tmp/tessaline-tests-rs274.lock", O_RDWR | O_CREAT, 0666);
@@ -192,8 +193,8 @@ inline void ReplayProgram(const std::vector<std::string>& program, COperationSeq
   // The face's tools: the table rs274 reads (the catalogue's diameter and length of each tool
   // number) and the shapes the replay cuts with.
   std::map<int, stock_check::TTool> tools;
+  std::map<int, ctCutToolParams> numbered;
   {
-    std::map<int, ctCutToolParams> numbered;
     for (int p = 0; p < sequence.GetPassCount(); ++p) {
       const std::int32_t code = sequence.GetPass(p)->ToolCode;
       const int number = sequence.IndexOfTool(code) + 1;
@@ -212,8 +213,13 @@ inline void ReplayProgram(const std::vector<std::string>& program, COperationSeq
       table << "T" << number << " P" << number << " D" << inches(params.Diameter) << " Z"
             << inches(params.OverallLength) << " ;" << tools[number].Name << "\n";
   }
+  // The machine's reference point above the face by more than the longest tool: a tool still
+  // offset by its length when it returns there (its G49 comes after the G28) stays above the part.
+  double longest = 0;
+  for (const auto& [number, params] : numbered) longest = std::max(longest, params.OverallLength);
+  const double reference = stock_check::kReferenceZ + longest;
   const TFacePoint origin = sequence.Origin;
-  TRun run = RunSaved(folder, "program.nc", origin.X, origin.Y, origin.Z);
+  TRun run = RunSaved(folder, "program.nc", origin.X, origin.Y, origin.Z, reference);
   if (!run.Ended || !run.Error.empty()) {
     outcome.Fault("rs274 refused", run.Error.empty() ? "stopped before the program's end" : run.Error);
     // Read on as the writer means its program: the header's comments out, G86 as G01.
@@ -228,7 +234,7 @@ inline void ReplayProgram(const std::vector<std::string>& program, COperationSeq
       mended << line << "\n";
     }
     mended.close();
-    run = RunSaved(folder, "mended.nc", origin.X, origin.Y, origin.Z);
+    run = RunSaved(folder, "mended.nc", origin.X, origin.Y, origin.Z, reference);
     if (!run.Ended || !run.Error.empty()) {
       outcome.Fault("rs274 stopped", run.Error.empty() ? "stopped before the program's end" : run.Error);
       std::filesystem::remove_all(folder);
