@@ -363,7 +363,10 @@ bool CMillOperationAssigner::AddCenteringDrill(CBaseTreatmentZone* zone) {
   if (zone->GetOperationKind() == mzHelperDrill && ops->FMainKind == mzDrill)
     if (CBaseTreatmentZone* holes = ops->FindZoneByKind(mzDrill); holes != nullptr && holes->HasTool()) drill = holes;
   const double face = drill->TopZ - CalcDrillTipLength(drill->Tool.Diameter, drill->Tool.AddDimension);
-  spot->ZoneHeight = std::max(spot->TopZ - face, 0.0) + h;
+  // No deeper than the hole goes below that face: a hole shallower than the spot (hardly more than
+  // its drill's point) would be spotted below its own bottom.
+  const double into = std::min(h, std::max(face - zone->GetBottomZ(), 0.0));
+  spot->ZoneHeight = std::max(spot->TopZ - face, 0.0) + into;
   spot->SetToolpathLength(spot->ZoneHeight);
   ops->InsertZone(spot.release(), index);
   return true;

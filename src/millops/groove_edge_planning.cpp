@@ -11,6 +11,7 @@
 #include "drawing/drawing_prim.h"
 #include "drawing/machine_drawing_container.h"
 #include "foundation/angles.h"
+#include "foundation/unit_text.h"
 #include "mill/mill_params.h"
 #include "millops/mill_operation_params.h"
 #include "millops/operation_assigner.h"
@@ -31,7 +32,26 @@ CMillParams* MillParamsOf(CDrawingPrim* region) {
   return region != nullptr ? dynamic_cast<CMillParams*>(region->GetMachineParams()) : nullptr;
 }
 
+// The thinnest core a groove may leave in a boss (mm across): less breaks off under the disc.
+constexpr double kLeastGrooveCore = 1.0;
+
 }  // namespace
+
+bool CMillOperationAssigner::GrooveCutsThrough(CDrawingPrim* region, CMillOperationParams* ops, double depth) {
+  if (region == nullptr || ops == nullptr || ops->IsRecessedRegion() || !ops->IsRaisedRegion()) return false;
+  // No boss is thicker than its box is narrow: a groove that deep leaves nothing (for a round
+  // boss the box tells exactly).
+  double x0 = 0.0, y0 = 0.0, x1 = 0.0, y1 = 0.0;
+  region->GetBounds(x0, y0, x1, y1);
+  const double across = std::min(x1 - x0, y1 - y0);
+  if (!(across - 2 * depth < kLeastGrooveCore - kEps)) return false;
+  SetZoneError(ops,
+               "Selected line groove goes " + FormatLengthInCurrentUnits(depth, true) +
+                   " into a boss only " + FormatLengthInCurrentUnits(across, true) +
+                   " across: it would cut the boss through.\nPlease make the groove shallower. ",
+               nullptr, region);
+  return true;
+}
 
 bool CMillOperationAssigner::BuildGrooveZones() {
   if (FContainer == nullptr) return true;
@@ -61,6 +81,7 @@ bool CMillOperationAssigner::BuildGrooveZones() {
       zone->GrooveWidth = width;
       zone->GrooveHorizDepth = horizDepth;
       const double bottom = zone->TopZ - zone->GetHeight();
+      if (GrooveCutsThrough(region, ops, horizDepth)) continue;
       double limit = GetGrooveToolLimit(region, 2, bottom, bottom);
       zone->SetMaxToolDiameter(limit);
       ops->InsertZone(owned.release(), -1);

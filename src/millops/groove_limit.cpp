@@ -88,6 +88,10 @@ double CMillOperationAssigner::GetGrooveToolLimit(CDrawingPrim* region, std::uin
       if (d < result - kEps) result = d;
     } else {
       wall = P->FindZoneByKind(mzOuterContour);
+      // Every region whose wall rises above the groove's bottom stands in the disc's way, by
+      // the top of that wall: a recess round the boss by its rim, though its own floor lies below
+      // (the collection measures each so). The disc comes down beside the wall a little more
+      // than its diameter wide and feeds in from there.
       // The nearest rising region by box first; the outline lies no nearer than its box. The
       // view's region index meets them nearest first, so only those near the wall are asked; each
       // measured one keeps its place in the list of them, whose order the walk below takes.
@@ -105,7 +109,6 @@ double CMillOperationAssigner::GetGrooveToolLimit(CDrawingPrim* region, std::uin
           VisitRegionsRisingAboveNearest(FContainer, region, false, referenceHeight, FMillLineTypes,
                                          [&](CDrawingPrim* r, int place, double boxDistance) {
                                            if (boxDistance > nearest + kEps) return false;
-                                           if (r->GetLineHeight() <= referenceHeight + kEps) return true;
                                            met.push_back({place, r, DistanceBetween(region, r)});
                                            nearest = std::min(nearest, met.back().Distance);
                                            return true;
@@ -117,7 +120,7 @@ double CMillOperationAssigner::GetGrooveToolLimit(CDrawingPrim* region, std::uin
           d.push_back(m.Distance);
         }
       } else {
-        rising = HigherThan(GetRegionsRisingAbove(region, false, referenceHeight), referenceHeight);
+        rising = GetRegionsRisingAbove(region, false, referenceHeight);
         d.assign(rising.size(), -1.0);
         if (SpatialIndexingEnabled()) {
           std::vector<TIndexBox> boxes;

@@ -304,6 +304,9 @@ public:
   // wall allows, counting regions higher than referenceHeight; DBL_MAX unlimited, 0 when the
   // groove lies below its wall.
   double GetGrooveToolLimit(CDrawingPrim* region, std::uint8_t kind, double groovePosition, double referenceHeight);
+  // Whether a groove depth mm into a boss's wall leaves too thin a core (or none): the line gets
+  // an error saying so.
+  bool GrooveCutsThrough(CDrawingPrim* region, CMillOperationParams* ops, double depth);
 
   // ---- depth-of-cut layering and tool consolidation of a fabricator machine entry
   //      (depth_layering.cpp, tool_consolidation.cpp)

@@ -426,7 +426,7 @@ void CBaseTreatmentZone::MeasureFromMoves(const TKeptZoneMoves& kept, CMachineDr
     StartPoint[0] = StartPoint[1] = EndPoint[0] = EndPoint[1] = kNotLimited;
   }
   const double safe = view->GetMaxLineHeight(0, true);
-  KeepMeasuredLengths(builders.MeasureMoves(kept.Moves, GetWorkColor(), GetSlewColor(), GetBottomZ(), TopZ, safe),
+  KeepMeasuredLengths(builders.MeasureMoves(kept.Moves, GetWorkColor(), GetSlewColor(), GetBottomZ(), GetDescentTopZ(), safe),
                       kept.HasItems && kept.FirstItemColour == GetWorkColor());
 }
 
@@ -475,6 +475,16 @@ void CBaseTreatmentZone::KeepMeasuredLengths(TZoneToolpathLengths lengths, bool 
   keep(WorkZLength, lengths.WorkZ);
 }
 
+double CBaseTreatmentZone::GetLineTopZ() const {
+  double top = TopZ;
+  if (OperationParams != nullptr)
+    for (int i = 0; i < OperationParams->GetZoneCount(); ++i)
+      if (CBaseTreatmentZone* other = OperationParams->GetZoneAt(i);
+          other != nullptr && other->GetOperationKind() != mzHelperDrill)
+        top = std::max(top, other->TopZ);
+  return top;
+}
+
 double CBaseTreatmentZone::MeasureToolpathLengths() {
   bool built = false;
   const bool plannerError = OperationParams != nullptr && OperationParams->HasPlannerError();
@@ -497,7 +507,7 @@ double CBaseTreatmentZone::MeasureToolpathLengths() {
   }
   if (Toolpath != nullptr && ToolpathContainer != nullptr && measure) {
     const double safe = ToolpathContainer->GetMaxLineHeight(0, true);
-    KeepMeasuredLengths(measure(Toolpath, GetWorkColor(), GetSlewColor(), GetBottomZ(), TopZ, safe),
+    KeepMeasuredLengths(measure(Toolpath, GetWorkColor(), GetSlewColor(), GetBottomZ(), GetDescentTopZ(), safe),
                         Toolpath->GetItemsCount() > 0 && Toolpath->GetItem(0)->DrawAttributes.Colour == GetWorkColor());
   }
   if (built) DeleteToolpath();
@@ -550,11 +560,11 @@ bool CBaseTreatmentZone::GetPreviousEndPoint(bool& retract, T2DPoint& point) {
 
 bool CBaseTreatmentZone::IsReadyToMachine() {
   const std::uint8_t kind = GetOperationKind();
-  if (kind == mzHelperDrill) return true;
   if (OperationParams == nullptr) return true;
   const int index = OperationParams->IndexOfZone(this);
+  // A pilot comes before its own line's cuts; it waits only for the lines around its line (below).
   // The zones before it, nearest first, until one decides.
-  for (int i = index - 1; i >= 0; --i) {
+  for (int i = kind == mzHelperDrill ? -1 : index - 1; i >= 0; --i) {
     CBaseTreatmentZone* before = OperationParams->GetZoneAt(i);
     if (before->IsSequenced()) break;
     if (before->IsFinishing()) continue;
@@ -584,7 +594,10 @@ bool CBaseTreatmentZone::IsReadyToMachine() {
     if (operations != nullptr && operations->GetZoneCount() > 0) {
       double highest = -kNotLimited;
       for (int i = 0; i < operations->GetZoneCount(); ++i) highest = std::max(highest, operations->GetZoneAt(i)->TopZ);
-      if (highest > lowest && !operations->AreRequiredZonesSequenced()) return false;
+      // A pilot that starts above all that metal drills through it whenever it comes; one that
+      // starts lower (a wall's, a hole's in a pocket's floor) comes once the pocket is cleared.
+      const bool pilotAbove = kind == mzHelperDrill && TopZ >= highest - 1e-9;
+      if (!pilotAbove && highest > lowest && !operations->AreRequiredZonesSequenced()) return false;
     }
     current = enclosing;
   }

@@ -114,6 +114,16 @@ public:
   virtual double GetHeight() const { return ZoneHeight; }
   virtual void SetHeight(double height) { ZoneHeight = height; }
   virtual double GetBottomZ() const { return TopZ - GetHeight(); }
+  // The top of the zone's line: the highest top among its zones (a pilot drill's, which starts
+  // above the whole view, aside). Metal may stand that high over any zone of the line until the
+  // line is cut: a hole's clean-up or a groove starts down in the line, below the surface it
+  // opens on, and a pocket's core cut free by its wall may still stand in it. The tool comes
+  // down fast to kRapidClearance above it and feeds the rest, and its time is priced so.
+  double GetLineTopZ() const;
+  // The top the tool feeds down from onto the zone, kRapidClearance above it, as the program
+  // runs it: its line's top, but for a later layer of a layered cut the layer above's bottom (the
+  // layer's own top), where the layer before has cut.
+  double GetDescentTopZ() const { return Layer > 1 ? TopZ : GetLineTopZ(); }
   // The base keeps no bottom of its own (the drill and edge-effect kinds do).
   virtual void SetBottomZ(double) {}
   virtual void SetMaxToolDiameter(double diameter) { MaxToolDiameter = diameter; }

@@ -174,11 +174,8 @@ private:
   // Where a grooving mill's disc at the point stands clear of the groove's wall (the groove's
   // depth and kGrooveLeadClearance farther out from it); false for any other zone.
   bool GrooveLeadPoint(CBaseTreatmentZone* zone, const T2DPoint& at, T2DPoint& away) const;
-  // The top of the zone's line: the highest top among its zones (a pilot drill's, which starts
-  // above the whole view, aside). Metal may stand that high over any zone of the line until the
-  // line is cut: a hole's clean-up or a groove starts down in the line, below the surface it
-  // opens on, and a pocket's core cut free by its wall may still stand in it.
-  double LineTop(const CBaseTreatmentZone* zone) const;
+  // The top of the zone's line (CBaseTreatmentZone::GetLineTopZ, which the price takes too).
+  double LineTop(const CBaseTreatmentZone* zone) const { return zone->GetLineTopZ(); }
   // The lowest a fast move may bring the tool down onto the zone: kRapidClearance
   // (toolpath_lines.h) above its line's top.
   double EntryLevel(const CBaseTreatmentZone* zone) const { return LineTop(zone) + kRapidClearance; }

@@ -354,16 +354,6 @@ void COperationPass::BuildLayerRun(int a, int b, CGroup* toolpath) {
   Container->DeleteRegionGroup(toolpath);
 }
 
-double COperationPass::LineTop(const CBaseTreatmentZone* zone) const {
-  double top = zone->TopZ;
-  if (CMillOperationParams* ops = zone->OperationParams)
-    for (int i = 0; i < ops->GetZoneCount(); ++i)
-      if (CBaseTreatmentZone* other = ops->GetZoneAt(i);
-          other != nullptr && other->GetOperationKind() != mzHelperDrill)
-        top = std::max(top, other->TopZ);
-  return top;
-}
-
 double COperationPass::DescentLevel(const CBaseTreatmentZone* zone) const {
   return RunCutLevel != kNoRunCutLevel ? RunCutLevel : EntryLevel(zone);
 }

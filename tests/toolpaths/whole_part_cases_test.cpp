@@ -3,6 +3,7 @@
 // seeded parts): each must be planned without a crash and cut soundly, or refused with a message.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,6 +17,9 @@ struct TCase {
   const char* Name;
   double Size[3];
   std::function<void(TDraw&)> Draw;
+  // What the planner must say on the part's line, for a part no tool can make; null for a part it
+  // may cut or refuse.
+  const char* Refusal = nullptr;
 };
 
 // An L pocket of the whole-part generator: a square of half side a at (x, y), arms wa and wb
@@ -88,7 +92,9 @@ const TCase kCases[] = {
        d.Circle(40, 40, 16.71, 19.98);
        CCircle* boss = d.Circle(40, 40, 5.07, 37.99);
        d.Groove(boss, 3.36, 4.54, 4.48);
-     }},
+     },
+     // The grooving mill is 19 mm wide: the ring round the boss is 11.6 mm.
+     "to have groove(s)"},
     {"a square island off the centre of a round pocket",
      {89.11, 88.01, 24.16},
      [](TDraw& d) {
@@ -103,7 +109,17 @@ const TCase kCases[] = {
        d.Polygon({{31.05, 15.31}, {71.2, 15.31}, {71.2, 55.51}, {31.05, 55.51}}, 4.36, 7.88);
        CCircle* boss = d.Circle(43.56, 34.5, 2.16, 15.77);
        d.Groove(boss, 2.66, 4.12, 3.94);
-     }},
+     },
+     "into a boss only 4.32 mm across: it would cut the boss through"},
+    {"a groove leaving a boss a core thinner than a millimetre",
+     {96.54, 79.06, 15.77},
+     [](TDraw& d) {
+       d.Rect(0, 0, 96.54, 79.06, 15.77);
+       d.Polygon({{11.05, 15.31}, {81.2, 15.31}, {81.2, 65.51}, {11.05, 65.51}}, 4.36, 7.88);
+       CCircle* boss = d.Circle(46.1, 40.4, 4.0, 15.77);
+       d.Groove(boss, 2.66, 4.12, 3.6);
+     },
+     "it would cut the boss through"},
 };
 
 TEST_F(WholePartCheck, PartsThatShowedAFaultArePlannedSoundlyOrRefused) {
@@ -118,6 +134,11 @@ TEST_F(WholePartCheck, PartsThatShowedAFaultArePlannedSoundlyOrRefused) {
     for (const std::string& r : outcome.Refusals) text += "\n  planner: " + r;
     for (const auto& [kind, detail] : outcome.Faults) text += "\n  " + kind + ": " + detail;
     EXPECT_TRUE(outcome.Faults.empty()) << c.Name << text;
+    if (c.Refusal != nullptr) {
+      EXPECT_TRUE(std::any_of(outcome.Refusals.begin(), outcome.Refusals.end(),
+                              [&c](const std::string& r) { return r.find(c.Refusal) != std::string::npos; }))
+          << c.Name << ": refused with \"" << c.Refusal << "\"" << text;
+    }
   }
 }
 

@@ -1,7 +1,7 @@
 // Seeded random whole milled parts 0 to 49 (support/whole_part_designs.h), each planned, sequenced,
 // saved as the NC code view saves it, run by rs274 and replayed on the stock with every tool's
 // real shape in a child process of its own (support/whole_part_check.h, which tells the faults it
-// finds and the tolerances). The suite's 350 parts are split over whole_part_*_test.cpp, 50 to a
+// finds and the tolerances). The suite's 500 parts are split over whole_part_*_test.cpp, 50 to a
 // file, each file a test of its own that runs beside the others; each prints how many of its parts
 // the planner refused and with which messages, and the seeds of the parts that failed, by kind.
 //
@@ -23,7 +23,7 @@ TEST_F(WholePartCheck, SeedsZeroToFortyNine) { CheckSeeds(0, 50); }
 TEST_F(WholePartCheck, ASeedRangeStartedByHand) {
   const int count = EnvironmentNumber("WHOLE_PART_COUNT", 0);
   // One part of such a run, by its seed.
-  if (const int seed = EnvironmentNumber("WHOLE_PART_SEED", -1); count <= 0 && seed >= 350) {
+  if (const int seed = EnvironmentNumber("WHOLE_PART_SEED", -1); count <= 0 && seed >= 500) {
     CheckSeeds(static_cast<std::uint32_t>(seed), 1);
     return;
   }

@@ -177,6 +177,36 @@ TEST_F(ZoneToolpaths, AZoneMeasuresItsOwnToolpathOnce) {
   EXPECT_EQ(view.GetGroupObjCount(), groups);
 }
 
+// The price feeds the tool down as the program does: fast to kRapidClearance above the top of
+// the zone's line, where metal may still stand, and fed from there, though the zone itself starts
+// lower (a hole's clean-up, a groove); a later layer of a layered cut feeds from the layer above's
+// bottom, where the layer before has cut.
+TEST_F(ZoneToolpaths, AZoneBelowItsLinesTopIsPricedFedFromThatTop) {
+  Rect(0, 0, 60, 60, 10);
+  LineOperations& ops = OnLine(Circle(30, 30, 8, 2));
+  auto& wall = Add<CInnerContourZone>(ops, 6, 10, 8);
+  auto& low = Add<CInnerContourZone>(ops, 6, 7, 5);
+  struct TCase {
+    const char* Name;
+    CBaseTreatmentZone* Zone;
+    int Layer;
+    double Fed;  // one descent: from the top it starts at, and the clearance above it
+  };
+  const TCase cases[] = {
+      {"the wall from the line's top", &wall, 0, 8 + kRapidClearance},
+      {"a zone that starts lower, from the line's top all the same", &low, 0, 8 + kRapidClearance},
+      {"a later layer, from the layer above's bottom", &low, 2, 5 + kRapidClearance},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    c.Zone->Layer = c.Layer;
+    c.Zone->SetWorkZLength(kLengthNotMeasured);
+    c.Zone->ToolpathLength = c.Zone->SlewXYLength = c.Zone->SlewZLength = kLengthNotMeasured;
+    // The ring at 3 mm from the wall is one loop: one descent into it.
+    EXPECT_NEAR(c.Zone->GetWorkZLength(), c.Fed, 1e-9);
+  }
+}
+
 TEST_F(ZoneToolpaths, MeasuringAToolpathLeavesTheViewsRegionMapsAsTheyWere) {
   CGroup* plate = Rect(0, 0, 100, 60, 10);
   CGroup* pocket = Rect(20, 10, 80, 50, 4);

@@ -1,5 +1,5 @@
 // Seeded random whole milled parts of the kinds shops send, drawn in the Top view as the stock
-// check draws its designs (support/stock_check_fixture.h): a block 30 to 150 mm wide and long and
+// check draws its designs (support/design_draw.h): a block 30 to 150 mm wide and long and
 // 8 to 40 mm high, at times with its outline lowered round a raised, rounded plateau; in it
 // rectangular, rounded, L-shaped and round pockets at several depths, pockets inside pockets,
 // islands and bosses (round, square, rounded) near the walls and near each other, up to the top or
@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "toolpaths/support/stock_check_fixture.h"
+#include "toolpaths/support/design_draw.h"
 
 namespace whole_part {
 
@@ -91,11 +91,15 @@ class CWholePartGenerator {
     top.Kind = TArea::kBox;
     top.X0 = 0, top.Y0 = 0, top.X1 = w, top.Y1 = l, top.Corner = outlineCorner;
     top.Top = Height;
-    if (Chance(0.3) && std::min(w, l) > 36) {
+    if (Chance(0.3) && std::min(w, l) > 50) {
       // The outline lowered round a raised plateau.
       const double step = Uniform(1, std::min(8.0, Height * 0.45));
       Outline(w, l, outlineCorner, Height - step);
-      const double in[4] = {Uniform(2, 14), Uniform(2, 14), Uniform(2, 14), Uniform(2, 14)};
+      // The step round the plateau either as narrow as the plateau's wall pass reaches across or
+      // wide enough for the roughing mill and the allowances: a step between the two keeps a fin
+      // along the outline that neither cuts (as an L arm between them keeps a strip).
+      const auto inset = [&] { return Chance(0.3) ? Uniform(2, 3) : Uniform(14, 16); };
+      const double in[4] = {inset(), inset(), inset(), inset()};
       TArea plateau;
       plateau.X0 = in[0], plateau.Y0 = in[1], plateau.X1 = w - in[2], plateau.Y1 = l - in[3];
       plateau.Corner = Uniform(2, std::min(12.0, std::min(plateau.X1 - plateau.X0, plateau.Y1 - plateau.Y0) / 3));
@@ -143,13 +147,13 @@ class CWholePartGenerator {
     return false;
   }
 
-  // The gap a feature keeps from a wall or a neighbour: mostly room for a tool, now and then at
-  // the smallest end mill's limit or below it.
+  // The gap a feature keeps from a wall or a neighbour: mostly room for the roughing mill and
+  // the walls' allowances, at times only for the smallest end mill, now and then below it.
   double Gap() {
     const double u = Uniform(0, 1);
-    if (u < 0.08) return Uniform(1.5, 3.3);
-    if (u < 0.45) return Uniform(3.3, 7);
-    return Uniform(7, 16);
+    if (u < 0.03) return Uniform(1.5, 3.3);
+    if (u < 0.2) return Uniform(3.3, kRoughingRoom);
+    return Uniform(kRoughingRoom, 16);
   }
 
   // Features into the area (whose surface is at its Top), depth levels deep, away from what is
@@ -193,18 +197,24 @@ class CWholePartGenerator {
                                            : static_cast<CDrawingPrim*>(D.Circle(x, y, r, floor));
           Note("round pocket R%.2f at (%.2f, %.2f) %s", r, x, y,
                through ? "through" : ("floor " + Number(floor)).c_str());
-          if (Chance(0.35)) Groove(line, area.Top - floor, true);
+          // Mostly where the grooving disc comes down beside the wall.
+          if (Chance(0.35) && (r > kDiscRoom / 2 + 1 || Chance(0.15))) Groove(line, area.Top - floor, true);
           if (through) break;
           TArea inner;
           inner.Kind = TArea::kDisc;
           inner.CX = x, inner.CY = y, inner.R = r, inner.Top = floor;
           if (Chance(0.3) && r > 8) {
-            // A boss at its centre.
-            const double boss = Uniform(2.5, r - 5);
+            // A boss at its centre, mostly with room round it for the roughing mill, at times the
+            // grooving disc's.
+            const bool grooved = Chance(0.3);
+            const double ring = grooved && !Chance(0.15) ? kDiscRoom + 0.5
+                                : Chance(0.85)          ? kRoughingRoom
+                                                        : 5.0;
+            const double boss = Uniform(2.5, std::max(2.5, r - ring));
             const double height = Chance(0.4) ? area.Top : Uniform(floor + 0.8, area.Top);
             CCircle* c = D.Circle(x, y, boss, height);
             Note("  boss R%.2f at its centre, up to %.2f", boss, height);
-            if (Chance(0.3)) Groove(c, height - floor, false);
+            if (grooved) Groove(c, height - floor, false, boss);
             Contents(inner, area.Top, depth, {{x, y, boss}});
           } else {
             Contents(inner, area.Top, depth);
@@ -214,7 +224,12 @@ class CWholePartGenerator {
         case 2: {  // an L pocket
           if (area.Top - bottom < 1.5) break;
           const double a = Uniform(std::min(5.0, room * 0.5), std::min(room * 0.7, 40.0));
-          const double wa = Uniform(std::min(3.0, a * 0.5), a * 0.9), wb = Uniform(std::min(3.0, a * 0.5), a * 0.9);
+          // Arms mostly as wide as the roughing mill with the allowances, now and then narrower.
+          const auto arm = [&] {
+            return Chance(0.12) ? Uniform(std::min(3.0, a * 0.5), a * 0.9)
+                                : Uniform(std::min(kRoughingRoom, a * 0.9), a * 0.9);
+          };
+          const double wa = arm(), wb = arm();
           const double rho = a * std::sqrt(2.0);
           if (!Place(area, placed, rho, gap, x, y)) break;
           const double floor = Floor(area.Top, bottom, 2.5 * std::min(wa, wb));
@@ -259,7 +274,7 @@ class CWholePartGenerator {
       for (int k = 0; k < islands; ++k) {
         // Near the walls and each other: mostly as near as a tool that reaches the floor fits,
         // at times nearer.
-        const double least = 2 * ToolRadius(rim - area.Top) + 0.2;
+        const double least = RoughingRoom(rim - area.Top);
         const double gap = Chance(0.06) ? Uniform(1.5, least)
                                         : Uniform(least, std::max(least + 0.1, std::min(14.0, area.Inner() * 0.5)));
         if (area.Inner() - gap < 2.5) continue;
@@ -273,7 +288,7 @@ class CWholePartGenerator {
           CCircle* c = D.Circle(x, y, size, height);
           Note("  island R%.2f at (%.2f, %.2f) up to %.2f, %.2f from the nearest wall or island", size, x, y, height,
                gap);
-          if (Chance(0.2)) Groove(c, height - area.Top, false);
+          if (Chance(0.2)) Groove(c, height - area.Top, false, size);
         } else if (shape == 1) {
           D.Rect(x - size, y - size, x + size, y + size, height);
           Note("  square island %.2f at (%.2f, %.2f) up to %.2f, %.2f from the nearest wall or island", 2 * size, x, y,
@@ -316,11 +331,12 @@ class CWholePartGenerator {
 
   // A groove on a round wall wallHeight high: into the metal round a pocket (outward) or into a
   // boss (inward); now and then below the wall's foot.
-  void Groove(CDrawingPrim* line, double wallHeight, bool pocket) {
+  void Groove(CDrawingPrim* line, double wallHeight, bool pocket, double boss = 0) {
     const double width = Uniform(3.2, 5.5);
-    const double into = Uniform(0.5, 4.5);
+    // Into a boss mostly no deeper than leaves it a core, now and then through it.
+    const double into = boss > 0 && !Chance(0.1) ? Uniform(0.5, std::clamp(boss - 1.0, 0.5, 4.5)) : Uniform(0.5, 4.5);
     double below = 0;
-    if (Chance(0.06)) {
+    if (Chance(0.03)) {
       below = Uniform(std::max(0.3, wallHeight - width + 0.3), wallHeight + 1.5);
     } else {
       if (wallHeight - width < 1.0) return;
@@ -331,6 +347,13 @@ class CWholePartGenerator {
          below, width, into);
   }
 
+  // The room the roughing mill takes between two walls with both walls' allowances (the smaller
+  // roughing mill's, 6.35 mm), and a little more.
+  static constexpr double kRoughingRoom = 7.7;
+  // The room the grooving disc (19.05 mm) takes beside a wall to come down and feed in.
+  static constexpr double kDiscRoom = 21.5;
+  // The room between walls the roughing mill that reaches the depth takes (its cutting length).
+  static double RoughingRoom(double depth) { return depth <= 25.4 ? kRoughingRoom : 14.2; }
   // The radius of the catalogue's smallest end mill that reaches the depth (its cutting length).
   static double ToolRadius(double depth) {
     if (depth <= 12.7) return 3.175 / 2;
@@ -342,7 +365,7 @@ class CWholePartGenerator {
   // turn, at times a tighter one; no more than most.
   double Corner(double depth, double most) {
     const double least = ToolRadius(depth) + 0.05;
-    if (Chance(0.06) || most <= least)
+    if (Chance(0.04) || most <= least)
       return Uniform(std::min(1.6, most), std::max(std::min(1.6, most), std::min(least, most)));
     return Uniform(least, most);
   }
@@ -350,7 +373,7 @@ class CWholePartGenerator {
   // A floor below top, at least low above the part's bottom: shallow, middling or deep, mostly
   // no deeper than deepest (as deep as its width allows a tool to reach).
   double Floor(double top, double low, double deepest) {
-    const double most = Chance(0.1) ? top - low : std::min(top - low, std::max(deepest, 1.0));
+    const double most = Chance(0.05) ? top - low : std::min(top - low, std::max(deepest, 1.0));
     if (most <= 0.6) return top - 0.5 * std::max(most, 0.2);
     const double u = Uniform(0, 1);
     const double depth = u < 0.3 ? Uniform(0.5, std::min(3.0, most)) : Uniform(0.5, most);

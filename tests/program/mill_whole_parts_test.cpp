@@ -1,0 +1,143 @@
+// Seeded whole milled parts (tests/toolpaths/support/whole_part_designs.h) drawn as the job's
+// part in the running program, priced with Job | Price (F9) so that the mill start-up installs
+// plans and sequences them with its own machine and catalogue, and each Top program generated and
+// saved from the NC code view as a machinist saves it; the saved file is then run by rs274 and
+// replayed on the stock with every tool's real shape (support/whole_part_replay.h): no rapid into
+// metal, no cut into the part or below it, nothing left standing, no empty pass.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QPushButton>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/ui/main_form.h"
+#include "drawing/collection.h"
+#include "drawing/machine_drawing_container.h"
+#include "editor/editor_control.h"
+#include "jobs/job.h"
+#include "jobs/part.h"
+#include "jobs/vellworks.h"
+#include "mill/mill.h"
+#include "mill/ui/mill_nc_code_view.h"
+#include "millops/mill_operation_params.h"
+#include "millops/operation_assigner.h"
+#include "program/support/ordered_part.h"
+#include "program/support/plate_job.h"
+#include "program/support/run_program.h"
+#include "program/support/shop_mill.h"
+#include "toolpaths/operation_sequencer.h"
+#include "toolpaths/support/whole_part_designs.h"
+#include "toolpaths/support/whole_part_replay.h"
+
+using namespace program_test;
+
+namespace whole_parts_in_the_program {
+
+// Parts of the suite's seeds the planner takes: a plateau with its outline lowered, L, rounded
+// and round pockets with islands and pockets inside them, drilled, flat-bottomed and through
+// holes, grooves on round walls.
+constexpr std::uint32_t kSeeds[] = {0, 1, 2, 3, 4, 5, 6, 7};
+
+// The job's part cleared and drawn anew in the Top view: its description; height its height.
+std::vector<std::string> DrawPart(CMachineDrawingContainer& top, std::uint32_t seed, double& height) {
+  MainForm->Editor().ClearSelection();
+  CCollectionDrawingContainer* design = MainForm->Editor().GetDesign();
+  for (int v = 0; v < design->GetCount(); ++v)
+    if (auto* view = dynamic_cast<CMachineDrawingContainer*>(design->GetContainer(v))) view->ClearAll();
+  stock_check_test::TDraw draw{top};
+  whole_part::CWholePartGenerator generator(draw, seed);
+  std::vector<std::string> description = generator.Draw();
+  height = generator.Height;
+  return description;
+}
+
+// NC... : the Top program generated on the mill's machine and saved to the file; its lines as
+// saved.
+std::vector<std::string> SaveTopProgram(CMill& mill, const std::string& folder, const std::string& name) {
+  const std::string saved = folder + "/" + name;
+  std::filesystem::remove(saved);
+  ModalSteps steps([&](QWidget* shown) {
+    if (auto* dialog = qobject_cast<QFileDialog*>(shown)) {
+      dialog->setDirectory(QString::fromStdString(folder));
+      dialog->selectFile(QString::fromStdString(name));
+      static_cast<QDialog*>(dialog)->accept();
+      return;
+    }
+    auto* view = qobject_cast<TMillNCCodeViewForm*>(shown);
+    if (view == nullptr) {
+      CloseModal(shown);
+      return;
+    }
+    view->ViewCombo->setCurrentText("Top");
+    view->GenerateBtn->click();
+    view->SaveToFileBtn->click();
+    view->OKBtn->click();
+  });
+  ShowMillNCCodeView(MainForm, mill, MainForm->DesignFileName());
+  std::vector<std::string> program;
+  std::ifstream file(saved);
+  for (std::string line; std::getline(file, line);) program.push_back(line);
+  return program;
+}
+
+}  // namespace whole_parts_in_the_program
+
+TEST(MillWholePartsInTheProgram, SeededPartsPlannedByTheMillAreSavedAsProgramsThatCutThemSoundly) {
+  using namespace whole_parts_in_the_program;
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  if (!rs274_check::Available()) FAIL() << "rs274 is missing: scripts/bootstrap installs linuxcnc-uspace";
+  PlainStart();
+  RunProgram([&] {
+    CMachineDrawingContainer* top = TopView();
+    ASSERT_NE(top, nullptr);
+    const std::string folder = ScratchFolder("nc-program", "whole-parts");
+    for (const std::uint32_t seed : kSeeds) {
+      double height = 0;
+      const std::vector<std::string> description = DrawPart(*top, seed, height);
+      std::string told;
+      for (const std::string& line : description) told += "\n  | " + line;
+      SCOPED_TRACE(::testing::Message() << "seed " << seed << told);
+      CJob& job = *Vellworks->GetJob();
+      // Cut from the catalogue's aluminium bar that holds it.
+      EXPECT_LE(height, 31.75) << "the part fits the thickest bar";
+      if (height > 31.75) continue;
+      GiveJobCustomerAndMaterial(job, height <= 25.4 ? 25.4 : 31.75, 1);
+      MainForm->Works()->UpdateUsedMachines();
+      MainForm->UpdateMachineMenus();
+      job.GetPart()->SetAllOutdated(true);
+      const TPricedPlans priced = PriceThePart(MainForm->FindAction("AnalyzeMI"), 240000);
+      ASSERT_FALSE(priced.Rows.empty()) << ::testing::PrintToString(priced.Others);
+      CMill* mill = ShopMill();
+      ASSERT_NE(mill, nullptr);
+
+      // The mill planned every line without an error.
+      std::string refusals;
+      for (int i = 0; i < top->GetRegionCount(mtMill); ++i)
+        if (CMillOperationParams* ops = CMillOperationAssigner::OperationsOf(top->GetRegion(mtMill, i));
+            ops != nullptr && !ops->GetPlannerError().empty())
+          refusals += "\n  " + std::string(ops->GetPlannerError());
+      EXPECT_EQ(refusals, "") << "the suite's check plans this part";
+      if (!refusals.empty()) continue;
+
+      auto* sequencer = dynamic_cast<CMillOperationSequencer*>(mill->GetSequence());
+      ASSERT_NE(sequencer, nullptr) << "start-up installs the sequencer";
+      const std::vector<std::string> program = SaveTopProgram(*mill, folder, "part_" + std::to_string(seed) + ".nc");
+      ASSERT_GT(program.size(), 10u);
+      COperationSequence* sequence = sequencer->GetFaceSequence(0);
+      ASSERT_NE(sequence, nullptr);
+      whole_part::TOutcome outcome;
+      whole_part::ReplayProgram(program, *sequence, *mill->GetCutToolLibrary(), *top, "", outcome);
+      std::printf("seed %u: %zu blocks saved, %d passes, %zu faults, origin %.3f %.3f %.3f\n", seed, program.size(),
+                  sequence->GetPassCount(), outcome.Faults.size(), sequence->Origin.X, sequence->Origin.Y,
+                  sequence->Origin.Z);
+      for (const auto& [kind, detail] : outcome.Faults) ADD_FAILURE() << kind << ": " << detail;
+    }
+  });
+}

@@ -1,0 +1,341 @@
+// The replay of a whole part's saved program (support/whole_part_check.h tells the faults it
+// finds): rs274 runs the file as saved, the stock of support/stock_check.h replays its moves with
+// every tool's real shape. The tests' whole-part check and the program's own planning both hand
+// their programs to it.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/command_output.h"
+#include "drawing/machine_drawing_container.h"
+#include "mill/cut_tool_library.h"
+#include "millops/part_outline.h"
+#include "toolpaths/operation_pass.h"
+#include "toolpaths/operation_sequence.h"
+#include "toolpaths/support/rs274_check.h"
+#include "toolpaths/support/stock_check.h"
+
+namespace whole_part {
+
+// What rs274 made of a saved program: its moves in the drawing's coordinates, the blocks of its
+// tool changes (with the tool), and where it stopped.
+struct TRun {
+  std::vector<stock_check::TMove> Moves;
+  std::vector<std::pair<int, int>> Changes;  // block, tool
+  std::vector<int> CutsAfterChange;          // cutting moves after each change, before the next
+  std::string Error;
+  bool Ended = false;
+};
+
+inline std::string ScratchFolder() {
+  const char* scratch = std::getenv("TEST_TMPDIR");
+  std::string pattern = std::string(scratch != nullptr ? scratch : "/tmp") + "/tess_whole_XXXXXX";
+  if (!mkdtemp(pattern.data())) return "";
+  return pattern;
+}
+
+// rs274 run on the file in the folder, its moves shifted by the face's origin. The canonical
+// moves are the tool tip's in the program's coordinates: a tool length offset (G43) rs274 reports
+// on its own line and does not add to them.
+inline TRun RunSaved(const std::filesystem::path& folder, const std::string& file, double x0, double y0, double z0,
+                     double referenceZ = stock_check::kReferenceZ) {
+  TRun run;
+  {
+    // rs274 reads its parameters in inches: the reference point high above the face.
+    std::ofstream vars(folder / "program.var");
+    char line[64];
+    std::snprintf(line, sizeof line, "5161 %.6f\n5162 %.6f\n5163 %.6f\n", -1.0, -1.0, referenceZ / 25.4);
+    vars << line;
+  }
+  const int lock = ::open("/tmp/tessaline-tests-rs274.lock", O_RDWR | O_CREAT, 0666);
+  if (lock >= 0) ::flock(lock, LOCK_EX);
+  // In the folder, by the files' names: rs274 cuts a long parameter file name short.
+  const std::string output =
+      CommandOutput("cd '" + folder.string() + "' && rs274 -t tools.tbl -v program.var -g '" + file + "' 2>&1");
+  if (lock >= 0) ::close(lock);
+  static const std::regex move(R"(^\s*\d+ N(\d+)\s+(STRAIGHT_TRAVERSE|STRAIGHT_FEED|ARC_FEED)\(([^)]*)\))");
+  // The tool by its number (T word) as selected: CHANGE_TOOL names the tool table's entry.
+  static const std::regex select(R"(^\s*\d+ N(\d+)\s+SELECT_TOOL\((\d+)\))");
+  static const std::regex change(R"(^\s*\d+ N(\d+)\s+CHANGE_TOOL\((\d+)\))");
+  static const std::regex quiet(R"(^\s*\d+ N)");
+  double x = 0, y = 0, z = 0;
+  int tool = 0, selected = 0;
+  std::istringstream lines(output);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::smatch m;
+    if (std::regex_search(line, m, move)) {
+      const std::vector<double> v = rs274_check::CanonicalArguments(m[3].str());
+      stock_check::TMove mv;
+      mv.Block = std::stoi(m[1].str());
+      mv.Tool = tool;
+      mv.X0 = x, mv.Y0 = y, mv.Z0 = z;
+      if (m[2] == "ARC_FEED" && v.size() >= 6) {
+        mv.Arc = true;
+        mv.X1 = v[0] + x0, mv.Y1 = v[1] + y0, mv.CX = v[2] + x0, mv.CY = v[3] + y0;
+        mv.Turn = static_cast<int>(v[4]);
+        mv.Z1 = v[5] + z0;
+      } else if (v.size() >= 3) {
+        mv.Rapid = m[2] == "STRAIGHT_TRAVERSE";
+        mv.X1 = v[0] + x0, mv.Y1 = v[1] + y0, mv.Z1 = v[2] + z0;
+      } else {
+        continue;
+      }
+      x = mv.X1, y = mv.Y1, z = mv.Z1;
+      if (!mv.Rapid && !run.CutsAfterChange.empty()) ++run.CutsAfterChange.back();
+      run.Moves.push_back(mv);
+    } else if (std::regex_search(line, m, select)) {
+      selected = std::stoi(m[2].str());
+    } else if (std::regex_search(line, m, change)) {
+      tool = selected;
+      run.Changes.emplace_back(std::stoi(m[1].str()), tool);
+      run.CutsAfterChange.push_back(0);
+    } else if (line.find("PROGRAM_END") != std::string::npos) {
+      run.Ended = true;
+    } else if (!std::regex_search(line, quiet) && line != "executing") {
+      if (run.Error.empty())
+        run.Error = line;
+      else if (run.Error.find('\n') == std::string::npos)
+        run.Error += "\n" + line;
+    }
+  }
+  return run;
+}
+
+// What became of one part.
+struct TOutcome {
+  std::vector<std::string> Refusals;                        // the planner's messages
+  std::vector<std::pair<std::string, std::string>> Faults;  // kind, what and where
+  bool Checked = false;
+
+  void Fault(const std::string& kind, std::string detail) {
+    std::replace(detail.begin(), detail.end(), '\n', ' ');
+    std::replace(detail.begin(), detail.end(), '\t', ' ');
+    Faults.emplace_back(kind, detail);
+  }
+  std::string Serialize() const {
+    std::string text = Checked ? "C\n" : "";
+    for (std::string r : Refusals) {
+      std::replace(r.begin(), r.end(), '\n', ' ');
+      text += "R\t" + r + "\n";
+    }
+    for (const auto& [kind, detail] : Faults) text += "F\t" + kind + "\t" + detail + "\n";
+    return text;
+  }
+  static TOutcome Parse(const std::string& text) {
+    TOutcome outcome;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+      if (line == "C")
+        outcome.Checked = true;
+      else if (line.rfind("R\t", 0) == 0)
+        outcome.Refusals.push_back(line.substr(2));
+      else if (line.rfind("F\t", 0) == 0) {
+        const std::size_t tab = line.find('\t', 2);
+        if (tab != std::string::npos) outcome.Faults.emplace_back(line.substr(2, tab - 2), line.substr(tab + 1));
+      }
+    }
+    return outcome;
+  }
+};
+
+// A planner's message with its numbers as "#", so that messages of one kind count together.
+inline std::string MessageKind(const std::string& message) {
+  static const std::regex number(R"(-?\d+([.,]\d+)?)");
+  std::string kind = std::regex_replace(message, number, "#");
+  kind.erase(kind.find_last_not_of(" \n") + 1);
+  return kind;
+}
+
+inline int EnvironmentNumber(const char* name, int otherwise) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0' ? std::atoi(value) : otherwise;
+}
+
+// The face's program as the NC code view saves it (each line and a line end), run by rs274 with
+// a tool table of the sequence's tools from the library and replayed on the stock of the view's
+// part: its faults into the outcome (the kinds the head of whole_part_check.h tells). name, when
+// not empty, names the program kept under WHOLE_PART_DUMP.
+inline void ReplayProgram(const std::vector<std::string>& program, COperationSequence& sequence,
+                          const CCutToolLibrary& library, CMachineDrawingContainer& top, const std::string& name,
+                          TOutcome& outcome) {
+  // Saved as the NC code view saves it: the lines it shows, each with a line end.
+  const std::filesystem::path folder = ScratchFolder();
+  std::string text;
+  for (const std::string& line : program) text += (text.empty() ? "" : "\n") + line;
+  {
+    std::ofstream saved(folder / "program.nc");
+    std::istringstream shown(text);
+    for (std::string line; std::getline(shown, line);) saved << line << "\n";
+  }
+  if (const char* dump = std::getenv("WHOLE_PART_DUMP"); dump != nullptr && !name.empty())
+    std::filesystem::copy_file(folder / "program.nc", std::filesystem::path(dump) / (name + ".nc"),
+                               std::filesystem::copy_options::overwrite_existing);
+
+  // The face's tools: the table rs274 reads (the catalogue's diameter and length of each tool
+  // number) and the shapes the replay cuts with.
+  std::map<int, stock_check::TTool> tools;
+  std::map<int, ctCutToolParams> numbered;
+  {
+    for (int p = 0; p < sequence.GetPassCount(); ++p) {
+      const std::int32_t code = sequence.GetPass(p)->ToolCode;
+      const int number = sequence.IndexOfTool(code) + 1;
+      numbered[number] = library.GetToolParams(code);
+      tools[number] = stock_check::RealToolOf(numbered[number]);
+    }
+    // rs274 reads its tool table in inches whatever units the program selects: a length in
+    // millimetres would put the tool's tip 25 times its length below the reference point.
+    const auto inches = [](double mm) {
+      char value[32];
+      const auto end = std::to_chars(value, value + sizeof value, mm / 25.4, std::chars_format::fixed, 6).ptr;
+      return std::string(value, end);
+    };
+    std::ofstream table(folder / "tools.tbl");
+    for (const auto& [number, params] : numbered)
+      table << "T" << number << " P" << number << " D" << inches(params.Diameter) << " Z"
+            << inches(params.OverallLength) << " ;" << tools[number].Name << "\n";
+  }
+  // The machine's reference point above the face by more than the longest tool: a tool still
+  // offset by its length when it returns there (its G49 comes after the G28) stays above the part.
+  double longest = 0;
+  for (const auto& [number, params] : numbered) longest = std::max(longest, params.OverallLength);
+  const double reference = stock_check::kReferenceZ + longest;
+  const TFacePoint origin = sequence.Origin;
+  TRun run = RunSaved(folder, "program.nc", origin.X, origin.Y, origin.Z, reference);
+  if (!run.Ended || !run.Error.empty()) {
+    outcome.Fault("rs274 refused", run.Error.empty() ? "stopped before the program's end" : run.Error);
+    // Read on as the writer means its program: the header's comments out, G86 as G01.
+    std::ofstream mended(folder / "mended.nc");
+    std::istringstream shown(text);
+    bool header = true;
+    for (std::string line; std::getline(shown, line);) {
+      if (header && !line.empty() && line[0] == 'O') header = false;
+      if (header) continue;
+      for (std::size_t at = line.find("G86"); at != std::string::npos; at = line.find("G86", at))
+        line.replace(at, 3, "G01");
+      mended << line << "\n";
+    }
+    mended.close();
+    run = RunSaved(folder, "mended.nc", origin.X, origin.Y, origin.Z, reference);
+    if (!run.Ended || !run.Error.empty()) {
+      outcome.Fault("rs274 stopped", run.Error.empty() ? "stopped before the program's end" : run.Error);
+      std::filesystem::remove_all(folder);
+      return;
+    }
+  }
+  std::filesystem::remove_all(folder);
+  const auto block = [&](int number) {
+    char head[8];
+    std::snprintf(head, sizeof head, "N%04d ", number);
+    for (const std::string& line : program)
+      if (line.rfind(head, 0) == 0) return line;
+    return std::string();
+  };
+
+  for (std::size_t k = 0; k < run.Changes.size(); ++k)
+    if (run.CutsAfterChange[k] == 0) {
+      const auto found = tools.find(run.Changes[k].second);
+      outcome.Fault("empty pass", "`" + block(run.Changes[k].first) + "` (" +
+                                      (found != tools.end() ? found->second.Name : std::string("?")) +
+                                      ") and no cutting move before the next tool change");
+    }
+
+  CDrawingPrim* outline = FindPartOuterRegion(&top, {0});
+  if (outline == nullptr) {
+    outcome.Fault("no program", "no part outline");
+    return;
+  }
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  outline->GetBounds(x0, y0, x1, y1);
+  const stock_check::CGrid grid(x0 - 3, y0 - 3, x1 + 3, y1 + 3);
+  const stock_check::TPart part = stock_check::PartOf(top, grid);
+  stock_check::CStock stock(grid, part, origin.Z);
+  const stock_check::TReport report = stock.Replay(run.Moves, tools);
+  const auto where = [&](const stock_check::TFinding& f) { return f.Text() + ": `" + block(f.Block) + "`"; };
+  // WHOLE_PART_PROBE="x0,y0,x1,y1": the stock and the part along that line at the end, every
+  // cell, to look at a finding.
+  if (const char* probe = std::getenv("WHOLE_PART_PROBE"); probe != nullptr) {
+    double a = 0, b = 0, c = 0, e = 0;
+    if (std::sscanf(probe, "%lf,%lf,%lf,%lf", &a, &b, &c, &e) == 4) {
+      const int steps = std::max(1, static_cast<int>(std::hypot(c - a, e - b) / stock_check::kCell));
+      for (int k = 0; k <= steps; ++k) {
+        const int i = grid.I(a + (c - a) * k / steps), j = grid.J(b + (e - b) * k / steps);
+        if (i < 0 || j < 0 || i >= grid.Nx || j >= grid.Ny) continue;
+        const std::size_t at = grid.At(i, j);
+        std::fprintf(stderr, "probe (%.2f, %.2f): stock %.3f part %.3f\n", grid.Cx(i), grid.Cy(j), stock.H[at],
+                     part.Top[at] == stock_check::kAir ? -1.0 : part.Top[at]);
+      }
+    }
+  }
+  if (report.RapidIntoMetal.Depth > stock_check::kTolerance)
+    outcome.Fault("rapid into metal", where(report.RapidIntoMetal));
+  if (report.CutIntoPart.Depth > stock_check::kTolerance)
+    outcome.Fault("cut into the part", where(report.CutIntoPart));
+
+  // Under the part's bottom (height 0). A pilot drill may go as deep as the point of the drill
+  // that follows it on its axis.
+  {
+    std::map<std::pair<long, long>, double> points;
+    const auto axis = [](const stock_check::TMove& m) {
+      return std::pair<long, long>(std::lround(m.X1 * 100), std::lround(m.Y1 * 100));
+    };
+    for (const stock_check::TMove& m : run.Moves)
+      if (const auto found = tools.find(m.Tool);
+          found != tools.end() && found->second.Kind == stock_check::TTool::kDrill)
+        points[axis(m)] = std::max(points[axis(m)], found->second.Tip);
+    stock_check::TFinding below;
+    for (const stock_check::TMove& m : run.Moves) {
+      const auto found = tools.find(m.Tool);
+      if (found == tools.end()) continue;
+      const stock_check::TTool& tool = found->second;
+      const double allowed = tool.Kind == stock_check::TTool::kDrill                  ? points[axis(m)]
+                             : tool.EndMill || tool.Kind == stock_check::TTool::kFlat ? 0.5
+                                                                                      : 0.0;
+      const double z = std::min(m.Z0, m.Z1);
+      if (-z - allowed > stock_check::kTolerance) {
+        ++below.Count;
+        below.Take(-z - allowed, m.Block, m.X1, m.Y1, tool.Name);
+      }
+    }
+    if (below.Count > 0)
+      outcome.Fault("below the part", below.Text() + " beyond its allowance: `" + block(below.Block) + "`");
+  }
+
+  double widest = 0, smallestMill = DBL_MAX, smallestFlat = DBL_MAX, smallestOpener = DBL_MAX;
+  for (const auto& [number, tool] : tools) {
+    widest = std::max(widest, tool.Reach());
+    if (tool.EndMill && tool.Radius < smallestMill) {
+      smallestMill = tool.Radius;
+      smallestFlat = tool.Radius - tool.Edge;
+    }
+    if (tool.EndMill || tool.Drill) smallestOpener = std::min(smallestOpener, tool.Radius);
+  }
+  stock_check::TReport left;
+  stock.CheckEnd(widest + 0.2, left);
+  if (smallestMill < DBL_MAX) stock.CheckEndWhereFits(smallestMill, left, smallestFlat);
+  if (left.LeftStanding.Depth > stock_check::kTolerance) outcome.Fault("left standing", left.LeftStanding.Text());
+  stock_check::TReport holes;
+  if (smallestOpener < DBL_MAX) stock.CheckHolesOpen(smallestOpener, holes);
+  if (holes.LeftStanding.Depth > stock_check::kTolerance)
+    outcome.Fault("left in a through hole", holes.LeftStanding.Text());
+}
+
+}  // namespace whole_part
