@@ -230,6 +230,8 @@ void Reshape(TDef& d, std::unique_ptr<CPolygon> outline) {
 // outer outline is the Top outline with a height, of the largest area, from the start on. What
 // cannot be joined is left to the nesting pass, which nudges and drops as before.
 void JoinCrossingCuts(CMachine3DPrimitive& s, std::int32_t& start) {
+  // Two holes 0.06 mm apart over a 40 x 30 plate's edge cut a sliver of 0.14 % free.
+  constexpr double kSliverShare = 0.004;
   TPrimitiveDefList& defs = s.Definitions;
   if (start >= defs.GetCount()) return;
   TDef* outer = nullptr;
@@ -262,9 +264,9 @@ void JoinCrossingCuts(CMachine3DPrimitive& s, std::int32_t& start) {
       }
       std::unique_ptr<TListT<CPolygon>> pieces = outer->Outline->Subtract(*d->Outline, 0);
       // Two notches a few hundredths apart, their circles' straights crossing, may leave a
-      // sliver between them that falls out: the outline goes on as the largest piece when the
-      // others together are a thousandth of it or less. Larger pieces stay a matter for the
-      // nesting pass, which says what it drops.
+      // sliver between them that falls out (the preview holds one plate): the outline goes on as
+      // the largest piece when the others together are a small share of it. Larger pieces stay a
+      // matter for the nesting pass, which says what it drops.
       std::int32_t largest = -1;
       double kept = 0.0, rest = 0.0;
       for (std::int32_t k = 0; pieces != nullptr && k < pieces->GetCount(); ++k) {
@@ -279,7 +281,7 @@ void JoinCrossingCuts(CMachine3DPrimitive& s, std::int32_t& start) {
           rest += a;
         }
       }
-      if (largest < 0 || rest > 0.001 * kept) {
+      if (largest < 0 || rest > kSliverShare * kept) {
         ++i;
         continue;
       }

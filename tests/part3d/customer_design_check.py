@@ -7,8 +7,9 @@
 #    "scales": [the factor each figure's copy was scaled by], "outlines": [{"height": h, "points": [[x, y], ...]} or {"height": h, "circle": [cx, cy, r],
 #                 "sides": [n per figure]}, ...], "bends": [[x0, y0, x1, y1, degrees], ...]}
 # The first outline is the part's main outline. Output: one line a design and figure,
-# "seed figure volume area pieces" (pieces: the separate pieces the material falls into, seen
-# from above).
+# "seed figure volume area pieces largest_volume largest_area" (pieces: the separate pieces the
+# material falls into, seen from above; the largest piece's figures alone: a model of one plate
+# leaves a sliver out that two notches cut free).
 #
 # The figures:
 #  - "drawn": the drawing as drawn, circles as circles: the part's facts of a flat part.
@@ -99,6 +100,7 @@ def measure(design, figure):
             area += 2 * cell.area
             material.append(cell)
     e = 1e-6
+    walls = []
     for piece in pieces:
         length = piece.length
         if length <= 0:
@@ -111,11 +113,24 @@ def measure(design, figure):
         if d == 0:
             continue
         nx, ny = -dy / d, dx / d
-        area += length * abs(height_at(m.x + e * nx, m.y + e * ny) - height_at(m.x - e * nx, m.y - e * ny))
+        wall = length * abs(height_at(m.x + e * nx, m.y + e * ny) - height_at(m.x - e * nx, m.y - e * ny))
+        area += wall
+        walls.append((m, wall))
     # The separate pieces the material falls into (two notches whose circles overlap just inside
     # the edge cut a sliver free).
     union = unary_union(material)
     pieces = len(union.geoms) if hasattr(union, "geoms") else (0 if union.is_empty else 1)
+    # The largest piece's own figures: its cells and the walls along it.
+    largest_volume, largest_area = volume, area
+    if pieces > 1:
+        largest = prep(max(union.geoms, key=lambda g: g.area).buffer(1e-5))
+        largest_volume, largest_area = 0.0, 0.0
+        for cell in material:
+            q = cell.representative_point()
+            if largest.contains(q):
+                largest_volume += cell.area * height_at(q.x, q.y)
+                largest_area += 2 * cell.area
+        largest_area += sum(wall for m, wall in walls if largest.contains(m))
     if design["kind"] == "bent" and figure != "drawn":
         flat = union
         for x0, y0, x1, y1, degrees in design["bends"]:
@@ -125,7 +140,8 @@ def measure(design, figure):
             length = sum(g.length for g in parts)
             volume += 0.5 * theta * t * t * length
             area += 4 * t * length + theta * t * length + theta * t * t * len(parts)
-    return volume, area, pieces
+        largest_volume, largest_area = volume, area
+    return volume, area, pieces, largest_volume, largest_area
 
 
 def main():
@@ -136,8 +152,9 @@ def main():
                 continue
             design = json.loads(line)
             for figure in design["figures"]:
-                volume, area, pieces = measure(design, figure)
-                print("%d %s %.9f %.9f %d" % (design["seed"], figure, volume, area, pieces))
+                volume, area, pieces, largest_volume, largest_area = measure(design, figure)
+                print("%d %s %.9f %.9f %d %.9f %.9f" % (design["seed"], figure, volume, area, pieces, largest_volume,
+                                                         largest_area))
 
 
 main()
