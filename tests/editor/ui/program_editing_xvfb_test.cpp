@@ -220,13 +220,18 @@ TEST_F(ProgramEditing, TwoRunningCopiesPasteEachOthersLines) {
   const TMapping mapA(EditorDarkBox(first.Shot(true)), 0, -50, 150, 50);
   const QString b = second.Start({}, "^Tessaline - Untitled$");
   ASSERT_FALSE(b.isEmpty());
-  const QImage empty = second.Shot(false);
-  ASSERT_FALSE(empty.isNull());
-  // The second copy shows its empty drawing window (420 x 297 mm) fitted by height.
-  const QRect editorB = EditorArea(empty);
+  ASSERT_FALSE(second.Shot(false).isNull());
+  // The second copy shows its empty drawing window (420 x 297 mm) fitted by height. A loaded
+  // machine may show the window before its last layout: the editor's place is read again from
+  // every screenshot looked at, and from a settled one before a click.
+  QRect editorB = EditorArea(second.Settled("the second copy's empty window"));
   ASSERT_TRUE(editorB.isValid());
-  const double s = 0.96 * editorB.height() / 297.0;
+  auto seen = [&](const QImage& shot) {
+    if (const QRect area = EditorArea(shot); area.isValid()) editorB = area;
+    return true;
+  };
   auto atB = [&](double x, double y) {
+    const double s = 0.96 * editorB.height() / 297.0;
     return QPoint(static_cast<int>(std::lround(editorB.left() + editorB.width() / 2.0 + (x - 210.0) * s)),
                   static_cast<int>(std::lround(editorB.top() + editorB.height() / 2.0 - (y - 148.5) * s)));
   };
@@ -243,17 +248,18 @@ TEST_F(ProgramEditing, TwoRunningCopiesPasteEachOthersLines) {
 
   // Paste into the second: the lines arrive selected, where they were copied from.
   Front(second);
+  seen(second.Settled("the second copy in front"));
   Click(second, atB(300, 200));
   Keys("ctrl+v");
   QImage shot = second.WaitForShot("both lines pasted, selected", [&](const QImage& s) {
-    return Count(s, Around(atB(25, 0), 3), Red) > 0 && Count(s, Around(atB(150, 30), 3), Red) > 0;
+    return seen(s) && Count(s, Around(atB(25, 0), 3), Red) > 0 && Count(s, Around(atB(150, 30), 3), Red) > 0;
   });
   EXPECT_GT(Count(shot, Around(atB(25, 0), 3), Red), 0) << "the first line";
   EXPECT_GT(Count(shot, Around(atB(150, 30), 3), Red), 0) << "the second line";
   // Moved 20 mm to the left with the arrow key and copied back into the first.
   Keys("--repeat 20 Left");
   second.WaitForShot("the pasted lines 20 mm to the left", [&](const QImage& s) {
-    return Count(s, Around(atB(130, 30), 3), Red) > 0 && Count(s, Around(atB(150, 30), 1), Red) == 0;
+    return seen(s) && Count(s, Around(atB(130, 30), 3), Red) > 0 && Count(s, Around(atB(150, 30), 1), Red) == 0;
   });
   const QString copied = ClipboardSum(kPrivateFormat);
   Keys("ctrl+c");
@@ -270,9 +276,10 @@ TEST_F(ProgramEditing, TwoRunningCopiesPasteEachOthersLines) {
   // Plain text from another program: one stroke text per line down from the window's top.
   Offer("alpha\nbeta", "");
   Front(second);
+  seen(second.Settled("the second copy in front again"));
   Click(second, atB(300, 200));
   const QImage before = second.WaitForShot("the second copy's lines let go by the click", [&](const QImage& s) {
-    return Count(s, Around(atB(130, 30), 3), Red) == 0 && Count(s, Around(atB(130, 30), 3), Dark) > 0;
+    return seen(s) && Count(s, Around(atB(130, 30), 3), Red) == 0 && Count(s, Around(atB(130, 30), 3), Dark) > 0;
   });
   const QRect texts(atB(10, 296), atB(40, 287));
   EXPECT_EQ(Count(before, texts, Dark), 0);
