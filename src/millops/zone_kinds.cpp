@@ -163,8 +163,15 @@ double CVolumeRemovalZone::WallAllowance() const {
   if (OperationParams == nullptr || OperationParams->IsDrilledHole()) return 0.0;
   CBaseTreatmentZone* contour = OperationParams->FindZoneByKind(mzInnerContour);
   if (contour == nullptr) contour = OperationParams->FindZoneByKind(mzOuterContour);
-  if (auto* wall = dynamic_cast<CVerticalZone*>(contour); wall != nullptr && wall->IsFinishing())
-    return wall->GetRemovedLayerThickness();
+  if (auto* wall = dynamic_cast<CVerticalZone*>(contour); wall != nullptr && wall->IsFinishing()) {
+    const double allowance = wall->GetRemovedLayerThickness();
+    // A tool that fits the narrowest passage only without the allowance would never enter it, and
+    // the finishing pass, a tool's width from each wall, leaves a fin standing in a passage wider
+    // than two of its tools: the clearing then goes to the walls and the finish only follows them.
+    if (HasTool() && MaxToolDiameter < kNotLimited && Tool.Diameter + 2.0 * allowance > MaxToolDiameter + 0.0001)
+      return 0.0;
+    return allowance;
+  }
   return 0.0;
 }
 

@@ -263,28 +263,31 @@ void JoinCrossingCuts(CMachine3DPrimitive& s, std::int32_t& start) {
         continue;
       }
       std::unique_ptr<TListT<CPolygon>> pieces = outer->Outline->Subtract(*d->Outline, 0);
-      // Two notches a few hundredths apart, their circles' straights crossing, may leave a
-      // sliver between them that falls out (the preview holds one plate): the outline goes on as
-      // the largest piece when the others together are a small share of it. Larger pieces stay a
-      // matter for the nesting pass, which says what it drops.
+      // Notches and the holes they cross may cut pieces of the plate free (two notches a few
+      // hundredths apart, their circles' straights crossing, leave a sliver; a hole between two
+      // notches a corner): the preview holds one plate, the largest piece. A piece more than a
+      // sliver is said, as a lacking item.
       std::int32_t largest = -1;
-      double kept = 0.0, rest = 0.0;
+      double kept = 0.0;
+      std::vector<double> others;
       for (std::int32_t k = 0; pieces != nullptr && k < pieces->GetCount(); ++k) {
         CPolygon* piece = pieces->GetItem(k);
         if (piece == nullptr || piece->PointCount < 3) continue;
         piece->UpdateProperties();
         const double a = std::fabs(piece->Area);
         if (largest < 0 || a > kept) {
-          rest += largest < 0 ? 0.0 : kept;
+          if (largest >= 0) others.push_back(kept);
           largest = k, kept = a;
         } else {
-          rest += a;
+          others.push_back(a);
         }
       }
-      if (largest < 0 || rest > kSliverShare * kept) {
+      if (largest < 0) {
         ++i;
         continue;
       }
+      for (const double a : others)
+        if (a > kSliverShare * kept) ++s.DroppedOutlines;
       std::unique_ptr<CPolygon> notched(pieces->GetItem(largest));
       pieces->Delete(largest);
       for (CPolygon* piece : *pieces) delete piece;

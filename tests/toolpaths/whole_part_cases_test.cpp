@@ -71,6 +71,13 @@ const TCase kCases[] = {
        d.Rect(0, 0, 60, 60, 18.44);
        LPocket(d, 30, 30, 7.715, 6.60, 6.86, 2, 2.63, 7.16);
      }},
+    {"L pockets with arms just wider than the roughing end mill, narrower than it and its allowances",
+     {65.3, 74.69, 12.48},
+     [](TDraw& d) {
+       d.Rect(0, 0, 65.3, 74.69, 12.48);
+       LPocket(d, 29.20, 51.62, 14.37 / 2, 6.47, 6.47, 3, 2.17, 6.87);
+       LPocket(d, 25.37, 19.58, 21.56 / 2, 7.87, 8.44, 0, 3.09, 5.51);
+     }},
     {"a flat-bottomed hole as wide as the largest drill",
      {60, 60, 28.73},
      [](TDraw& d) {

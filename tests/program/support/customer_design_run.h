@@ -365,7 +365,15 @@ inline std::vector<TFailure> CheckDesigns(const std::string& name, std::uint64_t
     const bool milled = d.Kind == TKind::Milled;
     if (!r.Solid.Built) fail("no solid for the facts", seed, "");
     if (!r.Preview.Built) fail("no preview model", seed, r.PreviewWarning);
-    if (!r.PreviewWarning.empty()) fail("preview warns", seed, r.PreviewWarning);
+    // The preview shows one plate: a plate the cuts break into pieces (a sliver between two
+    // notches, a corner cut free by a hole between them) is shown as its largest piece, measured
+    // so, and a piece more than a sliver is said as a lacking item.
+    const TFigure& previewFigure = figures[{seed, "preview"}];
+    const bool piecesLeftOut = previewFigure.Pieces > 1 && r.Preview.Built &&
+                               std::fabs(r.Preview.Volume - previewFigure.LargestVolume) <
+                                   std::fabs(r.Preview.Volume - previewFigure.Volume);
+    if (!r.PreviewWarning.empty() && !(piecesLeftOut && r.PreviewWarning.rfind("The model lacks", 0) == 0))
+      fail("preview warns", seed, r.PreviewWarning);
     // Each mesh, from outside.
     std::set<std::string> kinds;
     for (std::size_t k = 0; k < r.MeshFiles.size(); ++k) {
@@ -420,15 +428,11 @@ inline std::vector<TFailure> CheckDesigns(const std::string& name, std::uint64_t
       check("solid's area", r.Solid.Area, solid.Area);
     }
     if (r.Preview.Built) {
-      // The preview shows one plate: a sliver two notches cut free (in the circles' polygons) is
-      // left out of it, so that the plate's largest piece alone is its measure then.
-      const bool sliverLeftOut =
-          shown.Pieces > 1 && std::fabs(r.Preview.Volume - shown.LargestVolume) < std::fabs(r.Preview.Volume - shown.Volume);
-      check("preview's volume", r.Preview.Volume, sliverLeftOut ? shown.LargestVolume : shown.Volume);
+      check("preview's volume", r.Preview.Volume, piecesLeftOut ? shown.LargestVolume : shown.Volume);
       // A bent sheet's preview shows a bend with an inside radius as a fan of folded facets, each
       // a closed piece of its own: its faces where the pieces meet are not the facts' (its
       // volume is the sheet's all the same).
-      if (d.Kind != TKind::Bent) check("preview's area", r.Preview.Area, sliverLeftOut ? shown.LargestArea : shown.Area);
+      if (d.Kind != TKind::Bent) check("preview's area", r.Preview.Area, piecesLeftOut ? shown.LargestArea : shown.Area);
     }
   }
 
