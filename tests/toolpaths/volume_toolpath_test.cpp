@@ -49,6 +49,15 @@ protected:
     }
   }
   static void Box(CGraphic* m, double& x0, double& y0, double& x1, double& y1) { m->GetBounds(x0, y0, x1, y1); }
+  // The point k n-ths of the way along a move: along its arc, or its straight.
+  static T2DPoint PointAlong(CGraphic* move, int k, int n) {
+    if (auto* arc = dynamic_cast<CArc*>(move)) {
+      const double t = arc->StartAngle + arc->DeltaAngle * k / n;
+      return {arc->PositionX + arc->Radius * std::cos(t), arc->PositionY + arc->Radius * std::sin(t)};
+    }
+    const T2DPoint a = Start(move), b = End(move);
+    return {a.x + (b.x - a.x) * k / n, a.y + (b.y - a.y) * k / n};
+  }
 };
 
 TEST_F(VolumeToolpath, ARoundPocketGetsCirclesOf15And7And2Point5ThenAStraightToItsCentre) {
@@ -225,14 +234,7 @@ TEST_F(VolumeToolpath, ARoundPocketRoundABossIsClearedInContinuousRingsOffTheBos
     for (CGraphic* m : moves) {
       if (m->DrawAttributes.Colour != kWork) continue;
       for (int k = 0; k <= 40; ++k) {
-        T2DPoint p;
-        if (auto* arc = dynamic_cast<CArc*>(m)) {
-          const double t = arc->StartAngle + arc->DeltaAngle * k / 40;
-          p = {arc->PositionX + arc->Radius * std::cos(t), arc->PositionY + arc->Radius * std::sin(t)};
-        } else {
-          const T2DPoint a = Start(m), b = End(m);
-          p = {a.x + (b.x - a.x) * k / 40, a.y + (b.y - a.y) * k / 40};
-        }
+        const T2DPoint p = PointAlong(m, k, 40);
         const double dx = std::max(std::fabs(p.x - cx) - 7, 0.0), dy = std::max(std::fabs(p.y - cy) - 7, 0.0);
         const double gap = square ? std::hypot(dx, dy) : std::hypot(p.x - cx, p.y - cy) - 7;
         EXPECT_GE(gap, reach) << "a cutting move at " << p;
@@ -255,13 +257,7 @@ TEST_F(VolumeToolpath, ARingsLastCircleLeavesNoCoreInTheMiddle) {
   for (CGraphic* m : Moves(path)) {
     if (m->DrawAttributes.Colour != kWork) continue;
     for (int k = 0; k <= 400; ++k) {
-      if (auto* arc = dynamic_cast<CArc*>(m)) {
-        const double t = arc->StartAngle + arc->DeltaAngle * k / 400;
-        reached.push_back({arc->PositionX + arc->Radius * std::cos(t), arc->PositionY + arc->Radius * std::sin(t)});
-      } else {
-        const T2DPoint a = Start(m), b = End(m);
-        reached.push_back({a.x + (b.x - a.x) * k / 400, a.y + (b.y - a.y) * k / 400});
-      }
+      reached.push_back(PointAlong(m, k, 400));
     }
   }
   // Every spot within the first ring's reach lies under the tool somewhere.
@@ -310,14 +306,7 @@ TEST_F(VolumeToolpath, ARingRoundABossNarrowerThanTheToolAndItsAllowancesGetsNot
       if (m->DrawAttributes.Colour != kWork) continue;
       ++cuts;
       for (int k = 0; k <= 40; ++k) {
-        T2DPoint p;
-        if (auto* arc = dynamic_cast<CArc*>(m)) {
-          const double t = arc->StartAngle + arc->DeltaAngle * k / 40;
-          p = {arc->PositionX + arc->Radius * std::cos(t), arc->PositionY + arc->Radius * std::sin(t)};
-        } else {
-          const T2DPoint a = Start(m), b = End(m);
-          p = {a.x + (b.x - a.x) * k / 40, a.y + (b.y - a.y) * k / 40};
-        }
+        const T2DPoint p = PointAlong(m, k, 40);
         const double r = std::hypot(p.x - c.X, p.y);
         EXPECT_GE(r - c.Boss, c.D / 2 + c.S - 1e-6) << "into the boss at " << p;
         EXPECT_GE(c.Pocket - r, c.D / 2 + c.S - 1e-6) << "into the wall at " << p;
@@ -355,14 +344,7 @@ TEST_F(VolumeToolpath, AnLPocketsRingsAndLinksKeepOffItsInsideCorner) {
       if (m->DrawAttributes.Colour != kWork) continue;
       ++cuts;
       for (int k = 0; k <= 40; ++k) {
-        T2DPoint p;
-        if (auto* arc = dynamic_cast<CArc*>(m)) {
-          const double t = arc->StartAngle + arc->DeltaAngle * k / 40;
-          p = {arc->PositionX + arc->Radius * std::cos(t), arc->PositionY + arc->Radius * std::sin(t)};
-        } else {
-          const T2DPoint a = Start(m), b = End(m);
-          p = {a.x + (b.x - a.x) * k / 40, a.y + (b.y - a.y) * k / 40};
-        }
+        const T2DPoint p = PointAlong(m, k, 40);
         double nearest = DBL_MAX;
         for (std::size_t i = 0; i < corners.size(); ++i) {
           const T2DPoint a = corners[i], b = corners[(i + 1) % corners.size()];
@@ -759,17 +741,14 @@ TEST_F(VolumeToolpath, APocketOfFineLinesWithTwoTinyOnesIsClearedAsTheSameSquare
     std::vector<T2DPoint> cut;  // points along the cutting moves, 0.05 or less apart
     for (CGraphic* m : Moves(path)) {
       if (m->DrawAttributes.Colour != kWork) continue;
+      int n = 0;
       if (auto* arc = dynamic_cast<CArc*>(m)) {
-        const int n = 1 + static_cast<int>(std::fabs(arc->DeltaAngle) * arc->Radius / 0.05);
-        for (int k = 0; k <= n; ++k) {
-          const double t = arc->StartAngle + arc->DeltaAngle * k / n;
-          cut.push_back(T2DPoint{arc->PositionX + arc->Radius * std::cos(t), arc->PositionY + arc->Radius * std::sin(t)});
-        }
+        n = 1 + static_cast<int>(std::fabs(arc->DeltaAngle) * arc->Radius / 0.05);
       } else {
         const T2DPoint p = Start(m), q = End(m);
-        const int n = 1 + static_cast<int>(std::hypot(q.x - p.x, q.y - p.y) / 0.05);
-        for (int k = 0; k <= n; ++k) cut.push_back(T2DPoint{p.x + (q.x - p.x) * k / n, p.y + (q.y - p.y) * k / n});
+        n = 1 + static_cast<int>(std::hypot(q.x - p.x, q.y - p.y) / 0.05);
       }
+      for (int k = 0; k <= n; ++k) cut.push_back(PointAlong(m, k, n));
     }
     int count = 0;
     for (double x = 0.25; x < kSide; x += 0.5) {
