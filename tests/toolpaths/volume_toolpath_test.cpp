@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <random>
 #include <string>
@@ -57,6 +58,17 @@ protected:
     }
     const T2DPoint a = Start(move), b = End(move);
     return {a.x + (b.x - a.x) * k / n, a.y + (b.y - a.y) * k / n};
+  }
+  // Each cutting move of the toolpath at n + 1 points along it, its ends too, given to at; the
+  // number of cutting moves.
+  static int ForPointsOfCuts(CDrawingPrim* toolpath, int n, const std::function<void(const T2DPoint&)>& at) {
+    int cuts = 0;
+    for (CGraphic* m : Moves(toolpath)) {
+      if (m->DrawAttributes.Colour != kWork) continue;
+      ++cuts;
+      for (int k = 0; k <= n; ++k) at(PointAlong(m, k, n));
+    }
+    return cuts;
   }
 };
 
@@ -231,15 +243,11 @@ TEST_F(VolumeToolpath, ARoundPocketRoundABossIsClearedInContinuousRingsOffTheBos
     EXPECT_LT(Start(moves.front()).y, cy);
     // The boss's outline within reach: its corners or its circle.
     const double reach = d / 2 + s - 1e-6;
-    for (CGraphic* m : moves) {
-      if (m->DrawAttributes.Colour != kWork) continue;
-      for (int k = 0; k <= 40; ++k) {
-        const T2DPoint p = PointAlong(m, k, 40);
-        const double dx = std::max(std::fabs(p.x - cx) - 7, 0.0), dy = std::max(std::fabs(p.y - cy) - 7, 0.0);
-        const double gap = square ? std::hypot(dx, dy) : std::hypot(p.x - cx, p.y - cy) - 7;
-        EXPECT_GE(gap, reach) << "a cutting move at " << p;
-      }
-    }
+    ForPointsOfCuts(path, 40, [&](const T2DPoint& p) {
+      const double dx = std::max(std::fabs(p.x - cx) - 7, 0.0), dy = std::max(std::fabs(p.y - cy) - 7, 0.0);
+      const double gap = square ? std::hypot(dx, dy) : std::hypot(p.x - cx, p.y - cy) - 7;
+      EXPECT_GE(gap, reach) << "a cutting move at " << p;
+    });
   }
 }
 
@@ -254,12 +262,7 @@ TEST_F(VolumeToolpath, ARingsLastCircleLeavesNoCoreInTheMiddle) {
   CDrawingPrim* path = Volume(pocket, outer, 0.13, d, 10);
   ASSERT_NE(path, nullptr);
   std::vector<T2DPoint> reached;
-  for (CGraphic* m : Moves(path)) {
-    if (m->DrawAttributes.Colour != kWork) continue;
-    for (int k = 0; k <= 400; ++k) {
-      reached.push_back(PointAlong(m, k, 400));
-    }
-  }
+  ForPointsOfCuts(path, 400, [&](const T2DPoint& p) { reached.push_back(p); });
   // Every spot within the first ring's reach lies under the tool somewhere.
   for (double x = 50 - 21; x <= 50 + 21; x += 0.5)
     for (double y = 50 - 21; y <= 50 + 21; y += 0.5) {
@@ -301,17 +304,11 @@ TEST_F(VolumeToolpath, ARingRoundABossNarrowerThanTheToolAndItsAllowancesGetsNot
       continue;
     }
     ASSERT_NE(path, nullptr);
-    int cuts = 0;
-    for (CGraphic* m : Moves(path)) {
-      if (m->DrawAttributes.Colour != kWork) continue;
-      ++cuts;
-      for (int k = 0; k <= 40; ++k) {
-        const T2DPoint p = PointAlong(m, k, 40);
-        const double r = std::hypot(p.x - c.X, p.y);
-        EXPECT_GE(r - c.Boss, c.D / 2 + c.S - 1e-6) << "into the boss at " << p;
-        EXPECT_GE(c.Pocket - r, c.D / 2 + c.S - 1e-6) << "into the wall at " << p;
-      }
-    }
+    const int cuts = ForPointsOfCuts(path, 40, [&](const T2DPoint& p) {
+      const double r = std::hypot(p.x - c.X, p.y);
+      EXPECT_GE(r - c.Boss, c.D / 2 + c.S - 1e-6) << "into the boss at " << p;
+      EXPECT_GE(c.Pocket - r, c.D / 2 + c.S - 1e-6) << "into the wall at " << p;
+    });
     EXPECT_GT(cuts, 0);
     EXPECT_EQ(StateApartFrom(path), before);
     EXPECT_FALSE(view.UndoSuspended);
@@ -339,22 +336,16 @@ TEST_F(VolumeToolpath, AnLPocketsRingsAndLinksKeepOffItsInsideCorner) {
     x += c.W + 10;
     CDrawingPrim* path = Volume(pocket, outer, c.S, c.D, 8);
     ASSERT_NE(path, nullptr);
-    int cuts = 0;
-    for (CGraphic* m : Moves(path)) {
-      if (m->DrawAttributes.Colour != kWork) continue;
-      ++cuts;
-      for (int k = 0; k <= 40; ++k) {
-        const T2DPoint p = PointAlong(m, k, 40);
-        double nearest = DBL_MAX;
-        for (std::size_t i = 0; i < corners.size(); ++i) {
-          const T2DPoint a = corners[i], b = corners[(i + 1) % corners.size()];
-          const double ex = b.x - a.x, ey = b.y - a.y;
-          const double t = std::clamp(((p.x - a.x) * ex + (p.y - a.y) * ey) / (ex * ex + ey * ey), 0.0, 1.0);
-          nearest = std::min(nearest, std::hypot(p.x - a.x - t * ex, p.y - a.y - t * ey));
-        }
-        EXPECT_GE(nearest, c.D / 2 + c.S - 1e-6) << "a cutting move at " << p;
+    const int cuts = ForPointsOfCuts(path, 40, [&](const T2DPoint& p) {
+      double nearest = DBL_MAX;
+      for (std::size_t i = 0; i < corners.size(); ++i) {
+        const T2DPoint a = corners[i], b = corners[(i + 1) % corners.size()];
+        const double ex = b.x - a.x, ey = b.y - a.y;
+        const double t = std::clamp(((p.x - a.x) * ex + (p.y - a.y) * ey) / (ex * ex + ey * ey), 0.0, 1.0);
+        nearest = std::min(nearest, std::hypot(p.x - a.x - t * ex, p.y - a.y - t * ey));
       }
-    }
+      EXPECT_GE(nearest, c.D / 2 + c.S - 1e-6) << "a cutting move at " << p;
+    });
     EXPECT_GT(cuts, 0);
   }
 }
