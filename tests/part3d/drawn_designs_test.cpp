@@ -29,10 +29,13 @@
 #include "part3d/machined_part.h"
 #include "part3d/part_solid_builder.h"
 #include "support/bent_design.h"
+#include "support/cgal_check.h"
 #include "support/machined_design.h"
 
 namespace {
 
+using part3d_check::Scratch;
+using part3d_check::TCgalAnswer;
 using machined_design::Design;
 using machined_design::Top;
 using machined_design::Bottom;
@@ -53,38 +56,18 @@ double DiscArea(double r) {
   return 0.5 * n * r * r * std::sin(2 * kPi / n);
 }
 
-std::string Scratch(const std::string& name) {
-  const char* dir = std::getenv("TEST_TMPDIR");
-  return std::string(dir != nullptr ? dir : "/tmp/") + name;
-}
-
-struct TCgal {
-  int Closed = -1, Outward = -1, Crossing = -1;
-  double Volume = 0.0, Area = 0.0;
-};
-
 // The solid's mesh as an exporter welds it, measured by CGAL.
-TCgal AskCgal(C3DPrimitive& solid, const std::string& name) {
+TCgalAnswer AskCgal(C3DPrimitive& solid, const std::string& name) {
   const solid_mesh_export::TMesh mesh = solid_mesh_export::ToMesh(solid);
   const std::string off = Scratch("drawn-" + name + ".off");
   solid_mesh_export::WriteOff(mesh, off);
-  std::istringstream answer(CommandOutput(std::string(TESS_BINARY_DIR) + "/cgal_solid_check '" + off + "' 2>&1"));
-  TCgal a;
-  std::string word;
-  while (answer >> word) {
-    if (word == "closed") answer >> a.Closed;
-    else if (word == "outward") answer >> a.Outward;
-    else if (word == "selfintersecting") answer >> a.Crossing;
-    else if (word == "volume") answer >> a.Volume;
-    else if (word == "area") answer >> a.Area;
-  }
-  return a;
+  return part3d_check::AskCgal(off);
 }
 
 // Sound for CGAL, with the drawn volume (relative tolerance) and, when given, the drawn area.
 void ExpectSound(C3DPrimitive& solid, const std::string& name, double volume, double tolerance, double area = 0.0) {
   SCOPED_TRACE(name);
-  const TCgal cgal = AskCgal(solid, name);
+  const TCgalAnswer cgal = AskCgal(solid, name);
   EXPECT_EQ(cgal.Closed, 1);
   EXPECT_EQ(cgal.Outward, 1);
   EXPECT_EQ(cgal.Crossing, 0);
@@ -148,6 +131,16 @@ double CrossingVolume(const TCrossing& c) {
   return 100 * 60 * t - along * (t - a) - across * (t - b) + both * (t - std::max(a, b));
 }
 
+// A seeded crossing's two grooves (their heights are the caller's): the one along x anywhere
+// across the block's middle, the one across it anywhere along it.
+TCrossing PickCrossing(const std::function<double(double, double)>& pick) {
+  TCrossing c{};
+  c.X0 = pick(5, 15), c.X1 = pick(85, 95), c.Y0 = pick(20, 26), c.Y1 = c.Y0 + pick(6, 14);
+  const double u = pick(25, 70);
+  c.U0 = u, c.U1 = u + pick(6, 15), c.V0 = pick(4, 12), c.V1 = pick(45, 56);
+  return c;
+}
+
 void DrawCrossing(Design& d, const TCrossing& c) {
   d.Rect(Top, 0, 0, 100, 60, 20);
   d.Rect(Top, c.X0, c.Y0, c.X1, c.Y1, c.Along);
@@ -163,10 +156,7 @@ TEST_F(DrawnDesigns, CrossingPocketsOfDifferentDepthAreBothCut) {
   std::mt19937 random(171);
   auto pick = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
   for (int k = 0; k < 8; ++k) {
-    TCrossing c{};
-    c.X0 = pick(5, 15), c.X1 = pick(85, 95), c.Y0 = pick(20, 26), c.Y1 = c.Y0 + pick(6, 14);
-    const double u = pick(25, 70);
-    c.U0 = u, c.U1 = u + pick(6, 15), c.V0 = pick(4, 12), c.V1 = pick(45, 56);
+    TCrossing c = PickCrossing(pick);
     const double deep = pick(4, 9), shallow = pick(11, 17);
     c.Along = k % 2 == 0 ? deep : shallow;
     c.Across = k % 2 == 0 ? shallow : deep;
@@ -180,10 +170,7 @@ TEST_F(DrawnDesigns, CrossingPocketsOfOneDepthShareOneFloor) {
   std::mt19937 random(1710);
   auto pick = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
   for (int k = 0; k < 10; ++k) {
-    TCrossing c{};
-    c.X0 = pick(5, 15), c.X1 = pick(85, 95), c.Y0 = pick(20, 26), c.Y1 = c.Y0 + pick(6, 14);
-    const double u = pick(25, 70);
-    c.U0 = u, c.U1 = u + pick(6, 15), c.V0 = pick(4, 12), c.V1 = pick(45, 56);
+    TCrossing c = PickCrossing(pick);
     c.Along = c.Across = pick(5, 16);
     std::ostringstream name;
     name << "variation " << k << " at height " << c.Along;

@@ -218,38 +218,31 @@ TEST(FlatPart, InnerOutlines) {
 // without it); crossing pockets of different depths are still nudged and, when that does not
 // part them, dropped and counted.
 TEST(FlatPart, PocketsOfOneDepthTouchingOrCrossingAreCutAsOne) {
-  {
+  // Beside a 20 x 20 pocket from x = 10 to 30, 1 high, a second one as high from x0 to x1.
+  struct TCase {
+    const char* What;
+    double X0, X1, Height;
+    int Dropped;
+    double Volume;
+  };
+  const TCase cases[] = {
+      {"touching", 30, 50, 1, 0, 15000.0 - 2 * 800.0},  // shares the edge x = 30
+      {"crossing", 25, 45, 1, 0, 15000.0 - 2 * 700.0},  // overlaps by 5
+      // Overlapping by 5, to another floor: the one reaching further right comes first and
+      // stays: 1 deep.
+      {"crossing to another floor", 25, 45, 2, 1, 15000.0 - 400.0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
     Design d;
     d.Rect(Top, 0, 0, 100, 50, 3);
     d.Rect(Top, 10, 10, 30, 30, 1);
-    d.Rect(Top, 30, 10, 50, 30, 1);  // shares the edge x = 30
+    d.Rect(Top, c.X0, 10, c.X1, 30, c.Height);
     Flat f = BuildFlat(d);
     ASSERT_TRUE(f.Built);
-    EXPECT_EQ(f.Solid->DroppedOutlines, 0);
-    EXPECT_NEAR(f.Volume(), 15000.0 - 2 * 800.0, 1e-3);
-    ExpectClosedWithVolume(*f.Solid, "touching", f.Volume());
-  }
-  {
-    Design d;
-    d.Rect(Top, 0, 0, 100, 50, 3);
-    d.Rect(Top, 10, 10, 30, 30, 1);
-    d.Rect(Top, 25, 10, 45, 30, 1);  // overlaps by 5
-    Flat f = BuildFlat(d);
-    ASSERT_TRUE(f.Built);
-    EXPECT_EQ(f.Solid->DroppedOutlines, 0);
-    EXPECT_NEAR(f.Volume(), 15000.0 - 2 * 700.0, 1e-3);
-    ExpectClosedWithVolume(*f.Solid, "crossing", f.Volume());
-  }
-  {
-    Design d;
-    d.Rect(Top, 0, 0, 100, 50, 3);
-    d.Rect(Top, 10, 10, 30, 30, 1);
-    d.Rect(Top, 25, 10, 45, 30, 2);  // overlaps by 5, to another floor
-    Flat f = BuildFlat(d);
-    ASSERT_TRUE(f.Built);
-    EXPECT_EQ(f.Solid->DroppedOutlines, 1);
-    // The one reaching further right comes first and stays: 1 deep.
-    EXPECT_NEAR(f.Volume(), 15000.0 - 400.0, 1e-3);
+    EXPECT_EQ(f.Solid->DroppedOutlines, c.Dropped);
+    EXPECT_NEAR(f.Volume(), c.Volume, 1e-3);
+    if (c.Dropped == 0) ExpectClosedWithVolume(*f.Solid, c.What, f.Volume());
   }
 }
 

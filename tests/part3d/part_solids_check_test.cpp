@@ -25,12 +25,16 @@
 #include "part3d/machined_part.h"
 #include "part3d/part_solid_builder.h"
 #include "support/bent_design.h"
+#include "support/cgal_check.h"
 #include "support/machined_design.h"
 
 namespace {
 
 constexpr double kPi = std::numbers::pi;
 
+using part3d_check::AskCgal;
+using part3d_check::Scratch;
+using part3d_check::TCgalAnswer;
 using machined_design::Design;
 using machined_design::Top;
 using machined_design::Bottom;
@@ -188,31 +192,6 @@ std::vector<TSheetCase> SheetCases() {
 }
 
 // ------------------------------------------------------------------------------ the checks
-
-std::string Scratch(const std::string& name) {
-  const char* dir = std::getenv("TEST_TMPDIR");
-  return std::string(dir != nullptr ? dir : "/tmp/") + name;
-}
-
-struct TCgalAnswer {
-  int Closed = -1, Outward = -1, Crossing = -1;
-  double Volume = 0.0, Area = 0.0;
-};
-
-TCgalAnswer AskCgal(const std::string& off) {
-  const std::string checker = std::string(TESS_BINARY_DIR) + "/cgal_solid_check";
-  std::istringstream answer(CommandOutput(checker + " '" + off + "' 2>&1"));
-  TCgalAnswer a;
-  std::string word;
-  while (answer >> word) {
-    if (word == "closed") answer >> a.Closed;
-    else if (word == "outward") answer >> a.Outward;
-    else if (word == "selfintersecting") answer >> a.Crossing;
-    else if (word == "volume") answer >> a.Volume;
-    else if (word == "area") answer >> a.Area;
-  }
-  return a;
-}
 
 // One solid: closed, outward, whole for CGAL and admesh; the volume and area the program takes
 // from it as CGAL measures the mesh. Adds them to the sums.

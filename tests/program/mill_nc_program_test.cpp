@@ -11,14 +11,12 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QPushButton>
 #include <QTest>
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <regex>
 #include <set>
@@ -40,6 +38,7 @@
 #include "millops/mill_operation_params.h"
 #include "millops/operation_assigner.h"
 #include "millops/part_outline.h"
+#include "program/support/nc_code_view_save.h"
 #include "program/support/ordered_part.h"
 #include "program/support/plate_job.h"
 #include "program/support/run_program.h"
@@ -205,34 +204,11 @@ TEST(MillNCProgramInTheProgram, TheSavedProgramLoadsOnlyCuttingToolsWithTheirLen
 
     // NC... : Top on the mill's machine, generated and saved to a file.
     const std::string folder = ScratchFolder("nc-program", "saved");
-    const std::string saved = folder + "/top.nc";
-    std::filesystem::remove(saved);
-    ModalSteps steps([&](QWidget* shown) {
-      if (auto* dialog = qobject_cast<QFileDialog*>(shown)) {
-        dialog->setDirectory(QString::fromStdString(folder));
-        dialog->selectFile("top.nc");
-        static_cast<QDialog*>(dialog)->accept();
-        return;
-      }
-      auto* view = qobject_cast<TMillNCCodeViewForm*>(shown);
-      if (view == nullptr) {
-        CloseModal(shown);
-        return;
-      }
-      view->ViewCombo->setCurrentText("Top");
-      view->GenerateBtn->click();
-      view->SaveToFileBtn->click();
-      view->OKBtn->click();
-    });
-    ShowMillNCCodeView(MainForm, *mill, MainForm->DesignFileName());
-    std::ifstream file(saved);
-    ASSERT_TRUE(file.good()) << saved;
-    std::vector<std::string> program;
+    const TSavedNCProgram saved = SaveTopProgram(*mill, folder, "top.nc");
+    ASSERT_TRUE(saved.Written) << folder << "/top.nc";
+    const std::vector<std::string>& program = saved.Lines;
     std::string text;
-    for (std::string line; std::getline(file, line);) {
-      program.push_back(line);
-      text += line + "\n";
-    }
+    for (const std::string& line : program) text += line + "\n";
     ASSERT_GT(program.size(), 50u);
 
     // Every tool change loads a tool of the table, whose length the very next block applies: no

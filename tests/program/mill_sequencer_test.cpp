@@ -9,7 +9,6 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -18,7 +17,6 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -34,6 +32,7 @@
 #include "jobs/vellworks.h"
 #include "mill/mill.h"
 #include "mill/ui/mill_nc_code_view.h"
+#include "program/support/nc_code_view_save.h"
 #include "program/support/plate_job.h"
 #include "program/support/pricing_info.h"
 #include "program/support/run_program.h"
@@ -105,46 +104,31 @@ TEST(MillSequencerInTheProgram, PriceTimesTheSampleFabInfoHoldsItAndTheNCViewSav
     for (int i = 0; i < mill->GetMachineIdCount(); ++i)
       if (mill->GetMachineIdAt(i) != current) other = mill->GetMachineIdAt(i);
     const std::string folder = std::string(std::getenv("TEST_TMPDIR") != nullptr ? std::getenv("TEST_TMPDIR") : "/tmp");
-    const std::string saved = folder + "/sequencer_view_saved.nc";
-    std::filesystem::remove(saved);
-    std::string bottomText = "unset", topText, proposed, answered;
+    std::string bottomText = "unset", topText;
     std::map<std::int32_t, std::string> topTexts;
-    ModalSteps steps([&](QWidget* shown) {
-      if (auto* dialog = qobject_cast<QFileDialog*>(shown)) {
-        proposed = dialog->selectedFiles().isEmpty() ? "" : dialog->selectedFiles().front().toStdString();
-        dialog->setDirectory(QString::fromStdString(folder));
-        dialog->selectFile("sequencer_view_saved.nc");
-        answered = dialog->selectedFiles().join(";").toStdString();
-        static_cast<QDialog*>(dialog)->accept();
-        return;
-      }
-      auto* view = qobject_cast<TMillNCCodeViewForm*>(shown);
-      if (view == nullptr) {
-        CloseModal(shown);
-        return;
-      }
-      view->ViewCombo->setCurrentText("Bottom");
-      view->GenerateBtn->click();
-      bottomText = view->NCCodeMemo->toPlainText().toStdString();
-      // The other machine's Top program, then every machine's in turn (a machine whose passes no
-      // price timed has them built in the part's drawing the mill sequenced), then the other's
-      // again to save.
-      view->ViewCombo->setCurrentText("Top");
-      std::vector<std::int32_t> order{other};
-      for (int i = 0; i < mill->GetMachineIdCount(); ++i)
-        if (mill->GetMachineIdAt(i) != other) order.push_back(mill->GetMachineIdAt(i));
-      for (std::int32_t id : order) {
-        view->MachineIDCombo->setCurrentText(QString::number(id));
-        view->GenerateBtn->click();
-        topTexts[id] = view->NCCodeMemo->toPlainText().toStdString();
-      }
-      view->MachineIDCombo->setCurrentText(QString::number(other));
-      view->GenerateBtn->click();
-      topText = view->NCCodeMemo->toPlainText().toStdString();
-      view->SaveToFileBtn->click();
-      view->OKBtn->click();
-    });
-    ShowMillNCCodeView(MainForm, *mill, MainForm->DesignFileName());
+    const TSavedNCProgram saved =
+        SaveFromNCCodeView(*mill, folder, "sequencer_view_saved.nc", [&](TMillNCCodeViewForm& view) {
+          view.ViewCombo->setCurrentText("Bottom");
+          view.GenerateBtn->click();
+          bottomText = view.NCCodeMemo->toPlainText().toStdString();
+          // The other machine's Top program, then every machine's in turn (a machine whose passes
+          // no price timed has them built in the part's drawing the mill sequenced), then the
+          // other's again to save.
+          view.ViewCombo->setCurrentText("Top");
+          std::vector<std::int32_t> order{other};
+          for (int i = 0; i < mill->GetMachineIdCount(); ++i)
+            if (mill->GetMachineIdAt(i) != other) order.push_back(mill->GetMachineIdAt(i));
+          for (std::int32_t id : order) {
+            view.MachineIDCombo->setCurrentText(QString::number(id));
+            view.GenerateBtn->click();
+            topTexts[id] = view.NCCodeMemo->toPlainText().toStdString();
+          }
+          view.MachineIDCombo->setCurrentText(QString::number(other));
+          view.GenerateBtn->click();
+          topText = view.NCCodeMemo->toPlainText().toStdString();
+          view.SaveToFileBtn->click();
+          view.OKBtn->click();
+        });
     EXPECT_TRUE(bottomText.empty()) << "the sample is milled from the Top only";
     ASSERT_FALSE(topText.empty());
     for (const auto& [id, text] : topTexts) {
@@ -153,16 +137,13 @@ TEST(MillSequencerInTheProgram, PriceTimesTheSampleFabInfoHoldsItAndTheNCViewSav
     }
     EXPECT_EQ(mill->GetMachineId(), current) << "the view leaves the mill's machine as it was";
     const std::filesystem::path design(MainForm->DesignFileName());
-    EXPECT_EQ(std::filesystem::path(proposed).filename().string(),
+    EXPECT_EQ(std::filesystem::path(saved.Proposed).filename().string(),
               design.stem().string() + "_FAB" + std::to_string(other) + "_Top.nc");
-    std::ifstream file(saved);
-    ASSERT_TRUE(file.good()) << saved << " " << answered << " " << ::testing::PrintToString(steps.Titles);
-    std::vector<std::string> program;
+    ASSERT_TRUE(saved.Written) << folder << "/sequencer_view_saved.nc " << saved.Answered << " "
+                               << ::testing::PrintToString(saved.Titles);
+    const std::vector<std::string>& program = saved.Lines;
     std::string text;
-    for (std::string line; std::getline(file, line);) {
-      program.push_back(line);
-      text += (text.empty() ? "" : "\n") + line;
-    }
+    for (const std::string& line : program) text += (text.empty() ? "" : "\n") + line;
     EXPECT_EQ(text, topText) << "the file is the text shown";
     // (The first line holds the time of writing.)
     const auto body = [](const std::string& program) { return program.substr(program.find('\n') + 1); };

@@ -6,14 +6,10 @@
 // metal, no cut into the part or below it, nothing left standing, no empty pass.
 #include <gtest/gtest.h>
 
-#include <QComboBox>
-#include <QFileDialog>
-#include <QPushButton>
 
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -28,6 +24,7 @@
 #include "mill/ui/mill_nc_code_view.h"
 #include "millops/mill_operation_params.h"
 #include "millops/operation_assigner.h"
+#include "program/support/nc_code_view_save.h"
 #include "program/support/ordered_part.h"
 #include "program/support/plate_job.h"
 #include "program/support/run_program.h"
@@ -59,35 +56,6 @@ std::vector<std::string> DrawPart(CMachineDrawingContainer& top, std::uint32_t s
   std::vector<std::string> description = generator.Draw();
   height = generator.Height;
   return description;
-}
-
-// NC... : the Top program generated on the mill's machine and saved to the file; its lines as
-// saved.
-std::vector<std::string> SaveTopProgram(CMill& mill, const std::string& folder, const std::string& name) {
-  const std::string saved = folder + "/" + name;
-  std::filesystem::remove(saved);
-  ModalSteps steps([&](QWidget* shown) {
-    if (auto* dialog = qobject_cast<QFileDialog*>(shown)) {
-      dialog->setDirectory(QString::fromStdString(folder));
-      dialog->selectFile(QString::fromStdString(name));
-      static_cast<QDialog*>(dialog)->accept();
-      return;
-    }
-    auto* view = qobject_cast<TMillNCCodeViewForm*>(shown);
-    if (view == nullptr) {
-      CloseModal(shown);
-      return;
-    }
-    view->ViewCombo->setCurrentText("Top");
-    view->GenerateBtn->click();
-    view->SaveToFileBtn->click();
-    view->OKBtn->click();
-  });
-  ShowMillNCCodeView(MainForm, mill, MainForm->DesignFileName());
-  std::vector<std::string> program;
-  std::ifstream file(saved);
-  for (std::string line; std::getline(file, line);) program.push_back(line);
-  return program;
 }
 
 }  // namespace whole_parts_in_the_program
@@ -136,7 +104,8 @@ TEST(MillWholePartsInTheProgram, SeededPartsPlannedByTheMillAreSavedAsProgramsTh
 
       auto* sequencer = dynamic_cast<CMillOperationSequencer*>(mill->GetSequence());
       ASSERT_NE(sequencer, nullptr) << "start-up installs the sequencer";
-      const std::vector<std::string> program = SaveTopProgram(*mill, folder, "part_" + std::to_string(seed) + ".nc");
+      const std::vector<std::string> program =
+          SaveTopProgram(*mill, folder, "part_" + std::to_string(seed) + ".nc").Lines;
       ASSERT_GT(program.size(), 10u);
       COperationSequence* sequence = sequencer->GetFaceSequence(0);
       ASSERT_NE(sequence, nullptr);

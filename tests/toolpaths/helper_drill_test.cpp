@@ -6,35 +6,19 @@
 #include <cmath>
 #include <vector>
 
-#include "millops/support/assigner_fixture.h"
+#include "toolpaths/support/roughed_pocket.h"
 #include "toolpaths/zone_builders.h"
 #include "toolpaths/zone_measure.h"
 
 namespace {
 
-using assigner_test::AssignerTest;
 using assigner_test::Tool;
-
-class HelperDrills : public AssignerTest {
-protected:
-  HelperDrills() { previousBuilders_ = SetZoneToolpathBuilders(ToolpathZoneBuilders()); }
-  ~HelperDrills() override { SetZoneToolpathBuilders(std::move(previousBuilders_)); }
-  TZoneToolpathBuilders previousBuilders_;
-};
+using HelperDrills = assigner_test::RoughedPocketTest;
 
 TEST_F(HelperDrills, APocketLayerIsEnteredThroughAPilotAtItsFirstCuttingPoint) {
-  auto roughing = Tool(1, 6);
-  roughing.SubType = "R";
-  Load({roughing, Tool(2, 6, "1", "5")});
-  Block(0, 0, 100, 100, 20);
-  CGroup* pocket = Block(20, 20, 60, 60, 10);
-  Assigner->FPartOuterRegion = Assigner->FindViewOuterRegion();
-  Assigner->FMaxLineHeight = Top()->GetMaxLineHeight(kMill, true);
-  ASSERT_TRUE(Assigner->BuildVolumeRemovalZones());
-  CMillOperationParams* ops = Ops(pocket);
-  ASSERT_EQ(ops->GetZoneCount(), 1);
+  CMillOperationParams* ops = nullptr;
+  ASSERT_NO_FATAL_FAILURE(PlanRoughedPocket({Tool(2, 6, "1", "5")}, ops));
   CBaseTreatmentZone* layer = ops->GetZoneAt(0);
-  ASSERT_TRUE(layer->HasTool());
   double x = 0, y = 0;
   ASSERT_TRUE(Assigner->GetFirstWorkPoint(layer, x, y));
 

@@ -29,19 +29,12 @@ CGroup* RoundedPolygon(TDraw& d, const std::vector<T2DPoint>& p, double r, doubl
   std::vector<T2DPoint> in(n), out(n);
   std::vector<CGraphic*> arcs(n, nullptr);
   for (std::size_t k = 0; k < n; ++k) {
-    const T2DPoint& a = p[(k + n - 1) % n];
-    const T2DPoint& v = p[k];
-    const T2DPoint& b = p[(k + 1) % n];
-    const double ux = a.x - v.x, uy = a.y - v.y, lu = std::hypot(ux, uy);
-    const double wx = b.x - v.x, wy = b.y - v.y, lw = std::hypot(wx, wy);
-    const double half = std::acos(std::clamp((ux * wx + uy * wy) / (lu * lw), -1.0, 1.0)) / 2;
-    const double t = r / std::tan(half);
-    in[k] = {v.x + ux / lu * t, v.y + uy / lu * t};
-    out[k] = {v.x + wx / lw * t, v.y + wy / lw * t};
-    const double bx = ux / lu + wx / lw, by = uy / lu + wy / lw, lb = std::hypot(bx, by);
-    const T2DPoint c{v.x + bx / lb * r / std::sin(half), v.y + by / lb * r / std::sin(half)};
-    const double s = std::atan2(in[k].y - c.y, in[k].x - c.x);
-    double e = std::atan2(out[k].y - c.y, out[k].x - c.x) - s;
+    const TCornerArc corner = RoundCorner(p[(k + n - 1) % n], p[k], p[(k + 1) % n], r);
+    in[k] = corner.In;
+    out[k] = corner.Out;
+    const T2DPoint c = corner.Centre;
+    const double s = corner.Start;
+    double e = corner.Sweep;
     while (e <= -kPi) e += 2 * kPi;
     while (e > kPi) e -= 2 * kPi;
     // The short way round, drawn anticlockwise.

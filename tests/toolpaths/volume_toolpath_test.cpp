@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <random>
 #include <string>
@@ -49,6 +50,26 @@ protected:
     }
   }
   static void Box(CGraphic* m, double& x0, double& y0, double& x1, double& y1) { m->GetBounds(x0, y0, x1, y1); }
+  // The point k n-ths of the way along a move: along its arc, or its straight.
+  static T2DPoint PointAlong(CGraphic* move, int k, int n) {
+    if (auto* arc = dynamic_cast<CArc*>(move)) {
+      const double t = arc->StartAngle + arc->DeltaAngle * k / n;
+      return {arc->PositionX + arc->Radius * std::cos(t), arc->PositionY + arc->Radius * std::sin(t)};
+    }
+    const T2DPoint a = Start(move), b = End(move);
+    return {a.x + (b.x - a.x) * k / n, a.y + (b.y - a.y) * k / n};
+  }
+  // Each cutting move of the toolpath at n + 1 points along it, its ends too, given to at; the
+  // number of cutting moves.
+  static int ForPointsOfCuts(CDrawingPrim* toolpath, int n, const std::function<void(const T2DPoint&)>& at) {
+    int cuts = 0;
+    for (CGraphic* m : Moves(toolpath)) {
+      if (m->DrawAttributes.Colour != kWork) continue;
+      ++cuts;
+      for (int k = 0; k <= n; ++k) at(PointAlong(m, k, n));
+    }
+    return cuts;
+  }
 };
 
 TEST_F(VolumeToolpath, ARoundPocketGetsCirclesOf15And7And2Point5ThenAStraightToItsCentre) {
@@ -222,22 +243,11 @@ TEST_F(VolumeToolpath, ARoundPocketRoundABossIsClearedInContinuousRingsOffTheBos
     EXPECT_LT(Start(moves.front()).y, cy);
     // The boss's outline within reach: its corners or its circle.
     const double reach = d / 2 + s - 1e-6;
-    for (CGraphic* m : moves) {
-      if (m->DrawAttributes.Colour != kWork) continue;
-      for (int k = 0; k <= 40; ++k) {
-        T2DPoint p;
-        if (auto* arc = dynamic_cast<CArc*>(m)) {
-          const double t = arc->StartAngle + arc->DeltaAngle * k / 40;
-          p = {arc->PositionX + arc->Radius * std::cos(t), arc->PositionY + arc->Radius * std::sin(t)};
-        } else {
-          const T2DPoint a = Start(m), b = End(m);
-          p = {a.x + (b.x - a.x) * k / 40, a.y + (b.y - a.y) * k / 40};
-        }
-        const double dx = std::max(std::fabs(p.x - cx) - 7, 0.0), dy = std::max(std::fabs(p.y - cy) - 7, 0.0);
-        const double gap = square ? std::hypot(dx, dy) : std::hypot(p.x - cx, p.y - cy) - 7;
-        EXPECT_GE(gap, reach) << "a cutting move at " << p;
-      }
-    }
+    ForPointsOfCuts(path, 40, [&](const T2DPoint& p) {
+      const double dx = std::max(std::fabs(p.x - cx) - 7, 0.0), dy = std::max(std::fabs(p.y - cy) - 7, 0.0);
+      const double gap = square ? std::hypot(dx, dy) : std::hypot(p.x - cx, p.y - cy) - 7;
+      EXPECT_GE(gap, reach) << "a cutting move at " << p;
+    });
   }
 }
 
@@ -252,18 +262,7 @@ TEST_F(VolumeToolpath, ARingsLastCircleLeavesNoCoreInTheMiddle) {
   CDrawingPrim* path = Volume(pocket, outer, 0.13, d, 10);
   ASSERT_NE(path, nullptr);
   std::vector<T2DPoint> reached;
-  for (CGraphic* m : Moves(path)) {
-    if (m->DrawAttributes.Colour != kWork) continue;
-    for (int k = 0; k <= 400; ++k) {
-      if (auto* arc = dynamic_cast<CArc*>(m)) {
-        const double t = arc->StartAngle + arc->DeltaAngle * k / 400;
-        reached.push_back({arc->PositionX + arc->Radius * std::cos(t), arc->PositionY + arc->Radius * std::sin(t)});
-      } else {
-        const T2DPoint a = Start(m), b = End(m);
-        reached.push_back({a.x + (b.x - a.x) * k / 400, a.y + (b.y - a.y) * k / 400});
-      }
-    }
-  }
+  ForPointsOfCuts(path, 400, [&](const T2DPoint& p) { reached.push_back(p); });
   // Every spot within the first ring's reach lies under the tool somewhere.
   for (double x = 50 - 21; x <= 50 + 21; x += 0.5)
     for (double y = 50 - 21; y <= 50 + 21; y += 0.5) {
@@ -305,24 +304,11 @@ TEST_F(VolumeToolpath, ARingRoundABossNarrowerThanTheToolAndItsAllowancesGetsNot
       continue;
     }
     ASSERT_NE(path, nullptr);
-    int cuts = 0;
-    for (CGraphic* m : Moves(path)) {
-      if (m->DrawAttributes.Colour != kWork) continue;
-      ++cuts;
-      for (int k = 0; k <= 40; ++k) {
-        T2DPoint p;
-        if (auto* arc = dynamic_cast<CArc*>(m)) {
-          const double t = arc->StartAngle + arc->DeltaAngle * k / 40;
-          p = {arc->PositionX + arc->Radius * std::cos(t), arc->PositionY + arc->Radius * std::sin(t)};
-        } else {
-          const T2DPoint a = Start(m), b = End(m);
-          p = {a.x + (b.x - a.x) * k / 40, a.y + (b.y - a.y) * k / 40};
-        }
-        const double r = std::hypot(p.x - c.X, p.y);
-        EXPECT_GE(r - c.Boss, c.D / 2 + c.S - 1e-6) << "into the boss at " << p;
-        EXPECT_GE(c.Pocket - r, c.D / 2 + c.S - 1e-6) << "into the wall at " << p;
-      }
-    }
+    const int cuts = ForPointsOfCuts(path, 40, [&](const T2DPoint& p) {
+      const double r = std::hypot(p.x - c.X, p.y);
+      EXPECT_GE(r - c.Boss, c.D / 2 + c.S - 1e-6) << "into the boss at " << p;
+      EXPECT_GE(c.Pocket - r, c.D / 2 + c.S - 1e-6) << "into the wall at " << p;
+    });
     EXPECT_GT(cuts, 0);
     EXPECT_EQ(StateApartFrom(path), before);
     EXPECT_FALSE(view.UndoSuspended);
@@ -350,29 +336,16 @@ TEST_F(VolumeToolpath, AnLPocketsRingsAndLinksKeepOffItsInsideCorner) {
     x += c.W + 10;
     CDrawingPrim* path = Volume(pocket, outer, c.S, c.D, 8);
     ASSERT_NE(path, nullptr);
-    int cuts = 0;
-    for (CGraphic* m : Moves(path)) {
-      if (m->DrawAttributes.Colour != kWork) continue;
-      ++cuts;
-      for (int k = 0; k <= 40; ++k) {
-        T2DPoint p;
-        if (auto* arc = dynamic_cast<CArc*>(m)) {
-          const double t = arc->StartAngle + arc->DeltaAngle * k / 40;
-          p = {arc->PositionX + arc->Radius * std::cos(t), arc->PositionY + arc->Radius * std::sin(t)};
-        } else {
-          const T2DPoint a = Start(m), b = End(m);
-          p = {a.x + (b.x - a.x) * k / 40, a.y + (b.y - a.y) * k / 40};
-        }
-        double nearest = DBL_MAX;
-        for (std::size_t i = 0; i < corners.size(); ++i) {
-          const T2DPoint a = corners[i], b = corners[(i + 1) % corners.size()];
-          const double ex = b.x - a.x, ey = b.y - a.y;
-          const double t = std::clamp(((p.x - a.x) * ex + (p.y - a.y) * ey) / (ex * ex + ey * ey), 0.0, 1.0);
-          nearest = std::min(nearest, std::hypot(p.x - a.x - t * ex, p.y - a.y - t * ey));
-        }
-        EXPECT_GE(nearest, c.D / 2 + c.S - 1e-6) << "a cutting move at " << p;
+    const int cuts = ForPointsOfCuts(path, 40, [&](const T2DPoint& p) {
+      double nearest = DBL_MAX;
+      for (std::size_t i = 0; i < corners.size(); ++i) {
+        const T2DPoint a = corners[i], b = corners[(i + 1) % corners.size()];
+        const double ex = b.x - a.x, ey = b.y - a.y;
+        const double t = std::clamp(((p.x - a.x) * ex + (p.y - a.y) * ey) / (ex * ex + ey * ey), 0.0, 1.0);
+        nearest = std::min(nearest, std::hypot(p.x - a.x - t * ex, p.y - a.y - t * ey));
       }
-    }
+      EXPECT_GE(nearest, c.D / 2 + c.S - 1e-6) << "a cutting move at " << p;
+    });
     EXPECT_GT(cuts, 0);
   }
 }
@@ -759,17 +732,14 @@ TEST_F(VolumeToolpath, APocketOfFineLinesWithTwoTinyOnesIsClearedAsTheSameSquare
     std::vector<T2DPoint> cut;  // points along the cutting moves, 0.05 or less apart
     for (CGraphic* m : Moves(path)) {
       if (m->DrawAttributes.Colour != kWork) continue;
+      int n = 0;
       if (auto* arc = dynamic_cast<CArc*>(m)) {
-        const int n = 1 + static_cast<int>(std::fabs(arc->DeltaAngle) * arc->Radius / 0.05);
-        for (int k = 0; k <= n; ++k) {
-          const double t = arc->StartAngle + arc->DeltaAngle * k / n;
-          cut.push_back(T2DPoint{arc->PositionX + arc->Radius * std::cos(t), arc->PositionY + arc->Radius * std::sin(t)});
-        }
+        n = 1 + static_cast<int>(std::fabs(arc->DeltaAngle) * arc->Radius / 0.05);
       } else {
         const T2DPoint p = Start(m), q = End(m);
-        const int n = 1 + static_cast<int>(std::hypot(q.x - p.x, q.y - p.y) / 0.05);
-        for (int k = 0; k <= n; ++k) cut.push_back(T2DPoint{p.x + (q.x - p.x) * k / n, p.y + (q.y - p.y) * k / n});
+        n = 1 + static_cast<int>(std::hypot(q.x - p.x, q.y - p.y) / 0.05);
       }
+      for (int k = 0; k <= n; ++k) cut.push_back(PointAlong(m, k, n));
     }
     int count = 0;
     for (double x = 0.25; x < kSide; x += 0.5) {

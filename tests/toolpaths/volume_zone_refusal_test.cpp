@@ -5,33 +5,16 @@
 
 #include <string>
 
-#include "millops/support/assigner_fixture.h"
+#include "toolpaths/support/roughed_pocket.h"
 #include "toolpaths/zone_builders.h"
 
 namespace {
 
-using assigner_test::AssignerTest;
-using assigner_test::Tool;
-
-class VolumeZoneRefusal : public AssignerTest {
-protected:
-  VolumeZoneRefusal() { previousBuilders_ = SetZoneToolpathBuilders(ToolpathZoneBuilders()); }
-  ~VolumeZoneRefusal() override { SetZoneToolpathBuilders(std::move(previousBuilders_)); }
-  TZoneToolpathBuilders previousBuilders_;
-};
+using VolumeZoneRefusal = assigner_test::RoughedPocketTest;
 
 TEST_F(VolumeZoneRefusal, AZoneWhoseToolpathCutsNothingIsAnErrorOnItsLine) {
-  auto roughing = Tool(1, 6);
-  roughing.SubType = "R";
-  Load({roughing});
-  Block(0, 0, 100, 100, 20);
-  CGroup* pocket = Block(20, 20, 60, 60, 10);
-  Assigner->FPartOuterRegion = Assigner->FindViewOuterRegion();
-  Assigner->FMaxLineHeight = Top()->GetMaxLineHeight(kMill, true);
-  ASSERT_TRUE(Assigner->BuildVolumeRemovalZones());
-  CMillOperationParams* ops = Ops(pocket);
-  ASSERT_EQ(ops->GetZoneCount(), 1);
-  ASSERT_TRUE(ops->GetZoneAt(0)->HasTool());
+  CMillOperationParams* ops = nullptr;
+  ASSERT_NO_FATAL_FAILURE(PlanRoughedPocket({}, ops));
 
   // The real builders clear the pocket: nothing to report.
   Assigner->ReportVolumeZonesWithoutCuts();

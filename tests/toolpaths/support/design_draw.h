@@ -38,6 +38,29 @@ inline CMillParams* GiveMillParams(CDrawingPrim* item) {
   return first;
 }
 
+// The arc of radius r that rounds the corner v of the path a, v, b: it leaves the line from a at
+// In and meets the line to b at Out, round Centre, from the angle Start on by Sweep (as the two
+// angles' difference, not yet brought into a turn: each caller chooses its way round).
+struct TCornerArc {
+  T2DPoint In, Out, Centre;
+  double Start = 0, Sweep = 0;
+};
+
+inline TCornerArc RoundCorner(const T2DPoint& a, const T2DPoint& v, const T2DPoint& b, double r) {
+  const double ux = a.x - v.x, uy = a.y - v.y, lu = std::hypot(ux, uy);
+  const double wx = b.x - v.x, wy = b.y - v.y, lw = std::hypot(wx, wy);
+  const double half = std::acos(std::clamp((ux * wx + uy * wy) / (lu * lw), -1.0, 1.0)) / 2;
+  const double t = r / std::tan(half);
+  TCornerArc arc;
+  arc.In = {v.x + ux / lu * t, v.y + uy / lu * t};
+  arc.Out = {v.x + wx / lw * t, v.y + wy / lw * t};
+  const double bx = ux / lu + wx / lw, by = uy / lu + wy / lw, lb = std::hypot(bx, by);
+  arc.Centre = {v.x + bx / lb * r / std::sin(half), v.y + by / lb * r / std::sin(half)};
+  arc.Start = std::atan2(arc.In.y - arc.Centre.y, arc.In.x - arc.Centre.x);
+  arc.Sweep = std::atan2(arc.Out.y - arc.Centre.y, arc.Out.x - arc.Centre.x) - arc.Start;
+  return arc;
+}
+
 // What a design of the table is drawn with, in the Top view.
 struct TDraw {
   CMachineDrawingContainer& View;
@@ -75,21 +98,15 @@ struct TDraw {
       const T2DPoint& a = p[(k + n - 1) % n];
       const T2DPoint& v = p[k];
       const T2DPoint& b = p[(k + 1) % n];
-      const double ux = a.x - v.x, uy = a.y - v.y, lu = std::hypot(ux, uy);
-      const double wx = b.x - v.x, wy = b.y - v.y, lw = std::hypot(wx, wy);
       const double cross = (v.x - a.x) * (b.y - v.y) - (v.y - a.y) * (b.x - v.x);
       in[k] = out[k] = v;
       if (r <= 0 || cross <= 0) continue;
-      const double half = std::acos(std::clamp((ux * wx + uy * wy) / (lu * lw), -1.0, 1.0)) / 2;
-      const double t = r / std::tan(half);
-      in[k] = {v.x + ux / lu * t, v.y + uy / lu * t};
-      out[k] = {v.x + wx / lw * t, v.y + wy / lw * t};
-      const double bx = ux / lu + wx / lw, by = uy / lu + wy / lw, lb = std::hypot(bx, by);
-      const T2DPoint c{v.x + bx / lb * r / std::sin(half), v.y + by / lb * r / std::sin(half)};
-      const double s = std::atan2(in[k].y - c.y, in[k].x - c.x);
-      double e = std::atan2(out[k].y - c.y, out[k].x - c.x) - s;
+      const TCornerArc corner = RoundCorner(a, v, b, r);
+      in[k] = corner.In;
+      out[k] = corner.Out;
+      double e = corner.Sweep;
       while (e <= 0) e += 2 * kPi;
-      arcs[k] = View.AddArcForMachine(kMillLine, true, c.x, c.y, r, s, e);
+      arcs[k] = View.AddArcForMachine(kMillLine, true, corner.Centre.x, corner.Centre.y, r, corner.Start, e);
     }
     std::vector<CGraphic*> lines;
     for (std::size_t k = 0; k < n; ++k) {

@@ -39,6 +39,7 @@
 #include <limits>
 #include <map>
 #include <numbers>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -195,6 +196,66 @@ struct TCanonical {
   bool Ended = false;
 };
 
+// rs274's parameter file in the folder: the machine's reference point of G28 at referenceZ above
+// the face, in inches as rs274 reads its parameters.
+inline void WriteReferencePoint(const std::filesystem::path& folder, double referenceZ) {
+  std::ofstream vars(folder / "program.var");
+  char line[64];
+  std::snprintf(line, sizeof line, "5161 %.6f\n5162 %.6f\n5163 %.6f\n", -1.0, -1.0, referenceZ / 25.4);
+  vars << line;
+}
+
+// What rs274 says of the program file in the folder, read with the folder's tools.tbl and
+// program.var; one run at a time across the test programs that run side by side.
+inline std::string Rs274Output(const std::filesystem::path& folder, const std::string& file) {
+  const int lock = ::open("/tmp/tessaline-tests-rs274.lock", O_RDWR | O_CREAT, 0666);
+  if (lock >= 0) ::flock(lock, LOCK_EX);
+  // Run in the folder, the files by their names: rs274 keeps the parameter file's name in a
+  // buffer of about a hundred characters and cuts a longer one short.
+  const std::string output =
+      CommandOutput("cd '" + folder.string() + "' && rs274 -t tools.tbl -v program.var -g '" + file + "' 2>&1");
+  if (lock >= 0) ::close(lock);
+  return output;
+}
+
+// Reads rs274's canonical moves from its output a line at a time, each move from where the one
+// before it ended, its ends shifted by the face's origin into the drawing's coordinates.
+class TCanonicalMoveReader {
+public:
+  TCanonicalMoveReader(double x0, double y0, double z0) : x0_(x0), y0_(y0), z0_(z0) {}
+  // False for a line that is no move. For a move, true, with the move the tool makes in *move;
+  // *move stays empty when rs274 gave the move too few numbers.
+  bool Read(const std::string& line, int tool, std::optional<TMove>& move) {
+    static const std::regex canonical(R"(^\s*\d+ N(\d+)\s+(STRAIGHT_TRAVERSE|STRAIGHT_FEED|ARC_FEED)\(([^)]*)\))");
+    move.reset();
+    std::smatch m;
+    if (!std::regex_search(line, m, canonical)) return false;
+    const std::vector<double> v = rs274_check::CanonicalArguments(m[3].str());
+    TMove mv;
+    mv.Block = std::stoi(m[1].str());
+    mv.Tool = tool;
+    mv.X0 = x_, mv.Y0 = y_, mv.Z0 = z_;
+    if (m[2] == "ARC_FEED" && v.size() >= 6) {
+      mv.Arc = true;
+      mv.X1 = v[0] + x0_, mv.Y1 = v[1] + y0_, mv.CX = v[2] + x0_, mv.CY = v[3] + y0_;
+      mv.Turn = static_cast<int>(v[4]);
+      mv.Z1 = v[5] + z0_;
+    } else if (v.size() >= 3) {
+      mv.Rapid = m[2] == "STRAIGHT_TRAVERSE";
+      mv.X1 = v[0] + x0_, mv.Y1 = v[1] + y0_, mv.Z1 = v[2] + z0_;
+    } else {
+      return true;
+    }
+    x_ = mv.X1, y_ = mv.Y1, z_ = mv.Z1;
+    move = mv;
+    return true;
+  }
+
+private:
+  double x0_, y0_, z0_;
+  double x_ = 0, y_ = 0, z_ = 0;  // where the last move ended
+};
+
 // The program exactly as we wrote it, run by rs274 with the tool table of its "(id:" lines; every
 // move in order, in the face's drawing coordinates.
 inline TCanonical RunCanonical(const std::vector<std::string>& program, double x0, double y0, double z0) {
@@ -210,49 +271,20 @@ inline TCanonical RunCanonical(const std::vector<std::string>& program, double x
   const std::filesystem::path folder(pattern);
   std::ofstream(folder / "tools.tbl") << rs274_check::ToolTableOf(program);
   std::ofstream(folder / "program.ngc") << text.str();
-  {
-    // rs274 reads its parameters in inches: the reference point high above the face.
-    std::ofstream vars(folder / "program.var");
-    char line[64];
-    std::snprintf(line, sizeof line, "5161 %.6f\n5162 %.6f\n5163 %.6f\n", -1.0, -1.0, kReferenceZ / 25.4);
-    vars << line;
-  }
-  const int lock = ::open("/tmp/tessaline-tests-rs274.lock", O_RDWR | O_CREAT, 0666);
-  if (lock >= 0) ::flock(lock, LOCK_EX);
-  // Run in the folder, the files by their names: rs274 keeps the parameter file's name in a
-  // buffer of about a hundred characters and cuts a longer one short.
-  const std::string output =
-      CommandOutput("cd '" + folder.string() + "' && rs274 -t tools.tbl -v program.var -g program.ngc 2>&1");
-  if (lock >= 0) ::close(lock);
+  WriteReferencePoint(folder, kReferenceZ);
+  const std::string output = Rs274Output(folder, "program.ngc");
   std::filesystem::remove_all(folder);
 
-  static const std::regex move(R"(^\s*\d+ N(\d+)\s+(STRAIGHT_TRAVERSE|STRAIGHT_FEED|ARC_FEED)\(([^)]*)\))");
   static const std::regex change(R"(^\s*\d+ N(\d+)\s+CHANGE_TOOL\((\d+)\))");
-  double x = 0, y = 0, z = 0;
+  TCanonicalMoveReader moves(x0, y0, z0);
   int tool = 0;
   std::istringstream lines(output);
   std::string line;
   while (std::getline(lines, line)) {
     std::smatch m;
-    if (std::regex_search(line, m, move)) {
-      const std::vector<double> v = rs274_check::CanonicalArguments(m[3].str());
-      TMove mv;
-      mv.Block = std::stoi(m[1].str());
-      mv.Tool = tool;
-      mv.X0 = x, mv.Y0 = y, mv.Z0 = z;
-      if (m[2] == "ARC_FEED" && v.size() >= 6) {
-        mv.Arc = true;
-        mv.X1 = v[0] + x0, mv.Y1 = v[1] + y0, mv.CX = v[2] + x0, mv.CY = v[3] + y0;
-        mv.Turn = static_cast<int>(v[4]);
-        mv.Z1 = v[5] + z0;
-      } else if (v.size() >= 3) {
-        mv.Rapid = m[2] == "STRAIGHT_TRAVERSE";
-        mv.X1 = v[0] + x0, mv.Y1 = v[1] + y0, mv.Z1 = v[2] + z0;
-      } else {
-        continue;
-      }
-      x = mv.X1, y = mv.Y1, z = mv.Z1;
-      result.Moves.push_back(mv);
+    std::optional<TMove> move;
+    if (moves.Read(line, tool, move)) {
+      if (move) result.Moves.push_back(*move);
     } else if (std::regex_search(line, m, change)) {
       tool = std::stoi(m[2].str());
     } else if (line.find("PROGRAM_END") != std::string::npos) {

@@ -4,8 +4,6 @@
 // their programs to it.
 #pragma once
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -57,50 +56,22 @@ inline std::string ScratchFolder() {
 inline TRun RunSaved(const std::filesystem::path& folder, const std::string& file, double x0, double y0, double z0,
                      double referenceZ = stock_check::kReferenceZ) {
   TRun run;
-  {
-    // rs274 reads its parameters in inches: the reference point high above the face.
-    std::ofstream vars(folder / "program.var");
-    char line[64];
-    std::snprintf(line, sizeof line, "5161 %.6f\n5162 %.6f\n5163 %.6f\n", -1.0, -1.0, referenceZ / 25.4);
-    vars << line;
-  }
-  const int lock = ::open("/tmp/tessaline-tests-rs274.lock", O_RDWR | O_CREAT, 0666);
-  if (lock >= 0) ::flock(lock, LOCK_EX);
-  // In the folder, by the files' names: rs274 cuts a long parameter file name short.
-  const std::string output =
-      CommandOutput("cd '" + folder.string() + "' && rs274 -t tools.tbl -v program.var -g '" + file + "' 2>&1");
-  if (lock >= 0) ::close(lock);
-  static const std::regex move(R"(^\s*\d+ N(\d+)\s+(STRAIGHT_TRAVERSE|STRAIGHT_FEED|ARC_FEED)\(([^)]*)\))");
+  stock_check::WriteReferencePoint(folder, referenceZ);
+  const std::string output = stock_check::Rs274Output(folder, file);
   // The tool by its number (T word) as selected: CHANGE_TOOL names the tool table's entry.
   static const std::regex select(R"(^\s*\d+ N(\d+)\s+SELECT_TOOL\((\d+)\))");
   static const std::regex change(R"(^\s*\d+ N(\d+)\s+CHANGE_TOOL\((\d+)\))");
-  static const std::regex quiet(R"(^\s*\d+ N)");
-  double x = 0, y = 0, z = 0;
+  stock_check::TCanonicalMoveReader moves(x0, y0, z0);
   int tool = 0, selected = 0;
   std::istringstream lines(output);
   std::string line;
   while (std::getline(lines, line)) {
     std::smatch m;
-    if (std::regex_search(line, m, move)) {
-      const std::vector<double> v = rs274_check::CanonicalArguments(m[3].str());
-      stock_check::TMove mv;
-      mv.Block = std::stoi(m[1].str());
-      mv.Tool = tool;
-      mv.X0 = x, mv.Y0 = y, mv.Z0 = z;
-      if (m[2] == "ARC_FEED" && v.size() >= 6) {
-        mv.Arc = true;
-        mv.X1 = v[0] + x0, mv.Y1 = v[1] + y0, mv.CX = v[2] + x0, mv.CY = v[3] + y0;
-        mv.Turn = static_cast<int>(v[4]);
-        mv.Z1 = v[5] + z0;
-      } else if (v.size() >= 3) {
-        mv.Rapid = m[2] == "STRAIGHT_TRAVERSE";
-        mv.X1 = v[0] + x0, mv.Y1 = v[1] + y0, mv.Z1 = v[2] + z0;
-      } else {
-        continue;
-      }
-      x = mv.X1, y = mv.Y1, z = mv.Z1;
-      if (!mv.Rapid && !run.CutsAfterChange.empty()) ++run.CutsAfterChange.back();
-      run.Moves.push_back(mv);
+    std::optional<stock_check::TMove> move;
+    if (moves.Read(line, tool, move)) {
+      if (!move) continue;
+      if (!move->Rapid && !run.CutsAfterChange.empty()) ++run.CutsAfterChange.back();
+      run.Moves.push_back(*move);
     } else if (std::regex_search(line, m, select)) {
       selected = std::stoi(m[2].str());
     } else if (std::regex_search(line, m, change)) {
@@ -109,11 +80,8 @@ inline TRun RunSaved(const std::filesystem::path& folder, const std::string& fil
       run.CutsAfterChange.push_back(0);
     } else if (line.find("PROGRAM_END") != std::string::npos) {
       run.Ended = true;
-    } else if (!std::regex_search(line, quiet) && line != "executing") {
-      if (run.Error.empty())
-        run.Error = line;
-      else if (run.Error.find('\n') == std::string::npos)
-        run.Error += "\n" + line;
+    } else {
+      rs274_check::NoteMessage(line, run.Error);
     }
   }
   return run;
