@@ -7,6 +7,7 @@
 #include <typeinfo>
 
 #include "drawing/collection.h"
+#include "drawing/cuts_over_edges.h"
 #include "drawing/circular.h"
 #include "drawing/graphic.h"
 #include "drawing/kernel/split_primitives.h"
@@ -217,9 +218,14 @@ bool CBuildBend3DPrimitive::TrimBendLines(CMachineDrawingContainer& view) {
   std::unique_ptr<CRegionMapItemList> map = ClosedRegionMap(view);
   CDrawingPrim* outer = nullptr;
   int outerCount = 0;
+  // A hole drawn over the sheet's edge is a notch, not a second outline: each flat piece cuts it.
+  std::vector<CDrawingPrim*> unenclosed;
   for (CRegionMapItem* entry : *map)
-    if (entry->Outer == nullptr) {
-      outer = entry->Region;
+    if (entry->Outer == nullptr) unenclosed.push_back(entry->Region);
+  const std::vector<bool> notches = CutsOverAnEdge(unenclosed);
+  for (std::size_t k = 0; k < unenclosed.size(); ++k)
+    if (!notches[k]) {
+      outer = unenclosed[k];
       if (++outerCount > 1) return false;
     }
   // Without any outline there is nothing to fold (and nothing to trim the lines to).

@@ -182,6 +182,25 @@ TEST(BentSheet, TwoSeparateOutlinesFailTheFoldAndStayFlat) {
   EXPECT_NEAR(f->hi.z - f->lo.z, 1.5, 1e-4) << "every piece lies flat";
 }
 
+TEST(BentSheet, AHoleOverTheSheetsEdgeIsANotchAndTheSheetStillFolds) {
+  const double t = 1.5;
+  BentDesign d;
+  d.Rect(0, 0, 100, 60, t);
+  // Over the right-hand edge, in the piece beyond the bend: drawn, it is not inside the outline.
+  // A through cut, as the sheet machines hand their cuts on (below the sheet).
+  CCircle* notch = d.Top().AddCircleForMachine(kLaser, true, 98, 30, 5);
+  notch->SetHeight(1, -1);
+  d.Bend(60, 0, 60, 60, 90);
+  auto f = Fold(d);
+  EXPECT_FALSE(f->failed) << "the notch is no second outline";
+  EXPECT_EQ(f->builder->NormBends.GetCount(), 1);
+  EXPECT_NEAR(f->hi.z - f->lo.z, 40 + t, 2e-3) << "the far piece stands up";
+  // The standing piece loses the notch's bite: the circle less its segment beyond the edge.
+  const double bracket = 100 * 60 * t + kPi / 2 / 2 * t * t * 60;
+  const double bite = (kPi * 25 - (25 * std::acos(2.0 / 5) - 2 * std::sqrt(25.0 - 4))) * t;
+  EXPECT_NEAR(f->solids.GetVolume(), bracket - bite, 0.02 * bite);
+}
+
 TEST(BentSheet, AHoleIsJoinedToTheOutlineByASlit) {
   struct Case {
     const char* name;
