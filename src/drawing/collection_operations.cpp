@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "drawing/line_heights.h"
+#include "geometry/model_random.h"
 #include "drawing/machine_drawing_container.h"
 #include "drawing/opposite_views.h"
 #include "drawing/profile_regions.h"
@@ -270,10 +271,16 @@ const TManufacturingHooks& GetManufacturingHooks() { return Hooks(); }
 
 CCollectionDrawingContainer* CCollectionDrawingContainer::CreateManufacturingCopy(int argument,
                                                      bool firstOption) {
-  RefreshLinkedOutlines();
   StoredHeightsOff storedHeights{*this};
-  SetUseStoredHeights(true);
-  PrepareProfileRegions();
+  {
+    // What this design builds for itself here (its region maps and the polygons of its circles,
+    // kept) draws from a generator of its own: a computation that makes the copy draws the same
+    // numbers for the copy whether the design had built them before or not.
+    const TModelRandomScope own;
+    RefreshLinkedOutlines();
+    SetUseStoredHeights(true);
+    PrepareProfileRegions();
+  }
   std::unique_ptr<CCollectionDrawingContainer> copy(
       Hooks().Convert ? Hooks().Convert(*this, argument, firstOption) : CreateCopy(false));
   if (copy != nullptr) {

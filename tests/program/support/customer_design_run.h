@@ -9,7 +9,8 @@
 //    wrong way;
 //  - the facts' volume and area, the solid's and the preview's (scaled back to millimetres),
 //    each within 0.2 % of the figure shapely works out from the drawing
-//    (tests/part3d/customer_design_check.py).
+//    (tests/part3d/customer_design_check.py);
+//  - every tenth design's facts, taken again on a thread of their own, the same to the bit.
 // A sound solid meets its figure to a few thousandths of a percent (float32 corners; the circles
 // counted as the polygons the builders make of them, their start angles aside), as the summary's
 // largest passing deviations show, so 0.2 % leaves the rounding alone and still catches the
@@ -29,6 +30,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <locale>
@@ -37,6 +39,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/ui/main_form.h"
@@ -194,7 +197,29 @@ struct TDesignRun {
   std::vector<std::string> MeshFiles;  // OFF and STL stems, facts' first
   std::vector<std::string> MeshLabels;
   std::string Json;
+  std::string Repeat;  // how the facts taken again on another thread differ; empty when alike
 };
+
+// Every tenth design's facts are taken a second time, on a thread of their own: to the bit the
+// same as the first time's.
+inline constexpr std::uint64_t kRepeatEvery = 10;
+
+inline std::string FactsDiffer(const TPartProperties& a, const TPartProperties& b) {
+  std::ostringstream out;
+  out.imbue(std::locale::classic());
+  out.precision(17);
+  auto differs = [&](const char* what, double x, double y) {
+    if (std::memcmp(&x, &y, sizeof x) != 0) out << what << " " << x << " then " << y << "; ";
+  };
+  differs("weight", a.Weight, b.Weight);
+  differs("volume", a.Volume, b.Volume);
+  differs("area", a.SurfaceArea, b.SurfaceArea);
+  for (int k = 0; k < 3; ++k) {
+    differs("extent", a.ModelExtent[k], b.ModelExtent[k]);
+    differs("centre", a.CenterOfMass[k], b.CenterOfMass[k]);
+  }
+  return out.str();
+}
 
 // Draws the design as the job's part in the running program, takes its facts and its preview.
 inline TDesignRun RunDesign(const TDesign& d, TWatchingBuilder& watch, const std::string& folder) {
@@ -219,6 +244,13 @@ inline TDesignRun RunDesign(const TDesign& d, TWatchingBuilder& watch, const std
   part.ComputeProperties(nullptr, run.Facts, false, false);
   run.Solid = std::move(watch.Last);
   watch.Last = TSolidMeshes();
+  if (d.Seed % kRepeatEvery == 0) {
+    TPartProperties again;
+    part.SetAllOutdated(true);
+    std::thread([&] { part.ComputeProperties(nullptr, again, false, false); }).join();
+    watch.Last = TSolidMeshes();
+    run.Repeat = FactsDiffer(run.Facts, again);
+  }
 
   std::unique_ptr<TPreviewModelRequest> request = MakePreviewModelRequest(*design, &part, PreviewModelKindOf(part));
   if (request != nullptr) {
@@ -364,6 +396,7 @@ inline std::vector<TFailure> CheckDesigns(const std::string& name, std::uint64_t
     const std::uint64_t seed = d.Seed;
     const bool milled = d.Kind == TKind::Milled;
     if (!r.Solid.Built) fail("no solid for the facts", seed, "");
+    if (!r.Repeat.empty()) fail("facts differ when taken again on another thread", seed, r.Repeat);
     if (!r.Preview.Built) fail("no preview model", seed, r.PreviewWarning);
     // The preview shows one plate: a plate the cuts break into pieces (a sliver between two
     // notches, a corner cut free by a hole between them) is shown as its largest piece, measured
