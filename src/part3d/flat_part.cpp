@@ -224,6 +224,29 @@ void Reshape(TDef& d, std::unique_ptr<CPolygon> outline) {
   d.Outline = std::move(outline);
 }
 
+// Takes out points nearer than tolerance to the point kept before them (and the last point when
+// it is that near the first): where a notch's circle meets the plate's edge, the circle's corner
+// and the crossing point may land a few ten-thousandths apart, and the top face's triangulation
+// then fans overlapping triangles from the pair.
+void DropNearPoints(CPolygon& polygon, double tolerance) {
+  const std::int32_t count = polygon.PointCount;
+  if (count < 4) return;
+  const double t2 = tolerance * tolerance;
+  auto near = [t2](const T2DCoordDef& a, const T2DCoordDef& b) {
+    const double dx = static_cast<double>(a.x) - b.x, dy = static_cast<double>(a.y) - b.y;
+    return dx * dx + dy * dy < t2;
+  };
+  std::int32_t kept = 1;
+  for (std::int32_t i = 1; i < count; ++i)
+    if (!near(polygon.Points[static_cast<std::size_t>(kept - 1)], polygon.Points[static_cast<std::size_t>(i)]))
+      polygon.Points[static_cast<std::size_t>(kept++)] = polygon.Points[static_cast<std::size_t>(i)];
+  while (kept > 3 && near(polygon.Points[static_cast<std::size_t>(kept - 1)], polygon.Points[0])) --kept;
+  if (kept == count || kept < 3) return;
+  polygon.Points.resize(static_cast<std::size_t>(kept));
+  polygon.PointCount = kept;
+  polygon.UpdateProperties();
+}
+
 // Cuts drawn over each other or over the plate's edge are cut as drawn, as the part's facts cut
 // them: through cuts that cross the outer outline are taken out of it (a notch), and outlines of
 // one side and one height that cross are joined into one (a keyhole: a hole and a slot). The
@@ -232,6 +255,8 @@ void Reshape(TDef& d, std::unique_ptr<CPolygon> outline) {
 void JoinCrossingCuts(CMachine3DPrimitive& s, std::int32_t& start) {
   // Two holes 0.06 mm apart over a 40 x 30 plate's edge cut a sliver of 0.14 % free.
   constexpr double kSliverShare = 0.004;
+  // Points of a notched outline nearer than this are one (the preview's copy is about 300 wide).
+  constexpr double kNearPoint = 0.002;
   TPrimitiveDefList& defs = s.Definitions;
   if (start >= defs.GetCount()) return;
   TDef* outer = nullptr;
@@ -289,6 +314,7 @@ void JoinCrossingCuts(CMachine3DPrimitive& s, std::int32_t& start) {
       for (const double a : others)
         if (a > kSliverShare * kept) ++s.DroppedOutlines;
       std::unique_ptr<CPolygon> notched(pieces->GetItem(largest));
+      DropNearPoints(*notched, kNearPoint);
       pieces->Delete(largest);
       for (CPolygon* piece : *pieces) delete piece;
       pieces->SetCount(0);

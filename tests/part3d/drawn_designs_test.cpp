@@ -18,6 +18,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "common/command_output.h"
@@ -508,6 +509,19 @@ TEST_F(DrawnDesigns, PlateCutsOverEachOtherOrOverTheEdgeAreCutAsDrawn) {
     notch.Thickness = 20;
     notch.Circles.push_back({98.5, 0, 9.75});
     ExpectPlateAsDrawn(notch, "notch over the edge");
+  }
+  {
+    // At the preview's scale (the design made 300 wide), where the notch's circle meets the edge
+    // its corner and the crossing land 0.0006 apart: one point of the outline, or the top face
+    // fans overlapping triangles from the pair.
+    const double s = 300.0 / 95.0;
+    TPlate edges;
+    edges.Outline = {{0, 0}, {95 * s, 0}, {95 * s, 60 * s}, {0, 60 * s}};
+    edges.Thickness = 5 * s;
+    for (const auto& [x, y, r] : {std::tuple{20.81603596, 37.07205663, 11.75}, {35.71969262, 1.97101165, 11.25},
+                                  {66.40755022, 39.63172788, 10.5}, {94.78109554, 58.53308518, 10.0}})
+      edges.Circles.push_back({x * s, y * s, r * s});
+    ExpectPlateAsDrawn(edges, "notches over an edge and a corner, at the preview's scale");
   }
   // Seeded variations: keyholes at any angle, circles and slots over each edge, two slots
   // crossing, holes apart from them all.
