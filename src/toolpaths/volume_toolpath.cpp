@@ -751,13 +751,16 @@ void ClearCircularPocket(TClearing& c, const CCircle& pocket, double allowance) 
 }
 
 // One pass round each island contour, trimmed by the other islands and kept within the first
-// ring of the outline, each reached by a slew straight.
+// ring of the outline (within the outline itself when it is open outside), each reached by a
+// slew straight.
 void AddIslandContourPasses(TClearing& c, CDrawingPrim* outline, const std::vector<CDrawingPrim*>& islands,
-                            double allowance) {
+                            double allowance, bool openOutside) {
   CMachineDrawingContainer* view = c.View;
   const double d = c.D;
   std::vector<CDrawingPrim*> limits;
-  if (CCircle* circle = LoneCircle(outline)) {
+  if (openOutside) {
+    limits.push_back(BuildContourToolpath(outline, 0, true, mttMill));
+  } else if (CCircle* circle = LoneCircle(outline)) {
     const double r = std::max(circle->Radius - d * 0.5 - allowance, d * kSmallestCircleShare);
     limits.push_back(GroupMoves(view, HalfCircles(view, T2DPoint{circle->PositionX, circle->PositionY}, r, 0, d, c.Work)));
   } else {
@@ -1061,7 +1064,7 @@ std::string ClearingDifference(const TKeptClearing& reused, const T2DPoint& refe
 CDrawingPrim* BuildClearing(CMachineDrawingContainer* view, CDrawingPrim* outline,
                             const std::vector<CDrawingPrim*>& islandContours, double toolDiameter,
                             TColorRef workColour, TColorRef slewColour, double allowance, const T2DPoint& rest,
-                            bool& leftoverPasses) {
+                            bool openOutside, bool& leftoverPasses) {
   TClearing c{view, toolDiameter, workColour, slewColour, {}, {0.0, 0.0}, rest, {}, {}, false, false, {}, false,
               {}, nullptr, 0};
   c.Current = c.Rest;
@@ -1076,7 +1079,7 @@ CDrawingPrim* BuildClearing(CMachineDrawingContainer* view, CDrawingPrim* outlin
       result = TrimToolpathByIslands(view, result, islandContours, toolDiameter, workColour, slewColour);
     c.Path = result != nullptr ? TakeMoves(view, result) : std::vector<CGraphic*>{};
     if (!c.Path.empty()) c.Current = PointOf(c.Path.back(), 1);
-    AddIslandContourPasses(c, outline, islandContours, allowance);
+    AddIslandContourPasses(c, outline, islandContours, allowance, openOutside);
     result = GroupMoves(view, c.Path);
   }
   leftoverPasses = c.MadeLeftoverPasses;
@@ -1461,7 +1464,7 @@ bool BandLeavesNothing(CDrawingPrim* ring, const std::vector<CDrawingPrim*>& nex
 
 CDrawingPrim* ClearPocket(CMachineDrawingContainer* view, CDrawingPrim* outline,
                           const std::vector<CDrawingPrim*>& islandContours, double toolDiameter, TColorRef workColour,
-                          TColorRef slewColour, double allowance) {
+                          TColorRef slewColour, double allowance, bool openOutside) {
   if (view == nullptr || outline == nullptr) return nullptr;
   CToolpathBuildScope scope(view);
   T2DPoint rest{0.0, 0.0};
@@ -1472,7 +1475,8 @@ CDrawingPrim* ClearPocket(CMachineDrawingContainer* view, CDrawingPrim* outline,
   std::string key;
   TKeptClearings* kept = KeptClearings(view);
   if (kept != nullptr) {
-    for (double value : {toolDiameter, allowance, rest.x, rest.y}) AppendExactValue(key, value);
+    for (double value : {toolDiameter, allowance, rest.x, rest.y, openOutside ? 1.0 : 0.0})
+      AppendExactValue(key, value);
     AppendExactValue(key, workColour);
     AppendExactValue(key, slewColour);
     bool keyed = AppendExactLines(key, outline);
@@ -1486,7 +1490,7 @@ CDrawingPrim* ClearPocket(CMachineDrawingContainer* view, CDrawingPrim* outline,
   const bool fresh = movedClearingCheck != nullptr && movedClearingCheck->Mode == CMovedClearingCheck::kFresh;
   bool moved = kept != nullptr && !fresh && LinesReferencePoint(outline, reference);
   if (moved) {
-    for (double value : {toolDiameter, allowance}) AppendExactValue(shapeKey, value);
+    for (double value : {toolDiameter, allowance, openOutside ? 1.0 : 0.0}) AppendExactValue(shapeKey, value);
     AppendExactValue(shapeKey, workColour);
     AppendExactValue(shapeKey, slewColour);
     moved = AppendMovedLines(shapeKey, outline, reference);
@@ -1528,7 +1532,7 @@ CDrawingPrim* ClearPocket(CMachineDrawingContainer* view, CDrawingPrim* outline,
     } recording;
     recordingRestChoices = shapes != nullptr && match == nullptr ? &choices : nullptr;
     result = BuildClearing(view, outline, islandContours, toolDiameter, workColour, slewColour, allowance, rest,
-                           leftoverPasses);
+                           openOutside, leftoverPasses);
   }
   if (result != nullptr) result->NotSelectable = true;
   if (kept == nullptr) return scope.Keep(result);
@@ -1716,7 +1720,12 @@ CDrawingPrim* BuildVolumeToolpath(CMachineDrawingContainer* view, CDrawingPrim* 
       ~TOffered() { boundaryLoops = Saved; }
     } offered;
     boundaryLoops = firstRing.Region != nullptr ? &firstRing : nullptr;
-    cleared = ClearPocket(view, outline, islands, d, workColour, slewColour, s);
+    // Round the part's outline the stock is open outside: the passes round what rises inside it
+    // run out past the outline where the step between them is narrower than the tool and its
+    // allowance (a first ring along the outline keeps the tool's centre inside it, and such a
+    // step, or the wider corner between a rounded outline and a plateau's rounder corner, would
+    // keep its metal).
+    cleared = ClearPocket(view, outline, islands, d, workColour, slewColour, s, !pocket);
   }
   if (cleared != nullptr) {
     lastVolumeToolpathCleared = true;

@@ -54,10 +54,11 @@ bool BandLeavesNothing(CDrawingPrim* ring, const std::vector<CDrawingPrim*>& nex
 // The rings that clear the outline (a closed region or tool-centre contour), the first one at
 // half the diameter plus the allowance from it (a negative allowance: at kRingStep of the
 // diameter), trimmed at the island contours, then one pass round each island within the first
-// ring. The new toolpath group, null when nothing fits.
+// ring; openOutside (the outermost region's tool-centre contour, the stock open beyond it): the
+// island passes within the outline itself. The new toolpath group, null when nothing fits.
 CDrawingPrim* ClearPocket(CMachineDrawingContainer* view, CDrawingPrim* outline,
                           const std::vector<CDrawingPrim*>& islandContours, double toolDiameter, TColorRef workColour,
-                          TColorRef slewColour, double allowance);
+                          TColorRef slewColour, double allowance, bool openOutside = false);
 
 // Within a planning pass of the view (CToolpathBuildPass) a clearing is built once for its inputs,
 // and drawn again, moved, for a copy of its pocket moved elsewhere whose choices from the rest

@@ -59,6 +59,31 @@ const TCase kCases[] = {
        d.Polygon({{0, 0}, {97.09, 0}, {97.09, 89.5}, {0, 89.5}}, 4.53, 9.05);
        d.Polygon({{3.65, 3.42}, {87.68, 3.42}, {87.68, 77.52}, {3.65, 77.52}}, 4.55, 11.33);
      }},
+    // The step along the plateau's sides is narrower than the roughing mill and its allowance,
+    // and wider at the corners than the plateau's finishing mill (the 3.17 mm the parts' other
+    // features bring) reaches: the roughing's pass round the plateau clears it from outside.
+    {"an outline with rounded corners lowered round a plateau with rounder corners close to it",
+     {147.61, 116, 30.92},
+     [](TDraw& d) {
+       d.Polygon({{0, 0}, {147.61, 0}, {147.61, 116}, {0, 116}}, 7.10, 26.12);
+       d.Polygon({{2.69, 2.80}, {133.35, 2.80}, {133.35, 101.86}, {2.69, 101.86}}, 9.98, 30.92);
+       d.Circle(43.98, 44.91, 19.14, 14.42);
+       d.Circle(43.98, 44.91, 2.50, 16.82);
+       CCircle* hole = d.Circle(103.63, 81.94, 7.484 / 2, 0);
+       dynamic_cast<CMillParams*>(hole->GetMachineParams())->FNearSide.WallFlag = kHoleBottomFlat;
+       d.Polygon({{96.46, 32.24}, {119.58, 32.24}, {119.58, 44.02}, {96.46, 44.02}}, 2.07, 22.06);
+     }},
+    {"a sharp-cornered outline lowered round a rounded plateau close to it",
+     {121.98, 146.52, 13.27},
+     [](TDraw& d) {
+       d.Rect(0, 0, 121.98, 146.52, 11.65);
+       d.Polygon({{2.16, 2.87}, {107.96, 2.87}, {107.96, 143.70}, {2.16, 143.70}}, 5.88, 13.27);
+       CCircle* hole = d.Circle(68.85, 59.14, 2.5, 0);
+       dynamic_cast<CMillParams*>(hole->GetMachineParams())->FNearSide.WallFlag = kHoleBottomFlat;
+       LPocket(d, 41.88, 35.32, 12.07, 8.25, 10.84, 3, 3.16, 11.14);
+       d.Circle(29.69, 103.79, 17.35, 8.49);
+       d.Polygon({{25.595, 97.62}, {33.685, 97.62}, {33.685, 110.98}, {25.595, 110.98}}, 3.31, 3.75);
+     }},
     {"a through hole between drill sizes",
      {60, 60, 11.33},
      [](TDraw& d) {
