@@ -341,6 +341,13 @@ void CPolygon::GetBounds(T2DCoordDef& min, T2DCoordDef& max) const {
   max = hi;
 }
 
+bool CPolygon::BoxMeets(const CPolygon& other) const {
+  T2DCoordDef alo{}, ahi{}, blo{}, bhi{};
+  GetBounds(alo, ahi);
+  other.GetBounds(blo, bhi);
+  return !(ahi.x < blo.x || bhi.x < alo.x || ahi.y < blo.y || bhi.y < alo.y);
+}
+
 T2DCoordDef CPolygon::GetBoundsCentre() const {
   T2DCoordDef min{}, max{};
   GetBounds(min, max);

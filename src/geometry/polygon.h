@@ -139,6 +139,9 @@ public:
   // The 2D box: the cached one when BoundsCached, else over all points. A polygon without
   // points leaves both outputs untouched.
   void GetBounds(T2DCoordDef& min, T2DCoordDef& max) const;
+  // Whether the two polygons' 2D boxes meet (touching counts): polygons whose boxes lie apart
+  // neither cross nor hold each other.
+  bool BoxMeets(const CPolygon& other) const;
   T2DCoordDef GetBoundsCentre() const;
   // Caches Bounds2D and Bounds3D, unless a projection exists or is due.
   void CacheBounds();

@@ -106,13 +106,6 @@ std::unique_ptr<CPolygon> FineOutline(CDrawingPrim* region) {
   return outline;
 }
 
-bool BoxesMeet(CPolygon& a, CPolygon& b) {
-  T2DCoordDef alo{}, ahi{}, blo{}, bhi{};
-  a.GetBounds(alo, ahi);
-  b.GetBounds(blo, bhi);
-  return !(ahi.x < blo.x || bhi.x < alo.x || ahi.y < blo.y || bhi.y < alo.y);
-}
-
 // The outlines and holes of a flat part into the sums. Each region counts alone, with its exact
 // area and length, unless its outline crosses another's: holes that overlap are taken out once
 // (their union), and a hole over an outline's edge takes out only what lies inside it (the
@@ -136,7 +129,7 @@ void AddFlatRegions(const std::vector<TFlatRegion>& regions, double t, TFlatSums
     if (polygons[k] == nullptr || regions[k].Outer) continue;
     for (std::size_t j = 0; j < n; ++j) {
       if (j == k || polygons[j] == nullptr || (!regions[j].Outer && j < k)) continue;
-      if (!BoxesMeet(*polygons[k], *polygons[j])) continue;
+      if (!polygons[k]->BoxMeets(*polygons[j])) continue;
       if (polygons[j]->GetRelation(*polygons[k], nullptr, false, false) != 0) continue;
       crossing[k] = crossing[j] = true;
       root[find(k)] = find(j);
@@ -167,15 +160,15 @@ void AddFlatRegions(const std::vector<TFlatRegion>& regions, double t, TFlatSums
       // A hole inside another takes out nothing more; one round others takes their place.
       bool within = false;
       for (std::size_t h = 0; h < holes.size() && !within; ++h)
-        within = BoxesMeet(*holes[h], *hole) && holes[h]->GetRelation(*hole, nullptr, false, false) == 2;
+        within = holes[h]->BoxMeets(*hole) && holes[h]->GetRelation(*hole, nullptr, false, false) == 2;
       if (within) continue;
       std::erase_if(holes, [&](const std::unique_ptr<CPolygon>& h) {
-        return BoxesMeet(*h, *hole) && hole->GetRelation(*h, nullptr, false, false) == 2;
+        return h->BoxMeets(*hole) && hole->GetRelation(*h, nullptr, false, false) == 2;
       });
       for (bool joined = true; joined;) {
         joined = false;
         for (std::size_t h = 0; h < holes.size(); ++h) {
-          if (!BoxesMeet(*holes[h], *hole) || holes[h]->GetRelation(*hole, nullptr, false, false) != 0) continue;
+          if (!holes[h]->BoxMeets(*hole) || holes[h]->GetRelation(*hole, nullptr, false, false) != 0) continue;
           std::unique_ptr<CPolygon> united = holes[h]->Union(*hole, 0);
           if (united == nullptr || united->PointCount < 3) continue;
           united->UpdateProperties();
@@ -196,7 +189,7 @@ void AddFlatRegions(const std::vector<TFlatRegion>& regions, double t, TFlatSums
       for (std::size_t h = 0; h < holes.size(); ++h) {
         std::vector<std::unique_ptr<CPolygon>> next;
         for (auto& piece : pieces) {
-          if (!BoxesMeet(*piece, *holes[h]) || piece->GetRelation(*holes[h], nullptr, false, false) != 0) {
+          if (!piece->BoxMeets(*holes[h]) || piece->GetRelation(*holes[h], nullptr, false, false) != 0) {
             next.push_back(std::move(piece));
             continue;
           }
@@ -229,7 +222,7 @@ void AddFlatRegions(const std::vector<TFlatRegion>& regions, double t, TFlatSums
       bool inside = outers.empty();
       for (const auto& pieces : outlinePieces)
         for (const auto& piece : pieces)
-          inside = inside || (BoxesMeet(*piece, *holes[h]) && piece->GetRelation(*holes[h], nullptr, false, false) == 2);
+          inside = inside || (piece->BoxMeets(*holes[h]) && piece->GetRelation(*holes[h], nullptr, false, false) == 2);
       if (inside) AddShare(sums, t, holes[h]->Area, holes[h]->Perimeter, holes[h].get(), false);
     }
   }
