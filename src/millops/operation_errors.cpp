@@ -174,6 +174,57 @@ void CMillOperationAssigner::ClearZoneError(CMillOperationParams* params, const 
   FOperationError.Reset();
 }
 
+// ---------------------------------------------------------------- the nearest drilled size
+
+namespace {
+
+// The nearest hole size a catalogue drill makes a plain round hole of the line at its depth, and
+// the nearest on the other side of the hole's size (0 when none); false when the line is no such
+// hole, is drilled already, is tapped or no drill reaches its depth.
+bool FindNearestDrilledHole(CMillOperationAssigner& assigner, CMillOperationParams* ops, double& nearest,
+                            double& other) {
+  nearest = other = 0.0;
+  CMachineDrawingContainer* view = assigner.FContainer;
+  CDrawingPrim* region = ops != nullptr ? dynamic_cast<CDrawingPrim*>(ops->GetLine()) : nullptr;
+  if (region == nullptr || view == nullptr || !view->Contains(region)) return false;
+  view->GetOutermostSelectable(region);
+  CCircle* circle = SingleCircle(region);
+  if (circle == nullptr) return false;
+  // A drilled hole has its own advice; a tapped one keeps the size its thread needs.
+  if (CBaseTreatmentZone* drill = ops->FindZoneByKind(mzDrill); drill != nullptr && drill->HasTool()) return false;
+  const double hole = 2 * circle->Radius;
+  if (hole > assigner.FMaxDrillDiameter + kEps || assigner.GetTappedHoleInfo(region)) return false;
+  CDrawingPrim* enclosing = view->FindEnclosingRegionOfMachines(region, assigner.FMillLineTypes);
+  if (enclosing == nullptr) return false;
+  const double depth = enclosing->GetLineHeight() - region->GetLineHeight();
+  if (depth <= kEps) return false;
+  // The depth the drill must reach below the chuck, as the drill planning asks it of a hole
+  // of the drill's own size: a through hole's point ends a third of the size short of the
+  // far face, a blind hole starts a third of the size above the surface.
+  const bool throughHole = region->IsCutThrough();
+  const ctCutToolParams* below = nullptr;
+  const ctCutToolParams* above = nullptr;
+  for (const ctCutToolParams& tool : assigner.FToolLists[cttDrill]) {
+    if (std::fabs(tool.Diameter - hole) < 0.01) continue;  // the size the hole already has
+    const double need = throughHole ? depth - tool.Diameter / 3 : depth + tool.Diameter / 3;
+    if (tool.OverallLength - assigner.FChuckLength + kEps < need) continue;
+    if (tool.Diameter > hole) {
+      if (above == nullptr || tool.Diameter < above->Diameter) above = &tool;
+    } else if (below == nullptr || tool.Diameter > below->Diameter) {
+      below = &tool;
+    }
+  }
+  if (below == nullptr && above == nullptr) return false;
+  // Equally near, the larger hole: a clearance hole still takes its screw.
+  const bool up = below == nullptr || (above != nullptr && above->Diameter - hole <= hole - below->Diameter + kEps);
+  nearest = up ? above->Diameter : below->Diameter;
+  const ctCutToolParams* second = up ? below : above;
+  if (second != nullptr) other = second->Diameter;
+  return true;
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------- the report
 
 void CMillOperationAssigner::ReportZoneError(CBaseTreatmentZone* zone, std::uint8_t toolKind,
@@ -598,6 +649,21 @@ void CMillOperationAssigner::ReportZoneError(CBaseTreatmentZone* zone, std::uint
         break;
       default:
         break;
+    }
+  }
+
+  // A plain round hole that no drill makes and no end mill can finish is made drillable: the
+  // notice names the nearest size a catalogue drill reaches the hole's depth with, and the
+  // automatic correction offers it first, then the nearest size on its other side.
+  if (e.Kind <= 4 && (zoneKind == mzInnerContour || zoneKind == mzVolumeRemoval)) {
+    double nearest = 0.0, other = 0.0;
+    if (FindNearestDrilledHole(*this, ops, nearest, other)) {
+      result += Format("No drill of the tools library makes this hole. The nearest hole size a drill makes is %s. ",
+                       LDrill(nearest));
+      zone->AddLevel(nearest);
+      if (other > 0.0) zone->AddLevel(other);
+      zone->CorrectionText = result;
+      zone->NoCorrection = 0;
     }
   }
 

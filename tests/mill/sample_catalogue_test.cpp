@@ -115,7 +115,18 @@ TEST_F(SampleCatalogue, EveryKindOfToolAndTheTapsWithTheirDrills) {
   EXPECT_EQ(chamfers.size(), 3u);
   EXPECT_EQ(library.FillTopEdgeRadiusList(top).size(), 2u);
   EXPECT_EQ(library.FillBottomEdgeRadiusList(bottom).size(), 2u);
-  EXPECT_DOUBLE_EQ(library.GetMaxDrillDiameter(), 12.7);
+  EXPECT_NEAR(library.GetMaxDrillDiameter(), 13.5, 1e-4);
+
+  // A drill for the tap drill and the clearance hole of each coarse metric screw M3 to M12.
+  const double shopSizes[] = {2.5, 3.4, 3.3, 4.5, 4.2, 5.5, 5.0, 6.6, 6.8, 9.0, 8.5, 11.0, 10.2, 13.5};
+  for (double size : shopSizes) {
+    bool drill = false;
+    for (std::int32_t i = 0; i < library.GetToolCount(); ++i) {
+      const ctCutToolParams tool = library.GetToolParams(library.GetToolCode(i));
+      drill = drill || (tool.ToolType == cttDrill && std::fabs(tool.Diameter - size) < 1e-4);
+    }
+    EXPECT_TRUE(drill) << size << " mm";
+  }
 }
 
 TEST_F(SampleCatalogue, EveryToolOnEveryMaterialAtEveryMillAgreesWithTheReference) {

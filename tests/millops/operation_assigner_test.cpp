@@ -461,6 +461,69 @@ TEST_F(AssignerTest, ASlenderHoleSuggestsTheNeighbouringDrillsAsCorrections) {
   }
 }
 
+// A round hole no drill makes and no end mill can finish (reported on its wall) names the nearest
+// size a drill of the list makes at the hole's depth, and offers it, then the nearest size on the
+// other side, as the automatic correction. A drill reaches as deep as its length beyond the
+// 31.75 mm chuck: the 2.5 mm drill 25.25 mm, 3 mm 29.25, 3.3 mm 33.25, 4 mm 43.25.
+TEST_F(AssignerTest, AHoleNoDrillMakesNamesTheNearestDrilledSizeItsDepthAllows) {
+  const auto drill = [](int code, double mm, double overallMm) {
+    ToolRow row = Tool(code, mm, "1", "5");
+    row.CutsXY = "0";
+    row.Length = Inches(overallMm / 2);
+    row.OverallLength = Inches(overallMm);
+    return row;
+  };
+  Load({Tool(1, 3.175), drill(2, 2.5, 57), drill(3, 3.0, 61), drill(4, 3.3, 65), drill(5, 4.0, 75)});
+  CGroup* block = Block(0, 0, 200, 200, 40);
+  ASSERT_NE(block, nullptr);
+  struct Case {
+    double Hole;
+    double Floor;  // the hole's height in the 40 mm block; 0 goes through
+    std::vector<double> Levels;  // empty: no size is offered
+  };
+  const Case cases[] = {
+      {2.0, 20, {2.5}},          // smaller than every drill: the smallest
+      {2.9, 20, {3.0, 2.5}},     // nearer the larger drill
+      {2.7, 20, {2.5, 3.0}},     // nearer the smaller drill
+      {2.75, 20, {3.0, 2.5}},    // halfway: the larger hole
+      {3.0, 12, {3.3}},          // 28 mm blind: its own size and 2.5 mm do not reach
+      {2.0, 0, {4.0}},           // through 40 mm: only the 4 mm drill reaches
+      {4.5, 20, {}},             // larger than the largest drill: no drill size is offered
+  };
+  double x = 20;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.Hole << " mm at height " << c.Floor);
+    CCircle* hole = Top()->AddCircleForMachine(kMill, true, x, 100, c.Hole / 2);
+    x += 25;
+    hole->SetHeight(1, c.Floor);
+    hole->ReplaceMachineParams(new CMillParams(), true);
+    CMillOperationParams* ops = Ops(hole);
+    CBaseTreatmentZone* wall = ops->CreateZone(mzInnerContour);
+    ops->InsertZone(wall, -1);
+    wall->TopZ = 40;
+    wall->ZoneHeight = 40 - c.Floor;
+    Assigner->FOperationError = {hole, nullptr, 0, c.Hole - 0.0015, 3.175, 2};
+    Assigner->ReportZoneError(wall, cttEndMill, nullptr, nullptr, -1, 40 - c.Floor, 0, 90, 0, 0, 0, 0, 40 - c.Floor,
+                              c.Hole);
+    const std::string error = ErrorOf(hole);
+    EXPECT_FALSE(error.empty());
+    std::vector<double> levels;
+    if (wall->Levels != nullptr)
+      for (double* level : *wall->Levels) levels.push_back(*level);
+    ASSERT_EQ(levels.size(), c.Levels.size()) << error;
+    for (std::size_t i = 0; i < levels.size(); ++i) EXPECT_NEAR(levels[i], c.Levels[i], 1e-3);
+    const std::string named = "No drill of the tools library makes this hole. The nearest hole size a drill makes is ";
+    if (c.Levels.empty()) {
+      EXPECT_EQ(error.find(named), std::string::npos) << error;
+      EXPECT_NE(wall->NoCorrection, 0);
+      continue;
+    }
+    EXPECT_NE(error.find(named + FormatLengthInDisplayUnits(c.Levels[0], 4) + ". "), std::string::npos) << error;
+    EXPECT_EQ(wall->NoCorrection, 0);
+    EXPECT_EQ(wall->CorrectionText, error);
+  }
+}
+
 // ---------------------------------------------------------------- tool search texts
 
 TEST(ToolSearchTexts, RequirementDescriptions) {

@@ -508,3 +508,66 @@ TEST(BenderInTheProgram, AChannelOnlyOnePressBrakeBendsOpensThePriceWindowOnItsP
     EXPECT_EQ(blockedRows, 2) << "the other two press brakes' plans say why";
   });
 }
+
+// A U channel of 1.5 mm aluminium, 100 x 150 with bends 20 mm from each long edge: its flanges
+// stand 21.5 mm, which every sample press brake takes (a press brake bends flanges of a few
+// times the sheet's thickness). Job | Analyze (F8) shows no notice, and Job | Price (F9) opens on
+// a plan with its price; no plan is refused as too small.
+TEST(BenderInTheProgram, AUChannelWithTwentyMillimetreFlangesIsPlannedAndPriced) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  ToBuildFolder();
+  PlainStart();
+  RunProgram([&] {
+    CMachineDrawingContainer* top = TopView();
+    ASSERT_NE(top, nullptr);
+    MachineRectangle(*top, {0, 0}, {100, 150}, mtLaserCutter);
+    for (double x : {20.0, 80.0}) {
+      CGraphic* line = top->AddStraightForMachine(mtBending, true, x, 0, x, 150);
+      ASSERT_NE(line, nullptr);
+      BenderParamsOf(line)->BendAngle = kPi / 2;
+    }
+    CJob& job = *Vellworks->GetJob();
+    GiveJobCustomerAndMaterial(job, 1.5, 1);
+    ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
+    job.GetPart()->SetAllOutdated(true);
+
+    const std::vector<std::string> notices = AnalyzeNotices();
+    EXPECT_TRUE(notices.empty()) << ::testing::PrintToString(notices);
+
+    std::vector<std::string> windows;
+    std::vector<std::string> refusals;
+    bool opened = false, shot = false, preselectedOk = false;
+    {
+      ModalSteps steps([&](QWidget* shown) {
+        auto* window = qobject_cast<TAnalyzeAndPriceForm*>(shown);
+        windows.push_back(window != nullptr ? "Price" : WindowTexts(shown));
+        if (window != nullptr) {
+          opened = true;
+          QApplication::processEvents();
+          const QImage picture = window->grab().toImage();
+          if (const char* logs = std::getenv("TEST_LOG_DIR")) {
+            std::filesystem::create_directories(logs);
+            picture.save(QString::fromStdString(std::string(logs) + "/bender-u-channel-price.png"));
+          }
+          shot = window->PricingPanel->isVisible() && HoldsText(picture, window, window->FinalCostLabel);
+          const int row = window->PriceOptionsLV->indexOfTopLevelItem(window->PriceOptionsLV->currentItem());
+          CManufacturingPlan* plan = window->PlanOfRow(row);
+          preselectedOk = plan != nullptr && !plan->HasErrors();
+          for (int i = 0; i < window->PriceOptionsLV->topLevelItemCount(); ++i) {
+            const TExpertError* problem = window->PlanOfRow(i) != nullptr ? window->PlanOfRow(i)->GetExpertError() : nullptr;
+            if (problem != nullptr && problem->Error && problem->FMessage.find("is too small") != std::string::npos)
+              refusals.push_back(problem->FMessage);
+          }
+        }
+        CloseModal(shown);
+      });
+      MainForm->FindAction("AnalyzeMI")->trigger();
+      EXPECT_TRUE(QTest::qWaitFor([&] { return opened; }, 60000)) << ::testing::PrintToString(windows);
+    }
+    ASSERT_FALSE(windows.empty());
+    EXPECT_EQ(windows.front(), "Price") << ::testing::PrintToString(windows);
+    EXPECT_TRUE(preselectedOk) << "the window opens on a plan that can be made";
+    EXPECT_TRUE(shot) << "the picture shows the plan's price";
+    EXPECT_TRUE(refusals.empty()) << ::testing::PrintToString(refusals);
+  });
+}

@@ -1,10 +1,12 @@
 // The mill's operation assigner in the running program: start-up gives it to the mill, and Job |
 // Analyze (F8) plans a milled plate through the milling expert's validation. With plain planning
 // steps that equip every wall with a catalogue end mill and drill every hole with a drill of its
-// own size, the plate's line gets its zone and tool from the sample catalogue, the 3 mm hole the
+// own size, the plate's line gets its zone and tool from the sample catalogue, the 2 mm hole the
 // planner's explanation, which the expert reports; with the steps start-up installs, the outline
 // is planned without an error. A 6 mm hole is drilled with the sample's 6 mm drill; a slender
-// hole's Auto Correct makes it a size its notice offered.
+// hole's Auto Correct makes it a size its notice offered. The common holes of M3 to M12 screws
+// are drilled with the sample's drills of their size; a hole smaller than every drill is offered
+// the nearest size a drill makes.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -104,10 +106,10 @@ TEST(MillAssignerInTheProgram, AnalyzePlansThePlateAndExplainsTheHoleNoDrillMake
   RunProgram([&] {
     CMachineDrawingContainer* top = TopView();
     ASSERT_NE(top, nullptr);
-    // A 120 x 80 mm plate, 25.4 mm high, from the sample's 31.75 mm aluminium, with a 3 mm hole
+    // A 120 x 80 mm plate, 25.4 mm high, from the sample's 31.75 mm aluminium, with a 2 mm hole
     // 10 mm deep that no catalogue drill makes.
     CGroup* plate = MillPlate(*top, 25.4);
-    CCircle* hole = top->AddCircleForMachine(mtMill, true, 60, 40, 1.5);
+    CCircle* hole = top->AddCircleForMachine(mtMill, true, 60, 40, 1.0);
     hole->SetHeight(1, 15.4);
     CJob& job = *Vellworks->GetJob();
     CMill* mill = MillTheDrawnPart(job);
@@ -128,8 +130,8 @@ TEST(MillAssignerInTheProgram, AnalyzePlansThePlateAndExplainsTheHoleNoDrillMake
 
     // The hole: smaller than the smallest drill (drill sizes with 6 decimals in inches).
     const int decimals = CurrentLengthUnit.load() == 1 ? 6 : 4;
-    const std::string expected = "Selected hole is too small (" + FormatLengthInDisplayUnits(3.0, decimals) +
-                                 "). Set hole diameter to at least " + FormatLengthInDisplayUnits(5.0, decimals) + ".";
+    const std::string expected = "Selected hole is too small (" + FormatLengthInDisplayUnits(2.0, decimals) +
+                                 "). Set hole diameter to at least " + FormatLengthInDisplayUnits(2.5, decimals) + ".";
     CMillOperationParams* drilled = OperationsOf(hole);
     ASSERT_NE(drilled, nullptr);
     ASSERT_EQ(drilled->GetZoneCount(), 1);
@@ -325,8 +327,8 @@ TEST(MillAssignerInTheProgram, ACircleInsideAThroughCutOutIsAnErrorOnAnalyzeAndP
 
 // A 20 mm aluminium block with two through holes: 6 mm, which the sample's 6 mm drill makes in
 // one plunge, and 6.2 mm, which no drill makes and the only end mill that fits it (1/8 in) cannot
-// bore that deep. The latter's notice offers the next larger drill and the drill it is drilled with; its
-// Auto Correct makes the hole the first of them, not a size the notice never named.
+// bore that deep. The latter's notice offers the next larger drill (6.6 mm) and the drill it is
+// drilled with; its Auto Correct makes the hole the first of them, not a size the notice never named.
 TEST(MillAssignerInTheProgram, ASixMillimetreHoleIsDrilledAndAutoCorrectTakesASizeTheNoticeOffered) {
   if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
   PlainStart();
@@ -349,7 +351,7 @@ TEST(MillAssignerInTheProgram, ASixMillimetreHoleIsDrilledAndAutoCorrectTakesASi
     const int decimals = CurrentLengthUnit.load() == 1 ? 6 : 4;
     const std::string offered = "The combination of hole diameter and depth is impractical for milling. Consider "
                                 "reducing the depth or drilling the hole at size " +
-                                FormatLengthInDisplayUnits(6.8, decimals) + " or " +
+                                FormatLengthInDisplayUnits(6.6, decimals) + " or " +
                                 FormatLengthInDisplayUnits(6.0, decimals) + ".";
     std::vector<std::string> notices;
     bool shot = false, accept = false;
@@ -389,18 +391,104 @@ TEST(MillAssignerInTheProgram, ASixMillimetreHoleIsDrilledAndAutoCorrectTakesASi
     EXPECT_NEAR(drill->Tool.Diameter, 6.0, 1e-3);
     EXPECT_EQ(plain->FindZoneByKind(mzInnerContour), nullptr) << "nothing left to bore";
 
-    // F8 again with the notice's Auto Correct: the hole becomes 6.8 mm, the first size offered (not
-    // 12.7 mm, a size the notice never named), and is then drilled without a notice.
+    // F8 again with the notice's Auto Correct: the hole becomes 6.6 mm, the first size offered (not
+    // 6.8 mm, a size the notice never named), and is then drilled without a notice.
     accept = true;
     notices.clear();
     {
       ModalSteps steps(answer);
       MainForm->FindAction("Analyze1")->trigger();
     }
-    EXPECT_NEAR(2 * slender->Radius, 6.8, 1e-9) << ::testing::PrintToString(notices);
+    EXPECT_NEAR(2 * slender->Radius, 6.6, 1e-9) << ::testing::PrintToString(notices);
     EXPECT_EQ(OperationsOf(slender)->GetPlannerError(), "");
     // One step of Undo puts it back.
     MainForm->Editor().MakeUndo();
     EXPECT_NEAR(2 * slender->Radius, 6.2, 1e-9);
+  });
+}
+
+// The holes a shop drills for M3 to M12 screws, through a 20 mm aluminium block: each tap drill
+// and clearance size is drilled in one plunge with the sample's drill of its size, with no bore
+// and no notice (the 3 mm hole was refused before as deeper than wide). A 2 mm hole, smaller than
+// every drill, is refused with the nearest size a drill makes; its Auto Correct makes it that size,
+// after which it is drilled too.
+TEST(MillAssignerInTheProgram, ScrewHolesAreDrilledWithTheirOwnDrillAndASmallerHoleIsOfferedTheNearest) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  PlainStart();
+  RunProgram([&] {
+    CMachineDrawingContainer* top = TopView();
+    ASSERT_NE(top, nullptr);
+    MillPlate(*top, 20);
+    const double sizes[] = {2.5, 3.0, 3.3, 3.4, 4.2, 4.5, 5.5, 6.6, 8.5, 9.0, 10.2, 11.0, 13.5};
+    // Two rows 15 mm apart each way, the tap drills and the clearance sizes taking turns.
+    std::vector<CCircle*> holes;
+    for (std::size_t i = 0; i < std::size(sizes); ++i) {
+      const double x = 12 + 15 * static_cast<double>(i / 2), y = i % 2 == 0 ? 22 : 58;
+      holes.push_back(top->AddCircleForMachine(mtMill, true, x, y, sizes[i] / 2));
+      holes.back()->SetHeight(1, 0);
+    }
+    CCircle* small = top->AddCircleForMachine(mtMill, true, 105, 58, 1.0);
+    small->SetHeight(1, 0);
+    CJob& job = *Vellworks->GetJob();
+    GiveJobCustomerAndMaterial(job, 25.4, 1);
+    ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
+    CMill* mill = ShopMill();
+    ASSERT_NE(mill, nullptr);
+    TakeOfferedTolerances(*mill);
+
+    const int decimals = CurrentLengthUnit.load() == 1 ? 6 : 4;
+    const std::string offered = "The nearest hole size a drill makes is " + FormatLengthInDisplayUnits(2.5, decimals) + ".";
+    std::vector<std::string> notices;
+    bool shot = false, accept = false;
+    auto answer = [&](QWidget* shown) {
+      auto* form = qobject_cast<TErrorForm*>(shown);
+      if (form != nullptr) notices.push_back(form->SummaryMemo->toPlainText().toStdString());
+      if (form != nullptr && notices.back().find(offered) != std::string::npos) {
+        const QImage picture = form->grab().toImage();
+        if (const char* logs = std::getenv("TEST_LOG_DIR")) {
+          std::filesystem::create_directories(logs);
+          picture.save(QString::fromStdString(std::string(logs) + "/mill-small-hole-nearest-drill.png"));
+        }
+        shot = HoldsText(picture, form, form->SummaryMemo) && form->AutoCorrectBtn->isVisible();
+        if (accept) {
+          QTimer::singleShot(0, form, [form] { form->AutoCorrectBtn->click(); });
+          return;
+        }
+      }
+      CloseModal(shown);
+    };
+    {
+      ModalSteps steps(answer);
+      MainForm->FindAction("Analyze1")->trigger();
+    }
+    ASSERT_EQ(notices.size(), 1u) << ::testing::PrintToString(notices);
+    EXPECT_NE(notices.front().find(offered), std::string::npos) << notices.front();
+    EXPECT_TRUE(shot) << "the notice shows its text and its Auto Correct";
+
+    for (std::size_t i = 0; i < holes.size(); ++i) {
+      SCOPED_TRACE(testing::Message() << sizes[i] << " mm");
+      CMillOperationParams* ops = OperationsOf(holes[i]);
+      ASSERT_NE(ops, nullptr);
+      EXPECT_EQ(ops->GetPlannerError(), "");
+      CBaseTreatmentZone* drill = ops->FindZoneByKind(mzDrill);
+      ASSERT_NE(drill, nullptr);
+      ASSERT_TRUE(drill->HasTool());
+      EXPECT_NEAR(drill->Tool.Diameter, sizes[i], 1e-3);
+      EXPECT_EQ(ops->FindZoneByKind(mzInnerContour), nullptr) << "nothing left to bore";
+    }
+
+    // F8 with the notice's Auto Correct: the 2 mm hole becomes 2.5 mm and is drilled; F8 is then
+    // quiet.
+    accept = true;
+    notices.clear();
+    {
+      ModalSteps steps(answer);
+      MainForm->FindAction("Analyze1")->trigger();
+    }
+    EXPECT_NEAR(2 * small->Radius, 2.5, 1e-9) << ::testing::PrintToString(notices);
+    EXPECT_EQ(OperationsOf(small)->GetPlannerError(), "");
+    CBaseTreatmentZone* drill = OperationsOf(small)->FindZoneByKind(mzDrill);
+    ASSERT_NE(drill, nullptr);
+    EXPECT_TRUE(drill->HasTool());
   });
 }
