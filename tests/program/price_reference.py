@@ -763,6 +763,22 @@ class Order:
         self.overhead += self.hub_total
         return self.hub_total
 
+    def through_hub(self):
+        """Parts that pass through the hub on their way to the customer: at its last visit its bookkeeping and
+        the outgoing order (overhead), the repacking of what it ships out (the parts'), its legs' markups.
+        The hub's total for the parts' way through, or None when they do not pass it."""
+        hub_legs = [leg for leg in legs(self.shown) if leg["point"] == -1]
+        if not hub_legs:
+            return None
+        outgoing = self.prices.general("ProcessOutgoingOrderTime") / 60 * self.prices.general("ZovUSAAdminHourlyRate")
+        repacking = sum((leg["packing"] for leg in hub_legs
+                         if leg["source"] == -1 and leg["packing"] is not None), ZERO)
+        hub_total = self.prices.general("ZovBookkeepingCost") + outgoing + repacking
+        self.overhead += hub_total - repacking
+        self.parts += repacking
+        self.margins[-1] = [("leg", leg["markup_percent"] * D("0.01") * leg["cost"], True) for leg in hub_legs]
+        return hub_total
+
     def finish(self):
         for leg in legs(self.shown):
             if leg["paid_by_fab"]:
@@ -946,8 +962,12 @@ def price_at_one_fabricator(prices, shown, checks, fab_id, two_d, points, materi
     order.two_d = two_d
     order.hub(int(fabricator(prices, fab_id)["Country"]) != 1)
     order.fabricator_point(fab_id, points, material_total, **point)
+    hub_total = order.through_hub()
     order.finish()
     check_order(prices, shown, checks, order, fab_id)
+    if hub_total is not None:
+        checks.money("Order / Tessaline [the parts' way through]",
+                     checks.cell("Order", "Tessaline", ("Cost", "Value"), 1), hub_total)
     return order
 
 
@@ -1578,18 +1598,7 @@ def price_plan(prices, shown, checks, two_d, priced, materials):
     for i, fab_id in enumerate(fabs):
         records = [priced[r[0]] for r in shown.records if r[1] == fab_id]
         order.fabricator_point(fab_id, records, materials.get(fab_id, ZERO), several_fabs=len(fabs) > 1, main=i == 0)
-    # Parts that pass through the hub on their way to the customer: at its last visit its bookkeeping and
-    # the outgoing order (overhead), the repacking of what it ships out (the parts'), its legs' markups.
-    hub_legs = [leg for leg in legs(shown) if leg["point"] == -1]
-    hub_total = None
-    if hub_legs:
-        outgoing = prices.general("ProcessOutgoingOrderTime") / 60 * prices.general("ZovUSAAdminHourlyRate")
-        repacking = sum((leg["packing"] for leg in hub_legs
-                         if leg["source"] == -1 and leg["packing"] is not None), ZERO)
-        hub_total = prices.general("ZovBookkeepingCost") + outgoing + repacking
-        order.overhead += hub_total - repacking
-        order.parts += repacking
-        order.margins[-1] = [("leg", leg["markup_percent"] * D("0.01") * leg["cost"], True) for leg in hub_legs]
+    hub_total = order.through_hub()
     order.finish()
     for i, fab_id in enumerate(fabs):
         fab = f"Fab {fab_id}"

@@ -31,6 +31,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/ui/main_form.h"
@@ -48,6 +49,8 @@
 #include "foundation/number_text.h"
 #include "jobs/fab_price_calculator.h"
 #include "jobs/job.h"
+#include "jobs/fabricator_properties.h"
+#include "jobs/fabricators_manager.h"
 #include "jobs/machine_facts.h"
 #include "jobs/manufacturing_plan.h"
 #include "jobs/part.h"
@@ -95,11 +98,19 @@ bool ExplainPlanWithMachine(const std::string& machine) {
   ModalSteps info([&](QWidget* window) {
     if (auto* plans = qobject_cast<TChooseMfgPlanForm*>(window)) {
       QTreeWidgetItem* chosen = plans->PriceOptionsLV->topLevelItemCount() > 0 ? plans->PriceOptionsLV->topLevelItem(0) : nullptr;
+      bool found = machine.empty();
+      std::vector<std::string> rows;
       for (int i = 0; !machine.empty() && i < plans->PriceOptionsLV->topLevelItemCount(); ++i) {
         QTreeWidgetItem* item = plans->PriceOptionsLV->topLevelItem(i);
+        rows.push_back(item->text(1).toStdString() + " | " + item->text(2).toStdString());
         for (const QString& id : item->text(2).split(QRegularExpression("[^0-9]+"), Qt::SkipEmptyParts))
-          if (id.toStdString() == machine) chosen = item;
+          if (id.toStdString() == machine) {
+            chosen = item;
+            found = true;
+          }
       }
+      // A plan asked for by its machine is that plan, not the cheapest one in its stead.
+      EXPECT_TRUE(found) << "no plan with machine " << machine << ": " << ::testing::PrintToString(rows);
       if (chosen != nullptr) plans->PriceOptionsLV->setCurrentItem(chosen);
       QTimer::singleShot(0, plans, [plans] { plans->OkBtn->click(); });
       return;
@@ -603,12 +614,24 @@ TEST(PriceReferenceInTheProgram, AMilledBlockAgreesWithTheDecimalReferenceAtOneA
     GiveJobCustomerAndMaterial(job, 25.4, 1);
     ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
     ASSERT_EQ(TakeMillTolerances(), "");
-    // The cheapest plan, and the plan of the sample's mill that finishes part blanks (#61).
+    // The cheapest plan, and the plan of the sample's mill that finishes part blanks (#61). At a
+    // job shop's rates the home shops' mills (fabricators 101 and 103) undercut the offshore ones
+    // once shipping and the international overhead are added, so they take no work for the
+    // second plan: a plan the search would drop is otherwise never shown.
+    CFabricatorsManager* fabricators = Vellworks->GetFabricatorsManager();
+    ASSERT_NE(fabricators, nullptr);
     for (const std::string machine : {"", "61"}) {
       SCOPED_TRACE(machine);
+      std::vector<std::pair<TFabricatorProperties*, std::uint8_t>> suspended;
+      for (std::int32_t id : {101, 103})
+        if (TFabricatorProperties* home = fabricators->FabricatorByID(id); home != nullptr && !machine.empty()) {
+          suspended.emplace_back(home, home->Status);
+          home->Status = 2;
+        }
       ExpectTheReferenceAgreesAtOneAndTenParts(
           job, "milled-block" + (machine.empty() ? "" : "-" + machine), 240000,
           [&job](std::ostream& out) { WriteMillFacts(job, out); }, machine);
+      for (const auto& [home, status] : suspended) home->Status = status;
     }
   });
 }
