@@ -11,7 +11,10 @@
 #include "jobs/multiple_fabs_manager.h"
 #include "jobs/vellworks.h"
 #include "jobs/works_editor.h"
+#include "machines/material_records.h"
+#include "machines/materials_list.h"
 #include "machines/null_machine.h"
+#include "machines/tool_machine.h"
 #include "shipping/geo_distance.h"
 
 namespace {
@@ -130,9 +133,32 @@ CMachineTool* CPart::GetMachine(int index) const {
   return FProcesses->GetUsedProcess(index)->MT;
 }
 
+namespace {
+
+// A tool to be made that has no material yet takes the first one the price file marks as fit for
+// it, so that a new design is priced without a visit to its tooling page, which shows the choice
+// and changes it. A design opened without one gets it the same way, as its machines join the
+// part; a chosen material, or a tool reused from a prior job, is left as it is.
+void ChooseDefaultToolMaterial(CMachineTool* machine, CMaterialsList& materials) {
+  auto* composite = dynamic_cast<CRunAndToolFabricationMachine*>(machine);
+  auto* tool = composite != nullptr ? dynamic_cast<CToolFabricationMachine*>(composite->ToolMachine()) : nullptr;
+  if (tool == nullptr || tool->GetToolOrigin() != toManufacture || tool->GetMaterialCode() != -1) return;
+  for (std::int32_t i = 0; i < materials.GetRawMaterialsCount(); ++i) {
+    TRawMaterial* material = materials.GetRawMaterial(i);
+    if (material != nullptr && tool->IsRawMaterialAppropriate(material)) {
+      tool->SetMaterialCode(material->Code);
+      return;
+    }
+  }
+}
+
+}  // namespace
+
 void CPart::AddMachine(CMachineTool* machine, int index, bool notify) {
   FProcesses->AddUsedProcess(machine, index);
-  if (notify) machine->OnAddedToPart();
+  if (!notify) return;
+  machine->OnAddedToPart();
+  ChooseDefaultToolMaterial(machine, GetMaterialsList());
 }
 
 void CPart::RemoveMachine(int index) {

@@ -408,6 +408,16 @@ void CPart::ComputeProperties(CCollectionDrawingContainer* drawing, TPartPropert
       r.SurfaceArea = 2.0 * x * y + 2.0 * x * z + 2.0 * y * z;
     }
   }
+  if (!modelBuilt && flat && f.Volume > 0.0) {
+    // Without a model the outlines still place the part: its centre is theirs, not the origin.
+    // A molded sheet is then the sheet over its outlines, as the draped faces of a mold of one
+    // height are, not a solid block of the mold's height.
+    for (int i = 0; i < 3; ++i) r.CenterOfMass[i] = f.CenterOfMass[i];
+    if (molded) {
+      r.Volume = f.Volume;
+      r.SurfaceArea = f.SurfaceArea;
+    }
+  }
   TRawMaterial* material = GetRawMaterial();
   r.Weight = material != nullptr ? CubicMmToCubicInch(r.Volume) * material->Density : 0.0;
   if (machine != nullptr && FDesign != nullptr) {

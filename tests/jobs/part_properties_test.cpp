@@ -337,6 +337,18 @@ TEST_F(PartFacts, TheSolidsRoadForEachKindOfPart) {
   Part().SetAllOutdated(true);
   UseMachines({mtMill});
   EXPECT_DOUBLE_EQ(Properties().Volume, 600);
+  // But not for a molded part: its sheet lies over its outlines, 2 x (5000 - 100), and its
+  // centre is theirs, not the origin.
+  Design().GetContainer(0)->ClearAll();
+  UseMachines({mtLaserCutter, mtVacMold});
+  Rect(10, 0, 110, 50, mtLaserCutter);
+  Rect(15, 20, 25, 30, mtLaserCutter);
+  Part().SetAllOutdated(true);
+  const TPartProperties molded = Properties();
+  EXPECT_NEAR(molded.Volume, 2 * (5000 - 100), 1e-6);
+  // (60 x 5000 - 20 x 100) / 4900 and (25 x 5000 - 25 x 100) / 4900.
+  EXPECT_NEAR(molded.CenterOfMass[0], (60.0 * 5000 - 20.0 * 100) / 4900, 1e-4);
+  EXPECT_NEAR(molded.CenterOfMass[1], 25.0, 1e-4);
 }
 
 // ---------------------------------------------------------------- pieces

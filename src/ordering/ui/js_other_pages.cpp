@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -20,6 +21,7 @@
 #include "foundation/exceptions.h"
 #include "foundation/internal_error.h"
 #include "foundation/message_dialog.h"
+#include "foundation/ui/spin_edit.h"
 #include "foundation/ui/string_grid.h"
 #include "jobs/job.h"
 #include "jobs/manufacturing_processes.h"
@@ -29,6 +31,9 @@
 #include "machines/machine_companions.h"
 #include "machines/machine_specification.h"
 #include "machines/machine_tool.h"
+#include "machines/material_records.h"
+#include "machines/materials_list.h"
+#include "machines/tool_machine.h"
 #include "machines/ui/controls_form.h"
 #include "machines/ui/radio_group.h"
 #include "ordering/payment.h"
@@ -378,6 +383,54 @@ TJS_Tooling_Panel::TJS_Tooling_Panel(QWidget* owner, TJobSettingsContext* contex
   setObjectName("TJS_Tooling_Panel");
   ToolingPanel = NewPanel(this, "ToolingPanel");
   ToolingArea = NewBorrowingArea(ToolingPanel, ToolingCaption, "ToolingCaption", "ToolingArea");
+
+  ToolSettingsPanel = NewPanel(ToolingPanel, "ToolSettingsPanel");
+  auto* settings = new QVBoxLayout(ToolSettingsPanel);
+  settings->setContentsMargins(0, 0, 0, 0);
+  OriginRG = Named(new TRadioGroup(" Tool origin ",
+                                   {Q(ToolOriginText(toManufacture)), Q(ToolOriginText(toReuse))}, ToolSettingsPanel),
+                   "OriginRG");
+  settings->addWidget(OriginRG);
+
+  auto* made = Named(new QGroupBox(" Tool to be made ", ToolSettingsPanel), "MadeToolGroup");
+  auto* madeGrid = new QGridLayout(made);
+  ToolMaterialCombo = Named(new QComboBox(made), "ToolMaterialCombo");
+  NoToolMaterialLabel = Named(new QLabel("The price file offers no material for this tool.", made), "NoToolMaterialLabel");
+  NoToolMaterialLabel->setVisible(false);
+  ToolQuantitySE = Named(new TCSpinEdit1(made), "ToolQuantitySE");
+  ToolQuantitySE->MinValue = 1;
+  ToolQuantitySE->MaxValue = 999;
+  ToolQuantitySE->SetValue(1);
+  ToolQuantitySE->SetFDelayInterval(100);
+  madeGrid->addWidget(new QLabel("Tool material:", made), 0, 0);
+  madeGrid->addWidget(ToolMaterialCombo, 0, 1);
+  madeGrid->addWidget(NoToolMaterialLabel, 1, 1);
+  madeGrid->addWidget(new QLabel("Quantity of tools:", made), 2, 0);
+  madeGrid->addWidget(ToolQuantitySE, 2, 1, Qt::AlignLeft);
+  madeGrid->setColumnStretch(1, 1);
+  settings->addWidget(made);
+
+  auto* reused = Named(new QGroupBox(" Tool from a prior job ", ToolSettingsPanel), "ReusedToolGroup");
+  auto* reusedGrid = new QGridLayout(reused);
+  ToolIDEdit = Named(new QLineEdit(reused), "ToolIDEdit");
+  ToolIDEdit->setToolTip("The identification of the prior job's tool");
+  AdjustToolingCB = Named(new QCheckBox("Adjust the tooling of the prior job", reused), "AdjustToolingCB");
+  reusedGrid->addWidget(new QLabel("Tool ID:", reused), 0, 0);
+  reusedGrid->addWidget(ToolIDEdit, 0, 1);
+  reusedGrid->addWidget(AdjustToolingCB, 1, 1);
+  reusedGrid->setColumnStretch(1, 1);
+  settings->addWidget(reused);
+
+  StorageRG = Named(new TRadioGroup(" After the job ", {Q(ToolStorageText(0)), Q(ToolStorageText(1))}, ToolSettingsPanel),
+                    "StorageRG");
+  settings->addWidget(StorageRG);
+  // Between the caption and the machine's own tool controls.
+  static_cast<QVBoxLayout*>(ToolingPanel->layout())->insertWidget(1, ToolSettingsPanel);
+
+  connect(OriginRG, &TRadioGroup::Clicked, this, [this] { EnableByOrigin(); });
+  // The spin edit is an edit box of its own class: the base attaches nothing to it.
+  ToolQuantitySE->setProperty(kOwnChangeHandlerProperty, true);
+  connect(ToolQuantitySE, &TCSpinEdit1::OnChange, this, [this] { SetPageModified(true, true); });
   SetContentPanel(ToolingPanel);
 }
 
@@ -392,6 +445,12 @@ void TJS_Tooling_Panel::BuildToolSettings() {
   }
 }
 
+CToolFabricationMachine* TJS_Tooling_Panel::ShownTool() const {
+  if (FContext == nullptr || FContext->Job == nullptr || FMachineType == kNoSpecsMachineType) return nullptr;
+  auto* composite = dynamic_cast<CRunAndToolFabricationMachine*>(Job().GetShop().MachineToolByMTT(FMachineType));
+  return composite != nullptr ? dynamic_cast<CToolFabricationMachine*>(composite->ToolMachine()) : nullptr;
+}
+
 void TJS_Tooling_Panel::GiveBack() { GiveBackBorrowed(FBorrowed, FBorrowedParent); }
 
 void TJS_Tooling_Panel::HideJS() {
@@ -399,11 +458,44 @@ void TJS_Tooling_Panel::HideJS() {
   TCustomCommonJS::HideJS();
 }
 
+void TJS_Tooling_Panel::EnableByOrigin() {
+  const bool made = OriginRG->ItemIndex() != toReuse;
+  ToolMaterialCombo->setEnabled(made && ToolMaterialCombo->count() > 0);
+  ToolQuantitySE->setEnabled(made);
+  ToolIDEdit->setEnabled(!made);
+  AdjustToolingCB->setEnabled(!made);
+}
+
 void TJS_Tooling_Panel::LoadJS() {
   GiveBack();
   ToolingCaption->clear();
   for (const TToolSettings& entry : FToolSettings)
     if (entry.MachineType == FMachineType) ToolingCaption->setText(Q(entry.Caption));
+  CToolFabricationMachine* tool = ShownTool();
+  ToolSettingsPanel->setVisible(tool != nullptr);
+  if (tool != nullptr) {
+    // The materials the price file marks as fit for this tool, in its order; a stored material
+    // that is not among them is shown as none chosen.
+    ToolMaterialCombo->clear();
+    int chosen = -1;
+    CMaterialsList& materials = Job().GetPart()->GetMaterialsList();
+    for (std::int32_t i = 0; i < materials.GetRawMaterialsCount(); ++i) {
+      TRawMaterial* material = materials.GetRawMaterial(i);
+      if (material == nullptr || !tool->IsRawMaterialAppropriate(material)) continue;
+      if (material->Code == tool->FToolMaterialCode) chosen = ToolMaterialCombo->count();
+      ToolMaterialCombo->addItem(Q(material->Name), material->Code);
+    }
+    ToolMaterialCombo->setCurrentIndex(chosen);
+    NoToolMaterialLabel->setVisible(ToolMaterialCombo->count() == 0);
+    OriginRG->SetItemIndex(tool->GetToolOrigin() == toReuse ? toReuse : toManufacture);
+    ToolQuantitySE->SetSkipChange(true);
+    ToolQuantitySE->SetValue(std::clamp(tool->FToolQuantity, ToolQuantitySE->MinValue, ToolQuantitySE->MaxValue));
+    ToolQuantitySE->SetSkipChange(false);
+    ToolIDEdit->setText(Q(tool->FToolID));
+    AdjustToolingCB->setChecked(tool->FAdjustTooling);
+    StorageRG->SetItemIndex(tool->FToolStorage == 1 ? 1 : 0);
+    EnableByOrigin();
+  }
   CMachineTool* machine = Job().GetShop().MachineToolByMTT(FMachineType);
   if (IMachineControlsForm* form = machine != nullptr ? machine->GetControlsForm() : nullptr) {
     if (auto* panel = static_cast<QWidget*>(form->GetToolMachineControlsPanel()))
@@ -414,7 +506,16 @@ void TJS_Tooling_Panel::LoadJS() {
 }
 
 void TJS_Tooling_Panel::SaveJS() {
-  // The tool settings' controls write into the machine themselves; a change marks the part.
+  if (CToolFabricationMachine* tool = ShownTool()) {
+    tool->SetToolOrigin(OriginRG->ItemIndex() == toReuse ? toReuse : toManufacture);
+    tool->FToolStorage = StorageRG->ItemIndex() == 1 ? 1 : 0;
+    tool->FToolID = A(ToolIDEdit->text());
+    tool->FAdjustTooling = AdjustToolingCB->isChecked();
+    tool->FToolQuantity = ToolQuantitySE->CheckValue(ToolQuantitySE->GetValue());
+    const QVariant code = ToolMaterialCombo->currentData();
+    tool->SetMaterialCode(code.isValid() ? code.toInt() : -1);
+  }
+  // The machine's own tool controls write into it themselves; a change marks the part.
   Job().GetPart()->SetAllOutdated(true);
 }
 

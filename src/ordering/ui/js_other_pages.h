@@ -20,6 +20,8 @@ class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
+class TCSpinEdit1;
+class CToolFabricationMachine;
 class TRadioGroup;
 
 // Node 1: the order of the part's processes; the move buttons swap neighbours.
@@ -134,7 +136,10 @@ struct TToolSettings {
   std::uint8_t MachineType = 0;
 };
 
-// Nodes 1000 + type: the tool settings of a run-and-tool machine, loaded at every showing.
+// Nodes 1000 + type: the tool settings of a run-and-tool machine, loaded at every showing: where
+// the tool comes from, its material and quantity when it is made, its identification and
+// adjustment when a prior job's tool is reused, and where it goes after the job; below them the
+// machine's own tool controls, if it has any.
 class TJS_Tooling_Panel : public TCustomCommonJS {
   Q_OBJECT
 public:
@@ -147,13 +152,25 @@ public:
   void HideJS() override;
   void LoadJS() override;
   void SaveJS() override;
+  // The tool machine of the machine shown; null when none is shown or it makes no tool.
+  CToolFabricationMachine* ShownTool() const;
 
   QWidget* ToolingPanel = nullptr;
   QLabel* ToolingCaption = nullptr;
+  QWidget* ToolSettingsPanel = nullptr;
+  TRadioGroup* OriginRG = nullptr;
+  QComboBox* ToolMaterialCombo = nullptr;
+  QLabel* NoToolMaterialLabel = nullptr;
+  TCSpinEdit1* ToolQuantitySE = nullptr;
+  QLineEdit* ToolIDEdit = nullptr;
+  QCheckBox* AdjustToolingCB = nullptr;
+  TRadioGroup* StorageRG = nullptr;
   QWidget* ToolingArea = nullptr;
 
 private:
   void GiveBack();
+  // The made tool's controls or the reused tool's, by the origin chosen.
+  void EnableByOrigin();
   std::vector<TToolSettings> FToolSettings;
   std::uint8_t FMachineType = kNoSpecsMachineType;
   QWidget* FBorrowed = nullptr;

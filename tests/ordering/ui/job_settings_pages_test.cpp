@@ -1,5 +1,7 @@
 // The Job settings pages besides Finishing, General and Special, in the dialog: the borrowed
 // machine specifications, the sequence, packing, order options and payment, and Help by node.
+#include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -8,7 +10,9 @@
 #include <QVBoxLayout>
 
 #include "foundation/help_topics.h"
+#include "foundation/ui/spin_edit.h"
 #include "foundation/ui/string_grid.h"
+#include "machines/tool_machine.h"
 #include "machines/ui/controls_form.h"
 #include "machines/ui/radio_group.h"
 #include "ordering/payment.h"
@@ -124,6 +128,92 @@ TEST_F(PagesTest, TheToolingPageLoadsAtEveryShowing) {
   EXPECT_FALSE(tooling.GetContentPanel()->isVisibleTo(&dialog));
   ASSERT_TRUE(dialog.SelectNode(jsnToolingBase + static_cast<int>(mtPunch)));
   EXPECT_TRUE(tooling.GetContentPanel()->isVisibleTo(&dialog));
+}
+
+// The vacuum mold's tool takes the materials the sample marks fit for a mold: aluminium 6061
+// (code 1) and tool steel D2 (91).
+TestTool& MoldTool(TestComposite& mold) {
+  mold.Tool().FAppropriateColumn = "VacMoldToolAppropriate";
+  return mold.Tool();
+}
+
+bool ShowsGroupBox(QWidget& dialog, const char* title) {
+  for (QGroupBox* box : dialog.findChildren<QGroupBox*>())
+    if (box->isVisibleTo(&dialog) && box->title() == title) return true;
+  return false;
+}
+
+std::vector<std::string> ComboTexts(const QComboBox& combo) {
+  std::vector<std::string> texts;
+  for (int i = 0; i < combo.count(); ++i) texts.push_back(combo.itemText(i).toStdString());
+  return texts;
+}
+
+TEST_F(PagesTest, AToolThatJoinsThePartToBeMadeTakesTheFirstMaterialFitForIt) {
+  WithMaterial();
+  TestComposite& mold = Machine<TestComposite>(mtVacMold);
+  TestTool& tool = MoldTool(mold);
+  struct Case {
+    const char* what;
+    std::uint8_t origin;
+    std::int32_t stored, expected;
+  } cases[] = {
+      {"a new tool to be made", toManufacture, -1, 1},
+      {"a tool with its material chosen", toManufacture, 91, 91},
+      {"a prior job's tool", toReuse, -1, -1},
+  };
+  for (const Case& c : cases) {
+    UseMachines({mtLaserCutter});
+    tool.SetToolOrigin(c.origin);
+    tool.FToolMaterialCode = c.stored;
+    Part().AddMachine(&mold, -1, true);
+    EXPECT_EQ(tool.FToolMaterialCode, c.expected) << c.what;
+  }
+}
+
+TEST_F(PagesTest, TheToolingPageShowsAndStoresTheToolsOriginMaterialQuantityAndStorage) {
+  WithMaterial();
+  AddLine(Design(), 0, mtVacMold);
+  UseMachines({mtLaserCutter, mtVacMold});
+  TestTool& tool = MoldTool(Machine<TestComposite>(mtVacMold));
+  const int node = jsnToolingBase + static_cast<int>(mtVacMold);
+  TJobSettingsDlg& dialog = Open(static_cast<std::int8_t>(jsnGeneral));
+  ASSERT_TRUE(dialog.SelectNode(node));
+  TJS_Tooling_Panel& page = *dialog.ToolingPage();
+  // More than the caption: the tool's settings, the made tool's enabled.
+  for (const char* title : {" Tool origin ", " Tool to be made ", " Tool from a prior job ", " After the job "})
+    EXPECT_TRUE(ShowsGroupBox(dialog, title)) << title;
+  EXPECT_EQ(ComboTexts(*page.ToolMaterialCombo), (std::vector<std::string>{"Aluminium 6061-T6", "Tool steel D2"}));
+  EXPECT_EQ(page.ToolMaterialCombo->currentIndex(), -1) << "no material chosen yet";
+  EXPECT_EQ(page.OriginRG->ItemIndex(), toManufacture);
+  EXPECT_TRUE(page.ToolMaterialCombo->isEnabled());
+  EXPECT_FALSE(page.ToolIDEdit->isEnabled());
+
+  page.ToolMaterialCombo->setCurrentIndex(1);
+  page.ToolQuantitySE->SetValue(3);
+  page.StorageRG->Button(1)->click();
+  ASSERT_TRUE(dialog.SelectNode(jsnGeneral));
+  EXPECT_EQ(tool.FToolMaterialCode, 91);
+  EXPECT_EQ(tool.FToolQuantity, 3);
+  EXPECT_EQ(tool.FToolStorage, 1);
+  EXPECT_EQ(tool.GetToolOrigin(), toManufacture);
+
+  // Shown again it reads the tool anew; a prior job's tool takes its ID and adjustment instead.
+  ASSERT_TRUE(dialog.SelectNode(node));
+  EXPECT_EQ(page.ToolMaterialCombo->currentText().toStdString(), "Tool steel D2");
+  EXPECT_EQ(page.ToolQuantitySE->GetValue(), 3);
+  page.OriginRG->Button(toReuse)->click();
+  EXPECT_FALSE(page.ToolMaterialCombo->isEnabled());
+  EXPECT_FALSE(page.ToolQuantitySE->isEnabled());
+  EXPECT_TRUE(page.ToolIDEdit->isEnabled());
+  page.ToolIDEdit->setText("MOLD-17");
+  page.AdjustToolingCB->setChecked(true);
+  QTest::mouseClick(dialog.OKBtn, Qt::LeftButton);
+  ASSERT_TRUE(Closed());
+  EXPECT_EQ(tool.GetToolOrigin(), toReuse);
+  EXPECT_EQ(tool.FToolID, "MOLD-17");
+  EXPECT_TRUE(tool.FAdjustTooling);
+  EXPECT_EQ(tool.FToolMaterialCode, 91) << "kept for when the tool is made again";
 }
 
 TEST_F(PagesTest, SequencePackingAndOrderOptionsReachTheJob) {
