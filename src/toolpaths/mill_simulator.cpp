@@ -326,7 +326,14 @@ void CMillSimulator::SelectPass(bool withEntry) {
 }
 
 void CMillSimulator::BuildPassToolpath() {
-  if (COperationPass* pass = GetCurrentPass()) pass->BuildToolpath(FMachineContainer);
+  COperationPass* pass = GetCurrentPass();
+  if (pass == nullptr) return;
+  pass->BuildToolpath(FMachineContainer);
+  // Built again part way through the pass (Go Step after Stop, the toolpath shown again): what
+  // the tool has cut so far shows at once, as it did before; the segment just left shows as the
+  // current one starts.
+  for (int i = 0; i + 1 < FSegmentIndex && i < pass->GetSegmentCount(); ++i)
+    if (CGraphic* line = pass->GetSegment(i)->Primitive) line->SetHidden(false);
 }
 
 void CMillSimulator::StartSegment() {

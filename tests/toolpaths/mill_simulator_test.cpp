@@ -295,12 +295,15 @@ TEST_F(MillSimulatorTest, ADrilledHoleLeavesItsDiscOnceTheDrillHasCutIt) {
   COperationPass* pass = simulator->GetCurrentPass();
   ASSERT_NE(pass, nullptr);
   ASSERT_NE(pass->ToolpathGroup, nullptr);
-  // The hole's disc among the pass's toolpath lines.
-  CGraphic* disc = nullptr;
-  for (int i = 0; i < pass->ToolpathGroup->GetItemsCount(); ++i)
-    if (auto* circle = dynamic_cast<CCircle*>(pass->ToolpathGroup->GetItem(i));
-        circle != nullptr && std::fabs(circle->PositionX - 60) < 1e-9 && std::fabs(circle->PositionY - 50) < 1e-9)
-      disc = circle;
+  // The hole's disc among the pass's toolpath lines (built again, it is another line).
+  const auto findDisc = [&]() -> CGraphic* {
+    for (int i = 0; pass->ToolpathGroup != nullptr && i < pass->ToolpathGroup->GetItemsCount(); ++i)
+      if (auto* circle = dynamic_cast<CCircle*>(pass->ToolpathGroup->GetItem(i));
+          circle != nullptr && std::fabs(circle->PositionX - 60) < 1e-9 && std::fabs(circle->PositionY - 50) < 1e-9)
+        return circle;
+    return nullptr;
+  };
+  CGraphic* disc = findDisc();
   ASSERT_NE(disc, nullptr);
   EXPECT_TRUE(disc->Hidden) << "no mark before the drill is in";
   // The first feed down from the hole's top into the metal, then the segment after it.
@@ -312,6 +315,21 @@ TEST_F(MillSimulatorTest, ADrilledHoleLeavesItsDiscOnceTheDrillHasCutIt) {
   EXPECT_TRUE(disc->Hidden) << "the drill is still going in";
   ASSERT_TRUE(simulator->NextSegment());
   EXPECT_FALSE(disc->Hidden) << "the hole the drill has cut";
+
+  // On past the cycle, then Stop and Go Step: the pass's toolpath is built again, and the hole
+  // stays drilled, as does every line the tool has left.
+  while (pass->GetSegment(simulator->GetSegmentIndex() - 1)->Primitive == disc) ASSERT_TRUE(simulator->NextSegment());
+  panel.StopBtnClick();
+  const int at = simulator->GetSegmentIndex();
+  panel.NextSegmentBtnClick();
+  ASSERT_EQ(simulator->GetSegmentIndex(), at);
+  disc = findDisc();
+  ASSERT_NE(disc, nullptr);
+  EXPECT_FALSE(disc->Hidden) << "the hole drilled before the toolpath was built again";
+  for (int i = 0; i < at; ++i) {
+    CGraphic* line = pass->GetSegment(i)->Primitive;
+    EXPECT_TRUE(line == nullptr || !line->Hidden) << "segment " << i << " of " << at << " is behind the tool";
+  }
 }
 
 TEST(MillSimulatorTexts, RatesLoadColoursDepthAndSections) {
