@@ -18,6 +18,7 @@
 #include "foundation/cursor_stack.h"
 #include "foundation/units.h"
 #include "machines/fabricator_records.h"
+#include "machines/machine_owner.h"
 #include "machines/machine_tool.h"
 #include "machines/machine_types.h"
 #include "mill/mill.h"
@@ -190,8 +191,11 @@ void CMillSimulator::Stop() {
   if (FEditor != nullptr && FMachineContainer != nullptr) Repaint();
   Sequencer.reset();
   FPassIndex = FSegmentIndex = -1;
-  FTopZ = FBottomZ = kSimulatorUnset;
+  FTopZ = FBottomZ = FStockTopZ = kSimulatorUnset;
   if (EndCallback()) EndCallback()(OwnerType);
+  // A mold lent to the mill has been handed back: the next simulation is the mill's own part
+  // unless a mold names itself again.
+  if (FMachineTool != nullptr) OwnerType = static_cast<std::uint8_t>(FMachineTool->GetMTT());
   CMachineSimulator::Stop();
 }
 
@@ -225,6 +229,17 @@ CToolpathSegment* CMillSimulator::GetCurrentSegment() {
 
 CDrawingPrim* CMillSimulator::FindOuterRegion() {
   return FMachineContainer != nullptr ? FindPartOuterRegion(FMachineContainer, FMachine.GetLineTypes()) : nullptr;
+}
+
+double CMillSimulator::StockTopOfFace() {
+  // The part's material thickness is the blank the mill's own part is cut from; a mold lent to
+  // the mill (another owner type) is cut from a block the part's sheet thickness does not
+  // tell. The blank lies flat: only the Top and Bottom faces look down its thickness.
+  if (FMachineTool == nullptr || OwnerType != static_cast<std::uint8_t>(FMachineTool->GetMTT()) ||
+      (FView != vTop && FView != vBottom))
+    return FTopZ;
+  const double thickness = FMachineTool->GetOwner().GetPartThickness();
+  return std::max(FTopZ, FBottomZ + thickness);
 }
 
 void CMillSimulator::ChangeFace() {
@@ -271,6 +286,7 @@ void CMillSimulator::ChangeFace() {
   }
   if (height < FTopZ) height = FTopZ;
   FBottomZ = FTopZ - height;
+  FStockTopZ = StockTopOfFace();
 
   if (IMillSimulatorPanel* panel = Panel(false)) panel->SetFace(FView, FindOuterRegion(), FTopZ, FBottomZ);
 
@@ -300,7 +316,9 @@ void CMillSimulator::SelectPass(bool withEntry) {
     if (withEntry) {
       // A pass without a tool is shown as such rather than stopping the simulation.
       const AnsiString name = pass->ToolCode >= 0 ? pass->Tool.Name : AnsiString("NONE");
-      AddLogEntry(kLogPassImage, Printf("#%d-%s", pass->ToolCode, name), pass);
+      // Numbered as the NC program numbers the tool (its T word), as the panel's tool is.
+      const int number = pass->ToolCode >= 0 ? ProgramToolNumber(pass, pass->ToolCode) : pass->ToolCode;
+      AddLogEntry(kLogPassImage, Printf("#%d-%s", number, name), pass);
     }
     StartSegment();
   }
@@ -308,7 +326,14 @@ void CMillSimulator::SelectPass(bool withEntry) {
 }
 
 void CMillSimulator::BuildPassToolpath() {
-  if (COperationPass* pass = GetCurrentPass()) pass->BuildToolpath(FMachineContainer);
+  COperationPass* pass = GetCurrentPass();
+  if (pass == nullptr) return;
+  pass->BuildToolpath(FMachineContainer);
+  // Built again part way through the pass (Go Step after Stop, the toolpath shown again): what
+  // the tool has cut so far shows at once, as it did before; the segment just left shows as the
+  // current one starts.
+  for (int i = 0; i + 1 < FSegmentIndex && i < pass->GetSegmentCount(); ++i)
+    if (CGraphic* line = pass->GetSegment(i)->Primitive) line->SetHidden(false);
 }
 
 void CMillSimulator::StartSegment() {
@@ -675,6 +700,11 @@ void CMillSimulator::AddLogEntry(int image, const AnsiString& caption, const voi
 
 void CMillSimulator::Repaint() {
   if (FEditor != nullptr) FEditor->Invalidate();
+}
+
+int ProgramToolNumber(const COperationPass* pass, std::int32_t toolCode) {
+  if (pass == nullptr || pass->Owner == nullptr) return toolCode;
+  return pass->Owner->IndexOfTool(toolCode) + 1;
 }
 
 std::unique_ptr<CMachineSimulator> CreateMillSimulator(CMill& mill) { return std::make_unique<CMillSimulator>(mill); }

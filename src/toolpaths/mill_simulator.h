@@ -144,6 +144,9 @@ public:
   void SetAutoClearToolpath(bool value) { FAutoClearToolpath = value; }
   double GetTopZ() const { return FTopZ; }
   double GetBottomZ() const { return FBottomZ; }
+  // The top of the blank the face is cut from: above the part's top when the part is milled
+  // from a thicker stock, else the part's top.
+  double GetStockTopZ() const { return FStockTopZ; }
   CGraphic* GetToolCircle() const { return FToolCircle; }
   CGraphic* GetTracePrim() const { return FTracePrim; }
   CGroup* GetMarkerGroup() const { return FMarkerGroup; }
@@ -163,6 +166,8 @@ private:
   // The first face with passes; 255 when none has.
   std::uint8_t FirstFaceWithPasses();
   CDrawingPrim* FindOuterRegion();
+  // The blank's top for the current face, from its bottom (FBottomZ).
+  double StockTopOfFace();
   void ChangeFace();
   void SelectPass(bool withEntry);
   void ShowPassAfterMove(std::uint8_t oldFace);
@@ -198,6 +203,7 @@ private:
   bool FAnimating = false;
   double FTopZ = kSimulatorUnset;
   double FBottomZ = kSimulatorUnset;
+  double FStockTopZ = kSimulatorUnset;
   bool FAutoClearToolpath = true;
   std::vector<TSimulatorLogEntry> FLog;
   // The pass's seconds before each of its segments, kept for the segment list they were summed
@@ -205,6 +211,10 @@ private:
   const void* FElapsedSegments = nullptr;
   std::vector<double> FElapsedBefore;
 };
+
+// The tool's number in the NC program of the pass's face (the T word): its place in the face's
+// tool list counted from 1. Without a face (a pass of no sequence) the catalogue's code.
+int ProgramToolNumber(const COperationPass* pass, std::int32_t toolCode);
 
 // The simulator start-up installs as the mill's.
 std::unique_ptr<CMachineSimulator> CreateMillSimulator(CMill& mill);

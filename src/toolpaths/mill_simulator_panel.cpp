@@ -73,7 +73,7 @@ TSectionViews SectionViewsOfFace(int face) {
 
 bool IsMirroredSectionView(std::uint8_t view) { return view == 1 || view == 2 || view == 5; }
 
-TSimulatorToolTexts MakeSimulatorToolTexts(const ctCutToolParams* tool, bool automaticChange) {
+TSimulatorToolTexts MakeSimulatorToolTexts(const ctCutToolParams* tool, bool automaticChange, int programNumber) {
   TSimulatorToolTexts t;
   if (tool == nullptr || tool->Code < 0) return t;
   t.Visible = true;
@@ -81,7 +81,7 @@ TSimulatorToolTexts MakeSimulatorToolTexts(const ctCutToolParams* tool, bool aut
   if (tool->ToolType == cttRoundingMill && tool->ToolSubType == 'V') t.Picture = 9;
   if (tool->ToolType == cttAngularMill && tool->Angle > 90.0) t.Picture = 10;
   char name[512];
-  std::snprintf(name, sizeof name, "(#%d) %s ", tool->Code, tool->Name.c_str());
+  std::snprintf(name, sizeof name, "(#%d) %s ", programNumber, tool->Name.c_str());
   t.Name = name;
   if (automaticChange) t.Mounting = "Premounted";
   else if (tool->MountType == 'M') t.Mounting = "Manually mount";
@@ -250,7 +250,8 @@ void CMillSimulatorPanelCore::ShowOperation(CBaseTreatmentZone* zone) {
 void CMillSimulatorPanelCore::ShowTool(const ctCutToolParams* tool) {
   if (tool == nullptr || tool->Code < 0) FTool.Code = -1;
   else FTool = *tool;
-  Texts.Tool = MakeSimulatorToolTexts(tool, FZone != nullptr && FZone->IsAutomaticToolChange());
+  Texts.Tool = MakeSimulatorToolTexts(tool, FZone != nullptr && FZone->IsAutomaticToolChange(),
+                                      tool != nullptr ? ProgramToolNumber(FPass, tool->Code) : -1);
   RebuildSectionTools();
 }
 
@@ -284,17 +285,22 @@ void CMillSimulatorPanelCore::ShowRates(const AnsiString& text, double power, do
 void CMillSimulatorPanelCore::SetFace(int face, CDrawingPrim* outerRegion, double top, double bottom) {
   FPartTopZ = top;
   FPartBottomZ = bottom;
-  FRangeTopZ = top + kZRangeMargin;
+  ZASSERT_TEXT(Simulator != nullptr, "Simulator != NULL");
+  // A blank thicker than the part stands above the part's top; the gauge shows the whole blank.
+  const double stockTop = Simulator->GetStockTopZ();
+  FStockTopZ = stockTop != kSimulatorUnset && stockTop > top ? stockTop : top;
+  FRangeTopZ = FStockTopZ + kZRangeMargin;
   FRangeBottomZ = bottom - kZRangeMargin;
   Texts.TopZ = LengthText(FRangeTopZ);
   Texts.BottomZ = LengthText(FRangeBottomZ);
+  Texts.GaugeTop = LengthText(FStockTopZ);
+  Texts.GaugeBottom = LengthText(FPartBottomZ);
   FPass = nullptr;
   FZone = nullptr;
   FTool.Code = -1;
   FZoneTopZ = FPosX = FPosY = kSimulatorUnset;
   FPosZ = FPartTopZ;
   FFace = face;
-  ZASSERT_TEXT(Simulator != nullptr, "Simulator != NULL");
   if (Simulator->GetCollection() != nullptr && face >= 0 && face <= 5) BuildSectionViews(face, outerRegion);
   UpdateControls();
   RefreshViews();

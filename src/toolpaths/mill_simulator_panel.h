@@ -68,7 +68,8 @@ struct TToolProfile {
 };
 TToolProfile MakeToolProfile(const ctCutToolParams& tool, double p, double z);
 
-// The texts of the tool group for a tool record (or none).
+// The texts of the tool group for a tool record (or none). The name's number is the tool's
+// number in the face's NC program (its T word), which is what the operator loads.
 struct TSimulatorToolTexts {
   bool Visible = false;
   // Index into the 11 pictures (0 end mill ... 8 centering drill, 9 convex rounding mill, 10
@@ -79,7 +80,7 @@ struct TSimulatorToolTexts {
   AnsiString RadiusLabel, RadiusHint, RadiusValue;
   AnsiString Subtype, Material, Flutes;
 };
-TSimulatorToolTexts MakeSimulatorToolTexts(const ctCutToolParams* tool, bool automaticChange);
+TSimulatorToolTexts MakeSimulatorToolTexts(const ctCutToolParams* tool, bool automaticChange, int programNumber);
 
 class CMillSimulatorPanelCore : public IMillSimulatorPanel {
 public:
@@ -152,6 +153,8 @@ public:
     TColorRef PowerColour = kLoadHighlight;
     AnsiString PositionX, PositionY, PositionZ, DOC;
     AnsiString TopZ, BottomZ;
+    // What the depth gauge writes at its band's top (the blank's) and bottom.
+    AnsiString GaugeTop, GaugeBottom;
     TSimulatorToolTexts Tool;
   } Texts;
   struct TStates {
@@ -166,6 +169,9 @@ public:
   ctCutToolParams FTool;
   double FPosX = kSimulatorUnset, FPosY = kSimulatorUnset, FPosZ = kSimulatorUnset, FZoneTopZ = kSimulatorUnset;
   double FPartTopZ = 0.0, FPartBottomZ = 0.0, FRangeTopZ = 0.0, FRangeBottomZ = 0.0;
+  // The blank's top: the depth gauge's band and an empty side view's block reach up to it (the
+  // part's top when the blank is no thicker than the part).
+  double FStockTopZ = 0.0;
   int FFace = -1;
   double FPassElapsed = 0.0, FJobTimeBeforePass = 0.0, FJobTotalTime = 0.0;
   double FMaxSpindlePowerHp = 0.0;

@@ -155,11 +155,14 @@ TEST(MillSimulatorInTheProgram, RunSimulatorShowsTheToolMidMoveAndGoAllEndsTheJo
         panel->MillSimulatorPanel->grab().save(QString(logs) + "/mill_simulator_panel.png");
       }
       viewerTool = Tinted(viewer, 1);
-      // The toolpath's band: its dark blue at alpha 0.2 over the white background.
+      // The toolpath's bands: the cuts' dark blue and the links' yellow at alpha 0.2 over the
+      // white background (the lines the tool has left show again when the pass is built anew).
       for (int y = 0; y < viewer.height(); ++y)
         for (int x = 0; x < viewer.width(); ++x) {
           const QRgb p = viewer.pixel(x, y);
-          viewerToolpath += qBlue(p) > qRed(p) + 12 && std::abs(qRed(p) - qGreen(p)) < 12 && qRed(p) > 150 ? 1 : 0;
+          const bool cut = qBlue(p) > qRed(p) + 12 && std::abs(qRed(p) - qGreen(p)) < 12 && qRed(p) > 150;
+          const bool link = qBlue(p) + 25 < qRed(p) && std::abs(qRed(p) - qGreen(p)) < 12 && qRed(p) > 200;
+          viewerToolpath += cut || link ? 1 : 0;
         }
       const QImage gauge = panel->ZDepthPanel->grab().toImage();
       gaugeRed = Tinted(gauge, 0);

@@ -1,10 +1,14 @@
 // The mill simulator over small hand-made parts whose passes the real sequencer makes: where it
 // starts, stepping across faces with the log, the status of each kind of segment, the run
 // control on timers stepped by hand (time scales, Go Step, Pause, Stop, Go All to the end with
-// the progress), the counts, the rates and depth texts, and that closing leaves nothing of the
-// simulation in the design.
+// the progress), the counts, the rates and depth texts, the tool numbered as the NC program
+// loads it, the blank the depth gauge shows, a drilled hole's mark, and that closing leaves
+// nothing of the simulation in the design.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
+#include "foundation/unit_text.h"
 #include "toolpaths/support/simulator_fixture.h"
 
 namespace {
@@ -41,8 +45,9 @@ TEST_F(MillSimulatorTest, SteppingPastAFaceSwitchesViewsClearsItsToolpathsAndGoi
   EXPECT_EQ(simulator->GetView(), 1);
   EXPECT_EQ(simulator->GetMachineContainer(), Face(1));
   EXPECT_EQ(top->ToolpathGroup, nullptr) << "changing faces clears the old face's toolpaths anyway";
+  // Each face's program loads its own tools from T01: the Bottom face's mill 2 is its first.
   EXPECT_EQ(Log(), (std::vector<std::string>{"Change face to: Top view", "#1-Mill 1", "Change face to: Bottom view",
-                                             "#2-Mill 2"}));
+                                             "#1-Mill 2"}));
   EXPECT_FALSE(simulator->HasNextPass());
   EXPECT_FALSE(simulator->NextPass());
   ASSERT_TRUE(simulator->PriorPass());
@@ -219,6 +224,114 @@ TEST_F(MillSimulatorTest, ClosingLeavesNoToolTraceMarkerOrToolpathInTheDesign) {
   EXPECT_FALSE(panel.ShowToolpath);
 }
 
+TEST_F(MillSimulatorTest, TheToolIsNumberedAsTheNCProgramLoadsIt) {
+  // Catalogue codes 7 and 3: the program numbers its tools 1, 2 in its own tool list.
+  Part(0, {{7}, {3}});
+  Start();
+  panel.SetShowToolpath(true);
+  int passes = 0, renumbered = 0;
+  for (bool more = true; more; more = simulator->NextPass()) {
+    COperationPass* pass = simulator->GetCurrentPass();
+    ASSERT_GE(pass->NCLines.size(), 3u);
+    int t = -1;
+    ASSERT_EQ(std::sscanf(pass->NCLines[2].c_str(), "M06T%d", &t), 1) << pass->NCLines[2];
+    while (simulator->GetCurrentSegment()->Zone == nullptr) ASSERT_TRUE(simulator->NextSegment());
+    const std::string name = "Mill " + std::to_string(pass->ToolCode);
+    EXPECT_EQ(panel.Texts.Tool.Name, "(#" + std::to_string(t) + ") " + name + " ");
+    EXPECT_EQ(Log().back(), "#" + std::to_string(t) + "-" + name) << "the log's pass entry";
+    ++passes;
+    renumbered += t != pass->ToolCode ? 1 : 0;
+  }
+  EXPECT_EQ(passes, 2);
+  EXPECT_GT(renumbered, 0) << "a catalogue code is not the program's number";
+}
+
+TEST_F(MillSimulatorTest, TheDepthGaugeShowsTheBlankTheTopAndBottomFacesAreCutFrom) {
+  // Plates 20 high on the Top, Bottom and Front faces.
+  Part(0, {{1}});
+  Part(1, {{2}});
+  Part(4, {{3}});
+  // One simulator for every run, as the mill keeps one: a mold names itself before its run.
+  struct TCase {
+    double Thickness;
+    std::uint8_t Mold;
+    double Top, Bottom, Front;
+    const char* Why;
+  } const cases[] = {
+      {25.4, 0, 25.4, 25.4, 20, "a 25.4 mm blank; a side face does not look down its thickness"},
+      {0, 0, 20, 20, 20, "no material chosen: the part's own top"},
+      {12, 0, 20, 20, 20, "a sheet thinner than the part never lowers its top"},
+      {25.4, 7, 20, 20, 20, "a mold lent to the mill is cut from a block of its own"},
+      {25.4, 0, 25.4, 25.4, 20, "after the mold's run the mill's own part again"},
+  };
+  simulator = std::make_unique<CMillSimulator>(mill, machine);
+  for (const TCase& c : cases) {
+    owner_.Thickness = c.Thickness;
+    if (c.Mold != 0) simulator->OwnerType = c.Mold;
+    simulator->Start(&design);
+    std::map<int, double> tops;
+    for (bool more = true; more; more = simulator->NextPass()) {
+      const int face = simulator->GetView();
+      tops[face] = simulator->GetStockTopZ();
+      EXPECT_DOUBLE_EQ(simulator->GetTopZ(), 20) << face << ": the part's top stays the depth's reference";
+      EXPECT_DOUBLE_EQ(panel.FStockTopZ, tops[face]) << face;
+      EXPECT_EQ(panel.Texts.GaugeTop, FormatLengthSnappedTrimmed(tops[face], true)) << face;
+      EXPECT_EQ(panel.Texts.TopZ, FormatLengthSnappedTrimmed(tops[face] + kZRangeMargin, true)) << face;
+    }
+    EXPECT_EQ(tops, (std::map<int, double>{{0, c.Top}, {1, c.Bottom}, {4, c.Front}})) << c.Why;
+    simulator->Stop();
+  }
+}
+
+TEST_F(MillSimulatorTest, ADrilledHoleLeavesItsDiscOnceTheDrillHasCutIt) {
+  Part(0, {});
+  CCircle* hole = Face(0)->AddCircleForMachine(kMill, true, 60, 50, 1.5);
+  hole->SetHeight(1, 0);
+  PassOperations& ops = OnLine(hole);
+  ops.Feeds[21] = {4, 1500, 0.5};
+  Add<CDrillZone>(ops, ToolOf(21, 3, cttDrill), 20, 20);
+  Start();
+  panel.SetShowToolpath(true);
+  COperationPass* pass = simulator->GetCurrentPass();
+  ASSERT_NE(pass, nullptr);
+  ASSERT_NE(pass->ToolpathGroup, nullptr);
+  // The hole's disc among the pass's toolpath lines (built again, it is another line).
+  const auto findDisc = [&]() -> CGraphic* {
+    for (int i = 0; pass->ToolpathGroup != nullptr && i < pass->ToolpathGroup->GetItemsCount(); ++i)
+      if (auto* circle = dynamic_cast<CCircle*>(pass->ToolpathGroup->GetItem(i));
+          circle != nullptr && std::fabs(circle->PositionX - 60) < 1e-9 && std::fabs(circle->PositionY - 50) < 1e-9)
+        return circle;
+    return nullptr;
+  };
+  CGraphic* disc = findDisc();
+  ASSERT_NE(disc, nullptr);
+  EXPECT_TRUE(disc->Hidden) << "no mark before the drill is in";
+  // The first feed down from the hole's top into the metal, then the segment after it.
+  const auto cutting = [](const CToolpathSegment* s) {
+    return s->Kind == kSegmentZ && !s->Rapid && s->Zone != nullptr && s->ZFrom <= s->Zone->TopZ + 1e-9 &&
+           s->ZTo < s->ZFrom;
+  };
+  while (!cutting(simulator->GetCurrentSegment())) ASSERT_TRUE(simulator->NextSegment());
+  EXPECT_TRUE(disc->Hidden) << "the drill is still going in";
+  ASSERT_TRUE(simulator->NextSegment());
+  EXPECT_FALSE(disc->Hidden) << "the hole the drill has cut";
+
+  // On past the cycle, then Stop and Go Step: the pass's toolpath is built again, and the hole
+  // stays drilled, as does every line the tool has left.
+  while (pass->GetSegment(simulator->GetSegmentIndex() - 1)->Primitive == disc) ASSERT_TRUE(simulator->NextSegment());
+  panel.StopBtnClick();
+  const int at = simulator->GetSegmentIndex();
+  panel.NextSegmentBtnClick();
+  ASSERT_EQ(simulator->GetSegmentIndex(), at);
+  disc = findDisc();
+  ASSERT_NE(disc, nullptr);
+  EXPECT_FALSE(disc->Hidden) << "the hole drilled before the toolpath was built again";
+  for (int i = 0; i < at; ++i) {
+    CGraphic* line = pass->GetSegment(i)->Primitive;
+    EXPECT_TRUE(line == nullptr || !line->Hidden) << "segment " << i << " of " << at << " is behind the tool";
+  }
+}
+
 TEST(MillSimulatorTexts, RatesLoadColoursDepthAndSections) {
   HandTimers timers;
   class Panel : public CMillSimulatorPanelCore {
@@ -263,30 +376,31 @@ TEST(MillSimulatorTexts, RatesLoadColoursDepthAndSections) {
 }
 
 TEST(MillSimulatorTexts, ToolGroupByToolKind) {
-  EXPECT_FALSE(MakeSimulatorToolTexts(nullptr, false).Visible);
+  EXPECT_FALSE(MakeSimulatorToolTexts(nullptr, false, 1).Visible);
   ctCutToolParams tool;
   tool.Code = -1;
-  EXPECT_FALSE(MakeSimulatorToolTexts(&tool, false).Visible);
+  EXPECT_FALSE(MakeSimulatorToolTexts(&tool, false, 1).Visible);
   tool.Code = 4;
   tool.Name = "Rounder";
   tool.ToolType = cttRoundingMill;
   tool.ToolSubType = 'V';
   tool.AddDimension = 3;
-  TSimulatorToolTexts t = MakeSimulatorToolTexts(&tool, true);
+  // Catalogue code 4, loaded as the program's second tool (T02).
+  TSimulatorToolTexts t = MakeSimulatorToolTexts(&tool, true, 2);
   EXPECT_EQ(t.Picture, 9);
-  EXPECT_EQ(t.Name, "(#4) Rounder ");
+  EXPECT_EQ(t.Name, "(#2) Rounder ");
   EXPECT_EQ(t.Mounting, "Premounted");
   EXPECT_EQ(t.Subtype, "Convex mill");
   EXPECT_TRUE(t.RadiusRowVisible);
   tool.ToolType = cttAngularMill;
   tool.Angle = 95;
-  EXPECT_EQ(MakeSimulatorToolTexts(&tool, false).Picture, 10);
+  EXPECT_EQ(MakeSimulatorToolTexts(&tool, false, 1).Picture, 10);
   tool.ToolType = cttFaceMill;
-  EXPECT_FALSE(MakeSimulatorToolTexts(&tool, false).RadiusRowVisible);
+  EXPECT_FALSE(MakeSimulatorToolTexts(&tool, false, 1).RadiusRowVisible);
   tool.ToolType = cttTap;
   tool.ToolSubType = 'U';
   tool.AddDimension = 13;
-  t = MakeSimulatorToolTexts(&tool, false);
+  t = MakeSimulatorToolTexts(&tool, false, 1);
   EXPECT_EQ(t.RadiusValue, "13.00");
   EXPECT_EQ(t.RadiusLabel, "Threads per inch");
 }

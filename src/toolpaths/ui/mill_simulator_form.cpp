@@ -81,16 +81,28 @@ TSimulatorSectionView::TSimulatorSectionView(QWidget* parent) : QWidget(parent) 
 }
 
 void TSimulatorSectionView::Build(CMachineDrawingContainer* source, double angle, bool mirror, double x0, double top,
-                                  TColorRef colour) {
+                                  TColorRef colour, const TSectionStock& stock) {
   Clear();
-  if (source == nullptr) return;
-  for (int i = 0; i < source->GetGraphObjCount(); ++i) {
+  for (int i = 0; source != nullptr && i < source->GetGraphObjCount(); ++i) {
     CGraphic* item = source->GetGraphObj(i);
     if (item->Hidden || item->Auxiliary) continue;
     std::vector<T2DPoint> points = PrimitivePoints(item);
     if (points.size() >= 2) FLines.push_back(std::move(points));
   }
-  if (FLines.empty()) return;
+  if (FLines.empty()) {
+    // Nothing drawn from this side: the block is the stock itself, so the tool is still seen
+    // going into it.
+    if (stock.Length > 0.0 && stock.Top > stock.Bottom) {
+      FMinX = x0;
+      FMaxX = x0 + stock.Length;
+      FMinY = stock.Bottom;
+      FMaxY = stock.Top;
+      FHasBlock = true;
+      FColour = colour;
+    }
+    update();
+    return;
+  }
   const auto bounds = [this](double& x0, double& y0, double& x1, double& y1) {
     x0 = y0 = DBL_MAX;
     x1 = y1 = -DBL_MAX;
@@ -126,6 +138,14 @@ void TSimulatorSectionView::Build(CMachineDrawingContainer* source, double angle
   FHasBlock = true;
   FColour = colour;
   update();
+}
+
+bool TSimulatorSectionView::GetBlock(double& left, double& bottom, double& right, double& top) const {
+  left = FMinX;
+  bottom = FMinY;
+  right = FMaxX;
+  top = FMaxY;
+  return FHasBlock;
 }
 
 void TSimulatorSectionView::SetTool(const TToolProfile* profile) {
@@ -627,10 +647,10 @@ void TMillSimulatorFrom::BuildSectionViews(int face, CDrawingPrim* outerRegion) 
   const TColorRef colour = machine != nullptr ? machine->GetColor() : 0x808080;
   AASectionLabel->setText(Q(ViewName(sections.AAView) + " view"));
   AAViewEditor->Build(view(sections.AAView), sections.AAAngle, IsMirroredSectionView(sections.AAView), left, FPartTopZ,
-                      colour);
+                      colour, TSectionStock{right - left, FPartBottomZ, FStockTopZ});
   BBSectionLabel->setText(Q(ViewName(sections.BBView) + " view"));
   BBViewEditor->Build(view(sections.BBView), sections.BBAngle, IsMirroredSectionView(sections.BBView), bottom,
-                      FPartTopZ, colour);
+                      FPartTopZ, colour, TSectionStock{top - bottom, FPartBottomZ, FStockTopZ});
 }
 
 void TMillSimulatorFrom::ClearSectionViews() {
@@ -664,7 +684,8 @@ void TMillSimulatorFrom::ZDepthPanelPaint(TPreviewPanel* sender, QPainter& canva
   if (!(range > 0.0)) return;
   const auto rowOf = [&](double value) { return static_cast<int>(h - std::floor(value * h / range)); };
   const double zr = FPosZ - FRangeBottomZ;
-  const int yZ = rowOf(zr), yBottom = rowOf(FPartBottomZ - FRangeBottomZ), yTop = rowOf(FPartTopZ - FRangeBottomZ);
+  // The band is the blank, from the part's bottom to the blank's top.
+  const int yZ = rowOf(zr), yBottom = rowOf(FPartBottomZ - FRangeBottomZ), yTop = rowOf(FStockTopZ - FRangeBottomZ);
   const QColor band = WindowsColour(0xFF0000);
   canvas.setPen(band);
   canvas.setBrush(QBrush(band, Qt::BDiagPattern));
@@ -693,8 +714,8 @@ void TMillSimulatorFrom::ZDepthPanelPaint(TPreviewPanel* sender, QPainter& canva
     canvas.setPen(ink);
     canvas.drawText(x, y + canvas.fontMetrics().ascent(), q);
   };
-  text(2, yTop - 16, FormatLengthSnappedTrimmed(FPartTopZ, true), highlight, palette().color(QPalette::Button));
-  text(2, yBottom + 2, FormatLengthSnappedTrimmed(FPartBottomZ, true), highlight, palette().color(QPalette::Button));
+  text(2, yTop - 16, Texts.GaugeTop, highlight, palette().color(QPalette::Button));
+  text(2, yBottom + 2, Texts.GaugeBottom, highlight, palette().color(QPalette::Button));
   text(10, yZ - 12, FormatLengthSnappedTrimmed(FPosZ, true), palette().color(QPalette::Base), highlight);
 }
 

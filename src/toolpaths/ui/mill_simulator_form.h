@@ -31,16 +31,28 @@ class QTimer;
 class QTreeWidget;
 class TPreviewPanel;
 
+// The stock a section view shows when the part's side view is empty (a part drawn in its Top
+// view alone): along the section from the face outline's near edge, as long as the outline,
+// from the part's bottom to the blank's top.
+struct TSectionStock {
+  double Length = 0.0;
+  double Bottom = 0.0;
+  double Top = 0.0;
+};
+
 // One section view: a copy of a side view of the part (turned, placed and mirrored as the face
 // wants it) under a translucent block of the machine's colour, and the tool's silhouette.
 class TSimulatorSectionView : public QWidget {
   Q_OBJECT
 public:
   explicit TSimulatorSectionView(QWidget* parent = nullptr);
-  void Build(CMachineDrawingContainer* source, double angle, bool mirror, double x0, double top, TColorRef colour);
+  void Build(CMachineDrawingContainer* source, double angle, bool mirror, double x0, double top, TColorRef colour,
+             const TSectionStock& stock);
   void SetTool(const TToolProfile* profile);
   void Clear();
   bool HasTool() const { return FHasTool; }
+  // The translucent block, in world millimetres (false: none).
+  bool GetBlock(double& left, double& bottom, double& right, double& top) const;
   // What is drawn, in world millimetres.
   const std::vector<std::vector<T2DPoint>>& Lines() const { return FLines; }
   const TToolProfile& Tool() const { return FTool; }

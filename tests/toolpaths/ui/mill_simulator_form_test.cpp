@@ -1,8 +1,10 @@
 // The mill simulator's window offscreen: its controls follow the run (captions, enabled buttons,
 // the scale's radio buttons), the depth gauge draws the hatched part band, the green depth bar
 // and the red marker, the section views hold the part's copy and the tool's grey silhouette,
-// the power's load colour; with its own timers (QTimer and QElapsedTimer) Go All at 16x reaches
-// the job's end; the depth gauge is a plain panel without its paint handler.
+// the power's load colour; a part drawn in its Top view alone shows its stock in both section
+// views and the gauge the whole blank it is cut from; with its own timers (QTimer and
+// QElapsedTimer) Go All at 16x reaches the job's end; the depth gauge is a plain panel without
+// its paint handler.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -15,7 +17,11 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <cmath>
+
 #include "editor/ui/preview_panel.h"
+#include "foundation/unit_text.h"
+#include "machines/fabrication_machine.h"
 #include "toolpaths/support/simulator_fixture.h"
 #include "toolpaths/ui/mill_simulator_form.h"
 
@@ -157,6 +163,52 @@ TEST_F(MillSimulatorFormTest, TheShownToolsPictureAloneIsVisibleWithItsHint) {
   panel.ShowOperation(&zone);
   EXPECT_FALSE(panel.ToolGroup->isVisibleTo(&panel)) << "tool code -1";
   for (QLabel* picture : all) EXPECT_FALSE(picture->isVisibleTo(&panel)) << picture->objectName().toStdString();
+}
+
+TEST_F(MillSimulatorFormTest, APartDrawnFromAboveShowsItsStockInTheSectionsAndTheGaugeTheWholeBlank) {
+  owner_.Thickness = 25.4;  // the blank the 20 mm plate is milled from
+  Part(0, {{1}});           // nothing in the Front or Right view
+  Start();
+  ASSERT_EQ(simulator->TakeControlPanel(), panel.MillSimulatorPanel);
+  panel.ShowToolpathCheck->setChecked(true);  // the tool stands at its first segment
+  panel.resize(1000, 700);
+  panel.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+
+  // The block: the machine's colour at 0.3 over the white view.
+  auto* machine = dynamic_cast<CFabricationMachine*>(static_cast<CMachineTool*>(&mill));
+  const TColorRef c = machine != nullptr ? machine->GetColor() : 0x808080;
+  const auto blend = [](int channel) { return static_cast<int>(std::lround(255 * 0.7 + channel * 0.3)); };
+  const QRgb stock = qRgb(blend(c & 0xFF), blend((c >> 8) & 0xFF), blend((c >> 16) & 0xFF));
+  const struct {
+    TSimulatorSectionView* View;
+    double Length;
+  } sections[] = {{panel.AAViewEditor, 100}, {panel.BBViewEditor, 80}};
+  for (const auto& section : sections) {
+    const std::string name = section.View->objectName().toStdString();
+    double left = -1, bottom = -1, right = -1, top = -1;
+    ASSERT_TRUE(section.View->GetBlock(left, bottom, right, top)) << name;
+    EXPECT_DOUBLE_EQ(left, 0) << name;
+    EXPECT_DOUBLE_EQ(right, section.Length) << name << ": along the outline";
+    EXPECT_DOUBLE_EQ(bottom, 0) << name;
+    EXPECT_DOUBLE_EQ(top, 25.4) << name << ": up to the blank's top";
+    const QImage shot = section.View->grab().toImage();
+    EXPECT_GT(PixelsOf(shot, stock, 6), shot.width() * shot.height() / 40) << name << ": the stock's colour";
+  }
+
+  // The gauge's band, from the part's bottom up to the blank's top: its upper edge is the row
+  // of 25.4 in the range 2 in below the bottom to 2 in above the blank.
+  EXPECT_EQ(panel.Texts.GaugeTop, FormatLengthSnappedTrimmed(25.4, true));
+  const QImage gauge = panel.ZDepthPanel->grab().toImage();
+  const int h = gauge.height() - 1;
+  const int expectedTop = h - static_cast<int>(std::floor((25.4 + 50.8) * h / (25.4 + 2 * 50.8)));
+  int bandTop = -1;
+  for (int y = 0; y < gauge.height() && bandTop < 0; ++y) {
+    int blue = 0;
+    for (int x = 0; x < gauge.width(); ++x) blue += gauge.pixel(x, y) == qRgb(0, 0, 255) ? 1 : 0;
+    if (blue > gauge.width() * 6 / 10) bandTop = y;
+  }
+  EXPECT_EQ(bandTop, expectedTop);
 }
 
 using MillSimulatorOwnTimersTest = SimulatorTest<TMillSimulatorFrom>;
