@@ -821,9 +821,10 @@ void DrawingExtent(CDrawingContainer& view, double& width, double& height) {
 
 }  // namespace
 
-// A selection with a circle: a width or length of zero or below is refused with the reason in the
-// status bar, nothing changed and nothing asked; a width of 30 mm asks the spline question once,
-// and Yes makes the selection 30 mm wide (asked twice, it was scaled twice), one undo step.
+// A selection with a circle: a width of 30 mm asks the spline question once, as a window manager
+// gives the question the keyboard, and Yes makes the selection 30 mm wide (asked twice, it was
+// scaled twice), one undo step; a width or length of zero or below is refused with the reason in
+// the status bar, nothing changed and nothing asked.
 TEST(MainWindowOnScreen, ASizeTypedForASelectionAsksOnceAndOneBelowTheSmallestIsRefused) {
   if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
   PlainStart();
@@ -836,12 +837,48 @@ TEST(MainWindowOnScreen, ASizeTypedForASelectionAsksOnceAndOneBelowTheSmallestIs
     top.UndoRecordObjAdded(editor.AddCircle(20, 10, 10), true);
     editor.ZoomToFitScreen();
     editor.SelectAll();
+    // The main window active, as the user's is: the question then takes the keyboard from it.
+    MainForm->activateWindow();
+    ASSERT_TRUE(WaitFor([] { return MainForm->isActiveWindow(); }, 5000));
     QTest::qWait(300);
+    const auto circles = [&top] {
+      int found = 0;
+      for (int i = 0; i < top.GetGraphObjCount(); ++i) found += dynamic_cast<CCircle*>(top.GetGraphObj(i)) != nullptr;
+      return found;
+    };
     ModalWatch questions([](QWidget* shown) {
       auto* box = qobject_cast<QMessageBox*>(shown);
-      if (box != nullptr && box->button(QMessageBox::Yes) != nullptr) box->button(QMessageBox::Yes)->click();
-      else CloseModal(shown);
+      if (box == nullptr || box->button(QMessageBox::Yes) == nullptr) return CloseModal(shown);
+      // The question takes the keyboard, as a window manager gives it to a new window.
+      QPointer<QMessageBox> question = box;
+      box->activateWindow();
+      WaitFor([question] { return question == nullptr || question->isActiveWindow(); }, 3000);
+      if (question != nullptr) question->button(QMessageBox::Yes)->click();
     });
+
+    // 30 mm wide: one question, Yes, 30 mm.
+    double width = 0, height = 0;
+    TypeInto("GroupWidthEdit", "30");
+    EXPECT_TRUE(WaitFor([&] { return !questions.Shown.empty() && QApplication::activeModalWidget() == nullptr; }));
+    EXPECT_EQ(questions.Shown.size(), 1u) << questions.AllTexts();
+    ASSERT_FALSE(questions.Shown.empty());
+    EXPECT_EQ(questions.Shown[0].ClassName, "QMessageBox");
+    EXPECT_NE(questions.Shown[0].Texts.find("Proceed anyway?"), std::string::npos) << questions.Shown[0].Texts;
+    EXPECT_EQ(circles(), 0) << "the circle became splines";
+    // (The splines' bounds are their curves' to a few hundred-thousandths.)
+    DrawingExtent(top, width, height);
+    EXPECT_NEAR(width, 40, 1e-3);
+    EXPECT_NEAR(height, 30, 1e-3) << "scaled once, to the width typed";
+    // One undo: the circle and the old width back.
+    editor.MakeUndo();
+    EXPECT_EQ(circles(), 1);
+    DrawingExtent(top, width, height);
+    EXPECT_NEAR(height, 20, 1e-9);
+
+    // Below the smallest size: refused with the reason, unasked.
+    editor.SelectAll();
+    QTest::qWait(300);
+    questions.Shown.clear();
     const AnsiString smallest = FormatLengthInDisplayUnitsDefault(kSmallestGroupExtent);
     const struct {
       const char* Box;
@@ -852,7 +889,6 @@ TEST(MainWindowOnScreen, ASizeTypedForASelectionAsksOnceAndOneBelowTheSmallestIs
         {"GroupWidthEdit", "0", "The width must be at least " + smallest + "."},
         {"GroupLengthEdit", "-3", "The length must be at least " + smallest + "."},
     };
-    double width = 0, height = 0;
     for (const auto& c : refused) {
       const AnsiString said = TypeInto(c.Box, c.Typed);
       EXPECT_EQ(said, c.Said + kValueKeptNote) << c.Box << " " << c.Typed;
@@ -861,6 +897,7 @@ TEST(MainWindowOnScreen, ASizeTypedForASelectionAsksOnceAndOneBelowTheSmallestIs
       EXPECT_NEAR(height, 20, 1e-9) << c.Typed;
     }
     EXPECT_TRUE(questions.Shown.empty()) << "nothing is asked for a size not taken: " << questions.AllTexts();
+    EXPECT_EQ(circles(), 1);
     // The reason is on the screen, in the message panel.
     TMainStatusBar* status = MainForm->Status();
     int left = 0;
@@ -869,25 +906,6 @@ TEST(MainWindowOnScreen, ASizeTypedForASelectionAsksOnceAndOneBelowTheSmallestIs
     EXPECT_TRUE(WaitFor([&] {
       return ShowsText(Screen(folder), QRect(origin, QSize(status->PanelWidth(kStatusMessagePanel), status->height())));
     }));
-
-    // 30 mm wide: one question, Yes, 30 mm.
-    const int circles = 1;
-    TypeInto("GroupWidthEdit", "30");
-    EXPECT_TRUE(WaitFor([&] { return !questions.Shown.empty() && QApplication::activeModalWidget() == nullptr; }));
-    ASSERT_EQ(questions.Shown.size(), 1u) << questions.AllTexts();
-    EXPECT_EQ(questions.Shown[0].ClassName, "QMessageBox");
-    EXPECT_NE(questions.Shown[0].Texts.find("Proceed anyway?"), std::string::npos) << questions.Shown[0].Texts;
-    // (The splines' bounds are their curves' to a few hundred-thousandths.)
-    DrawingExtent(top, width, height);
-    EXPECT_NEAR(width, 40, 1e-3);
-    EXPECT_NEAR(height, 30, 1e-3) << "scaled once, to the width typed";
-    // One undo: the circle and the old width back.
-    editor.MakeUndo();
-    int found = 0;
-    for (int i = 0; i < top.GetGraphObjCount(); ++i) found += dynamic_cast<CCircle*>(top.GetGraphObj(i)) != nullptr;
-    EXPECT_EQ(found, circles);
-    DrawingExtent(top, width, height);
-    EXPECT_NEAR(height, 20, 1e-6);
     MainForm->Works()->SetModified(false);
   });
   CRegistryManager(kAppSettingsKey, true).WriteInteger("Metric Length System", 1);
