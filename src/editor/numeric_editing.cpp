@@ -401,6 +401,8 @@ TTypedValue CNumericEditing::GroupExtent(const AnsiString& value, std::uint8_t m
 
   double k = typed / current;
   if (mode == 1 && current <= 0.0001) k = typed;
+  // Only a length of 0.0001 exactly, scaled by the typed value itself, can still come out smaller.
+  if (current * k < kSmallestGroupExtent) k = kSmallestGroupExtent / current;
   selection.Scale(mode, fixed.x, fixed.y, k);
   view.UndoRecordScale(mode, true, k, fixed.x, fixed.y);
   return TTypedValue::Applied;
