@@ -211,9 +211,9 @@ bool CMachineDrawingPrim::GetThroughHeight(double& height) {
 }
 
 bool CMachineDrawingPrim::IsCutThrough() {
-  std::uint8_t mode = 0;
-  double height = 0.0;
-  GetHeight(mode, height);
+  // The absolute height, whichever way it was typed: a relative one's own value is a depth
+  // below the region around it, by which every pocket would be a cut through the part.
+  const double height = GetLineHeight();
   if (height == UndefinedHeight || height <= 1e-10) return true;
   double through = 0.0;
   return GetThroughHeight(through) && height <= through + 0.0001;

@@ -379,6 +379,10 @@ TTypedValue CNumericEditing::GroupExtent(const AnsiString& value, std::uint8_t m
   if (mode == 1 ? current < 0.0001 : current <= 0.0001) return TTypedValue::Ignored;
   double typed = 0.0;
   if (!TypedLength(value, typed)) return Failure;
+  // Refused before the spline question: a size below the smallest is a slip, not one to be
+  // rounded up unseen.
+  if (typed < kSmallestGroupExtent)
+    return Refuse(AtLeast(mode == 1 ? "The length" : "The width", kSmallestGroupExtent));
   // The left edge (length) or the bottom edge (width) stays where it is.
   const T2DPoint fixed = mode == 1 ? T2DPoint{minX, (minY + maxY) / 2.0} : T2DPoint{(minX + maxX) / 2.0, minY};
 
@@ -397,7 +401,8 @@ TTypedValue CNumericEditing::GroupExtent(const AnsiString& value, std::uint8_t m
 
   double k = typed / current;
   if (mode == 1 && current <= 0.0001) k = typed;
-  if (current * k < 0.1) k = 0.1 / current;
+  // Only a length of 0.0001 exactly, scaled by the typed value itself, can still come out smaller.
+  if (current * k < kSmallestGroupExtent) k = kSmallestGroupExtent / current;
   selection.Scale(mode, fixed.x, fixed.y, k);
   view.UndoRecordScale(mode, true, k, fixed.x, fixed.y);
   return TTypedValue::Applied;

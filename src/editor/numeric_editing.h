@@ -43,6 +43,8 @@ inline constexpr double kSmallestRadius = 0.01;
 // No typed length (a coordinate or a size, in millimetres) reaches beyond the largest design
 // the program makes: 10 m. A value past it is a slip of the keyboard (a missed decimal point).
 inline constexpr double kLargestDesignExtent = 10000.0;
+// The smallest length or width a selection is given by a typed size, in millimetres.
+inline constexpr double kSmallestGroupExtent = 0.1;
 // Ends every reason of Why.
 inline constexpr const char* kValueKeptNote = " The value was not changed.";
 
@@ -97,10 +99,11 @@ public:
 
   // The editor's selection: its lower left corner moves to the point.
   TTypedValue GroupPosition(const AnsiString& x, const AnsiString& y);
-  // The selection scaled along x (length) or y (width) to the typed size, at least 0.1 mm,
-  // keeping its left (bottom) edge. Arcs, circles and outline texts are turned into splines
-  // first, after a Yes to kSplineQuestion; conversion and scaling are one undo step. Ignored
-  // when the selection has no extent that way.
+  // The selection scaled along x (length) or y (width) to the typed size, keeping its left
+  // (bottom) edge; a size below kSmallestGroupExtent (zero and negative ones too) is refused
+  // before anything is asked. Arcs, circles and outline texts are turned into splines first,
+  // after a Yes to kSplineQuestion; conversion and scaling are one undo step. Ignored when the
+  // selection has no extent that way.
   TTypedValue GroupLength(const AnsiString& value);
   TTypedValue GroupWidth(const AnsiString& value);
 

@@ -1,7 +1,7 @@
 // Typed values applied to the drawing: each accepted value one undo step, refused and
 // unparsable ones leave the item alone; the full-turn arc becomes a circle in the arc's group;
-// typed sizes of a selection keep its left or bottom edge, never go below 0.1 mm and turn arcs
-// into splines only after the user agrees.
+// typed sizes of a selection keep its left or bottom edge, are refused below 0.1 mm and turn
+// arcs into splines only after the user agrees.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,6 +16,7 @@
 #include "editor/numeric_values.h"
 #include "editor/primitives_converter.h"
 #include "foundation/angles.h"
+#include "foundation/unit_text.h"
 #include "foundation/units.h"
 #include "support/command_fixture.h"
 
@@ -242,8 +243,7 @@ TEST_F(NumericEditing, GroupSizesKeepTheLeftOrBottomEdgeAndNeverGoBelowATenthOfA
     bool length;
     const char* text;
     double extent;
-  } cases[] = {{true, "20", 20}, {false, "10", 10}, {true, "0", 0.1}, {true, "-3", 0.1}, {false, "0.05", 0.1},
-               {true, "5*2", 10}};
+  } cases[] = {{true, "20", 20}, {false, "10", 10}, {true, "0.1", 0.1}, {false, "0.1", 0.1}, {true, "5*2", 10}};
   for (const Case& c : cases) {
     const int steps = UndoSteps();
     const TTypedValue r = c.length ? Editing().GroupLength(c.text) : Editing().GroupWidth(c.text);
@@ -255,8 +255,34 @@ TEST_F(NumericEditing, GroupSizesKeepTheLeftOrBottomEdgeAndNeverGoBelowATenthOfA
     EXPECT_NEAR(c.length ? maxX - minX : maxY - minY, c.extent, 1e-9) << c.text;
   }
   EXPECT_EQ(Editing().GroupLength("long"), TTypedValue::NotParsed);
-  EXPECT_EQ(conversion.Calls, 6) << "asked to convert, with nothing to convert";
+  EXPECT_EQ(conversion.Calls, 5) << "asked to convert, with nothing to convert";
   EXPECT_TRUE(messages.Shown.empty()) << "straights alone ask nothing";
+}
+
+// A size below a tenth of a millimetre (zero and negative ones among them) is not rounded up
+// unseen: it is refused with the reason, and the selection keeps its size and undo steps.
+TEST_F(NumericEditing, GroupSizesBelowATenthOfAMillimetreAreRefusedWithTheReason) {
+  Drawn(Line(2, 3, 12, 8));
+  editor->SelectAll();
+  const AnsiString smallest = FormatLengthInDisplayUnitsDefault(kSmallestGroupExtent);
+  const struct {
+    bool length;
+    const char* text;
+  } cases[] = {{true, "0"}, {true, "-3"}, {true, "0.0999"}, {false, "0"}, {false, "-10"}, {false, "0.05"}};
+  for (const auto& c : cases) {
+    const int steps = UndoSteps();
+    CNumericEditing e = Editing();
+    EXPECT_EQ(c.length ? e.GroupLength(c.text) : e.GroupWidth(c.text), TTypedValue::Refused) << c.text;
+    EXPECT_EQ(e.Why, AnsiString(c.length ? "The length" : "The width") + " must be at least " + smallest + "." +
+                         kValueKeptNote)
+        << c.text;
+    EXPECT_EQ(UndoSteps(), steps) << c.text;
+    double minX, minY, maxX, maxY;
+    Bounds(minX, minY, maxX, maxY);
+    EXPECT_NEAR(maxX - minX, 10, 1e-9) << c.text;
+    EXPECT_NEAR(maxY - minY, 5, 1e-9) << c.text;
+  }
+  EXPECT_EQ(conversion.Calls, 0) << "nothing converted for a refused size";
 }
 
 TEST_F(NumericEditing, AGroupWithoutExtentIgnoresTheTypedSize) {
@@ -313,6 +339,20 @@ TEST_F(NumericEditing, SizesOverArcsAskFirstAndNoChangesNothing) {
     }
   EXPECT_EQ(circles, 1);
   EXPECT_EQ(View().GetGraphObjCount(), items);
+}
+
+TEST_F(NumericEditing, ASizeTooSmallOverArcsIsRefusedBeforeTheSplineQuestion) {
+  Drawn(View().AddCircle(true, T2DPoint{10, 10}, 5));
+  Drawn(Line(0, 0, 20, 0));
+  editor->SelectAll();
+  CNumericEditing e = Editing();
+  EXPECT_EQ(e.GroupWidth("-5"), TTypedValue::Refused);
+  EXPECT_TRUE(messages.Shown.empty()) << "no question for a size that is not taken";
+  EXPECT_FALSE(e.Why.empty());
+  EXPECT_EQ(conversion.Calls, 0);
+  int circles = 0;
+  for (int i = 0; i < View().GetGraphObjCount(); ++i) circles += dynamic_cast<CCircle*>(View().GetGraphObj(i)) != nullptr;
+  EXPECT_EQ(circles, 1);
 }
 
 TEST_F(NumericEditing, WithoutAConversionSizesOverArcsAreRefusedUnasked) {

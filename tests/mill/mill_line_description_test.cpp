@@ -63,6 +63,40 @@ TEST_F(MillLineTextTest, ALineReadsItsHeightThenItsEdges) {
   }
 }
 
+// A height typed relative to the region around the line reads as its absolute equal does: a
+// pocket is no cut through the part, and a line reaching the plate's floor or below is one.
+TEST_F(MillLineTextTest, ARelativeHeightReadsAsItsAbsoluteEqual) {
+  Rect({0, 0}, {80, 50}, 20.0);
+  const struct {
+    double Relative;
+    std::string Text;
+  } cases[] = {
+      {-6.0, L(14) + " absolute; " + L(-6) + " relative"},
+      {4.0, L(24) + " absolute; " + L(4) + " relative"},
+      {-19.9, L(0.1) + " absolute; " + L(-19.9) + " relative"},
+      {-20.0, "thru"},
+      {-25.0, "thru"},
+  };
+  for (const auto& c : cases) {
+    for (const std::uint8_t mode : {1, 2}) {
+      CGroup* pocket = Rect({10, 10}, {60, 40}, 0.0);
+      pocket->SetHeight(mode, mode == 2 ? c.Relative : 20.0 + c.Relative);
+      EXPECT_EQ(Mill().DescribeLine(pocket), c.Text) << c.Relative << " typed in mode " << int(mode);
+      Top().DeleteRegionGroup(pocket);
+    }
+  }
+  // An island of a pocket typed relative, both ways: raised over the pocket's floor.
+  CGroup* pocket = Rect({10, 10}, {60, 40}, 0.0);
+  pocket->SetHeight(2, -6.0);
+  for (const std::uint8_t mode : {1, 2}) {
+    CCircle* island = Circle(Top(), 35, 25, 5.0, 0.0);
+    island->SetHeight(mode, mode == 2 ? 4.0 : 18.0);
+    EXPECT_EQ(Mill().DescribeLine(island), L(18) + " absolute; " + L(4) + " relative") << int(mode);
+    EXPECT_TRUE(island->IsRaised()) << int(mode);
+    Top().DeleteItem(island);
+  }
+}
+
 TEST_F(MillLineTextTest, BoundariesProjectionsAndLinkedCopies) {
   CGroup* plate = Rect({0, 0}, {120, 80}, 10.0);
   // A boundary without a height reads its edge text twice; with one, after the height.

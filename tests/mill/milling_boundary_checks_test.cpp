@@ -379,6 +379,38 @@ TEST_F(MillingBoundaryChecksTest, ALineInsideAThroughHoleIsReportedAsInsideTheHo
   EXPECT_EQ(errors[0]->GetErrorPrim(1), hole);
 }
 
+// A pocket typed as a depth below the plate's face is the pocket its absolute height makes: an
+// island in it is no line inside a hole. Cut down to the plate's floor either way, it is a hole.
+TEST_F(MillingBoundaryChecksTest, ARelativeHeightJudgesTheLinesInsideAsItsAbsoluteEqualDoes) {
+  SixViewPlate();
+  const struct {
+    std::uint8_t PocketMode;
+    double Pocket;
+    std::uint8_t IslandMode;
+    double Island;
+    bool InsideAHole;
+  } cases[] = {
+      {1, 14.0, 1, 18.0, false}, {2, -6.0, 2, 4.0, false}, {2, -6.0, 1, 18.0, false}, {1, 14.0, 2, 4.0, false},
+      {1, 0.0, 1, 10.0, true},   {2, -20.0, 2, 10.0, true},
+  };
+  for (const auto& c : cases) {
+    const std::string what = std::to_string(c.PocketMode) + ":" + std::to_string(c.Pocket) + " " +
+                             std::to_string(c.IslandMode) + ":" + std::to_string(c.Island);
+    CGroup* pocket = Rect({40, 20}, {80, 60}, 0.0);
+    pocket->SetHeight(c.PocketMode, c.Pocket);
+    CGroup* island = Rect({55, 35}, {65, 45}, 0.0);
+    island->SetHeight(c.IslandMode, c.Island);
+    EXPECT_EQ(pocket->IsCutThrough(), c.InsideAHole) << what;
+    const std::vector<std::string> messages = MessagesOf(Errors(&CMillingExpert::CheckLinesInsideInnerLines));
+    if (c.InsideAHole)
+      EXPECT_EQ(messages, std::vector<std::string>{kInsideHoles}) << what;
+    else
+      EXPECT_TRUE(messages.empty()) << what << ": " << ::testing::PrintToString(messages);
+    Top().DeleteRegionGroup(island);
+    Top().DeleteRegionGroup(pocket);
+  }
+}
+
 // ---------------------------------------------------------------- dashed lines of other views
 
 TEST_F(MillingBoundaryChecksTest, ASideLineMayCrossOneDashedLineButNotTwo) {

@@ -17,6 +17,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMenuBar>
 #include <QPointer>
 #include <QScrollBar>
@@ -31,6 +32,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -794,6 +796,116 @@ TEST(MainWindowOnScreen, LengthsTypedInTheNumericPanelAreTakenOrRefusedWithTheRe
     EXPECT_DOUBLE_EQ(circle->Radius, 10);
     EXPECT_EQ(said.rfind("The diameter must be at least " + FormatLengthInDisplayUnitsDefault(0.02) + ".", 0), 0u)
         << said;
+    MainForm->Works()->SetModified(false);
+  });
+  CRegistryManager(kAppSettingsKey, true).WriteInteger("Metric Length System", 1);
+}
+
+// ---------------------------------------------------------------- sizes typed for a selection
+
+namespace {
+
+// The extent of every line of the view.
+void DrawingExtent(CDrawingContainer& view, double& width, double& height) {
+  double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
+  for (int i = 0; i < view.GetGraphObjCount(); ++i) {
+    auto* item = dynamic_cast<CDrawingPrim*>(view.GetGraphObj(i));
+    if (item == nullptr) continue;
+    double x0, y0, x1, y1;
+    item->GetBounds(x0, y0, x1, y1);
+    minX = std::min(minX, x0), minY = std::min(minY, y0), maxX = std::max(maxX, x1), maxY = std::max(maxY, y1);
+  }
+  width = maxX - minX;
+  height = maxY - minY;
+}
+
+}  // namespace
+
+// A selection with a circle: a width of 30 mm asks the spline question once, as a window manager
+// gives the question the keyboard, and Yes makes the selection 30 mm wide (asked twice, it was
+// scaled twice), one undo step; a width or length of zero or below is refused with the reason in
+// the status bar, nothing changed and nothing asked.
+TEST(MainWindowOnScreen, ASizeTypedForASelectionAsksOnceAndOneBelowTheSmallestIsRefused) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  PlainStart();
+  CRegistryManager(kAppSettingsKey, true).WriteInteger("Metric Length System", 0);
+  const std::string folder = Folder("sizes");
+  RunProgram([&] {
+    C2DEditor& editor = MainForm->Editor();
+    CDrawingContainer& top = *editor.GetCurrDrawingContainer();
+    top.UndoRecordObjAdded(editor.AddLine(0, 0, 40, 0), true);
+    top.UndoRecordObjAdded(editor.AddCircle(20, 10, 10), true);
+    editor.ZoomToFitScreen();
+    editor.SelectAll();
+    // The main window active, as the user's is: the question then takes the keyboard from it.
+    MainForm->activateWindow();
+    ASSERT_TRUE(WaitFor([] { return MainForm->isActiveWindow(); }, 5000));
+    QTest::qWait(300);
+    const auto circles = [&top] {
+      int found = 0;
+      for (int i = 0; i < top.GetGraphObjCount(); ++i) found += dynamic_cast<CCircle*>(top.GetGraphObj(i)) != nullptr;
+      return found;
+    };
+    ModalWatch questions([](QWidget* shown) {
+      auto* box = qobject_cast<QMessageBox*>(shown);
+      if (box == nullptr || box->button(QMessageBox::Yes) == nullptr) return CloseModal(shown);
+      // The question takes the keyboard, as a window manager gives it to a new window.
+      QPointer<QMessageBox> question = box;
+      box->activateWindow();
+      WaitFor([question] { return question == nullptr || question->isActiveWindow(); }, 3000);
+      if (question != nullptr) question->button(QMessageBox::Yes)->click();
+    });
+
+    // 30 mm wide: one question, Yes, 30 mm.
+    double width = 0, height = 0;
+    TypeInto("GroupWidthEdit", "30");
+    EXPECT_TRUE(WaitFor([&] { return !questions.Shown.empty() && QApplication::activeModalWidget() == nullptr; }));
+    EXPECT_EQ(questions.Shown.size(), 1u) << questions.AllTexts();
+    ASSERT_FALSE(questions.Shown.empty());
+    EXPECT_EQ(questions.Shown[0].ClassName, "QMessageBox");
+    EXPECT_NE(questions.Shown[0].Texts.find("Proceed anyway?"), std::string::npos) << questions.Shown[0].Texts;
+    EXPECT_EQ(circles(), 0) << "the circle became splines";
+    // (The splines' bounds are their curves' to a few hundred-thousandths.)
+    DrawingExtent(top, width, height);
+    EXPECT_NEAR(width, 40, 1e-3);
+    EXPECT_NEAR(height, 30, 1e-3) << "scaled once, to the width typed";
+    // One undo: the circle and the old width back.
+    editor.MakeUndo();
+    EXPECT_EQ(circles(), 1);
+    DrawingExtent(top, width, height);
+    EXPECT_NEAR(height, 20, 1e-9);
+
+    // Below the smallest size: refused with the reason, unasked.
+    editor.SelectAll();
+    QTest::qWait(300);
+    questions.Shown.clear();
+    const AnsiString smallest = FormatLengthInDisplayUnitsDefault(kSmallestGroupExtent);
+    const struct {
+      const char* Box;
+      const char* Typed;
+      AnsiString Said;
+    } refused[] = {
+        {"GroupWidthEdit", "-5", "The width must be at least " + smallest + "."},
+        {"GroupWidthEdit", "0", "The width must be at least " + smallest + "."},
+        {"GroupLengthEdit", "-3", "The length must be at least " + smallest + "."},
+    };
+    for (const auto& c : refused) {
+      const AnsiString said = TypeInto(c.Box, c.Typed);
+      EXPECT_EQ(said, c.Said + kValueKeptNote) << c.Box << " " << c.Typed;
+      DrawingExtent(top, width, height);
+      EXPECT_NEAR(width, 40, 1e-9) << c.Typed;
+      EXPECT_NEAR(height, 20, 1e-9) << c.Typed;
+    }
+    EXPECT_TRUE(questions.Shown.empty()) << "nothing is asked for a size not taken: " << questions.AllTexts();
+    EXPECT_EQ(circles(), 1);
+    // The reason is on the screen, in the message panel.
+    TMainStatusBar* status = MainForm->Status();
+    int left = 0;
+    for (int i = 0; i < kStatusMessagePanel; ++i) left += status->PanelWidth(i);
+    const QPoint origin = status->mapToGlobal(QPoint(left, 0));
+    EXPECT_TRUE(WaitFor([&] {
+      return ShowsText(Screen(folder), QRect(origin, QSize(status->PanelWidth(kStatusMessagePanel), status->height())));
+    }));
     MainForm->Works()->SetModified(false);
   });
   CRegistryManager(kAppSettingsKey, true).WriteInteger("Metric Length System", 1);

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -33,6 +34,7 @@
 #include <vector>
 
 #include "app/ui/line_parameters_dock.h"
+#include "app/status_rules.h"
 #include "app/ui/main_form.h"
 #include "drawing/circular.h"
 #include "drawing/group.h"
@@ -41,9 +43,11 @@
 #include "editor/ui/editor_panel.h"
 #include "foundation/angles.h"
 #include "foundation/number_text.h"
+#include "foundation/registry_manager.h"
 #include "foundation/ui/error_form.h"
 #include "foundation/unit_text.h"
 #include "jobs/job.h"
+#include "jobs/job_validator.h"
 #include "jobs/part.h"
 #include "jobs/ui/choose_machine_form.h"
 #include "jobs/vellworks.h"
@@ -231,7 +235,128 @@ std::string ShowMillSpecifications(bool& shotHoldsTolerance) {
       false);
 }
 
+// Line | Machine (F5) on the line, selected first: "Mill", the text typed into the height edit
+// named, OK. What went wrong, or "".
+std::string TypeMillHeight(CDrawingPrim* line, const char* editName, double mm) {
+  MainForm->Editor().ClearSelection();
+  MainForm->Editor().SelectObjects(line, zeNone, false);
+  std::string failure = "the machine chooser did not show";
+  ModalSteps steps([&](QWidget* shown) {
+    auto* form = qobject_cast<TChooseMachineToolForm*>(shown);
+    if (form == nullptr) {
+      failure = "unexpected window " + WindowTexts(shown);
+      CloseModal(shown);
+      return;
+    }
+    const int mill = RowOf(form->AllMachinesLB, "Mill");
+    if (mill >= 0) form->AllMachinesLB->setCurrentRow(mill);
+    auto* edit = form->findChild<QLineEdit*>(editName);
+    if (mill < 0 || edit == nullptr || !edit->isVisible()) {
+      failure = std::string("no mill or no visible ") + editName;
+      CloseModal(shown);
+      return;
+    }
+    Type(edit, QString::fromStdString(FormatLengthInDisplayUnitsDefault(mm)));
+    failure.clear();
+    QTimer::singleShot(0, form, [form] { form->OKBtn->click(); });
+  });
+  MainForm->FindAction("LineMachineMI")->trigger();
+  if (!QTest::qWaitFor([&] { return !steps.Titles.empty() && QApplication::activeModalWidget() == nullptr; }, 20000))
+    return "the chooser stayed open";
+  return failure;
+}
+
+// Job | Analyze (F8): the texts of every window it showed, each closed.
+std::vector<std::string> AnalyzeWindows() {
+  std::vector<std::string> texts;
+  ModalSteps answers([&](QWidget* shown) {
+    if (auto* form = qobject_cast<TErrorForm*>(shown)) texts.push_back(form->SummaryMemo->toPlainText().toStdString());
+    else if (auto* box = qobject_cast<QMessageBox*>(shown)) texts.push_back(box->text().toStdString());
+    else texts.push_back(WindowTexts(shown));
+    CloseModal(shown);
+  });
+  MainForm->FindAction("Analyze1")->trigger();
+  (void)QTest::qWaitFor([&] { return !texts.empty() && QApplication::activeModalWidget() == nullptr; }, 60000);
+  return texts;
+}
+
 }  // namespace
+
+// A pocket by relative depth, as a new user makes it: a block of 80 x 50 mm made Mill with
+// Absolute 20 in Line | Machine, a round pocket inside it given Relative -6 there (or Absolute
+// 14), a circle inside that at Relative +4. Either way the status bar reads the pocket as 14 mm
+// high (no "thru"), and Job | Analyze finds the design OK, with no line inside a hole. (Round:
+// a rectangle's inner corners are too sharp for any mill, which Analyze says first.)
+TEST(MillPanelsInTheProgram, APocketTypedByRelativeDepthIsThePocketOfItsAbsoluteHeight) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  PlainStart();
+  // Millimetres, as the user typed them.
+  CRegistryManager(kAppSettingsKey, true).WriteInteger("Metric Length System", 0);
+  RunProgram([&] {
+    CMachineDrawingContainer* top = TopView();
+    ASSERT_NE(top, nullptr);
+    CJob& job = *Vellworks->GetJob();
+    GiveJobCustomerAndMaterial(job, 25.4, 1);
+    const struct {
+      const char* Edit;
+      double Typed;
+    } ways[] = {{"HeightFromOuterRegionEdit", -6.0}, {"HeightFromMilltableEdit", 14.0}};
+    std::vector<std::string> analyzed[2];
+    for (int way = 0; way < 2; ++way) {
+      SCOPED_TRACE(ways[way].Edit);
+      CGroup* block = top->AddRectangle(true, false, {0, 0}, {80, 50});
+      CCircle* pocket = top->AddCircle(true, T2DPoint{40, 25}, 20);
+      CCircle* island = top->AddCircle(true, T2DPoint{35, 25}, 6);
+      ASSERT_EQ(TypeMillHeight(block, "HeightFromMilltableEdit", 20.0), "");
+      ASSERT_EQ(TypeMillHeight(pocket, ways[way].Edit, ways[way].Typed), "");
+      ASSERT_EQ(pocket->GetLineMachineTool(), mtMill);
+      EXPECT_NEAR(pocket->GetLineHeight(), 14.0, 1e-9);
+
+      // The status bar reads the selected pocket's heights, not "thru".
+      MainForm->Editor().ClearSelection();
+      MainForm->Editor().SelectObjects(pocket, zeNone, false);
+      const std::string described = FormatLengthDefault(14.0) + " absolute; " + FormatLengthDefault(-6.0) + " relative";
+      TMainStatusBar* status = MainForm->Status();
+      // (The panel's icons of the edges follow the text.)
+      EXPECT_TRUE(
+          QTest::qWaitFor([&] { return status->PanelText(kStatusMessagePanel).rfind(described, 0) == 0; }, 10000))
+          << "status: " << status->PanelText(kStatusMessagePanel) << "\nexpected: " << described;
+      if (way == 0) {
+        QApplication::processEvents();
+        const QImage shot = status->grab().toImage();
+        SaveShot(shot, "mill-relative-pocket-status.png");
+        int left = 0;
+        for (int i = 0; i < kStatusMessagePanel; ++i) left += status->PanelWidth(i);
+        // The text's width: "thru" would be a fraction of it.
+        const int textWidth = status->fontMetrics().horizontalAdvance(QString::fromStdString(described));
+        int darkest = -1;
+        for (int x = left; x < left + status->PanelWidth(kStatusMessagePanel) && x < shot.width(); ++x)
+          for (int y = 0; y < shot.height(); ++y)
+            if (qGray(shot.pixel(x, y)) < 96) darkest = std::max(darkest, x);
+        EXPECT_GT(darkest - left, textWidth * 3 / 4) << "the panel shows the heights' text across its width";
+      }
+
+      ASSERT_EQ(TypeMillHeight(island, "HeightFromOuterRegionEdit", 4.0), "");
+      EXPECT_NEAR(island->GetLineHeight(), 18.0, 1e-9);
+      // (The machine chooser already put the mill to use.)
+      (void)MainForm->Works()->UpdateUsedMachines();
+      ASSERT_NE(ShopMill(), nullptr);
+      TakeOfferedTolerances(*ShopMill());
+      job.GetPart()->SetAllOutdated(true);
+      analyzed[way] = AnalyzeWindows();
+      for (const std::string& text : analyzed[way])
+        EXPECT_EQ(text.find("Lines are found inside holes or cutouts"), std::string::npos) << text;
+      MainForm->Editor().ClearSelection();
+      top->DeleteItem(island);
+      top->DeleteItem(pocket);
+      top->DeleteRegionGroup(block);
+    }
+    EXPECT_EQ(analyzed[0], analyzed[1]) << "a relative depth is judged as its absolute equal";
+    EXPECT_EQ(analyzed[1], std::vector<std::string>{kDesignOkText});
+    MainForm->Works()->SetModified(false);
+  });
+  CRegistryManager(kAppSettingsKey, true).DeleteValue("Metric Length System");
+}
 
 TEST(MillPanelsInTheProgram, ANewUserShapesAHoleAnalyzesAndReadsItsDrillingInTheDock) {
   if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";

@@ -710,11 +710,17 @@ void TNumericCoordinatesForm::GroupPositionExit() {
 void TNumericCoordinatesForm::GroupExtentExit(bool length) {
   QLineEdit* edit = Edit(length ? "GroupLengthEdit" : "GroupWidthEdit");
   if (!edit->isModified()) return;
+  // The mark goes first: the spline question takes the focus from the box, and the box's exit
+  // would otherwise apply the same typing again beneath the question.
+  edit->setModified(false);
   CNumericEditing editing(FEditor);
   const TRefusalReport report{OnRefusal, editing};
   const AnsiString value = A(edit->text());
   const TTypedValue result = length ? editing.GroupLength(value) : editing.GroupWidth(value);
-  if (result == TTypedValue::Ignored) return;
+  if (result == TTypedValue::Ignored) {
+    edit->setModified(true);
+    return;
+  }
   if (result == TTypedValue::NotParsed) {
     FillBar(TNumericBar::Group);
     return;

@@ -13,10 +13,12 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "common/recording_dialogs.h"
 #include "foundation/message_dialog.h"
+#include "foundation/unit_text.h"
 #include "foundation/units.h"
 #include "machines/machine_properties.h"
 #include "machines/ui/radio_group.h"
@@ -70,6 +72,39 @@ TEST_F(MillControlsFormTest, TheTwoHeightsFollowEachOtherThroughTheOuterRegion) 
   EXPECT_EQ(form->HeightFromMilltableEdit->text().toStdString(), Mm(20.0));
   EXPECT_EQ(form->HeightMode(), 2);
   EXPECT_DOUBLE_EQ(form->HeightValue(), -5.0);
+}
+
+// Typed in either edit, the same height gives the same line: the dialog shows its equal in the
+// other edit, and the stored line reads the same height, the same status text and the same
+// through cut (a pocket typed relative is no cut through the part).
+TEST_F(MillControlsFormTest, AHeightTypedRelativeStoresTheLineItsAbsoluteEqualDoes) {
+  const struct {
+    const char* Absolute;
+    const char* Relative;
+    double Height;
+    bool Through;
+  } cases[] = {{"19", "-6", 19.0, false}, {"25", "0", 25.0, false}, {"0", "-25", 0.0, true}};
+  for (const auto& c : cases) {
+    std::string texts[2];
+    for (const bool relative : {false, true}) {
+      CGroup* pocket = Rect({20, 20}, {60, 60}, 10.0);
+      form->LoadLineParams(pocket, nullptr);
+      QLineEdit* typed = relative ? form->HeightFromOuterRegionEdit : form->HeightFromMilltableEdit;
+      QLineEdit* other = relative ? form->HeightFromMilltableEdit : form->HeightFromOuterRegionEdit;
+      Type(typed, relative ? c.Relative : c.Absolute);
+      EXPECT_EQ(other->text().toStdString(), Mm(relative ? c.Height : c.Height - 25.0)) << c.Relative;
+      EXPECT_FALSE(form->LineParamsInvalid()) << c.Relative;
+      form->SaveLineParams(pocket, pocket->GetMachineParams());
+      EXPECT_NEAR(pocket->GetLineHeight(), c.Height, 1e-9) << c.Relative << (relative ? " relative" : " absolute");
+      EXPECT_EQ(pocket->IsCutThrough(), c.Through) << c.Relative << (relative ? " relative" : " absolute");
+      texts[relative] = Mill().DescribeLine(pocket);
+      Top().DeleteRegionGroup(pocket);
+    }
+    EXPECT_EQ(texts[1], texts[0]) << c.Relative;
+    EXPECT_EQ(texts[0], c.Through ? std::string("thru")
+                                  : FormatLengthDefault(c.Height) + " absolute; " + FormatLengthDefault(c.Height - 25.0) +
+                                        " relative");
+  }
 }
 
 TEST_F(MillControlsFormTest, ALineWithoutAnOuterRegionIsAbsoluteWithAnUndefinedRelativeHeight) {
