@@ -94,13 +94,17 @@ void CMachineDrawingContainer::ClassifyLineHeight(CDrawingPrim* item, TOutermost
     item->SetProfileMode(kHeightRaised);
   } else {
     CDrawingPrim* outer = GetOuterRegionOfMachine(mtt, item);
-    if (cutsThrough() || std::fabs(h) <= 1e-10 || item->HeightValue < -1e-10) {
+    const double c = outer != nullptr ? outer->GetLineHeight() : UndefinedHeight;
+    const bool knownAround = std::fabs(c - UndefinedHeight) > 1e-9;
+    // A negative relative height is a depth below the region around it, judged by the absolute
+    // height below like its absolute equal; a negative absolute one is below the part.
+    const bool belowPart = item->HeightValue < -1e-10 && (item->HeightMode != 2 || !knownAround);
+    if (cutsThrough() || std::fabs(h) <= 1e-10 || belowPart) {
       item->SetProfileMode(kHeightSunk);
     } else if (outer == nullptr) {
       item->SetProfileMode(kHeightAlone);
     } else {
-      const double c = outer->GetLineHeight();
-      if (std::fabs(c - UndefinedHeight) > 1e-9) {
+      if (knownAround) {
         if (h < c - 0.0001) {
           item->SetProfileMode(kHeightSunk);
           const std::uint8_t kind = GetViewKind();

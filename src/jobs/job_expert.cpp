@@ -926,7 +926,12 @@ bool HasOwnHeight(CDrawingPrim* region) {
   std::uint8_t mode = 0;
   double height = 0.0;
   region->GetHeight(mode, height);
-  return height != UndefinedHeight && height > 1e-10;
+  if (height == UndefinedHeight) return false;
+  // A height typed relative to the region around it is judged as its absolute equal, so that a
+  // pocket typed as a depth below the face is the pocket typed by its height.
+  const double absolute = region->GetLineHeight();
+  if (std::fabs(absolute - UndefinedHeight) > 1e-9) height = absolute;
+  return height > 1e-10;
 }
 
 }  // namespace

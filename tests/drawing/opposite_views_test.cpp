@@ -643,10 +643,14 @@ TEST_F(OppositeViews, SidePocketsOutsideTheTopOutlineAreRaised) {
     std::uint8_t expected;
   } cases[] = {{35, kHeightSunk}, {150, kHeightRaised}, {99, kHeightSunk}};
   for (const Case& c : cases) {
-    CCircle* pocket = Circle(vFront, c.cx, 5, 2, 2);
-    View(vFront).ClassifyLineHeight(pocket);
-    EXPECT_EQ(pocket->GetProfileMode(), c.expected) << c.cx;
-    View(vFront).DeleteItem(pocket);
+    // Typed as its depth below the Front outline (5 - 3 = 2) it is classed as its absolute equal.
+    for (const bool relative : {false, true}) {
+      CCircle* pocket = Circle(vFront, c.cx, 5, 2, 2);
+      if (relative) pocket->SetHeight(2, -3.0);
+      View(vFront).ClassifyLineHeight(pocket);
+      EXPECT_EQ(pocket->GetProfileMode(), c.expected) << c.cx << (relative ? " relative" : " absolute");
+      View(vFront).DeleteItem(pocket);
+    }
   }
   // The Top view holds only the outline and what the test made there: nothing was left behind.
   EXPECT_EQ(View(vTop).GetGraphObjCount(), 4);

@@ -1315,7 +1315,7 @@ protected:
   ~HolesTest() override { SetRegionsBelowHeightCollector(std::move(previous_)); }
 
   // The plate -10..40 x -10..10 of height 5 and a pocket of side 1 at each x, of the height.
-  void Plate(const std::vector<double>& pockets, double pocketHeight = 0.0) {
+  void Plate(const std::vector<double>& pockets, double pocketHeight = 0.0, std::uint8_t pocketMode = 1) {
     Start({});
     UseMachines({mtMill});
     CDrawingContainer* top = Design().GetContainer(0);
@@ -1325,7 +1325,7 @@ protected:
     for (double x : pockets) {
       CGroup* pocket = top->AddRectangle(true, false, T2DPoint{x, 0}, T2DPoint{x + 1, 1});
       pocket->SetLineMachineTool(mtMill);
-      pocket->SetHeight(1, pocketHeight);
+      pocket->SetHeight(pocketMode, pocketHeight);
     }
   }
   // The reports of an analysis.
@@ -1383,12 +1383,15 @@ TEST_F(HolesTest, AViewIsFlatWhenOnlyItsOutlineStandsOut) {
     double PocketHeight;
     bool SecondPlate;  // no single outermost region
     bool Flat;
+    std::uint8_t Mode = 1;  // 2: relative to the 5 mm plate
   };
+  // A height typed relative to the plate counts as its absolute equal: -3 is the pocket at 2,
+  // -5 the cut through it.
   for (const Case& c : {Case{0.0, false, true}, Case{2.0, false, false}, Case{UndefinedHeight, false, true},
-                        Case{2.0, true, true}}) {
+                        Case{2.0, true, true}, Case{-3.0, false, false, 2}, Case{-5.0, false, true, 2}}) {
     DestroyWorks();
     Design().Clear();
-    Plate({0.0}, c.PocketHeight);
+    Plate({0.0}, c.PocketHeight, c.Mode);
     if (c.SecondPlate)
       Design().GetContainer(0)->AddRectangle(true, false, T2DPoint{100, 0}, T2DPoint{110, 10})->SetLineMachineTool(mtMill);
     EXPECT_EQ(CJobExpert::IsFlatView(0, mtMill, &Design()), c.Flat) << c.PocketHeight << c.SecondPlate;
