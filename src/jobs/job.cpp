@@ -83,7 +83,8 @@ void TOrderOptions::Reset() {
 TJobSettingsInfo::TJobSettingsInfo() { Reset(); }
 
 void TJobSettingsInfo::Reset() {
-  CustomerSOSID = 0;
+  // Not given until the customer answers (or an earlier answer is remembered).
+  CustomerSOSID = sosNotGiven;
   SourceOfSaleDetail.clear();
   std::int8_t stored = 0;
   if (ReadStoredSourceOfSaleID(stored)) CustomerSOSID = stored;

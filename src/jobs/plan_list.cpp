@@ -1,6 +1,7 @@
 #include "jobs/plan_list.h"
 
 #include <atomic>
+#include <cmath>
 #include <string>
 
 #include "foundation/assertion.h"
@@ -25,6 +26,13 @@ void SetAutoChooseMfgPlan(bool on) { autoChoose.store(on); }
 bool WasMfgPlanDialogShown() { return dialogShown.load(); }
 void SetMfgPlanDialogShown(bool shown) { dialogShown.store(shown); }
 
+AnsiString FormatPlanMoney(double amount) {
+  const std::string digits = FormatFloatMask("#,##0.00", std::fabs(amount));
+  // An amount that rounds to nothing has no sign.
+  const bool nothing = digits.find_first_of("123456789") == std::string::npos;
+  return (amount < 0 && !nothing ? "-$" : "$") + digits;
+}
+
 TPlanRow MakePlanRow(CManufacturingPlan& plan) {
   TPlanRow row;
   row.Plan = &plan;
@@ -32,7 +40,7 @@ TPlanRow MakePlanRow(CManufacturingPlan& plan) {
     row.Price = kErrorPlanCellText;
     row.Days = kErrorPlanCellText;
   } else {
-    row.Price = FormatMoney(plan.OrderCost.GrandTotal, 2);
+    row.Price = FormatPlanMoney(plan.OrderCost.GrandTotal);
     row.Days = std::to_string(plan.OrderCost.DeliveryTime) + " days";
   }
   row.Machine = plan.GetMachineIDsText();

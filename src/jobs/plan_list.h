@@ -12,13 +12,18 @@ inline constexpr const char* kErrorPlanCellText = " - ";
 
 // One row: the texts of the three columns and the plan the row stands for.
 struct TPlanRow {
-  AnsiString Price;    // the order total as money with 2 decimals, " - " with errors
+  AnsiString Price;    // the order total as FormatPlanMoney writes it, " - " with errors
   AnsiString Days;     // "12 days", " - " with errors
   AnsiString Machine;  // the machine texts joined by ", " (empty for an error plan)
   CManufacturingPlan* Plan = nullptr;
 };
 
 TPlanRow MakePlanRow(CManufacturingPlan& plan);
+
+// The money of the plan lists and of the Price window's cost lines: a dollar sign, thousands
+// separators and cents in the user's locale, so that a row's price and the total below it read
+// alike ("$1,161.63").
+AnsiString FormatPlanMoney(double amount);
 
 // A list view of plan rows. Each row keeps its plan, so that a selection finds its plan by the
 // row and never by a position in some other list.

@@ -379,7 +379,7 @@ TEST_F(DesignBlocks, JobBlocksOfEveryVersion) {
       EXPECT_EQ(s.UseRequestedMaterial, v >= 1006);
       EXPECT_EQ(s.MachineIDs, v >= 1007 ? "12,14" : "");
       EXPECT_EQ(s.ChangeRecommendedByStaff, v >= 1012);
-      EXPECT_EQ(s.CustomerSOSID, v >= 1013 ? 2 : 0);
+      EXPECT_EQ(s.CustomerSOSID, v >= 1013 ? 2 : sosNotGiven);
       EXPECT_EQ(s.SourceOfSaleDetail, v >= 1013 ? "cnc.example" : "");
       EXPECT_EQ(s.ChangesSummary, v >= 1014 ? "thicker" : "");
       EXPECT_EQ(job.FFunctionOfPart, v >= 1015 ? "bracket" : "");

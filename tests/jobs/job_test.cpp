@@ -71,7 +71,8 @@ TEST(JobSettings, TheSourceOfSaleComesFromTheSettingsWhenStored) {
     std::int8_t ID;
     const char* Detail;
   } cases[] = {
-      {"nothing stored", [](ScopedAppSettings&) {}, 0, ""},
+      // Not given until the customer answers: a fresh home has no answer.
+      {"nothing stored", [](ScopedAppSettings&) {}, sosNotGiven, ""},
       {"both stored",
        [](ScopedAppSettings& s) {
          s.Integer(kSourceOfSaleIDSetting, 3);
@@ -84,8 +85,8 @@ TEST(JobSettings, TheSourceOfSaleComesFromTheSettingsWhenStored) {
          s.String(kSourceOfSaleIDSetting, "7");
          s.String(kSourceOfSaleNameSetting, "club");
        },
-       0, "club"},
-      {"beyond a byte", [](ScopedAppSettings& s) { s.Integer(kSourceOfSaleIDSetting, 300); }, 0, ""},
+       sosNotGiven, "club"},
+      {"beyond a byte", [](ScopedAppSettings& s) { s.Integer(kSourceOfSaleIDSetting, 300); }, sosNotGiven, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.What);

@@ -320,16 +320,21 @@ TEST_F(PlanRun, RowsShowPriceDaysAndMachinesAndErrorPlansOnlyWhenAsked) {
   struct Expected {
     AnsiString Price, Days, Machine;
   };
-  // Money with two decimals as the user's locale writes numbers.
-  for (const auto& [name, point] : {std::pair<const char*, const char*>{"C", "."}, {"de_DE.UTF-8", ","}}) {
-    UserLocale locale(name);
+  // Money with two decimals and thousands grouped as the user's locale writes numbers, as the
+  // Price window's total below the list reads.
+  const struct {
+    const char* Locale;
+    const char* Thousands;
+    const char* Hundred;
+  } locales[] = {{"C", "$1,234.50", "$100.00"}, {"de_DE.UTF-8", "$1.234,50", "$100,00"}};
+  for (const auto& l : locales) {
+    UserLocale locale(l.Locale);
     if (!locale.Active) continue;
-    SCOPED_TRACE(name);
+    SCOPED_TRACE(l.Locale);
     Manager().FillPlanList(view, -1, false, true);
     ASSERT_EQ(view.Rows.size(), 4u);
-    const AnsiString decimal = point;
-    const Expected expected[] = {{"$1234" + decimal + "50", "12 days", "51"}, {" - ", " - ", "61"},
-                                 {"$100" + decimal + "00", "1 days", "71"}, {" - ", " - ", ""}};
+    const Expected expected[] = {{l.Thousands, "12 days", "51"}, {" - ", " - ", "61"},
+                                 {l.Hundred, "1 days", "71"}, {" - ", " - ", ""}};
     for (std::size_t i = 0; i < 4; ++i) {
       SCOPED_TRACE(i);
       EXPECT_EQ(view.Rows[i].Price, expected[i].Price);

@@ -101,6 +101,8 @@ protected:
     payment.CCNumber = "4111 1111 1111 1111";
     payment.ExpMonth = 7;
     payment.ExpYear = 2029;
+    // Google without keywords: the source's name and an empty detail.
+    Job().GetJobSettingsInfo().CustomerSOSID = 0;
     Job().GetJobSettingsInfo().OrderType = otChangeInProgress;
     Job().GetJobSettingsInfo().OrderID = 40417;
     Job().GetJobSettingsInfo().ChangesSummary = "Holes 3 mm apart.\nKeep the slot.";

@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <QStyle>
+#include <QWindow>
 #include <algorithm>
 #include <climits>
 
@@ -100,12 +101,22 @@ void TProgressForm::ShowIfHidden() {
     move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
   }
   ModalBelow = QApplication::activeModalWidget();
+  // In front of the window whose work it shows: a window manager keeps a modal window (the Price
+  // window re-pricing a new quantity) over windows that are not its own, and this one, centred
+  // on the screen as that window is, would go on unseen under it.
+  QWidget* waiting = ModalBelow != nullptr ? ModalBelow.data() : QApplication::activeWindow();
+  if (waiting == this) waiting = nullptr;
+  winId();
+  if (QWindow* handle = windowHandle())
+    handle->setTransientParent(waiting != nullptr ? waiting->window()->windowHandle() : nullptr);
   show();
   ProcessPendingMessages();
 }
 
 void TProgressForm::Hide() {
   hide();
+  // The window it stood in front of may go before this one shows again.
+  if (QWindow* handle = windowHandle()) handle->setTransientParent(nullptr);
   ProcessPendingMessages();
 }
 

@@ -58,15 +58,6 @@ const char* const kUserSawPriceDiffersText = "Price which user saw (%s) differs 
 
 QString Q(const AnsiString& text) { return QString::fromStdString(text); }
 
-// The cost lines' money: a dollar sign, thousands separators and cents, in the user's locale as
-// the plan list above them is, so that the total reads as the price of its row.
-AnsiString CostLineMoney(double amount) {
-  const std::string digits = FormatFloatMask("#,##0.00", std::fabs(amount));
-  // An amount that rounds to nothing has no sign.
-  const bool nothing = digits.find_first_of("123456789") == std::string::npos;
-  return (amount < 0 && !nothing ? "-$" : "$") + digits;
-}
-
 AnsiString Printf(const char* format, long long value) {
   char text[256];
   std::snprintf(text, sizeof text, format, value);
@@ -448,6 +439,22 @@ bool TAnalyzeAndPriceForm::eventFilter(QObject* watched, QEvent* event) {
   return TToolDialog::eventFilter(watched, event);
 }
 
+void TAnalyzeAndPriceForm::showEvent(QShowEvent* event) {
+  TToolDialog::showEvent(event);
+  // A size kept from a window of fewer plans (or fewer warnings) would squeeze the list under
+  // the warnings and cut its last rows off: the wrapped texts leave the window's least height
+  // below what it shows, so the window system does not hold it there itself.
+  GrowToContents();
+}
+
+void TAnalyzeAndPriceForm::GrowToContents() {
+  if (isMaximized() || isFullScreen() || layout() == nullptr) return;
+  UpdateLayout();
+  const int needed =
+      std::max(minimumHeight(), layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width()) : 0);
+  if (height() < needed) resize(width(), needed);
+}
+
 bool TAnalyzeAndPriceForm::Execute(CJob& job) {
   FJob = &job;
   RestoreGridColumns(kGridSettingsKey, this, PriceOptionsLV);
@@ -662,13 +669,13 @@ void TAnalyzeAndPriceForm::ShowPlan(int index, bool markModified) {
       tooling += parts;
       parts = 0.0;
     }
-    ToolCostLabel->setText(Q(CostLineMoney(tooling)));
-    ManufacturingCostLabel->setText(Q(CostLineMoney(parts)));
-    SubTotalLabel->setText(Q(CostLineMoney(tooling + parts + extra)));
-    TaxLabel->setText(Q(CostLineMoney(tax)));
-    SHCostLabel->setText(Q(CostLineMoney(shipping)));
-    FinalCostLabel->setText(Q(CostLineMoney(total)));
-    EachPartCostLabel->setText(Q(CostLineMoney(each)));
+    ToolCostLabel->setText(Q(FormatPlanMoney(tooling)));
+    ManufacturingCostLabel->setText(Q(FormatPlanMoney(parts)));
+    SubTotalLabel->setText(Q(FormatPlanMoney(tooling + parts + extra)));
+    TaxLabel->setText(Q(FormatPlanMoney(tax)));
+    SHCostLabel->setText(Q(FormatPlanMoney(shipping)));
+    FinalCostLabel->setText(Q(FormatPlanMoney(total)));
+    EachPartCostLabel->setText(Q(FormatPlanMoney(each)));
     const bool ranged = quantity > 9;
     QtyNoteLabel->setVisible(ranged);
     LabelMark->setVisible(ranged);

@@ -164,6 +164,8 @@ public:
 protected:
   // The "here" link runs the Machines button.
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // After the kept place and size are taken: never shorter than what the window shows.
+  void showEvent(QShowEvent* event) override;
 
 private:
   void BuildControls();
@@ -173,6 +175,8 @@ private:
   void FitList();
   // Brings the window's least size up to what its controls ask now, also before it is shown.
   void UpdateLayout();
+  // The window's height grows to what its layout asks at its width (rows, wrapped warnings).
+  void GrowToContents();
   int RowToPreselect();
   void SelectRow(int index);
   void SetMemoText(const AnsiString& text);

@@ -166,7 +166,9 @@ TJS_Special_Panel::TJS_Special_Panel(QWidget* owner, TJobSettingsContext* contex
   SOSLB = new QListWidget(group);
   SOSLB->setObjectName("SOSLB");
   for (const char* name : kSourcesOfSale) SOSLB->addItem(name);
-  connect(SOSLB, &QListWidget::currentRowChanged, this, [this] { SOSLBClick(); });
+  // The answer is the selected source: the current row alone (which focusing the list sets
+  // without selecting it) is no answer.
+  connect(SOSLB, &QListWidget::itemSelectionChanged, this, [this] { SOSLBClick(); });
   row->addWidget(SOSLB);
   auto* detail = new QVBoxLayout;
   SOSFirstLabel = new QLabel(group);
@@ -183,8 +185,13 @@ TJS_Special_Panel::TJS_Special_Panel(QWidget* owner, TJobSettingsContext* contex
   SetContentPanel(ShipSpecialPanel);
 }
 
+int TJS_Special_Panel::ChosenSource() const {
+  const QList<QListWidgetItem*> selected = SOSLB->selectedItems();
+  return selected.size() == 1 ? SOSLB->row(selected.front()) : -1;
+}
+
 void TJS_Special_Panel::UpdateSourceDetail() {
-  const int id = SOSLB->currentRow();
+  const int id = ChosenSource();
   if (id < 0) return;
   const char* prompt = SourceOfSaleDetailPrompt(id);
   if (prompt == nullptr) return;
@@ -195,9 +202,18 @@ void TJS_Special_Panel::UpdateSourceDetail() {
 void TJS_Special_Panel::LoadJS() {
   TJobSettingsInfo& info = Job().GetJobSettingsInfo();
   int id = info.CustomerSOSID;
-  if (id < 0 || id > 8) id = 2;
-  SOSLB->setCurrentRow(id);
+  SOSLB->clearSelection();
+  SOSLB->setCurrentRow(-1);
   SOSFirstEdit->setText(Q(info.SourceOfSaleDetail));
+  if (id == sosNotGiven) {
+    // Not answered yet: no source shows as chosen (a chosen-looking first entry would read as
+    // answered while Place Order still asks how the customer found us), and no detail is asked.
+    SOSFirstLabel->clear();
+    SOSFirstEdit->hide();
+    return;
+  }
+  if (id < 0 || id >= sosEnd) id = 2;
+  SOSLB->setCurrentRow(id);
   UpdateSourceDetail();
 }
 
@@ -209,7 +225,7 @@ void TJS_Special_Panel::SOSLBClick() {
 
 void TJS_Special_Panel::SaveJS() {
   UpdateSourceDetail();
-  const int id = SOSLB->currentRow();
+  const int id = ChosenSource();
   if (id < 0) return;
   TJobSettingsInfo& info = Job().GetJobSettingsInfo();
   info.CustomerSOSID = static_cast<std::int8_t>(id);

@@ -61,6 +61,8 @@ public:
   void LoadJS() override;
   void SaveJS() override;
   void UpdateSourceDetail();
+  // The row of the selected source; -1 while none is chosen.
+  int ChosenSource() const;
 
   QWidget* ShipSpecialPanel = nullptr;
   QListWidget* SOSLB = nullptr;

@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCompleter>
-#include <QDate>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -539,8 +538,13 @@ TJS_Payment_Panel::TJS_Payment_Panel(QWidget* owner, TJobSettingsContext* contex
   ExpMonthCombo = Named(new QComboBox(card), "ExpMonthCombo");
   for (int m = 1; m <= 12; ++m) ExpMonthCombo->addItem(QString("%1").arg(m, 2, 10, QChar('0')));
   ExpYearCombo = Named(new QComboBox(card), "ExpYearCombo");
-  const int year = QDate::currentDate().year();
+  // The years from this year on, by the clock the expiry check reads.
+  const int year = static_cast<int>(TodaysDate().year());
   for (int y = year; y <= year + 10; ++y) ExpYearCombo->addItem(QString::number(y));
+  // No expiry is preset: a guessed month would be this year's January, already past for most of
+  // the year, and the check refuses the current month as expired as well.
+  ExpMonthCombo->setCurrentIndex(-1);
+  ExpYearCombo->setCurrentIndex(-1);
   RememberCB = Named(new QCheckBox("Remember credit card information", card), "RememberCB");
   grid->addWidget(new QLabel("Card type:", card), 0, 0);
   grid->addWidget(CardTypeCombo, 0, 1);
@@ -577,11 +581,14 @@ void TJS_Payment_Panel::LoadJS() {
   CardTypeCombo->setCurrentIndex(payment.CCType < CardTypeCombo->count() ? payment.CCType : 0);
   HolderEdit->setText(Q(payment.CCHolder));
   NumberEdit->setText(Q(payment.CCNumber));
-  if (payment.ExpMonth >= 1 && payment.ExpMonth <= 12) ExpMonthCombo->setCurrentIndex(payment.ExpMonth - 1);
+  // An expiry not given shows empty, and stays 0 (not given) when the page is applied.
+  ExpMonthCombo->setCurrentIndex(payment.ExpMonth >= 1 && payment.ExpMonth <= 12 ? payment.ExpMonth - 1 : -1);
   if (payment.ExpYear > 0) {
     const QString year = QString::number(payment.ExpYear);
     if (ExpYearCombo->findText(year) < 0) ExpYearCombo->insertItem(0, year);
     ExpYearCombo->setCurrentIndex(ExpYearCombo->findText(year));
+  } else {
+    ExpYearCombo->setCurrentIndex(-1);
   }
   PONumberEdit->setText(Q(payment.PONumber));
   CheckNoEdit->setText(Q(payment.CheckNo));
@@ -597,8 +604,8 @@ void TJS_Payment_Panel::SaveJS() {
   payment.CCType = static_cast<std::uint8_t>(std::max(0, CardTypeCombo->currentIndex()));
   payment.CCHolder = A(HolderEdit->text());
   payment.CCNumber = A(NumberEdit->text());
-  payment.ExpMonth = ExpMonthCombo->currentIndex() + 1;
-  payment.ExpYear = ExpYearCombo->currentText().toInt();
+  payment.ExpMonth = ExpMonthCombo->currentIndex() + 1;  // 0: none chosen
+  payment.ExpYear = ExpYearCombo->currentIndex() >= 0 ? ExpYearCombo->currentText().toInt() : 0;
   payment.PONumber = A(PONumberEdit->text());
   payment.CheckNo = A(CheckNoEdit->text());
   payment.RememberCCInfo = RememberCB->isChecked();

@@ -136,7 +136,7 @@ TEST_F(PriceWindow, QuantityZeroMovesThePartsIntoTooling) {
 }
 
 // The list and the cost lines below it read in one locale: the total is the selected row's
-// price with the same decimal separator (the cost lines group thousands, the list does not).
+// price to the letter, decimal separator and thousands grouped alike.
 TEST_F(PriceWindow, AmountsReadInTheLocaleOfThePlanList) {
   SetBestPlans([&] {
     std::vector<std::unique_ptr<CManufacturingPlan>> plans;
@@ -149,8 +149,8 @@ TEST_F(PriceWindow, AmountsReadInTheLocaleOfThePlanList) {
     const char* Total;
     const char* Parts;
   };
-  for (const TCase& c : {TCase{"C", "$1234.50", "$1,234.50", "$1,234,567.89"},
-                         TCase{"de_DE.UTF-8", "$1234,50", "$1.234,50", "$1.234.567,89"}}) {
+  for (const TCase& c : {TCase{"C", "$1,234.50", "$1,234.50", "$1,234,567.89"},
+                         TCase{"de_DE.UTF-8", "$1.234,50", "$1.234,50", "$1.234.567,89"}}) {
     std::locale previous;
     try {
       std::locale::global(std::locale(c.Locale));

@@ -5,12 +5,14 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QRegion>
 #include <QScreen>
 #include <QTest>
 #include <QTreeWidget>
 
 #include <cstdlib>
 #include <cmath>
+#include <string>
 
 #include "foundation/ui/spin_edit.h"
 #include "jobs/ui/support/price_window_fixture.h"
@@ -104,6 +106,61 @@ TEST_F(PriceWindowOnScreen, RowsLabelsAndTheChosenRowShow) {
     EXPECT_GT(DarkPixels(problem, &form, form.SummaryMemo), 20);
   });
   EXPECT_TRUE(Acted);
+}
+
+// Seven plans and more: every row shows whole, its price grouped by thousands as the total
+// below reads, also where the window kept the size it had for three plans before; beyond ten the
+// list scrolls, and the last row scrolled to shows whole too.
+TEST_F(PriceWindowOnScreen, EveryRowShowsWholeWithItsPriceGroupedAsTheTotal) {
+  const struct {
+    int Earlier;  // the plans of the window opened before, whose size is kept; 0: none
+    int Count;
+  } cases[] = {{0, 7}, {0, 8}, {0, 10}, {0, 12}, {3, 7}, {3, 11}};
+  for (const auto& [earlier, count] : cases) {
+    SCOPED_TRACE(::testing::Message() << earlier << " then " << count);
+    ForgetPlacement();
+    if (earlier > 0) {
+      SetPricedPlans(earlier);
+      {
+        TAnalyzeAndPriceForm before;
+        RunWindow(before, [&] { ASSERT_TRUE(QTest::qWaitForWindowExposed(&before)); });
+      }
+      ASSERT_TRUE(HasPlacement());
+    }
+    std::vector<std::unique_ptr<CManufacturingPlan>> plans;
+    for (int i = 0; i < count; ++i)
+      plans.push_back(PricedPlan({"51"}, {.Total = 1161.63 + 100.0 * i, .Days = 5 + i, .Parts = 1000.0 + 100.0 * i}));
+    SetBestPlans(std::move(plans));
+    Job().SelectMfgPlan(0);
+    TAnalyzeAndPriceForm form;
+    RunWindow(form, [&] {
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+      QTreeWidget* list = form.PriceOptionsLV;
+      ASSERT_EQ(list->topLevelItemCount(), count);
+      EXPECT_EQ(list->topLevelItem(0)->text(0).toStdString(), "$1,161.63");
+      EXPECT_EQ(form.FinalCostLabel->text().toStdString(), "$1,161.63");
+      const int shown = std::min(count, 10);
+      const std::string name = "price_window_" + std::to_string(earlier) + "_" + std::to_string(count) + "_rows.png";
+      const QImage picture = Screenshot(form, name.c_str());
+      for (int row = 0; row < shown; ++row) {
+        // Inside the list and not clipped by the panels round it nor covered by the warnings.
+        const QRect rect = list->visualItemRect(list->topLevelItem(row));
+        EXPECT_TRUE(list->viewport()->rect().contains(rect)) << "row " << row << " beyond the list";
+        EXPECT_EQ(list->viewport()->visibleRegion().intersected(rect), QRegion(rect)) << "row " << row << " cut off";
+        const int rowBottom = list->viewport()->mapTo(&form, rect.bottomLeft()).y();
+        if (form.APWarningLabel->isVisible()) {
+          EXPECT_LT(rowBottom, form.APWarningLabel->mapTo(&form, QPoint(0, 0)).y()) << "row " << row << " under the warning";
+        }
+        EXPECT_GT(InkPixels(picture, &form, list, rect.adjusted(1, 1, -1, -2)), 40) << "row " << row;
+      }
+      // The last plan, scrolled to where there are more than ten.
+      QTreeWidgetItem* last = list->topLevelItem(count - 1);
+      list->scrollToItem(last);
+      EXPECT_TRUE(list->viewport()->rect().contains(list->visualItemRect(last)));
+      EXPECT_EQ(last->text(0).toStdString(), FormatPlanMoney(1161.63 + 100.0 * (count - 1)));
+    });
+    EXPECT_TRUE(Acted);
+  }
 }
 
 TEST_F(PriceWindowOnScreen, CustomerChangesTheQuantityAndPressesOk) {

@@ -282,6 +282,57 @@ TEST_F(PagesTest, PaymentIsTheJobsAndRememberedWhenAsked) {
   RemoveJobPaymentSlot();
 }
 
+// No expiry is preset: a card not yet entered shows an empty month and year and keeps "not
+// given" when the page is applied, so Place Order asks for the payment instead of refusing a
+// card that expired in January; the years offered start with this year by the clock the expiry
+// check reads, and a stored expiry shows as stored.
+TEST_F(PagesTest, NoExpiryIsPresetAndNoPastYearIsOffered) {
+  InstallJobPaymentSlot();
+  WithMaterial();
+  const int thisYear = static_cast<int>(TodaysDate().year());
+  {
+    TJobSettingsDlg& dialog = Open(jsnPayment);
+    auto& payment = static_cast<TJS_Payment_Panel&>(*dialog.GetCurrentPage());
+    EXPECT_EQ(payment.ExpMonthCombo->currentText(), "");
+    EXPECT_EQ(payment.ExpYearCombo->currentText(), "");
+    ASSERT_GT(payment.ExpYearCombo->count(), 0);
+    EXPECT_EQ(payment.ExpYearCombo->itemText(0).toInt(), thisYear);
+    payment.MethodRG->Button(ptCreditCard)->click();
+    payment.HolderEdit->setText("Ada Byron");
+    payment.NumberEdit->setText("4111 1111 1111 1111");
+    QTest::mouseClick(dialog.OKBtn, Qt::LeftButton);
+    ASSERT_TRUE(Closed());
+  }
+  auto& manager = dynamic_cast<CPaymentManager&>(*Job().GetPaymentManager());
+  EXPECT_EQ(manager.GetJobPayment().ExpMonth, 0);
+  EXPECT_EQ(manager.GetJobPayment().ExpYear, 0);
+  AnsiString error = "unchanged";
+  EXPECT_FALSE(CheckPaymentInfo(manager.GetJobPayment(), error, TodaysDate()));
+  EXPECT_EQ(error, "") << "Place Order asks for the payment information";
+
+  // Chosen: stored as chosen, and shown so the next time.
+  {
+    TJobSettingsDlg& dialog = Open(jsnPayment);
+    auto& payment = static_cast<TJS_Payment_Panel&>(*dialog.GetCurrentPage());
+    payment.ExpMonthCombo->setCurrentIndex(6);
+    payment.ExpYearCombo->setCurrentIndex(payment.ExpYearCombo->findText(QString::number(thisYear + 2)));
+    QTest::mouseClick(dialog.OKBtn, Qt::LeftButton);
+    ASSERT_TRUE(Closed());
+  }
+  EXPECT_EQ(manager.GetJobPayment().ExpMonth, 7);
+  EXPECT_EQ(manager.GetJobPayment().ExpYear, thisYear + 2);
+  {
+    TJobSettingsDlg& dialog = Open(jsnPayment);
+    auto& payment = static_cast<TJS_Payment_Panel&>(*dialog.GetCurrentPage());
+    EXPECT_EQ(payment.ExpMonthCombo->currentText(), "07");
+    EXPECT_EQ(payment.ExpYearCombo->currentText().toInt(), thisYear + 2);
+    QTest::mouseClick(dialog.CancelBtn, Qt::LeftButton);
+    ASSERT_TRUE(Closed());
+  }
+  DestroyWorks();
+  RemoveJobPaymentSlot();
+}
+
 // Opens nothing but notes the paths asked for.
 class RecordingHelp : public IHelpTopics {
 public:

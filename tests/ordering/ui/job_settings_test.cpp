@@ -14,6 +14,7 @@
 #include "foundation/unit_text.h"
 #include "foundation/ui/spin_edit.h"
 #include "foundation/ui/string_grid.h"
+#include "jobs/ordering_expert.h"
 #include "machines/ui/radio_group.h"
 #include "ordering/ui/support/job_settings_fixture.h"
 #include "shipping/geo_location.h"
@@ -605,6 +606,60 @@ TEST_F(GeneralTest, SourceOfSaleIsShownStoredAndRemembered) {
   next.Reset();
   EXPECT_EQ(next.CustomerSOSID, 8);
   EXPECT_EQ(next.SourceOfSaleDetail, "laser parts");
+}
+
+
+// A fresh home has no answer to "How did you find us?": the page shows none chosen (also after
+// the list took the focus), the job keeps "not given", and the check Place Order runs asks for
+// it; once chosen, the shown answer is the job's and the check is content.
+TEST_F(GeneralTest, NoSourceShowsAsChosenUntilTheCustomerChoosesOne) {
+  WithMaterial();
+  Job().GetJobSettingsInfo().Reset();
+  ASSERT_EQ(Job().GetJobSettingsInfo().CustomerSOSID, sosNotGiven);
+  TShippingAddress address = Job().GetShippingAddress();
+  address.FirstName = "Ada";
+  address.LastName = "Byron";
+  address.Email = "ada@example.org";
+  address.Phone = "555 0100";
+  address.Address1 = "1 Main St";
+  address.City = "Springfield";
+  address.State = "IL";
+  address.ZipCode = "62701";
+  address.Country = "U.S.A.";
+  Job().SetShippingAddress(address);
+  Job().FFunctionOfPart = "front panel";
+  Job().FPartUsedIn = "audio amplifier";
+  const auto placeOrderCheck = [&] {
+    COrderingExpert expert(Job());
+    return expert.RunInMode(memPrice) ? AnsiString() : expert.GetExpertError()->FMessage;
+  };
+
+  TJobSettingsDlg& dialog = Open(jsnSpecial);
+  TJS_Special_Panel& page = *dialog.SpecialPage();
+  dialog.show();
+  page.SOSLB->setFocus();
+  QApplication::processEvents();
+  EXPECT_TRUE(page.SOSLB->selectedItems().isEmpty());
+  EXPECT_EQ(page.ChosenSource(), -1);
+  EXPECT_EQ(page.SOSFirstLabel->text(), "");
+  EXPECT_FALSE(page.SOSFirstEdit->isVisibleTo(page.ShipSpecialPanel));
+  QTest::mouseClick(dialog.OKBtn, Qt::LeftButton);
+  ASSERT_TRUE(Closed());
+  EXPECT_EQ(Job().GetJobSettingsInfo().CustomerSOSID, sosNotGiven);
+  EXPECT_EQ(CRegistryManager(kAppSettingsKey, false).ReadIntegerDef(kSourceOfSaleIDSetting, -5), -5);
+  EXPECT_EQ(placeOrderCheck(), "Error: Please specify how you found us using Job | Settings | Special.");
+
+  // Clicked: the friend needs no detail, and counts.
+  TJobSettingsDlg& again = Open(jsnSpecial);
+  TJS_Special_Panel& answer = *again.SpecialPage();
+  again.show();
+  QListWidget* list = answer.SOSLB;
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(sosFriend)).center());
+  EXPECT_EQ(answer.ChosenSource(), sosFriend);
+  QTest::mouseClick(again.OKBtn, Qt::LeftButton);
+  ASSERT_TRUE(Closed());
+  EXPECT_EQ(Job().GetJobSettingsInfo().CustomerSOSID, sosFriend);
+  EXPECT_EQ(placeOrderCheck(), "");
 }
 
 }  // namespace

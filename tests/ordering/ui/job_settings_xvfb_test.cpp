@@ -57,6 +57,9 @@ TEST_F(JobSettingsScreen, FinishingGeneralSpecialAndAddressPages) {
   Finisher().Incompatible = {30};
   Job().SetCustomerInfo(ciFirstName, "Grace");
   Job().SetCustomerInfo(ciCity, "Chicago");
+  // Answered before: the magazine the customer read.
+  Job().GetJobSettingsInfo().CustomerSOSID = 3;
+  Job().GetJobSettingsInfo().SourceOfSaleDetail = "Make";
   TJobSettingsDlg& dialog = Open(jsnFinishing);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
 
@@ -131,6 +134,8 @@ TEST_F(JobSettingsScreen, FinishingGeneralSpecialAndAddressPages) {
   const QColor highlight = special.SOSLB->palette().color(QPalette::Active, QPalette::Highlight);
   EXPECT_EQ(image.pixelColor(sourceRow.right() - 3, sourceRow.center().y()), highlight);
 
+  EXPECT_EQ(special.SOSLB->row(source), 3);
+
   // Address: the job's address in its boxes.
   ASSERT_TRUE(dialog.SelectNode(jsnAddress));
   image = Shot(dialog, "job_settings_address");
@@ -139,6 +144,27 @@ TEST_F(JobSettingsScreen, FinishingGeneralSpecialAndAddressPages) {
   EXPECT_EQ(address.Edits[3]->text(), "Grace");
   EXPECT_TRUE(address.Edits[3]->isVisible());
   EXPECT_LT(Darkest(image, InDialog(address.Edits[3], address.Edits[3]->rect().adjusted(3, 3, -3, -3), dialog)), 90);
+}
+
+
+// A job not yet answered: the Special page's list shows no source in the highlight colour, and
+// none is asked about in detail.
+TEST_F(JobSettingsScreen, ANewJobsSpecialPageShowsNoSourceChosen) {
+  WithMaterial();
+  Job().GetJobSettingsInfo().Reset();
+  ASSERT_EQ(Job().GetJobSettingsInfo().CustomerSOSID, sosNotGiven);
+  TJobSettingsDlg& dialog = Open(jsnSpecial);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  TJS_Special_Panel& special = *dialog.SpecialPage();
+  special.SOSLB->setFocus();
+  const QImage image = Shot(dialog, "job_settings_special_new_job");
+  const QColor highlight = special.SOSLB->palette().color(QPalette::Active, QPalette::Highlight);
+  for (int row = 0; row < special.SOSLB->count(); ++row) {
+    const QRect rect = InDialog(special.SOSLB->viewport(), special.SOSLB->visualItemRect(special.SOSLB->item(row)), dialog);
+    EXPECT_NE(image.pixelColor(rect.right() - 3, rect.center().y()), highlight) << "row " << row;
+  }
+  EXPECT_FALSE(special.SOSFirstEdit->isVisible());
+  EXPECT_EQ(special.SOSFirstLabel->text(), "");
 }
 
 }  // namespace
