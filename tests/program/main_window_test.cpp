@@ -68,6 +68,8 @@
 #include "jobs/machine_assignment.h"
 #include "jobs/vellworks.h"
 #include "machines/machine_types.h"
+#include "mill/milling_expert.h"
+#include "program/support/menu_paths.h"
 #include "program/support/ordered_part.h"
 #include "program/support/run_program.h"
 #include "program_start.h"
@@ -566,6 +568,21 @@ TEST(MainWindowOnScreen, TheFileDialogsTheRecentFilesAndTheCaptionFollowTheUser)
     EXPECT_FALSE(Lists(ReopenEntries(), other + "/third.zov"));
     EXPECT_TRUE(Lists(ReopenEntries(), second));
     MainForm->Works()->SetModified(false);
+  });
+}
+
+// The commands the notices name are where the window's menus have them: the corner is rounded
+// with Tools | Corner..., not with a "Line | Corner | Round" the window never had.
+TEST(MainWindowOnScreen, TheCommandsNoticesNameAreInTheMenus) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  PlainStart();
+  RunProgram([&] {
+    EXPECT_EQ(program_test::MissingMenuPaths("Please Ungroup the line and use Line | Corner | Round to round the corner."),
+              std::vector<std::string>{"Line | Corner"})
+        << "the check finds a command the menus lack";
+    EXPECT_EQ(program_test::MissingMenuPaths(kSharpCorner), std::vector<std::string>{}) << kSharpCorner;
+    EXPECT_EQ(program_test::MissingMenuPaths("use Tools | Ungroup, Tools | Statistics... or Job | Material."),
+              std::vector<std::string>{});
   });
 }
 
