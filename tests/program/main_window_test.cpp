@@ -528,6 +528,10 @@ TEST(MainWindowOnScreen, TheFileDialogsTheRecentFilesAndTheCaptionFollowTheUser)
     EXPECT_TRUE(std::filesystem::is_regular_file(plate));
     EXPECT_EQ(MainForm->DesignFileName(), plate);
     EXPECT_EQ(MainForm->ShownCaption().toStdString(), "Tessaline - " + plate) << "saved: no mark";
+    // The open design is not listed: with no other design saved or opened yet, there is nothing
+    // to reopen (the saved one is the design on the screen; File | Revert goes back to it).
+    EXPECT_TRUE(ReopenEntries().empty());
+    EXPECT_FALSE(MainForm->FindAction("ReopenMI")->isEnabled());
     EXPECT_TRUE(WaitFor([&] { return Output("xdotool getwindowname " + Id(MainForm).toStdString()) == "Tessaline - " + plate; }));
 
     // A name with another extension gets ".zov" too; the design saved before is in File |
