@@ -308,7 +308,8 @@ endfunction()
 # tess_file_tests(<program> <test name prefix> <folder relative to the checkout> <files...>):
 # one CTest test per file, "<prefix>_<file stem>", that runs the program on that file's tests
 # (--tess_test_file) with its own settings, scratch and data folders. Files *_xvfb_test.cpp run
-# on a virtual X screen of their own, with a home folder of their own.
+# on a virtual X screen of their own, with a home folder of their own; files *_screen1000_test.cpp
+# on the offscreen platform with a screen 1000 pixels high.
 function(tess_file_tests program prefix folder)
   foreach(src ${ARGN})
     get_filename_component(stem ${src} NAME_WE)
@@ -322,6 +323,7 @@ function(tess_file_tests program prefix folder)
     set(command $<TARGET_FILE:${program}> --tess_test_file=${folder}/${file})
     get_target_property(is_qt ${program} TESS_QT_TESTS)
     string(REGEX MATCH "_xvfb_test$" on_xvfb "${stem}")
+    string(REGEX MATCH "_screen1000_test$" on_low_screen "${stem}")
     if(is_qt AND on_xvfb)
       file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/test-home/${name})
       list(APPEND env "QT_QPA_PLATFORM=xcb" "LIBGL_ALWAYS_SOFTWARE=1"
@@ -329,6 +331,9 @@ function(tess_file_tests program prefix folder)
         "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-home/${name}/.config"
         "XDG_CACHE_HOME=${CMAKE_BINARY_DIR}/test-home/${name}/.cache")
       set(command ${CMAKE_SOURCE_DIR}/tools/with-xvfb ${command})
+    elseif(is_qt AND on_low_screen)
+      # The offscreen platform with a screen of 1280 x 1000 pixels, for windows that must fit it.
+      list(APPEND env "QT_QPA_PLATFORM=offscreen:configfile=${CMAKE_SOURCE_DIR}/tests/common/screen_1280x1000.json")
     elseif(is_qt)
       list(APPEND env "QT_QPA_PLATFORM=offscreen")
     endif()

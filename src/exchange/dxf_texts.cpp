@@ -146,12 +146,13 @@ char32_t Utf8Value(std::string_view s, std::size_t i, std::size_t n) {
 }
 
 // Latin-1's letters from U+00C0 to U+00FF as plain letters (with its two signs there, the times
-// and division signs).
+// and division signs). The umlauts are spelt as German writes them without the dots (AE, OE, UE),
+// so that "Öl" does not become "Ol".
 constexpr const char* kLatin1Letters[64] = {
-    "A", "A", "A", "A", "A", "A", "AE", "C", "E", "E", "E", "E", "I", "I", "I", "I",   // U+00C0
-    "D", "N", "O", "O", "O", "O", "O", "x", "O", "U", "U", "U", "U", "Y", "TH", "ss",  // U+00D0
-    "a", "a", "a", "a", "a", "a", "ae", "c", "e", "e", "e", "e", "i", "i", "i", "i",   // U+00E0
-    "d", "n", "o", "o", "o", "o", "o", "/", "o", "u", "u", "u", "u", "y", "th", "y"};  // U+00F0
+    "A", "A", "A", "A", "AE", "A", "AE", "C", "E", "E", "E", "E", "I", "I", "I", "I",    // U+00C0
+    "D", "N", "O", "O", "O", "O", "OE", "x", "O", "U", "U", "U", "UE", "Y", "TH", "ss",  // U+00D0
+    "a", "a", "a", "a", "ae", "a", "ae", "c", "e", "e", "e", "e", "i", "i", "i", "i",    // U+00E0
+    "d", "n", "o", "o", "o", "o", "oe", "/", "o", "u", "u", "u", "ue", "y", "th", "y"};  // U+00F0
 
 // What the stroke font writes for a character it does not have; null for none.
 const char* PlainLetters(char32_t c) {

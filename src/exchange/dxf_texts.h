@@ -10,7 +10,8 @@
 #include <vector>
 
 // A decoded text in the characters the stroke font draws (plain ASCII; the font has no others
-// and would leave them out): accented Latin letters as their plain letter, ß as "ss", a few signs
+// and would leave them out): accented Latin letters as their plain letter, the umlauts Ä Ö Ü as
+// "AE" "OE" "UE" (ä ö ü as "ae" "oe" "ue"), ß as "ss", a few signs
 // spelled out ("°" "deg", "±" "+/-", "€" "EUR"), anything else "?". replaced tells whether
 // anything was.
 std::string StrokeFontLetters(std::string_view utf8, bool& replaced);

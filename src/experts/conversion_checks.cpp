@@ -30,8 +30,8 @@ constexpr const char* kConvertSplines =
 constexpr const char* kBelowAccuracy =
     "Error: Selected line(s) are smaller than machine accuracy.\nConsider revising the design.";
 constexpr const char* kSharpCorner =
-    "Error: The indicated corner is sharp and cannot be machined.\nPlease Ungroup the line and use Line | Corner | "
-    "Round to round the corner. %s minimum rounding radius recommended.";
+    "Error: The indicated corner is sharp and cannot be machined.\nPlease Ungroup the line and use Tools | "
+    "Corner... to round the corner. %s minimum rounding radius recommended.";
 
 template <class T>
 bool IsExactly(CDrawingPrim* item) {

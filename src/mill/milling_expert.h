@@ -53,8 +53,8 @@ inline constexpr const char* kTooComplexForManual =
     "Desing is too complex for manual milling. \nConsider revising the design.";
 inline constexpr const char* kMachineNotSupported = "This machine is not supported yet.";
 inline constexpr const char* kSharpCorner =
-    "Error: The indicated corner is sharp and cannot be machined.\nPlease Ungroup the line and use Line | Corner | "
-    "Round to round the corner. %s minimum rounding radius recommended.";
+    "Error: The indicated corner is sharp and cannot be machined.\nPlease Ungroup the line and use Tools | "
+    "Corner... to round the corner. %s minimum rounding radius recommended.";
 inline constexpr const char* kHoleDiameterQuestion = "Hole diameter will be changed to %s";
 inline constexpr const char* kConvexArcs = "Convex arcs can not be machined.\nConsider removing convex arcs.";
 inline constexpr const char* kNotCentred =

@@ -420,7 +420,7 @@ void CMillOperationAssigner::ReportZoneError(CBaseTreatmentZone* zone, std::uint
       break;
     }
     case 19:
-      result += Format("Selected line groove is too deep (%s).\nPlease set groove depth to at least %s. ", LU(A), L4(R));
+      result += Format("Selected line groove is too deep (%s).\nPlease set groove depth to at most %s. ", LU(A), L4(R));
       break;
     case 0:
     case 1:

@@ -25,19 +25,19 @@ constexpr const char* kSmallCircle =
     "Selected circle may be too small (radius is %s) for %s material thickness.\nPlease enlarge diameter to at least "
     "%s or reduce material thickness.";
 constexpr const char* kTooThick =
-    "Part material thickness (%s) is too large.\nConsider decreasing material thickness to at least %s "
+    "Part material thickness (%s) is too large.\nConsider decreasing material thickness to at most %s "
     "_UsingMaterialDlg_.";
 constexpr const char* kEdgeFinish =
     "Surface finish of cutting edge (%s) can not be achieved.\nConsider limiting to %s _UsingSpecsDlg_.";
 constexpr const char* kNoCutSpeed =
     "Material type selected (%s) is not compatible.\nConsider selecting another material _UsingMaterialDlg_";
 constexpr const char* kSharpCorners =
-    "Indicated shape(s) contain sharp corner(s) that may not stay sharp.\nConsider ungrouping the line and using Line | "
-    "Corner | Round to round the corner or changing material type using Job | Material. %s minimum rounding radius "
+    "Indicated shape(s) contain sharp corner(s) that may not stay sharp.\nConsider ungrouping the line and using Tools | "
+    "Corner... to round the corner or changing material type using Job | Material. %s minimum rounding radius "
     "recommended.";
 constexpr const char* kTightArcs =
-    "Indicated shape(s) contain arc(s) which may not be machined.\nConsider ungrouping the line and using Line | "
-    "Corner | Round to round the corner or changing material type using Job | Material. %s minimum rounding radius "
+    "Indicated shape(s) contain arc(s) which may not be machined.\nConsider ungrouping the line and using Tools | "
+    "Corner... to round the corner or changing material type using Job | Material. %s minimum rounding radius "
     "recommended.";
 
 bool Near(const T2DPoint& a, const T2DPoint& b) { return std::fabs(a.x - b.x) <= 0.0001 && std::fabs(a.y - b.y) <= 0.0001; }

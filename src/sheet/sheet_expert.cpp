@@ -37,8 +37,7 @@ constexpr const char* kLargeCircle =
 constexpr const char* kLargeArc = "Selected arc may be too large (radius is %s).\nConsider limiting radius to %s.";
 constexpr const char* kSharpCorner =
     "Error: Selected corner is sharp (< 90 degrees) and cannot be machined.\nConsider changing your design or using "
-    "Laser Cut instead. To change the design please Ungroup the line and use Line | Corner | Round to round the "
-    "corner.";
+    "Laser Cut instead. To change the design please Ungroup the line and use Tools | Corner... to round the corner.";
 constexpr const char* kSeveralDesigns =
     "You can have more than one design on the same screen for this machine - combining different parts this way is "
     "substantially more economical than placing separate orders.";

@@ -470,7 +470,10 @@ TEST(DxfTexts, LettersTheStrokeFontLacksAreWrittenPlainly) {
     bool Replaced;
   } cases[] = {
       {"HELLO 123", "HELLO 123", false},
-      {"\u00C4\u00D6\u00DC \u00DF \u20AC", "AOU ss EUR", true},
+      {"\u00C4\u00D6\u00DC \u00DF \u20AC", "AEOEUE ss EUR", true},
+      // The umlauts as German writes them without dots; other marks simply go.
+      {"\u00C4pfel \u00D6l \u00DCbung, K\u00E4se sch\u00F6n gr\u00FCn", "AEpfel OEl UEbung, Kaese schoen gruen", true},
+      {"\u00C5 \u00C0 \u00D8 \u00D5 \u00DB \u00E5 \u00F8", "A A O O U a o", true},
       {"Stra\u00DFe, caf\u00E9, \u00C6sop, \u00F8l, na\u00EFve", "Strasse, cafe, AEsop, ol, naive", true},
       {"30\u00B0 \u00B10.1 \u00D76 \u2300 8", "30deg +/-0.1 x6 DIA 8", true},
       {"\u043C\u0438\u0440 \u6C34", "??? ?", true},

@@ -443,3 +443,20 @@ TEST_F(DxfExport, AFailedWriteLeavesNoFileAndAnOlderFileAsItWas) {
 }
 
 }  // namespace
+
+// A text with umlauts from another program's drawing (ezdxf's) comes in spelt as German writes
+// it without dots, and goes out so again: ezdxf reads "AEpfel" back, not "Apfel".
+TEST_F(DxfExport, UmlautsImportedFromADrawingGoOutSpeltWithoutDots) {
+  const std::string source = Path("umlauts-in.dxf"), saved = Path("umlauts-out.dxf");
+  Python("import ezdxf\ndoc = ezdxf.new('R2010', units=4)\n"
+         "doc.modelspace().add_text('\\u00C4pfel \\u00D6l \\u00DCbung s\\u00FC\\u00DF', dxfattribs={'height': 5})\n"
+         "doc.saveas('" + source + "')\n",
+         "umlauts.py");
+  CImportFromDXFManager import(source);
+  ASSERT_TRUE(import.AskUnits(view)) << import.ErrorText();
+  CExportToDXFManager writer(saved);
+  ASSERT_TRUE(writer.ExportContainer(view, false)) << writer.ErrorText();
+  const std::string listing = EzdxfListing(saved);
+  EXPECT_EQ(CountLines(listing, "TEXT "), 1) << listing;
+  EXPECT_NE(listing.find(" AEpfel OEl UEbung suess\n"), std::string::npos) << listing;
+}

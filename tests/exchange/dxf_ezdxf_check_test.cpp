@@ -277,3 +277,26 @@ TEST(DxfEzdxfCheck, ASmallGapClosesAndAWideOneStaysOpen) {
 }
 
 }  // namespace
+
+// Texts with umlauts, as ezdxf writes them in a UTF-8 file (R2010) and in a code page 1252 one
+// (R12): the stroke font has no dotted letters, so they come in spelt as German writes them
+// without the dots.
+TEST(DxfEzdxfCheck, UmlautsOfEzdxfsTextsComeInSpeltWithoutDots) {
+  const std::string folder = dxf_test::ScratchFolder();
+  for (const char* version : {"R2010", "R12"}) {
+    SCOPED_TRACE(version);
+    const std::string file = folder + "umlauts-" + version + ".dxf";
+    Python(std::string("import ezdxf\n"
+                       "doc = ezdxf.new('") +
+               version +
+               "')\nmsp = doc.modelspace()\n"
+               "msp.add_text('\\u00C4pfel \\u00D6l \\u00DCbung', dxfattribs={'height': 5, 'insert': (0, 0)})\n"
+               "msp.add_text('s\\u00FC\\u00DFe K\\u00E4se sch\\u00F6n', dxfattribs={'height': 5, 'insert': (0, 10)})\n"
+               "doc.saveas('" + file + "')\n",
+           "write-umlauts.py");
+    const TImportedDrawing drawing = Import(file, 0.05);
+    std::vector<std::string> texts;
+    for (const TImportText& text : drawing.Texts) texts.push_back(text.Text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"AEpfel OEl UEbung", "suesse Kaese schoen"}));
+  }
+}

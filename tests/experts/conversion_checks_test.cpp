@@ -139,8 +139,8 @@ TEST_F(ConversionTest, TheFirstSharpCornerIsAtTheFarEndOfMemberZero) {
   CheckedExpert& expert = Expert();
   EXPECT_FALSE(expert.Run(&CExpert::CheckSharpCorners));
   EXPECT_EQ(expert.Message(),
-            "Error: The indicated corner is sharp and cannot be machined.\nPlease Ungroup the line and use Line | Corner "
-            "| Round to round the corner. " +
+            "Error: The indicated corner is sharp and cannot be machined.\nPlease Ungroup the line and use Tools | Corner... "
+            "to round the corner. " +
                 FormatLengthInCurrentUnits(1.2, true) + " minimum rounding radius recommended.");
   EXPECT_EQ(Lines(*expert.GetExpertError()), (std::vector<CDrawingPrim*>{rectangle}));
   ASSERT_EQ(expert.GetExpertError()->GetErrorPointsCount(), 1);

@@ -318,6 +318,18 @@ TEST_F(AssignerTest, ReportsNudgeCloseValuesAndSkipARadiusWithoutValue) {
   EXPECT_FALSE(Assigner->FErrorReported);
 }
 
+// A groove deeper than any grooving mill reaches names the deepest it can cut as a limit.
+TEST_F(AssignerTest, AGrooveTooDeepAsksForAtMostTheReach) {
+  Load({Tool(1, 6)});
+  CBaseTreatmentZone* zone = FreeZone(mzGroove);
+  Assigner->FOperationError = {nullptr, nullptr, 0, 6.0, 4.0, 19};
+  Assigner->ReportZoneError(zone, cttGroovingMill, nullptr, nullptr, -1, 5, 0, 90, 0, 0, 0, 0, 2, 10);
+  auto* error = dynamic_cast<TExpertError*>(FreeOps.ExpertError.get());
+  ASSERT_NE(error, nullptr);
+  EXPECT_EQ(error->FMessage, "Selected line groove is too deep (" + FormatLengthInCurrentUnits(6.0, true) +
+                                 ").\nPlease set groove depth to at most " + FormatLengthInDisplayUnits(4.0, 4) + ". ");
+}
+
 TEST_F(AssignerTest, ALineTooHighIsAdvisedByTheShapeOfItsWholeRegion) {
   Load({Tool(1, 6)});
   const AnsiString fillets = "To resolve this you can make fillets on this line using larger fillet radius. ";

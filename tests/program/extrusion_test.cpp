@@ -44,6 +44,7 @@
 #include "machines/machine_types.h"
 #include "ordering/ui/job_settings_dlg.h"
 #include "program/support/line_pixels.h"
+#include "program/support/menu_paths.h"
 #include "program/support/whole_design.h"
 #include "program/support/ordered_part.h"
 #include "program/support/dialog_walk.h"
@@ -279,6 +280,9 @@ TEST(ExtrusionInTheProgram, InfoOnASectionThatCannotBePricedLeavesNoWindowBehind
     const TPricedPlans priced = PriceThePart(MainForm->FindAction("AnalyzeMI"), 60000);
     ASSERT_EQ(priced.Rows.size(), 1u) << ::testing::PrintToString(priced.Others);
     EXPECT_EQ(priced.Rows[0][3].rfind("Error: The indicated corner is sharp", 0), 0u) << priced.Rows[0][3];
+    // The command it names to round the corner is one the window has.
+    EXPECT_NE(priced.Rows[0][3].find(" | "), std::string::npos);
+    EXPECT_EQ(MissingMenuPaths(priced.Rows[0][3]), std::vector<std::string>{}) << priced.Rows[0][3];
 
     const auto shownWindows = [] {
       std::vector<std::string> shown;

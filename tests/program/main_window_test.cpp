@@ -70,6 +70,8 @@
 #include "jobs/machine_assignment.h"
 #include "jobs/vellworks.h"
 #include "machines/machine_types.h"
+#include "mill/milling_expert.h"
+#include "program/support/menu_paths.h"
 #include "program/support/ordered_part.h"
 #include "program/support/run_program.h"
 #include "program_start.h"
@@ -528,6 +530,10 @@ TEST(MainWindowOnScreen, TheFileDialogsTheRecentFilesAndTheCaptionFollowTheUser)
     EXPECT_TRUE(std::filesystem::is_regular_file(plate));
     EXPECT_EQ(MainForm->DesignFileName(), plate);
     EXPECT_EQ(MainForm->ShownCaption().toStdString(), "Tessaline - " + plate) << "saved: no mark";
+    // The open design is not listed: with no other design saved or opened yet, there is nothing
+    // to reopen (the saved one is the design on the screen; File | Revert goes back to it).
+    EXPECT_TRUE(ReopenEntries().empty());
+    EXPECT_FALSE(MainForm->FindAction("ReopenMI")->isEnabled());
     EXPECT_TRUE(WaitFor([&] { return Output("xdotool getwindowname " + Id(MainForm).toStdString()) == "Tessaline - " + plate; }));
 
     // A name with another extension gets ".zov" too; the design saved before is in File |
@@ -568,6 +574,21 @@ TEST(MainWindowOnScreen, TheFileDialogsTheRecentFilesAndTheCaptionFollowTheUser)
     EXPECT_FALSE(Lists(ReopenEntries(), other + "/third.zov"));
     EXPECT_TRUE(Lists(ReopenEntries(), second));
     MainForm->Works()->SetModified(false);
+  });
+}
+
+// The commands the notices name are where the window's menus have them: the corner is rounded
+// with Tools | Corner..., not with a "Line | Corner | Round" the window never had.
+TEST(MainWindowOnScreen, TheCommandsNoticesNameAreInTheMenus) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  PlainStart();
+  RunProgram([&] {
+    EXPECT_EQ(program_test::MissingMenuPaths("Please Ungroup the line and use Line | Corner | Round to round the corner."),
+              std::vector<std::string>{"Line | Corner"})
+        << "the check finds a command the menus lack";
+    EXPECT_EQ(program_test::MissingMenuPaths(kSharpCorner), std::vector<std::string>{}) << kSharpCorner;
+    EXPECT_EQ(program_test::MissingMenuPaths("use Tools | Ungroup, Tools | Statistics... or Job | Material."),
+              std::vector<std::string>{});
   });
 }
 

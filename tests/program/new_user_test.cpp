@@ -178,7 +178,7 @@ TEST(NewUser, AnImportedDrawingArrivesWholeFromItsTypedPathWithEveryItemAccounte
     }
     EXPECT_EQ(straights, 1);
     std::sort(strings.begin(), strings.end());
-    EXPECT_EQ(strings, (std::vector<std::string>{"AOU ss EUR", "First line", "HELLO 123", "Second line"}));
+    EXPECT_EQ(strings, (std::vector<std::string>{"AEOEUE ss EUR", "First line", "HELLO 123", "Second line"}));
     ASSERT_NE(turned, nullptr) << "the text turned 45 degrees arrived";
 
     // The status bar's count (its third panel) is of the lines that came; it said "0 lines", the

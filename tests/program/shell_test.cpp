@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QFile>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
@@ -19,6 +21,7 @@
 #include <QTextEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPrinterInfo>
 #include <QDir>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -45,6 +48,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/app_exception.h"
@@ -55,6 +59,7 @@
 #include "app/instance_slot.h"
 #include "app/price_file_manager.h"
 #include "app/shell_services.h"
+#include "app/ui/print_drawing_form.h"
 #include "drawing/bend_tap_services.h"
 #include "exchange/dxf_import.h"
 #include "forming/finisher.h"
@@ -79,6 +84,8 @@
 #include "jobs/order_price_calculator.h"
 #include "ordering/order_job_facts.h"
 #include "ordering/ui/main_window_jobs.h"
+#include "ordering/ui/update_price_file_form.h"
+#include "foundation/ui/string_grid.h"
 #include "jobs/ui/price_form.h"
 #include "drawing/collection.h"
 #include "drawing/collection_operations.h"
@@ -617,6 +624,66 @@ TEST(Shell, TheMenusOpenThePrintPreferencesAndMaterialDialogs) {
       MainForm->FindAction(c.Item)->trigger();
       EXPECT_EQ(seen.toStdString(), c.Caption);
     }
+  });
+}
+
+// About and the Update Price File window name the sample price file by one number, the one the
+// ordering wizard asks to compare with the web page.
+TEST(Shell, AboutAndUpdatePriceFileShowOnePriceFileNumber) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  PlainStart();
+  RunProgram([] {
+    ASSERT_NE(MainForm, nullptr);
+    ASSERT_NE(AppPriceFileManager, nullptr);
+    const std::string number = std::to_string(AppPriceFileManager->GetPriceFileVersion());
+    AnsiString about;
+    std::vector<std::pair<AnsiString, AnsiString>> rows;
+    {
+      ModalAnswers answers([&](QWidget* modal) {
+        if (auto* form = qobject_cast<TUpdatePriceFileForm*>(modal))
+          for (int r = 0; r < form->InfoGrid->GetRowCount(); ++r)
+            rows.emplace_back(form->InfoGrid->GetCell(0, r), form->InfoGrid->GetCell(1, r));
+        CloseModal(modal);
+      });
+      EXPECT_EQ(RunFeature(65), kFeatureDone);
+      // The window Order | Update Price File opens, on the price file the program runs on; it is
+      // never asked to download (a preference may start that at once), and would ask here only.
+      TUpdatePriceFileForm update("/tmp", "http://127.0.0.1:9/zov.dat", MainForm);
+      update.Execute(AnsiString(), false);
+      ASSERT_EQ(answers.Texts.size(), 2u);
+      about = answers.Texts[0];
+    }
+    EXPECT_NE(about.find("Price file number: " + number + "\n"), AnsiString::npos) << about;
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows[0], (std::pair<AnsiString, AnsiString>("Price file number", number)));
+    for (const auto& row : rows) EXPECT_NE(row.first, "Current version") << "the data version is named as such";
+  });
+}
+
+// Print on a system without printers names the PDF file it prints into, with no Device Setup;
+// the first print writes it.
+TEST(Shell, PrintWithoutPrintersPrintsIntoAPdfAtOnce) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  if (!QPrinterInfo::availablePrinterNames().isEmpty()) GTEST_SKIP() << "this system lists printers";
+  PlainStart();
+  RunProgram([] {
+    ASSERT_NE(MainForm, nullptr);
+    C2DEditor& editor = MainForm->Editor();
+    editor.GetCurrDrawingContainer()->UndoRecordObjAdded(editor.AddLine(0, 0, 100, 0), true);
+    const QString pdf = DefaultPdfFileName("Untitled");
+    QFile::remove(pdf);
+    QString shown;
+    QTimer::singleShot(0, [&shown] {
+      if (auto* dialog = qobject_cast<TPrintDrawingForm*>(QApplication::activeModalWidget())) {
+        shown = dialog->LabelPrinterName->text();
+        dialog->PrintButton->click();
+      }
+    });
+    MainForm->FindAction("PrintMI")->trigger();
+    EXPECT_EQ(shown, pdf);
+    EXPECT_TRUE(QFileInfo(pdf).size() > 0) << pdf.toStdString();
+    QFile::remove(pdf);
+    MainForm->Works()->SetModified(false);
   });
 }
 

@@ -96,7 +96,7 @@ TEST_F(BeamCutterExpertTest, ASheetThickerThanTheRowsMaxZFailsAndWithoutARowThis
   auto errors = Expert().Run(&CExpert::CheckThicknessForHeight, memPrice);
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0]->FMessage, "Part material thickness (" + FormatLengthInDisplayUnitsDefault(12.0) +
-                                     ") is too large.\nConsider decreasing material thickness to at least " +
+                                     ") is too large.\nConsider decreasing material thickness to at most " +
                                      FormatLengthInDisplayUnitsDefault(10.0) + ".");
   // A material the bound machine has no row for is not limited here.
   material.GroupCode = 4;
@@ -150,7 +150,7 @@ TEST_F(BeamCutterExpertTest, SharpCornersAndTightArcsGetTheRoundingAdviceOfTheCu
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0]->FMessage,
             "Indicated shape(s) contain sharp corner(s) that may not stay sharp.\nConsider ungrouping the line and "
-            "using Line | Corner | Round to round the corner or changing material type using Job | Material. " +
+            "using Tools | Corner... to round the corner or changing material type using Job | Material. " +
                 FormatLengthInCurrentUnits(1.0, true) + " minimum rounding radius recommended.");
   EXPECT_EQ(Lines(*errors[0]), std::vector<CDrawingPrim*>{plate});
   std::vector<std::pair<double, double>> points;

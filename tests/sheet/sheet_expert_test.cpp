@@ -496,8 +496,8 @@ TEST_F(SheetExpertChecks, TheFirstSharpCornerOnTheMaterialSideIsReportedAtTheCor
   EXPECT_EQ(Lines(*errors[0]), std::vector<CDrawingPrim*>{wedge});
   EXPECT_EQ(Text(errors[0]),
             "Error: Selected corner is sharp (< 90 degrees) and cannot be machined.\nConsider changing your design or "
-            "using Laser Cut instead. To change the design please Ungroup the line and use Line | Corner | Round to "
-            "round the corner.");
+            "using Laser Cut instead. To change the design please Ungroup the line and use Tools | Corner... to round "
+            "the corner.");
   ASSERT_EQ(errors[0]->GetErrorPointsCount(), 1);
   // The corner is one of the wedge's sharp ones: the 14 degree one or the right angle is not.
   const T2DPoint at = errors[0]->GetErrorPoint(0);

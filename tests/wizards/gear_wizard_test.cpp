@@ -173,3 +173,27 @@ TEST_F(GearWizardView, AGearThatWouldCrossTheDrawingIsMovedBesideIt) {
   EXPECT_TRUE(view->ftmpGroup->ContainsGraphic(gear.Outline->GetObj(0)));
   EXPECT_EQ(Transactions(), 1);
 }
+
+// A gear of module 2 with 20 teeth has a 44 mm tip circle, and so its box along the axes; the
+// smallest box over all turns (what the material dialog gives as the part's size) is the gear
+// turned by half a tooth, where the tips meet each side only with their corners: 44 mm times
+// the cosine of half a tooth pitch less the tip's half angle, 43.654 mm.
+TEST_F(GearWizardView, TwentyTeethOfModuleTwoSpan44mmAndFitASmallerSquareTurned) {
+  const TAddedGear gear = AddGearToView(*view, Gear(2.0, 20, 0.0));
+  ASSERT_NE(gear.Outline, nullptr);
+  double minX = 0, minY = 0, maxX = 0, maxY = 0;
+  gear.Outline->GetBounds(minX, minY, maxX, maxY);
+  EXPECT_NEAR(maxX - minX, 44.0, 1e-6);
+  EXPECT_NEAR(maxY - minY, 44.0, 1e-6);
+  // The tip's half angle from the involute: inv(a) = tan(a) - a at the pressure angle and at
+  // the tip circle.
+  const double alpha = 20.0 * M_PI / 180.0, base = 40.0 * std::cos(alpha) / 2.0;
+  const double atTip = std::acos(base / 22.0);
+  const double tipHalf = M_PI / 40.0 + (std::tan(alpha) - alpha) - (std::tan(atTip) - atTip);
+  const double turned = 44.0 * std::cos(M_PI / 20.0 - tipHalf);
+  EXPECT_NEAR(turned, 43.654, 5e-4);
+  double length = 0, width = 0;
+  gear.Outline->GetMinimalRectangle(length, width);
+  EXPECT_NEAR(length, turned, 1e-3);
+  EXPECT_NEAR(width, turned, 1e-3);
+}

@@ -2,7 +2,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -17,6 +19,7 @@
 #include <QRadioButton>
 #include <QScopedValueRollback>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -354,16 +357,7 @@ TPrintDrawingForm::TPrintDrawingForm(QWidget* owner, const AnsiString& fileName,
   rbPortrait->setChecked(true);
   FOptions->Portrait = true;
   edNumberCopies->setText("1");
-  try {
-    if (QPrinterInfo::availablePrinterNames().isEmpty()) throw std::runtime_error("no printers");
-    FPrinterAvailable = FOptions->IsPrinterReady();
-    LabelPrinterName->setText(FPrinter->printerName().isEmpty() ? QPrinterInfo::defaultPrinterName()
-                                                                : FPrinter->printerName());
-  } catch (const std::exception&) {
-    FPrinterAvailable = false;
-    LabelPrinterName->setText("There is no printer selected");
-  }
-  LabelPrinterName->setToolTip(LabelPrinterName->text());
+  ChooseDefaultPrinter();
   FOptions->LoadSettings();
   // Nothing stored yet: the page starts with the default margins.
   if (FOptions->LeftMargin == 0 && FOptions->RightMargin == 0 && FOptions->UpperMargin == 0 &&
@@ -405,6 +399,51 @@ int TPrintDrawingForm::LeadingInteger(const QString& text) const {
 void TPrintDrawingForm::SetFileName(const AnsiString& fileName) {
   FFileName = fileName;
   FOptions->FileName = fileName;
+  // The file printed to by default is named after the design now open.
+  if (FDefaultPdfFile) {
+    FPrinter->setOutputFileName(DefaultPdfFileName(fileName));
+    ShowPrinterName();
+  }
+}
+
+QString DefaultPdfFileName(const AnsiString& designName) {
+  const QFileInfo design(QString::fromStdString(designName));
+  QString folder = design.isAbsolute() ? design.absolutePath() : QString();
+  if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+    folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = QDir::homePath();
+  }
+  const QString base = design.completeBaseName().isEmpty() ? QStringLiteral("Untitled") : design.completeBaseName();
+  return QDir(folder).filePath(base + ".pdf");
+}
+
+void TPrintDrawingForm::ChooseDefaultPrinter() {
+  // A printer without a destination would print nothing until Device Setup named one: it prints
+  // on the system's default printer (the first one listed when none is the default) or, on a
+  // system without printers, into a PDF file beside the design, as Qt's print dialog offers then.
+  FDefaultPdfFile = false;
+  if (!FDevice->HasSelectedPrinter()) {
+    const QStringList printers = QPrinterInfo::availablePrinterNames();
+    if (!printers.isEmpty()) {
+      const QString standard = QPrinterInfo::defaultPrinterName();
+      FPrinter->setPrinterName(standard.isEmpty() ? printers.first() : standard);
+    } else {
+      FPrinter->setOutputFormat(QPrinter::PdfFormat);
+      FPrinter->setOutputFileName(DefaultPdfFileName(FFileName));
+      FDefaultPdfFile = true;
+    }
+  }
+  const bool ready = FOptions->IsPrinterReady();
+  FPrinterAvailable = ready && FDevice->HasSelectedPrinter();
+  ShowPrinterName();
+}
+
+void TPrintDrawingForm::ShowPrinterName() {
+  QString name = FPrinter->printerName();
+  if (name.isEmpty() && FPrinter->outputFormat() == QPrinter::PdfFormat) name = FPrinter->outputFileName();
+  if (!FPrinterAvailable || name.isEmpty()) name = "There is no printer selected";
+  LabelPrinterName->setText(name);
+  LabelPrinterName->setToolTip(name);
 }
 
 void TPrintDrawingForm::ShowLoadedSettings() {
@@ -658,10 +697,8 @@ void TPrintDrawingForm::PrinterSetupButtonClick() {
   if (dialog.exec() != QDialog::Accepted) return;
   // A printer or a file chosen here prints, with or without system printers.
   FPrinterAvailable = true;
-  QString name = FPrinter->printerName();
-  if (name.isEmpty() && FPrinter->outputFormat() == QPrinter::PdfFormat) name = FPrinter->outputFileName();
-  LabelPrinterName->setText(name);
-  LabelPrinterName->setToolTip(name);
+  FDefaultPdfFile = false;
+  ShowPrinterName();
   const bool portrait = FPrinter->pageLayout().orientation() == QPageLayout::Portrait;
   (portrait ? rbPortrait : rbLandscape)->setChecked(true);
   UpDownNumCopies->setValue(std::max(1, FPrinter->copyCount()));

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QString>
 
 #include <memory>
 
@@ -57,6 +58,9 @@ protected:
 
 private:
   void FormActivate();
+  void ChooseDefaultPrinter();
+  // The printer's name, or the file it prints to, in the label and its hint.
+  void ShowPrinterName();
   void FormClose();
   void ClosePreview();
   void ShowLoadedSettings();
@@ -72,6 +76,8 @@ private:
   C2DEditor* FEditor = nullptr;
   bool FPreviewing = false;
   bool FPrinterAvailable = false;
+  // The printer prints into the PDF file named after the design (no printer, nothing chosen).
+  bool FDefaultPdfFile = false;
   AnsiString FUnitName = "mm";
   bool FEditsLive = false;
   bool FHeaderSync = true;
@@ -123,6 +129,10 @@ public:
   QPushButton* BitBtnCancel = nullptr;
   QPushButton* BitBtnPreview = nullptr;
 };
+
+// The PDF file the dialog prints to on a system without printers: beside the design, named after
+// it ("Untitled.pdf" in the documents folder, or the home folder, for a design never saved).
+QString DefaultPdfFileName(const AnsiString& designName);
 
 // The one print dialog of the run (null until the first Print command and after the main
 // window frees it).

@@ -1,10 +1,13 @@
 #include "jobs/ui/choose_machine_form.h"
 
+#include <algorithm>
+
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "drawing/group.h"
@@ -29,10 +32,17 @@ TChooseMachineToolForm::TChooseMachineToolForm(QWidget* owner, CVellworks& works
   MainControlsPanel->setFixedWidth(541);
   auto* mainLayout = new QVBoxLayout(MainControlsPanel);
   mainLayout->setContentsMargins(0, 0, 0, 0);
-  // The borrowed line-settings panel goes here, above the notes.
-  FPanelHost = new QWidget(MainControlsPanel);
+  // The borrowed line-settings panel goes here, above the notes. It scrolls: a machine's panel
+  // (the mill's is about 800 pixels high) must not make the dialog taller than the screen.
+  PanelScrollArea = new QScrollArea(MainControlsPanel);
+  PanelScrollArea->setObjectName("PanelScrollArea");
+  PanelScrollArea->setFrameShape(QFrame::NoFrame);
+  PanelScrollArea->setWidgetResizable(true);
+  PanelScrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  FPanelHost = new QWidget;
   FPanelHost->setObjectName("PanelHost");
-  mainLayout->addWidget(FPanelHost, 1);
+  PanelScrollArea->setWidget(FPanelHost);
+  mainLayout->addWidget(PanelScrollArea, 1);
   DefaultTextPanel = new QWidget(MainControlsPanel);
   DefaultTextPanel->setObjectName("DefaultTextPanel");
   auto* textLayout = new QVBoxLayout(DefaultTextPanel);
@@ -138,6 +148,19 @@ void TChooseMachineToolForm::FormActivate() {
   const bool generated = IsGeneratedByOtherView(FLine, FSelection);
   AllMachinesLB->setEnabled(!generated || (FLine != nullptr && FLine->IsLinkedMillCopy()));
   MachinesListBoxPanel->setEnabled(true);
+  FitToScreen();
+}
+
+void TChooseMachineToolForm::FitToScreen() {
+  if (layout() != nullptr) layout()->activate();
+  // As tall as the shown panel needs, but no taller than the screen's work area (the panel
+  // scrolls in what is left); then moved wholly onto the work area.
+  const TRect area = WorkAreaOf(this);
+  const int frame = std::max(0, frameGeometry().height() - height());
+  const int room = (area.Bottom - area.Top) - frame;
+  const int wanted = height() + std::max(0, FPanelHost->sizeHint().height() - PanelScrollArea->viewport()->height());
+  const int fitted = std::max(minimumSizeHint().height(), std::min(wanted, room));
+  if (fitted != height()) resize(width(), fitted);
   FitControlToWorkArea(this);
 }
 
@@ -158,6 +181,8 @@ void TChooseMachineToolForm::AllMachinesLBClick() {
   } else {
     lbMachineSpecialsNote->setText(FMachineType == mtPunch ? kPunchToolingNoteText : "");
   }
+  // Another machine's panel may be taller than the last one.
+  if (isVisible()) FitToScreen();
 }
 
 void TChooseMachineToolForm::ShowMachine(CMachineTool* machine) {

@@ -19,6 +19,7 @@ class QGroupBox;
 class QLabel;
 class QListWidget;
 class QPushButton;
+class QScrollArea;
 
 inline constexpr const char* kPunchToolingNoteText = "Set tooling specifications in Job | Settings | Punch Fixed Tool";
 
@@ -38,6 +39,8 @@ public:
 
   QWidget* MainControlsPanel = nullptr;
   QWidget* DefaultTextPanel = nullptr;
+  // Holds the borrowed line-settings panel; scrolls when the screen is too low for it.
+  QScrollArea* PanelScrollArea = nullptr;
   QLabel* Label1 = nullptr;
   QLabel* SheetMachinesLabel = nullptr;
   QLabel* lbMachineSpecialsNote = nullptr;
@@ -56,6 +59,8 @@ protected:
 
 private:
   void FormActivate();
+  // Sizes the dialog to its panel within the screen's work area and moves it onto that area.
+  void FitToScreen();
   void ShowMachine(CMachineTool* machine);
   void RestorePanel();
 

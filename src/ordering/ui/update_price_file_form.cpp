@@ -90,6 +90,7 @@ TUpdatePriceFileForm::TUpdatePriceFileForm(const AnsiString& folder, const AnsiS
   if (AppPriceFileManager != nullptr) {
     RequiredVersion = AppPriceFileManager->GetRequiredVersion();
     CurrentVersion = AppPriceFileManager->GetCurrentVersion();
+    PriceFileNumber = AppPriceFileManager->GetPriceFileVersion();
     PriceFileDate = AppPriceFileManager->GetPriceFileDate();
   }
   RestoreFormPlacement(kDlgPositionsKey, this, true);
@@ -141,9 +142,13 @@ void TUpdatePriceFileForm::EnableUpdate(bool on) {
 
 void TUpdatePriceFileForm::FillInfoGrid() {
   std::vector<std::pair<AnsiString, AnsiString>> rows;
-  if (RequiredVersion != 0) rows.emplace_back("Required version", std::to_string(RequiredVersion));
+  // The file's number is the one About and the ordering wizard show; the versions are those of
+  // its data, which the program checks, and are named so, lest they read as the file's number.
+  if (CurrentVersion != 0 && PriceFileNumber != 0)
+    rows.emplace_back("Price file number", std::to_string(PriceFileNumber));
+  if (RequiredVersion != 0) rows.emplace_back("Required data version", std::to_string(RequiredVersion));
   if (CurrentVersion != 0) {
-    rows.emplace_back("Current version", std::to_string(CurrentVersion));
+    rows.emplace_back("Data version", std::to_string(CurrentVersion));
     rows.emplace_back("Date", FromDateTime(PriceFileDate).toStdString());
   }
   AnsiString location = FFolder;
@@ -154,11 +159,17 @@ void TUpdatePriceFileForm::FillInfoGrid() {
     InfoGrid->SetCell(0, r, rows[r].first);
     InfoGrid->SetCell(1, r, rows[r].second);
   }
+  // Every row shows without a scroll bar, and every label whole.
+  const int count = static_cast<int>(rows.size());
+  InfoGrid->setFixedHeight(std::max(90, count * InfoGrid->GetDefaultRowHeight() + 2 * InfoGrid->frameWidth()));
+  int labels = 100;
+  for (const auto& row : rows)
+    labels = std::max(labels, InfoGrid->fontMetrics().horizontalAdvance(QString::fromStdString(row.first)) + 8);
   // The value column takes the rest of the grid inside its frame, so the grid must have its
   // laid-out width already: before the window first shows, its layout has not placed it yet.
   if (layout() != nullptr) layout()->activate();
-  InfoGrid->SetColWidth(0, 100);
-  InfoGrid->SetColWidth(1, std::max(50, InfoGrid->width() - 2 * InfoGrid->frameWidth() - 101));
+  InfoGrid->SetColWidth(0, labels);
+  InfoGrid->SetColWidth(1, std::max(50, InfoGrid->width() - 2 * InfoGrid->frameWidth() - labels - 1));
 }
 
 void TUpdatePriceFileForm::UpdateBtnClick() {

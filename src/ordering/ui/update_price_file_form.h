@@ -51,6 +51,8 @@ public:
   // The values the grid shows; the price-file manager's by default.
   std::int32_t RequiredVersion = 0;
   std::int32_t CurrentVersion = 0;
+  // The price file's own number ("PriceFileVersion"), as About shows it.
+  std::int32_t PriceFileNumber = 0;
   TDateTime PriceFileDate = 0;
 
 protected:

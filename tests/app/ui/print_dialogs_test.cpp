@@ -5,11 +5,14 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <clocale>
@@ -25,6 +28,7 @@
 #include "app/ui/print_canvas.h"
 #include "app/ui/print_drawing_form.h"
 #include "app/ui/print_preview_form.h"
+#include "foundation/registry_manager.h"
 
 namespace {
 
@@ -192,6 +196,9 @@ TEST(PrintToPdf, CopiesArePrintedOnceEach) {
 
 struct PrintDialogTest : ::testing::Test {
   PrintDialogTest() {
+    // Each test starts from the first settings, not from what an earlier one (three copies)
+    // stored at its close.
+    CRegistryManager(kApplicationRootKey, true).DeleteKey("PrintDrawingForm");
     SetMessageDialogService(&dialogs);
     lines.view.ViewKind = vTop;
     lines.Rectangle(0, 0, 100, 50);
@@ -206,13 +213,55 @@ struct PrintDialogTest : ::testing::Test {
   MachineView lines;
 };
 
+// Without system printers the dialog prints into a PDF file named after the design, beside it,
+// with no Device Setup first; the file follows the design each Print command names.
+TEST_F(PrintDialogTest, WithoutPrintersPrintWritesAPdfBesideTheDesign) {
+  if (!QPrinterInfo::availablePrinterNames().isEmpty()) GTEST_SKIP() << "this system lists printers";
+  const std::string part = TempPath("part.pdf"), other = TempPath("other part.pdf");
+  std::remove(part.c_str());
+  std::remove(other.c_str());
+  QPrinter printer(QPrinter::HighResolution);
+  auto form = std::make_unique<TPrintDrawingForm>(nullptr, TempPath("part.zov"), nullptr, &printer);
+  form->Options().SetPrintedView(&lines.view, 10.0);
+  EXPECT_TRUE(form->PrinterAvailable());
+  EXPECT_EQ(form->LabelPrinterName->text().toStdString(), part);
+  EXPECT_EQ(form->LabelPrinterName->toolTip().toStdString(), part);
+  form->show();
+  form->PrintButtonClick();
+  EXPECT_TRUE(dialogs.Messages.empty()) << dialogs.Messages[0].second;
+  EXPECT_EQ(ReadPdfInfo(part).Pages, 1);
+  EXPECT_EQ(ReadPdfInfo(part).Title, "part.zov");
+
+  form->SetFileName(TempPath("other part.zov"));
+  EXPECT_EQ(form->LabelPrinterName->text().toStdString(), other);
+  form->show();
+  form->PrintButtonClick();
+  EXPECT_EQ(ReadPdfInfo(other).Pages, 1);
+  EXPECT_TRUE(dialogs.Messages.empty());
+}
+
+// A design never saved prints into "Untitled.pdf" in the documents folder (the home folder when
+// there is none); a design in a folder that is gone likewise.
+TEST(PrintDialogFile, TheDefaultPdfFileOfADesign) {
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  const QString home = !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
+  struct TCase {
+    AnsiString Design;
+    QString Pdf;
+  } cases[] = {
+      {"/tmp/plate.v2.zov", "/tmp/plate.v2.pdf"},
+      {"Untitled", QDir(home).filePath("Untitled.pdf")},
+      {"", QDir(home).filePath("Untitled.pdf")},
+      {"/no/such/folder/gone.zov", QDir(home).filePath("gone.pdf")},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(DefaultPdfFileName(c.Design), c.Pdf) << c.Design;
+}
+
 TEST_F(PrintDialogTest, WithoutPrintersDeviceSetupStillPrintsToAFile) {
   if (!QPrinterInfo::availablePrinterNames().isEmpty()) GTEST_SKIP() << "this system lists printers";
   QPrinter printer(QPrinter::HighResolution);
   auto form = MakeForm(&printer);
-  EXPECT_EQ(form->LabelPrinterName->text(), "There is no printer selected");
-  EXPECT_EQ(form->LabelPrinterName->toolTip(), "There is no printer selected");
-  EXPECT_FALSE(form->PrinterAvailable());
+  EXPECT_TRUE(form->PrinterAvailable()) << "the PDF file named after the design";
   // Qt's own print dialog: its file destination, with a file name typed.
   const std::string file = TempPath("setup.pdf");
   std::remove(file.c_str());
@@ -237,14 +286,17 @@ TEST_F(PrintDialogTest, WithoutPrintersDeviceSetupStillPrintsToAFile) {
   EXPECT_EQ(page.Title, "second.zov");
 }
 
-// A Print tried before any printer or file was chosen leaves the printer usable: Device Setup
-// then prints to the file typed there. The job's name is the design's name without its folder,
-// which Qt's dialog (on X) appends to the home folder for the file it offers.
+// A Print tried on a printer without a destination (its file taken away after the dialog chose
+// it) fails with the message and leaves the printer usable: Device Setup then prints to the file
+// typed there. The job's name is the design's name without its folder, which Qt's dialog (on X)
+// appends to the home folder for the file it offers.
 TEST_F(PrintDialogTest, APrintWithoutPrinterLeavesDeviceSetupWorking) {
   if (!QPrinterInfo::availablePrinterNames().isEmpty()) GTEST_SKIP() << "this system lists printers";
   QPrinter printer(QPrinter::HighResolution);
   auto form = std::make_unique<TPrintDrawingForm>(nullptr, "/some/folder/part.zov", nullptr, &printer);
   form->Options().SetPrintedView(&lines.view, 10.0);
+  printer.setOutputFileName(QString());
+  printer.setOutputFormat(QPrinter::NativeFormat);
   form->show();
   form->PrintButtonClick();
   ASSERT_EQ(dialogs.Messages.size(), 1u);

@@ -22,6 +22,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "app/price_file_manager.h"
 #include "app/ui/text_markup_panel.h"
@@ -74,22 +76,31 @@ TEST_F(UpdatePriceFileFormTest, MidDownloadShowsProgressThenCancelLeavesItIdle) 
   TUpdatePriceFileForm form(folder.Path(), server.Url());
   form.RequiredVersion = 7;
   form.CurrentVersion = 6;
+  form.PriceFileNumber = 112;
   form.PriceFileDate = 45000.5;
   bool checked = false;
   QTimer::singleShot(0, [&] {
     const CCADStringGrid& grid = *form.InfoGrid;
-    EXPECT_EQ(grid.GetCell(0, 0), "Required version");
-    EXPECT_EQ(grid.GetCell(1, 0), "7");
-    EXPECT_EQ(grid.GetCell(0, 1), "Current version");
-    EXPECT_EQ(grid.GetCell(0, 2), "Date");
-    EXPECT_EQ(grid.GetCell(0, 3), "Location");
-    EXPECT_EQ(grid.GetCell(1, 3), folder.Path());
+    // The file's number as About shows it, then the versions of its data, named as such.
+    const std::vector<std::pair<AnsiString, AnsiString>> rows = {{"Price file number", "112"},
+                                                                 {"Required data version", "7"},
+                                                                 {"Data version", "6"},
+                                                                 {"Date", grid.GetCell(1, 3)},
+                                                                 {"Location", folder.Path()}};
+    ASSERT_EQ(grid.GetRowCount(), static_cast<int>(rows.size()));
+    for (int r = 0; r < grid.GetRowCount(); ++r) {
+      EXPECT_EQ(grid.GetCell(0, r), rows[static_cast<std::size_t>(r)].first);
+      EXPECT_EQ(grid.GetCell(1, r), rows[static_cast<std::size_t>(r)].second);
+      EXPECT_GE(grid.GetColWidth(0), grid.fontMetrics().horizontalAdvance(QString::fromStdString(grid.GetCell(0, r))))
+          << "a label read whole";
+    }
     // The values take the grid's width less the labels' column: the date is read whole, not
     // cut to a few letters, and no scroll bar covers the rows.
-    EXPECT_EQ(grid.GetColWidth(0), 100);
-    EXPECT_EQ(grid.GetColWidth(1), grid.viewport()->width() - 101);
+    EXPECT_GE(grid.GetColWidth(0), 100);
+    EXPECT_EQ(grid.GetColWidth(1), grid.viewport()->width() - grid.GetColWidth(0) - 1);
     EXPECT_FALSE(grid.horizontalScrollBar()->isVisible());
-    EXPECT_GT(grid.GetColWidth(1), grid.fontMetrics().horizontalAdvance(QString::fromStdString(grid.GetCell(1, 2))));
+    EXPECT_FALSE(grid.verticalScrollBar()->isVisible()) << "every row shows";
+    EXPECT_GT(grid.GetColWidth(1), grid.fontMetrics().horizontalAdvance(QString::fromStdString(grid.GetCell(1, 3))));
     EXPECT_EQ(form.CancelBtn->text(), "Close");
     form.UpdateBtn->click();
     EXPECT_TRUE(WaitFor([&] { return form.ProgressBar->value() >= 2048; }));

@@ -1,0 +1,60 @@
+// The menu commands a message names ("use Tools | Corner... to round the corner"), looked up in
+// the main window's menus as the user would: the menu by its title, then the item by its text,
+// each without its mnemonic, shortcut or trailing "...". A notice that names a command the
+// window lacks sends the user looking for nothing.
+#pragma once
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/ui/main_form.h"
+
+namespace program_test {
+
+// A menu's or an item's text as the user reads it: "&Corner...\tCtrl+K" is "Corner".
+inline QString ReadMenuText(QString text) {
+  text = text.section('\t', 0, 0).remove('&').trimmed();
+  while (text.endsWith('.')) text.chop(1);
+  return text;
+}
+
+inline QMenu* TopMenuTitled(const QString& title) {
+  for (QAction* action : MainForm->menuBar()->actions())
+    if (action->menu() != nullptr && ReadMenuText(action->text()) == title) return action->menu();
+  return nullptr;
+}
+
+// The "Menu | Item" paths of the text that the main window has no item for, as "Menu | Word".
+// The item may run to several words ("Job | Update Price File"): the longest run of words that
+// an item of the menu has counts.
+inline std::vector<std::string> MissingMenuPaths(const std::string& message) {
+  std::vector<std::string> missing;
+  const QString text = QString::fromStdString(message);
+  for (qsizetype bar = text.indexOf(" | "); bar >= 0; bar = text.indexOf(" | ", bar + 3)) {
+    qsizetype start = bar;
+    while (start > 0 && text[start - 1].isLetter()) --start;
+    const QString title = text.mid(start, bar - start);
+    // Only the first step of a path is a menu: "Job | Settings | Finishing" goes on inside a window.
+    if (start >= 3 && text.mid(start - 3, 3) == " | ") continue;
+    const QStringList words = text.mid(bar + 3).split(' ', Qt::SkipEmptyParts);
+    QMenu* menu = TopMenuTitled(title);
+    bool found = false;
+    for (qsizetype n = std::min<qsizetype>(words.size(), 4); n > 0 && menu != nullptr && !found; --n) {
+      const QString item = ReadMenuText(words.mid(0, n).join(' ').remove(QRegularExpression("[,;:]$")));
+      for (QAction* action : menu->actions())
+        if (!action->isSeparator() && ReadMenuText(action->text()) == item) found = true;
+    }
+    if (!found) missing.push_back((title + " | " + (words.isEmpty() ? QString() : words.first())).toStdString());
+  }
+  return missing;
+}
+
+}  // namespace program_test
