@@ -291,9 +291,10 @@ struct TClearing {
 };
 
 // A piece left uncut smaller than this share of D squared is a sliver of the polygons' rounding,
-// not worth a pass. Any larger piece stands the pocket's whole depth high: a spot between a
-// ring's inside corner and the next ring a tenth of a millimetre across is a pin of metal.
-constexpr double kLeftoverArea = 0.0001;
+// not worth a pass. Any larger piece stands the pocket's whole depth high: where an L pocket's
+// arms meet, a spot the ring's tool misses by two hundredths is a pin of metal as tall as the
+// pocket is deep.
+constexpr double kLeftoverArea = 0.00001;
 
 // Whether the item is a top-level group of the view holding only untransformed straights, arcs
 // and circles: the trajectory builder then remakes each line from its geometry and works on

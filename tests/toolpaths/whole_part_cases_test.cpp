@@ -96,6 +96,12 @@ const TCase kCases[] = {
        d.Rect(0, 0, 60, 60, 18.44);
        LPocket(d, 30, 30, 7.715, 6.60, 6.86, 2, 2.63, 7.16);
      }},
+    {"an L pocket whose arms meet in a spot its ring's tool misses by two hundredths",
+     {65.54, 87.10, 18.96},
+     [](TDraw& d) {
+       d.Rect(0, 0, 65.54, 87.10, 18.96);
+       LPocket(d, 37.24, 45.97, 25.62 / 2, 10.94, 11.24, 1, 4.89, 2.89);
+     }},
     {"L pockets with arms just wider than the roughing end mill, narrower than it and its allowances",
      {65.3, 74.69, 12.48},
      [](TDraw& d) {
