@@ -87,15 +87,39 @@ TMillPlanningSteps PlainPlanningSteps() {
 
 CMillOperationParams* OperationsOf(CDrawingPrim* line) { return CMillOperationAssigner::OperationsOf(line); }
 
-// The job's part milled on the shop's mill: the lines drawn on the Top view (the plate and what
-// the test adds to it) in the sample's 31.75 mm aluminium, the mill taking the tolerances it
-// offers. The mill, or null when the job has none.
-CMill* MillTheDrawnPart(CJob& job) {
-  GiveJobCustomerAndMaterial(job, 31.75, 1);
-  if (!MainForm->Works()->UpdateUsedMachines()) return nullptr;
-  CMill* mill = ShopMill();
-  if (mill != nullptr) TakeOfferedTolerances(*mill);
-  return mill;
+// The sample's aluminium stock the plates are milled from.
+constexpr double kSampleStock = 31.75;
+
+// What Job | Analyze (F8) showed: every notice, and whether the one offering a size showed its
+// text and its Auto Correct.
+struct TOfferNotices {
+  std::vector<std::string> Notices;
+  bool Shot = false;
+};
+
+// Job | Analyze (F8); the notice holding `offered` is pictured into the test's log as `picture`
+// and, when `accept`, answered with its Auto Correct; every other window is closed.
+TOfferNotices AnalyzeWithOffer(const std::string& offered, const std::string& picture, bool accept) {
+  TOfferNotices seen;
+  ModalSteps steps([&](QWidget* shown) {
+    auto* form = qobject_cast<TErrorForm*>(shown);
+    if (form != nullptr) seen.Notices.push_back(form->SummaryMemo->toPlainText().toStdString());
+    if (form != nullptr && seen.Notices.back().find(offered) != std::string::npos) {
+      const QImage shot = form->grab().toImage();
+      if (const char* logs = std::getenv("TEST_LOG_DIR")) {
+        std::filesystem::create_directories(logs);
+        shot.save(QString::fromStdString(std::string(logs) + "/" + picture));
+      }
+      seen.Shot = HoldsText(shot, form, form->SummaryMemo) && form->AutoCorrectBtn->isVisible();
+      if (accept) {
+        QTimer::singleShot(0, form, [form] { form->AutoCorrectBtn->click(); });
+        return;
+      }
+    }
+    CloseModal(shown);
+  });
+  MainForm->FindAction("Analyze1")->trigger();
+  return seen;
 }
 
 }  // namespace
@@ -112,7 +136,7 @@ TEST(MillAssignerInTheProgram, AnalyzePlansThePlateAndExplainsTheHoleNoDrillMake
     CCircle* hole = top->AddCircleForMachine(mtMill, true, 60, 40, 1.0);
     hole->SetHeight(1, 15.4);
     CJob& job = *Vellworks->GetJob();
-    CMill* mill = MillTheDrawnPart(job);
+    CMill* mill = MillTheDrawnPart(job, kSampleStock);
     ASSERT_NE(mill, nullptr);
 
     const TMillPlanningSteps previous = SetMillPlanningSteps(PlainPlanningSteps());
@@ -194,7 +218,7 @@ TEST(MillAssignerInTheProgram, ABossTooCloseToItsPocketsWallCarriesTheError) {
       for (int i = 0; i < g->GetItemsCount(); ++i) g->GetItem(i)->SetHeight(1, g == pocket ? 15.4 : 25.4);
     }
     CJob& job = *Vellworks->GetJob();
-    CMill* mill = MillTheDrawnPart(job);
+    CMill* mill = MillTheDrawnPart(job, kSampleStock);
     ASSERT_NE(mill, nullptr);
 
     // Start-up's steps face the stock and contour the walls; the steps later work builds pass.
@@ -264,7 +288,7 @@ TEST(MillAssignerInTheProgram, ACircleInsideAThroughCutOutIsAnErrorOnAnalyzeAndP
     CCircle* inside = top->AddCircleForMachine(mtMill, true, 40, 35, 3);
     inside->SetHeight(1, 0);
     CJob& job = *Vellworks->GetJob();
-    CMill* mill = MillTheDrawnPart(job);
+    CMill* mill = MillTheDrawnPart(job, kSampleStock);
     ASSERT_NE(mill, nullptr);
 
     const std::string text =
@@ -341,11 +365,7 @@ TEST(MillAssignerInTheProgram, ASixMillimetreHoleIsDrilledAndAutoCorrectTakesASi
     drilled->SetHeight(1, 0);
     slender->SetHeight(1, 0);
     CJob& job = *Vellworks->GetJob();
-    GiveJobCustomerAndMaterial(job, 25.4, 1);
-    ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
-    CMill* mill = ShopMill();
-    ASSERT_NE(mill, nullptr);
-    TakeOfferedTolerances(*mill);
+    ASSERT_NE(MillTheDrawnPart(job, 25.4), nullptr);
 
     // Drill sizes are printed with 6 decimals in inches.
     const int decimals = CurrentLengthUnit.load() == 1 ? 6 : 4;
@@ -353,33 +373,12 @@ TEST(MillAssignerInTheProgram, ASixMillimetreHoleIsDrilledAndAutoCorrectTakesASi
                                 "reducing the depth or drilling the hole at size " +
                                 FormatLengthInDisplayUnits(6.6, decimals) + " or " +
                                 FormatLengthInDisplayUnits(6.0, decimals) + ".";
-    std::vector<std::string> notices;
-    bool shot = false, accept = false;
-    auto answer = [&](QWidget* shown) {
-      auto* form = qobject_cast<TErrorForm*>(shown);
-      if (form != nullptr) notices.push_back(form->SummaryMemo->toPlainText().toStdString());
-      if (form != nullptr && notices.back().find(offered) != std::string::npos) {
-        const QImage picture = form->grab().toImage();
-        if (const char* logs = std::getenv("TEST_LOG_DIR")) {
-          std::filesystem::create_directories(logs);
-          picture.save(QString::fromStdString(std::string(logs) + "/mill-slender-hole-notice.png"));
-        }
-        shot = HoldsText(picture, form, form->SummaryMemo) && form->AutoCorrectBtn->isVisible();
-        if (accept) {
-          QTimer::singleShot(0, form, [form] { form->AutoCorrectBtn->click(); });
-          return;
-        }
-      }
-      CloseModal(shown);
-    };
-    {
-      ModalSteps steps(answer);
-      MainForm->FindAction("Analyze1")->trigger();
-    }
+    const TOfferNotices analyzed = AnalyzeWithOffer(offered, "mill-slender-hole-notice.png", false);
+    const std::vector<std::string>& notices = analyzed.Notices;
     bool named = false;
     for (const std::string& notice : notices) named = named || notice.find(offered) != std::string::npos;
     EXPECT_TRUE(named) << ::testing::PrintToString(notices);
-    EXPECT_TRUE(shot) << "the notice shows its text and its Auto Correct";
+    EXPECT_TRUE(analyzed.Shot) << "the notice shows its text and its Auto Correct";
 
     // The 6 mm hole: one drill of its own size, no bore and no error.
     CMillOperationParams* plain = OperationsOf(drilled);
@@ -393,13 +392,8 @@ TEST(MillAssignerInTheProgram, ASixMillimetreHoleIsDrilledAndAutoCorrectTakesASi
 
     // F8 again with the notice's Auto Correct: the hole becomes 6.6 mm, the first size offered (not
     // 6.8 mm, a size the notice never named), and is then drilled without a notice.
-    accept = true;
-    notices.clear();
-    {
-      ModalSteps steps(answer);
-      MainForm->FindAction("Analyze1")->trigger();
-    }
-    EXPECT_NEAR(2 * slender->Radius, 6.6, 1e-9) << ::testing::PrintToString(notices);
+    const std::vector<std::string> corrected = AnalyzeWithOffer(offered, "mill-slender-hole-notice.png", true).Notices;
+    EXPECT_NEAR(2 * slender->Radius, 6.6, 1e-9) << ::testing::PrintToString(corrected);
     EXPECT_EQ(OperationsOf(slender)->GetPlannerError(), "");
     // One step of Undo puts it back.
     MainForm->Editor().MakeUndo();
@@ -430,40 +424,15 @@ TEST(MillAssignerInTheProgram, ScrewHolesAreDrilledWithTheirOwnDrillAndASmallerH
     CCircle* small = top->AddCircleForMachine(mtMill, true, 105, 58, 1.0);
     small->SetHeight(1, 0);
     CJob& job = *Vellworks->GetJob();
-    GiveJobCustomerAndMaterial(job, 25.4, 1);
-    ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
-    CMill* mill = ShopMill();
-    ASSERT_NE(mill, nullptr);
-    TakeOfferedTolerances(*mill);
+    ASSERT_NE(MillTheDrawnPart(job, 25.4), nullptr);
 
     const int decimals = CurrentLengthUnit.load() == 1 ? 6 : 4;
     const std::string offered = "The nearest hole size a drill makes is " + FormatLengthInDisplayUnits(2.5, decimals) + ".";
-    std::vector<std::string> notices;
-    bool shot = false, accept = false;
-    auto answer = [&](QWidget* shown) {
-      auto* form = qobject_cast<TErrorForm*>(shown);
-      if (form != nullptr) notices.push_back(form->SummaryMemo->toPlainText().toStdString());
-      if (form != nullptr && notices.back().find(offered) != std::string::npos) {
-        const QImage picture = form->grab().toImage();
-        if (const char* logs = std::getenv("TEST_LOG_DIR")) {
-          std::filesystem::create_directories(logs);
-          picture.save(QString::fromStdString(std::string(logs) + "/mill-small-hole-nearest-drill.png"));
-        }
-        shot = HoldsText(picture, form, form->SummaryMemo) && form->AutoCorrectBtn->isVisible();
-        if (accept) {
-          QTimer::singleShot(0, form, [form] { form->AutoCorrectBtn->click(); });
-          return;
-        }
-      }
-      CloseModal(shown);
-    };
-    {
-      ModalSteps steps(answer);
-      MainForm->FindAction("Analyze1")->trigger();
-    }
+    const TOfferNotices analyzed = AnalyzeWithOffer(offered, "mill-small-hole-nearest-drill.png", false);
+    const std::vector<std::string>& notices = analyzed.Notices;
     ASSERT_EQ(notices.size(), 1u) << ::testing::PrintToString(notices);
     EXPECT_NE(notices.front().find(offered), std::string::npos) << notices.front();
-    EXPECT_TRUE(shot) << "the notice shows its text and its Auto Correct";
+    EXPECT_TRUE(analyzed.Shot) << "the notice shows its text and its Auto Correct";
 
     for (std::size_t i = 0; i < holes.size(); ++i) {
       SCOPED_TRACE(testing::Message() << sizes[i] << " mm");
@@ -479,13 +448,8 @@ TEST(MillAssignerInTheProgram, ScrewHolesAreDrilledWithTheirOwnDrillAndASmallerH
 
     // F8 with the notice's Auto Correct: the 2 mm hole becomes 2.5 mm and is drilled; F8 is then
     // quiet.
-    accept = true;
-    notices.clear();
-    {
-      ModalSteps steps(answer);
-      MainForm->FindAction("Analyze1")->trigger();
-    }
-    EXPECT_NEAR(2 * small->Radius, 2.5, 1e-9) << ::testing::PrintToString(notices);
+    const std::vector<std::string> corrected = AnalyzeWithOffer(offered, "mill-small-hole-nearest-drill.png", true).Notices;
+    EXPECT_NEAR(2 * small->Radius, 2.5, 1e-9) << ::testing::PrintToString(corrected);
     EXPECT_EQ(OperationsOf(small)->GetPlannerError(), "");
     CBaseTreatmentZone* drill = OperationsOf(small)->FindZoneByKind(mzDrill);
     ASSERT_NE(drill, nullptr);

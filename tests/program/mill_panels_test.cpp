@@ -373,11 +373,8 @@ TEST(MillPanelsInTheProgram, ANewUserShapesAHoleAnalyzesAndReadsItsDrillingInThe
     ASSERT_NE(pocket, nullptr);
     pocket->SetHeight(1, 15.4);
     CJob& job = *Vellworks->GetJob();
-    GiveJobCustomerAndMaterial(job, 31.75, 1);
-    ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
-    CMill* mill = ShopMill();
+    CMill* mill = MillTheDrawnPart(job, 31.75);
     ASSERT_NE(mill, nullptr);
-    TakeOfferedTolerances(*mill);
 
     // Line | Machine: the mill; a height above the shop's largest parts refused; 5 mm deep, three
     // grooves.

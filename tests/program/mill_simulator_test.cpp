@@ -96,22 +96,10 @@ TEST(MillSimulatorInTheProgram, RunSimulatorShowsTheToolMidMoveAndGoAllEndsTheJo
         return;
       }
       // The mill's entry under "Simulators" and its link.
-      QTreeWidgetItem* mill = nullptr;
-      for (QTreeWidgetItem* item : form->TreeView->findItems("Simulators", Qt::MatchRecursive | Qt::MatchExactly))
-        for (int i = 0; i < item->childCount(); ++i)
-          if (item->child(i)->text(0).contains("Mill")) mill = item->child(i);
-      if (mill == nullptr) {
-        link = "no mill entry under Simulators";
-        done = true;
-        CloseModal(form);
-        return;
-      }
-      form->TreeView->setCurrentItem(mill);
       CInfoShortCutLabel* run = nullptr;
-      for (CInfoShortCutLabel* label : form->findChildren<CInfoShortCutLabel*>())
-        if (label->isVisibleTo(form) && label->text() == "Run simulator") run = label;
+      const std::string missing = FindRunSimulatorLink(*form, run);
       if (run == nullptr) {
-        link = "no Run simulator link";
+        link = missing;
         done = true;
         CloseModal(form);
         return;

@@ -33,26 +33,13 @@
 #include "program/support/shop_mill.h"
 #include "toolpaths/mill_simulator.h"
 #include "toolpaths/operation_pass.h"
+#include "toolpaths/support/colour_pixels.h"
 #include "toolpaths/toolpath_segment.h"
 #include "toolpaths/ui/mill_simulator_form.h"
 
 using namespace program_test;
 
 namespace {
-
-// Pixels within the tolerance of the colour.
-int PixelsNear(const QImage& image, QRgb colour, int tolerance) {
-  int n = 0;
-  for (int y = 0; y < image.height(); ++y)
-    for (int x = 0; x < image.width(); ++x) {
-      const QRgb p = image.pixel(x, y);
-      n += std::abs(qRed(p) - qRed(colour)) <= tolerance && std::abs(qGreen(p) - qGreen(colour)) <= tolerance &&
-                   std::abs(qBlue(p) - qBlue(colour)) <= tolerance
-               ? 1
-               : 0;
-    }
-  return n;
-}
 
 // Pixels that differ between two pictures of one size.
 int ChangedPixels(const QImage& a, const QImage& b) {
@@ -119,18 +106,10 @@ TEST(MillSimulatorViewsInTheProgram, StockInTheSectionsTheWholeBlankToolsAsThePr
         CloseModal(shown);
         return;
       }
-      QTreeWidgetItem* mill = nullptr;
-      for (QTreeWidgetItem* item : form->TreeView->findItems("Simulators", Qt::MatchRecursive | Qt::MatchExactly))
-        for (int i = 0; i < item->childCount(); ++i)
-          if (item->child(i)->text(0).contains("Mill")) mill = item->child(i);
       CInfoShortCutLabel* run = nullptr;
-      if (mill != nullptr) {
-        form->TreeView->setCurrentItem(mill);
-        for (CInfoShortCutLabel* label : form->findChildren<CInfoShortCutLabel*>())
-          if (label->isVisibleTo(form) && label->text() == "Run simulator") run = label;
-      }
+      const std::string missing = FindRunSimulatorLink(*form, run);
       if (run == nullptr) {
-        failure = "no Run simulator link";
+        failure = missing;
         done = true;
         CloseModal(form);
         return;
@@ -161,7 +140,7 @@ TEST(MillSimulatorViewsInTheProgram, StockInTheSectionsTheWholeBlankToolsAsThePr
         double left = 0, right = 0;
         sections[i].Caption = captions[i]->text().toStdString();
         sections[i].Block = views[i]->GetBlock(left, sections[i].Bottom, right, sections[i].Top);
-        sections[i].StockPixels = PixelsNear(shot, stock, 8);
+        sections[i].StockPixels = PixelsOf(shot, stock, 8);
         sections[i].Area = shot.width() * shot.height();
       }
 

@@ -27,6 +27,7 @@
 #include "jobs/job.h"
 #include "jobs/part.h"
 #include "jobs/ui/price_form.h"
+#include "jobs/ui/support/row_ink.h"
 #include "jobs/vellworks.h"
 #include "machines/machine_types.h"
 #include "program/support/ordered_part.h"
@@ -58,20 +59,6 @@ public:
   std::vector<QWindow*> InFrontOf;
   std::vector<std::string> Comments;
 };
-
-// Pixels of a row's rectangle that stand out from its background (the text), in the window's
-// picture.
-int RowInk(const QImage& picture, QWidget* window, QTreeWidget* list, QRect rect) {
-  rect.translate(list->viewport()->mapTo(window, QPoint(0, 0)));
-  rect &= picture.rect();
-  if (rect.isEmpty()) return 0;
-  const int background = qGray(picture.pixel(rect.right() - 3, rect.center().y()));
-  int ink = 0;
-  for (int y = rect.top(); y <= rect.bottom(); ++y)
-    for (int x = rect.left(); x <= rect.right(); ++x)
-      if (std::abs(qGray(picture.pixel(x, y)) - background) > 80) ++ink;
-  return ink;
-}
 
 }  // namespace
 

@@ -62,6 +62,14 @@ CGroup* TrayMold(CMachineDrawingContainer& top, CVacMold& mold, double angle) {
   return tray;
 }
 
+// The tray's job: its mold drawn, a customer, 3 mm PETG formed over it; whether the part's
+// machines were taken.
+bool TrayJob(CMachineDrawingContainer& top, CVacMold& mold, double angle) {
+  TrayMold(top, mold, angle);
+  GiveJobCustomerAndMaterial(*Vellworks->GetJob(), 3.0, kPETG);
+  return MainForm->Works()->UpdateUsedMachines();
+}
+
 bool Mentions(const std::vector<std::string>& texts, const std::string& part) {
   return std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return t.find(part) != std::string::npos; });
 }
@@ -110,10 +118,8 @@ TEST(VacuumTray, ItsMoldHasAMaterialFromAFreshStartAndTheToolingPageChangesIt) {
     ASSERT_NE(top, nullptr);
     auto* mold = dynamic_cast<CVacMold*>(Vellworks->MachineToolByMTT(mtVacMold));
     ASSERT_NE(mold, nullptr);
-    TrayMold(*top, *mold, 100);
+    ASSERT_TRUE(TrayJob(*top, *mold, 100));
     CJob& job = *Vellworks->GetJob();
-    GiveJobCustomerAndMaterial(job, 3.0, kPETG);
-    ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
     ASSERT_TRUE(job.GetPart()->UsesMachineType(mtVacMold));
     EXPECT_EQ(mold->GetTool()->GetMaterialCode(), kAluminium6061) << "the first material the sample fits for a mold";
 
@@ -184,10 +190,8 @@ TEST(VacuumTray, StatisticsAndTheCentreOfGravityAreTheFormedSheets) {
     ASSERT_NE(top, nullptr);
     auto* mold = dynamic_cast<CVacMold*>(Vellworks->MachineToolByMTT(mtVacMold));
     ASSERT_NE(mold, nullptr);
-    TrayMold(*top, *mold, 90);
+    TrayJob(*top, *mold, 90);
     CJob& job = *Vellworks->GetJob();
-    GiveJobCustomerAndMaterial(job, 3.0, kPETG);
-    MainForm->Works()->UpdateUsedMachines();
     ASSERT_TRUE(job.GetPart()->UsesMachineType(mtVacMold));
     job.GetPart()->SetAllOutdated(true);
 

@@ -19,6 +19,7 @@
 #include "jobs/ui/choose_mfg_plan_form.h"
 #include "jobs/ui/pricing_info_form.h"
 #include "pricing/info_collection.h"
+#include "pricing/ui/info_widgets.h"
 #include "program/support/plate_job.h"
 
 namespace program_test {
@@ -76,6 +77,21 @@ inline std::vector<std::string> PricingInfoCaptions(CJob& job, bool& shown) {
   item->trigger();
   (void)QTest::qWaitFor([&] { return shown; }, 60000);
   return captions;
+}
+
+// In the pricing information: the mill's entry under "Simulators" made current, and its "Run
+// simulator" link; "" when found, else what is missing.
+inline std::string FindRunSimulatorLink(TPricingInfoForm& form, CInfoShortCutLabel*& run) {
+  run = nullptr;
+  QTreeWidgetItem* mill = nullptr;
+  for (QTreeWidgetItem* item : form.TreeView->findItems("Simulators", Qt::MatchRecursive | Qt::MatchExactly))
+    for (int i = 0; i < item->childCount(); ++i)
+      if (item->child(i)->text(0).contains("Mill")) mill = item->child(i);
+  if (mill == nullptr) return "no mill entry under Simulators";
+  form.TreeView->setCurrentItem(mill);
+  for (CInfoShortCutLabel* label : form.findChildren<CInfoShortCutLabel*>())
+    if (label->isVisibleTo(&form) && label->text() == "Run simulator") run = label;
+  return run != nullptr ? "" : "no Run simulator link";
 }
 
 }  // namespace program_test
