@@ -162,11 +162,7 @@ TPriceOpening OpenThePriceWindow(const std::string& picture) {
 
 TEST(BenderInTheProgram, ABracketsShortBendLineIsCorrectedOnAnalyzeAndThePartPricedPerBend) {
   if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
-  ToBuildFolder();
-  PlainStart();
-  RunProgram([&] {
-    CMachineDrawingContainer* top = TopView();
-    ASSERT_NE(top, nullptr);
+  RunOnTopView([&](CMachineDrawingContainer* top) {
     auto* bender = dynamic_cast<CBender*>(Vellworks->MachineToolByMTT(mtBending));
     ASSERT_NE(bender, nullptr) << "the start-up registers the press brake";
     EXPECT_EQ(bender->GetMTI(), 10);
@@ -515,11 +511,7 @@ TEST(BenderInTheProgram, BendLinesTakeTheirAngleAreDrawnGreenNotedAndKeepTheBend
 // could be made); the error plans still say why.
 TEST(BenderInTheProgram, AChannelOnlyOnePressBrakeBendsOpensThePriceWindowOnItsPlan) {
   if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
-  ToBuildFolder();
-  PlainStart();
-  RunProgram([&] {
-    CMachineDrawingContainer* top = TopView();
-    ASSERT_NE(top, nullptr);
+  RunOnTopView([&](CMachineDrawingContainer* top) {
     ASSERT_EQ(ChannelJob(*top, 100, 80, {30.0, 70.0}), "");
 
     const TPriceOpening seen = OpenThePriceWindow("bender-channel-price.png");
@@ -544,11 +536,7 @@ TEST(BenderInTheProgram, AChannelOnlyOnePressBrakeBendsOpensThePriceWindowOnItsP
 // a plan with its price; no plan is refused as too small.
 TEST(BenderInTheProgram, AUChannelWithTwentyMillimetreFlangesIsPlannedAndPriced) {
   if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
-  ToBuildFolder();
-  PlainStart();
-  RunProgram([&] {
-    CMachineDrawingContainer* top = TopView();
-    ASSERT_NE(top, nullptr);
+  RunOnTopView([&](CMachineDrawingContainer* top) {
     ASSERT_EQ(ChannelJob(*top, 100, 150, {20.0, 80.0}), "");
 
     const std::vector<std::string> notices = AnalyzeNotices();

@@ -64,11 +64,7 @@ public:
 
 TEST(PriceWindowInTheProgram, ANewQuantityShowsThePriceRunsProgressAndEveryRowReadsAsTheTotal) {
   if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
-  ToBuildFolder();
-  PlainStart();
-  RunProgram([&] {
-    CMachineDrawingContainer* top = TopView();
-    ASSERT_NE(top, nullptr);
+  RunOnTopView([&](CMachineDrawingContainer* top) {
     // A 120 x 80 mm plate of aluminium, 6.35 mm thick, that the sample's lasers cut.
     MachineRectangle(*top, {0, 0}, {120, 80}, mtLaserCutter);
     CJob& job = *Vellworks->GetJob();

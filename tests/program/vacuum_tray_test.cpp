@@ -111,11 +111,7 @@ int DarkPixels(const QImage& picture, const QRect& box) {
 
 TEST(VacuumTray, ItsMoldHasAMaterialFromAFreshStartAndTheToolingPageChangesIt) {
   if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
-  ToBuildFolder();
-  PlainStart();
-  RunProgram([&] {
-    CMachineDrawingContainer* top = TopView();
-    ASSERT_NE(top, nullptr);
+  RunOnTopView([&](CMachineDrawingContainer* top) {
     auto* mold = dynamic_cast<CVacMold*>(Vellworks->MachineToolByMTT(mtVacMold));
     ASSERT_NE(mold, nullptr);
     ASSERT_TRUE(TrayJob(*top, *mold, 100));
@@ -183,11 +179,7 @@ TEST(VacuumTray, ItsMoldHasAMaterialFromAFreshStartAndTheToolingPageChangesIt) {
 // it there.
 TEST(VacuumTray, StatisticsAndTheCentreOfGravityAreTheFormedSheets) {
   if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
-  ToBuildFolder();
-  PlainStart();
-  RunProgram([&] {
-    CMachineDrawingContainer* top = TopView();
-    ASSERT_NE(top, nullptr);
+  RunOnTopView([&](CMachineDrawingContainer* top) {
     auto* mold = dynamic_cast<CVacMold*>(Vellworks->MachineToolByMTT(mtVacMold));
     ASSERT_NE(mold, nullptr);
     TrayJob(*top, *mold, 90);
