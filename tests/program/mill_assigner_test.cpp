@@ -126,10 +126,7 @@ TOfferNotices AnalyzeWithOffer(const std::string& offered, const std::string& pi
 
 TEST(MillAssignerInTheProgram, AnalyzePlansThePlateAndExplainsTheHoleNoDrillMakes) {
   if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
-  PlainStart();
-  RunProgram([&] {
-    CMachineDrawingContainer* top = TopView();
-    ASSERT_NE(top, nullptr);
+  RunOnTopView([&](CMachineDrawingContainer* top) {
     // A 120 x 80 mm plate, 25.4 mm high, from the sample's 31.75 mm aluminium, with a 2 mm hole
     // 10 mm deep that no catalogue drill makes.
     CGroup* plate = MillPlate(*top, 25.4);
@@ -194,10 +191,7 @@ TEST(MillAssignerInTheProgram, AnalyzePlansThePlateAndExplainsTheHoleNoDrillMake
 // close, the boss naming the pocket.
 TEST(MillAssignerInTheProgram, ABossTooCloseToItsPocketsWallCarriesTheError) {
   if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
-  PlainStart();
-  RunProgram([&] {
-    CMachineDrawingContainer* top = TopView();
-    ASSERT_NE(top, nullptr);
+  RunOnTopView([&](CMachineDrawingContainer* top) {
     // A 120 x 80 mm plate 25.4 mm high, a pocket 10 mm deep with corners of 5 mm radius, and a
     // boss up to the plate's top 1 mm from the pocket's left wall.
     MillPlate(*top, 25.4);
@@ -355,10 +349,7 @@ TEST(MillAssignerInTheProgram, ACircleInsideAThroughCutOutIsAnErrorOnAnalyzeAndP
 // drilled with; its Auto Correct makes the hole the first of them, not a size the notice never named.
 TEST(MillAssignerInTheProgram, ASixMillimetreHoleIsDrilledAndAutoCorrectTakesASizeTheNoticeOffered) {
   if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
-  PlainStart();
-  RunProgram([&] {
-    CMachineDrawingContainer* top = TopView();
-    ASSERT_NE(top, nullptr);
+  RunOnTopView([&](CMachineDrawingContainer* top) {
     MillPlate(*top, 20);
     CCircle* drilled = top->AddCircleForMachine(mtMill, true, 40, 40, 3.0);
     CCircle* slender = top->AddCircleForMachine(mtMill, true, 80, 40, 3.1);
@@ -408,10 +399,7 @@ TEST(MillAssignerInTheProgram, ASixMillimetreHoleIsDrilledAndAutoCorrectTakesASi
 // after which it is drilled too.
 TEST(MillAssignerInTheProgram, ScrewHolesAreDrilledWithTheirOwnDrillAndASmallerHoleIsOfferedTheNearest) {
   if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
-  PlainStart();
-  RunProgram([&] {
-    CMachineDrawingContainer* top = TopView();
-    ASSERT_NE(top, nullptr);
+  RunOnTopView([&](CMachineDrawingContainer* top) {
     MillPlate(*top, 20);
     const double sizes[] = {2.5, 3.0, 3.3, 3.4, 4.2, 4.5, 5.5, 6.6, 8.5, 9.0, 10.2, 11.0, 13.5};
     // Two rows 15 mm apart each way, the tap drills and the clearance sizes taking turns.

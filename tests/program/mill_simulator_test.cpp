@@ -29,6 +29,7 @@
 #include "jobs/ui/pricing_info_form.h"
 #include "jobs/vellworks.h"
 #include "pricing/ui/info_widgets.h"
+#include "program/support/mill_simulator_link.h"
 #include "program/support/plate_job.h"
 #include "program/support/pricing_info.h"
 #include "program/support/run_program.h"
@@ -87,14 +88,7 @@ TEST(MillSimulatorInTheProgram, RunSimulatorShowsTheToolMidMoveAndGoAllEndsTheJo
     int linesBefore = -1, linesDuring = 0, linesAfter = -1;
     const auto FindCopy = [] { return Vellworks->GetJob()->GetPart()->GetManufacturingDrawing(); };
     CCollectionDrawingContainer* copy = nullptr;
-    ModalSteps steps([&](QWidget* shown) {
-      if (ChooseFirstPlan(shown)) return;
-      auto* form = qobject_cast<TPricingInfoForm*>(shown);
-      if (form == nullptr) {
-        messages.push_back(WindowTexts(shown));
-        CloseModal(shown);
-        return;
-      }
+    ModalSteps steps(OnPricingInfo(messages, [&](TPricingInfoForm* form) {
       // The mill's entry under "Simulators" and its link.
       CInfoShortCutLabel* run = nullptr;
       const std::string missing = FindRunSimulatorLink(*form, run);
@@ -107,11 +101,11 @@ TEST(MillSimulatorInTheProgram, RunSimulatorShowsTheToolMidMoveAndGoAllEndsTheJo
       copy = FindCopy();
       linesBefore = DisplayLines(copy);
       allBefore = AllLines(copy);
-      QTest::mouseClick(run, Qt::LeftButton);
-      auto* panel = dynamic_cast<TMillSimulatorFrom*>(MillSimulatorFrom(false));
-      auto* simulator = dynamic_cast<CMillSimulator*>(form->Simulator());
-      if (panel == nullptr || simulator == nullptr || form->SimulatorPage() != panel->MillSimulatorPanel) {
-        link = "the simulator's page is not shown";
+      TMillSimulatorFrom* panel = nullptr;
+      CMillSimulator* simulator = nullptr;
+      const std::string unshown = RunMillSimulator(*form, *run, panel, simulator);
+      if (!unshown.empty()) {
+        link = unshown;
         done = true;
         CloseModal(form);
         return;
@@ -179,7 +173,7 @@ TEST(MillSimulatorInTheProgram, RunSimulatorShowsTheToolMidMoveAndGoAllEndsTheJo
       linesAfter = DisplayLines(copy);
       allAfter = AllLines(copy);
       done = true;
-    });
+    }));
     QAction* info = MainForm->FindAction("PricingInfoItem");
     ASSERT_NE(info, nullptr);
     info->trigger();

@@ -27,6 +27,7 @@
 #include "foundation/unit_text.h"
 #include "jobs/ui/pricing_info_form.h"
 #include "pricing/ui/info_widgets.h"
+#include "program/support/mill_simulator_link.h"
 #include "program/support/pricing_info.h"
 #include "program/support/run_program.h"
 #include "program/support/sample_milled_job.h"
@@ -98,14 +99,7 @@ TEST(MillSimulatorViewsInTheProgram, StockInTheSectionsTheWholeBlankToolsAsThePr
     int holeChanged = -1, holeChangedAtCut = -1;
     bool discShown = false;
     std::vector<std::string> messages;
-    ModalSteps steps([&](QWidget* shown) {
-      if (ChooseFirstPlan(shown)) return;
-      auto* form = qobject_cast<TPricingInfoForm*>(shown);
-      if (form == nullptr) {
-        messages.push_back(WindowTexts(shown));
-        CloseModal(shown);
-        return;
-      }
+    ModalSteps steps(OnPricingInfo(messages, [&](TPricingInfoForm* form) {
       CInfoShortCutLabel* run = nullptr;
       const std::string missing = FindRunSimulatorLink(*form, run);
       if (run == nullptr) {
@@ -114,11 +108,11 @@ TEST(MillSimulatorViewsInTheProgram, StockInTheSectionsTheWholeBlankToolsAsThePr
         CloseModal(form);
         return;
       }
-      QTest::mouseClick(run, Qt::LeftButton);
-      auto* panel = dynamic_cast<TMillSimulatorFrom*>(MillSimulatorFrom(false));
-      auto* simulator = dynamic_cast<CMillSimulator*>(form->Simulator());
-      if (panel == nullptr || simulator == nullptr || form->SimulatorPage() != panel->MillSimulatorPanel) {
-        failure = "the simulator's page is not shown";
+      TMillSimulatorFrom* panel = nullptr;
+      CMillSimulator* simulator = nullptr;
+      const std::string unshown = RunMillSimulator(*form, *run, panel, simulator);
+      if (!unshown.empty()) {
+        failure = unshown;
         done = true;
         CloseModal(form);
         return;
@@ -203,7 +197,7 @@ TEST(MillSimulatorViewsInTheProgram, StockInTheSectionsTheWholeBlankToolsAsThePr
       CloseModal(form);
       (void)QTest::qWaitFor([&] { return !form->isVisible(); }, 10000);
       done = true;
-    });
+    }));
     QAction* info = MainForm->FindAction("PricingInfoItem");
     ASSERT_NE(info, nullptr);
     info->trigger();

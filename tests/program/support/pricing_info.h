@@ -11,7 +11,9 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/ui/main_form.h"
@@ -19,7 +21,6 @@
 #include "jobs/ui/choose_mfg_plan_form.h"
 #include "jobs/ui/pricing_info_form.h"
 #include "pricing/info_collection.h"
-#include "pricing/ui/info_widgets.h"
 #include "program/support/plate_job.h"
 
 namespace program_test {
@@ -79,19 +80,21 @@ inline std::vector<std::string> PricingInfoCaptions(CJob& job, bool& shown) {
   return captions;
 }
 
-// In the pricing information: the mill's entry under "Simulators" made current, and its "Run
-// simulator" link; "" when found, else what is missing.
-inline std::string FindRunSimulatorLink(TPricingInfoForm& form, CInfoShortCutLabel*& run) {
-  run = nullptr;
-  QTreeWidgetItem* mill = nullptr;
-  for (QTreeWidgetItem* item : form.TreeView->findItems("Simulators", Qt::MatchRecursive | Qt::MatchExactly))
-    for (int i = 0; i < item->childCount(); ++i)
-      if (item->child(i)->text(0).contains("Mill")) mill = item->child(i);
-  if (mill == nullptr) return "no mill entry under Simulators";
-  form.TreeView->setCurrentItem(mill);
-  for (CInfoShortCutLabel* label : form.findChildren<CInfoShortCutLabel*>())
-    if (label->isVisibleTo(&form) && label->text() == "Run simulator") run = label;
-  return run != nullptr ? "" : "no Run simulator link";
+// A step for ModalSteps over &Coor | Info...: the plan chooser answered with its first plan, the
+// pricing information window given to the step, any other window's texts noted and the window
+// closed.
+inline std::function<void(QWidget*)> OnPricingInfo(std::vector<std::string>& others,
+                                                   std::function<void(TPricingInfoForm* form)> step) {
+  return [&others, step = std::move(step)](QWidget* shown) {
+    if (ChooseFirstPlan(shown)) return;
+    auto* form = qobject_cast<TPricingInfoForm*>(shown);
+    if (form == nullptr) {
+      others.push_back(WindowTexts(shown));
+      CloseModal(shown);
+      return;
+    }
+    step(form);
+  };
 }
 
 }  // namespace program_test
