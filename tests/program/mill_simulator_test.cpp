@@ -76,9 +76,7 @@ TEST(MillSimulatorInTheProgram, RunSimulatorShowsTheToolMidMoveAndGoAllEndsTheJo
   if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
   PlainStart();
   RunProgram([&] {
-    ASSERT_EQ(OpenSampleMilledJob(), "");
-    const TPricedPlans priced = PriceThePart(MainForm->FindAction("AnalyzeMI"), 240000);
-    ASSERT_FALSE(priced.Rows.empty()) << ::testing::PrintToString(priced.Others);
+    ASSERT_EQ(PriceSampleMilledJob(), "");
 
     std::vector<std::string> messages;
     bool done = false;

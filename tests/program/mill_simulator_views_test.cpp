@@ -75,9 +75,7 @@ TEST(MillSimulatorViewsInTheProgram, StockInTheSectionsTheWholeBlankToolsAsThePr
   if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
   PlainStart();
   RunProgram([&] {
-    ASSERT_EQ(OpenSampleMilledJob(), "");
-    const TPricedPlans priced = PriceThePart(MainForm->FindAction("AnalyzeMI"), 240000);
-    ASSERT_FALSE(priced.Rows.empty()) << ::testing::PrintToString(priced.Others);
+    ASSERT_EQ(PriceSampleMilledJob(), "");
 
     bool done = false;
     std::string failure;
