@@ -99,7 +99,8 @@ const QColor kLaserRed(128, 0, 0);
 
 // A channel's job: a laser plate of width x length with bend lines of 90 degrees across its
 // length at each x, 1.5 mm aluminium; "" when ready to price, else what went wrong.
-std::string ChannelJob(CMachineDrawingContainer& top, double width, double length, std::initializer_list<double> bends) {
+std::string ChannelJob(CMachineDrawingContainer& top, double width, double length,
+                       std::initializer_list<double> bends) {
   MachineRectangle(top, {0, 0}, {width, length}, mtLaserCutter);
   for (double x : bends) {
     CGraphic* line = top.AddStraightForMachine(mtBending, true, x, 0, x, length);

@@ -436,7 +436,8 @@ TEST(MillAssignerInTheProgram, ScrewHolesAreDrilledWithTheirOwnDrillAndASmallerH
 
     // F8 with the notice's Auto Correct: the 2 mm hole becomes 2.5 mm and is drilled; F8 is then
     // quiet.
-    const std::vector<std::string> corrected = AnalyzeWithOffer(offered, "mill-small-hole-nearest-drill.png", true).Notices;
+    const std::vector<std::string> corrected =
+        AnalyzeWithOffer(offered, "mill-small-hole-nearest-drill.png", true).Notices;
     EXPECT_NEAR(2 * small->Radius, 2.5, 1e-9) << ::testing::PrintToString(corrected);
     EXPECT_EQ(OperationsOf(small)->GetPlannerError(), "");
     CBaseTreatmentZone* drill = OperationsOf(small)->FindZoneByKind(mzDrill);
