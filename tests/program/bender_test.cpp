@@ -30,10 +30,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/ui/main_form.h"
@@ -94,15 +97,73 @@ std::string ChooseBend(const std::string& angle, double& preview) {
 const QColor kBendGreen(0, 128, 0);
 const QColor kLaserRed(128, 0, 0);
 
+// A channel's job: a laser plate of width x length with bend lines of 90 degrees across its
+// length at each x, 1.5 mm aluminium; "" when ready to price, else what went wrong.
+std::string ChannelJob(CMachineDrawingContainer& top, double width, double length,
+                       std::initializer_list<double> bends) {
+  MachineRectangle(top, {0, 0}, {width, length}, mtLaserCutter);
+  for (double x : bends) {
+    CGraphic* line = top.AddStraightForMachine(mtBending, true, x, 0, x, length);
+    if (line == nullptr) return "no bend line at " + std::to_string(x);
+    BenderParamsOf(line)->BendAngle = kPi / 2;
+  }
+  CJob& job = *Vellworks->GetJob();
+  GiveJobCustomerAndMaterial(job, 1.5, 1);
+  if (!MainForm->Works()->UpdateUsedMachines()) return "the part's machines were not taken";
+  job.GetPart()->SetAllOutdated(true);
+  return "";
+}
+
+// What Job | Price (F9) opened on, pictured into the test's log as `picture`: the windows in the
+// order they showed ("Price" for the price window), the price panel and the plan chosen on
+// opening, and each row's problem ("" for none).
+struct TPriceOpening {
+  std::vector<std::string> Windows;
+  bool Opened = false;
+  bool PriceShown = false;  // the price panel up, the total written in the picture
+  bool SummaryShown = false;
+  bool ChosenMakeable = false;
+  std::vector<std::pair<CMachineTool*, std::int32_t>> ChosenMachines;  // each step's machine tool and machine
+  std::vector<std::string> Problems;
+};
+
+TPriceOpening OpenThePriceWindow(const std::string& picture) {
+  TPriceOpening seen;
+  ModalSteps steps([&](QWidget* shown) {
+    auto* window = qobject_cast<TAnalyzeAndPriceForm*>(shown);
+    seen.Windows.push_back(window != nullptr ? "Price" : WindowTexts(shown));
+    if (window != nullptr) {
+      seen.Opened = true;
+      QApplication::processEvents();
+      const QImage shot = window->grab().toImage();
+      if (const char* logs = std::getenv("TEST_LOG_DIR")) {
+        std::filesystem::create_directories(logs);
+        shot.save(QString::fromStdString(std::string(logs) + "/" + picture));
+      }
+      seen.PriceShown = window->PricingPanel->isVisible() && HoldsText(shot, window, window->FinalCostLabel);
+      seen.SummaryShown = window->SummaryMemo->isVisible();
+      const int row = window->PriceOptionsLV->indexOfTopLevelItem(window->PriceOptionsLV->currentItem());
+      CManufacturingPlan* plan = window->PlanOfRow(row);
+      seen.ChosenMakeable = plan != nullptr && !plan->HasErrors();
+      for (std::int32_t k = 0; plan != nullptr && k < plan->GetSFRsCount(); ++k)
+        seen.ChosenMachines.emplace_back(plan->GetSFR(k)->GetMachineTool(), plan->GetSFR(k)->GetMachineID());
+      for (int i = 0; i < window->PriceOptionsLV->topLevelItemCount(); ++i) {
+        const TExpertError* problem = window->PlanOfRow(i) != nullptr ? window->PlanOfRow(i)->GetExpertError() : nullptr;
+        seen.Problems.push_back(problem != nullptr && problem->Error ? std::string(problem->FMessage) : std::string());
+      }
+    }
+    CloseModal(shown);
+  });
+  MainForm->FindAction("AnalyzeMI")->trigger();
+  (void)QTest::qWaitFor([&] { return seen.Opened; }, 60000);
+  return seen;
+}
+
 }  // namespace
 
 TEST(BenderInTheProgram, ABracketsShortBendLineIsCorrectedOnAnalyzeAndThePartPricedPerBend) {
   if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
-  ToBuildFolder();
-  PlainStart();
-  RunProgram([&] {
-    CMachineDrawingContainer* top = TopView();
-    ASSERT_NE(top, nullptr);
+  RunOnTopView([&](CMachineDrawingContainer* top) {
     auto* bender = dynamic_cast<CBender*>(Vellworks->MachineToolByMTT(mtBending));
     ASSERT_NE(bender, nullptr) << "the start-up registers the press brake";
     EXPECT_EQ(bender->GetMTI(), 10);
@@ -451,60 +512,21 @@ TEST(BenderInTheProgram, BendLinesTakeTheirAngleAreDrawnGreenNotedAndKeepTheBend
 // could be made); the error plans still say why.
 TEST(BenderInTheProgram, AChannelOnlyOnePressBrakeBendsOpensThePriceWindowOnItsPlan) {
   if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
-  ToBuildFolder();
-  PlainStart();
-  RunProgram([&] {
-    CMachineDrawingContainer* top = TopView();
-    ASSERT_NE(top, nullptr);
-    MachineRectangle(*top, {0, 0}, {100, 80}, mtLaserCutter);
-    for (double x : {30.0, 70.0}) {
-      CGraphic* line = top->AddStraightForMachine(mtBending, true, x, 0, x, 80);
-      ASSERT_NE(line, nullptr);
-      BenderParamsOf(line)->BendAngle = kPi / 2;
-    }
-    CJob& job = *Vellworks->GetJob();
-    GiveJobCustomerAndMaterial(job, 1.5, 1);
-    ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
-    job.GetPart()->SetAllOutdated(true);
+  RunOnTopView([&](CMachineDrawingContainer* top) {
+    ASSERT_EQ(ChannelJob(*top, 100, 80, {30.0, 70.0}), "");
 
-    std::vector<std::string> windows;  // in the order they showed
-    bool opened = false, shot = false, preselectedOk = false, amadaBends = false;
-    int blockedRows = 0;
-    {
-      ModalSteps steps([&](QWidget* shown) {
-        auto* window = qobject_cast<TAnalyzeAndPriceForm*>(shown);
-        windows.push_back(window != nullptr ? "Price" : WindowTexts(shown));
-        if (window != nullptr) {
-          opened = true;
-          QApplication::processEvents();
-          const QImage picture = window->grab().toImage();
-          if (const char* logs = std::getenv("TEST_LOG_DIR")) {
-            std::filesystem::create_directories(logs);
-            picture.save(QString::fromStdString(std::string(logs) + "/bender-channel-price.png"));
-          }
-          shot = window->PricingPanel->isVisible() && !window->SummaryMemo->isVisible() &&
-                 HoldsText(picture, window, window->FinalCostLabel);
-          const int row = window->PriceOptionsLV->indexOfTopLevelItem(window->PriceOptionsLV->currentItem());
-          CManufacturingPlan* plan = window->PlanOfRow(row);
-          preselectedOk = plan != nullptr && !plan->HasErrors();
-          for (std::int32_t k = 0; plan != nullptr && k < plan->GetSFRsCount(); ++k)
-            amadaBends = amadaBends || (plan->GetSFR(k)->GetMachineTool() == Vellworks->MachineToolByMTT(mtBending) &&
-                                        plan->GetSFR(k)->GetMachineID() == 13);
-          for (int i = 0; i < window->PriceOptionsLV->topLevelItemCount(); ++i) {
-            const TExpertError* problem = window->PlanOfRow(i) != nullptr ? window->PlanOfRow(i)->GetExpertError() : nullptr;
-            if (problem != nullptr && problem->Error && problem->FMessage == kMatchboxBending) ++blockedRows;
-          }
-        }
-        CloseModal(shown);
-      });
-      MainForm->FindAction("AnalyzeMI")->trigger();
-      EXPECT_TRUE(QTest::qWaitFor([&] { return opened; }, 60000)) << ::testing::PrintToString(windows);
-    }
+    const TPriceOpening seen = OpenThePriceWindow("bender-channel-price.png");
+    EXPECT_TRUE(seen.Opened) << ::testing::PrintToString(seen.Windows);
+    const std::vector<std::string>& windows = seen.Windows;  // in the order they showed
+    const std::pair<CMachineTool*, std::int32_t> amada(Vellworks->MachineToolByMTT(mtBending), 13);
+    const bool amadaBends =
+        std::find(seen.ChosenMachines.begin(), seen.ChosenMachines.end(), amada) != seen.ChosenMachines.end();
+    const auto blockedRows = std::count(seen.Problems.begin(), seen.Problems.end(), std::string(kMatchboxBending));
     ASSERT_FALSE(windows.empty());
     EXPECT_EQ(windows.front(), "Price") << "no problem shown before the plans: " << ::testing::PrintToString(windows);
-    EXPECT_TRUE(preselectedOk) << "the window opens on a plan that can be made";
+    EXPECT_TRUE(seen.ChosenMakeable) << "the window opens on a plan that can be made";
     EXPECT_TRUE(amadaBends) << "the cheapest plan bends at the Amada";
-    EXPECT_TRUE(shot) << "the picture shows the plan's price";
+    EXPECT_TRUE(seen.PriceShown && !seen.SummaryShown) << "the picture shows the plan's price";
     EXPECT_EQ(blockedRows, 2) << "the other two press brakes' plans say why";
   });
 }
@@ -515,59 +537,21 @@ TEST(BenderInTheProgram, AChannelOnlyOnePressBrakeBendsOpensThePriceWindowOnItsP
 // a plan with its price; no plan is refused as too small.
 TEST(BenderInTheProgram, AUChannelWithTwentyMillimetreFlangesIsPlannedAndPriced) {
   if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
-  ToBuildFolder();
-  PlainStart();
-  RunProgram([&] {
-    CMachineDrawingContainer* top = TopView();
-    ASSERT_NE(top, nullptr);
-    MachineRectangle(*top, {0, 0}, {100, 150}, mtLaserCutter);
-    for (double x : {20.0, 80.0}) {
-      CGraphic* line = top->AddStraightForMachine(mtBending, true, x, 0, x, 150);
-      ASSERT_NE(line, nullptr);
-      BenderParamsOf(line)->BendAngle = kPi / 2;
-    }
-    CJob& job = *Vellworks->GetJob();
-    GiveJobCustomerAndMaterial(job, 1.5, 1);
-    ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
-    job.GetPart()->SetAllOutdated(true);
+  RunOnTopView([&](CMachineDrawingContainer* top) {
+    ASSERT_EQ(ChannelJob(*top, 100, 150, {20.0, 80.0}), "");
 
     const std::vector<std::string> notices = AnalyzeNotices();
     EXPECT_TRUE(notices.empty()) << ::testing::PrintToString(notices);
 
-    std::vector<std::string> windows;
+    const TPriceOpening seen = OpenThePriceWindow("bender-u-channel-price.png");
+    EXPECT_TRUE(seen.Opened) << ::testing::PrintToString(seen.Windows);
     std::vector<std::string> refusals;
-    bool opened = false, shot = false, preselectedOk = false;
-    {
-      ModalSteps steps([&](QWidget* shown) {
-        auto* window = qobject_cast<TAnalyzeAndPriceForm*>(shown);
-        windows.push_back(window != nullptr ? "Price" : WindowTexts(shown));
-        if (window != nullptr) {
-          opened = true;
-          QApplication::processEvents();
-          const QImage picture = window->grab().toImage();
-          if (const char* logs = std::getenv("TEST_LOG_DIR")) {
-            std::filesystem::create_directories(logs);
-            picture.save(QString::fromStdString(std::string(logs) + "/bender-u-channel-price.png"));
-          }
-          shot = window->PricingPanel->isVisible() && HoldsText(picture, window, window->FinalCostLabel);
-          const int row = window->PriceOptionsLV->indexOfTopLevelItem(window->PriceOptionsLV->currentItem());
-          CManufacturingPlan* plan = window->PlanOfRow(row);
-          preselectedOk = plan != nullptr && !plan->HasErrors();
-          for (int i = 0; i < window->PriceOptionsLV->topLevelItemCount(); ++i) {
-            const TExpertError* problem = window->PlanOfRow(i) != nullptr ? window->PlanOfRow(i)->GetExpertError() : nullptr;
-            if (problem != nullptr && problem->Error && problem->FMessage.find("is too small") != std::string::npos)
-              refusals.push_back(problem->FMessage);
-          }
-        }
-        CloseModal(shown);
-      });
-      MainForm->FindAction("AnalyzeMI")->trigger();
-      EXPECT_TRUE(QTest::qWaitFor([&] { return opened; }, 60000)) << ::testing::PrintToString(windows);
-    }
-    ASSERT_FALSE(windows.empty());
-    EXPECT_EQ(windows.front(), "Price") << ::testing::PrintToString(windows);
-    EXPECT_TRUE(preselectedOk) << "the window opens on a plan that can be made";
-    EXPECT_TRUE(shot) << "the picture shows the plan's price";
+    for (const std::string& problem : seen.Problems)
+      if (problem.find("is too small") != std::string::npos) refusals.push_back(problem);
+    ASSERT_FALSE(seen.Windows.empty());
+    EXPECT_EQ(seen.Windows.front(), "Price") << ::testing::PrintToString(seen.Windows);
+    EXPECT_TRUE(seen.ChosenMakeable) << "the window opens on a plan that can be made";
+    EXPECT_TRUE(seen.PriceShown) << "the picture shows the plan's price";
     EXPECT_TRUE(refusals.empty()) << ::testing::PrintToString(refusals);
   });
 }

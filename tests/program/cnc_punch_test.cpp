@@ -68,11 +68,7 @@ CGroup* RoundedPlate(CMachineDrawingContainer& top) {
 
 TEST(CNCPunchInTheProgram, ADrawnTurretPlateGetsItsNoticeAndPricesAtTheTurretPunches) {
   if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
-  ToBuildFolder();
-  PlainStart();
-  RunProgram([&] {
-    CMachineDrawingContainer* top = TopView();
-    ASSERT_NE(top, nullptr);
+  RunOnTopView([&](CMachineDrawingContainer* top) {
     auto* turret = dynamic_cast<CCNCPunch*>(Vellworks->MachineToolByMTT(mtCNCPunch));
     ASSERT_NE(turret, nullptr) << "the start-up registers the CNC punch";
     ASSERT_NE(turret->GetToolsLibrary(), nullptr);

@@ -105,11 +105,7 @@ CExtrusion* ExtrudedLetter(CMachineDrawingContainer& top, const char* text) {
 
 TEST(ExtrusionInTheProgram, ACrossSectionIsExtrudedToLengthAndPricedWithItsDie) {
   if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
-  ToBuildFolder();
-  PlainStart();
-  RunProgram([&] {
-    CMachineDrawingContainer* top = TopView();
-    ASSERT_NE(top, nullptr);
+  RunOnTopView([&](CMachineDrawingContainer* top) {
     auto* extrusion = dynamic_cast<CExtrusion*>(Vellworks->MachineToolByMTT(mtExtrusion));
     ASSERT_NE(extrusion, nullptr) << "the start-up registers the extrusion";
 
@@ -204,11 +200,7 @@ TEST(ExtrusionInTheProgram, ACrossSectionIsExtrudedToLengthAndPricedWithItsDie) 
 // that the die has a hollow, a contour of their length and their lines counted one by one.
 TEST(ExtrusionInTheProgram, TheDieIsPricedFromTheSectionAsItIsMade) {
   if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
-  ToBuildFolder();
-  PlainStart();
-  RunProgram([&] {
-    CMachineDrawingContainer* top = TopView();
-    ASSERT_NE(top, nullptr);
+  RunOnTopView([&](CMachineDrawingContainer* top) {
     CExtrusion* extrusion = ExtrudedLetter(*top, "O");
     ASSERT_NE(extrusion, nullptr);
     CJob& job = *Vellworks->GetJob();
@@ -267,11 +259,7 @@ TEST(ExtrusionInTheProgram, TheDieIsPricedFromTheSectionAsItIsMade) {
 // left up would keep the program from ending).
 TEST(ExtrusionInTheProgram, InfoOnASectionThatCannotBePricedLeavesNoWindowBehind) {
   if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
-  ToBuildFolder();
-  PlainStart();
-  RunProgram([&] {
-    CMachineDrawingContainer* top = TopView();
-    ASSERT_NE(top, nullptr);
+  RunOnTopView([&](CMachineDrawingContainer* top) {
     CExtrusion* extrusion = ExtrudedLetter(*top, "T");
     ASSERT_NE(extrusion, nullptr);
     CJob& job = *Vellworks->GetJob();

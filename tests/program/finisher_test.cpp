@@ -271,11 +271,7 @@ QString LogPicture(const char* name) {
 
 TEST(FinisherInTheProgram, PowderCoatIsCheckedForItsColourPricedAtTheOffersAndAnalyzedForItsSheen) {
   if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
-  ToBuildFolder();
-  PlainStart();
-  RunProgram([&] {
-    CMachineDrawingContainer* top = TopView();
-    ASSERT_NE(top, nullptr);
+  RunOnTopView([&](CMachineDrawingContainer* top) {
     // A 100 x 60 mm laser plate of 1.5 mm aluminium, glossy powder coat without a colour.
     MachineRectangle(*top, {0, 0}, {100, 60}, mtLaserCutter);
     CJob& job = *Vellworks->GetJob();

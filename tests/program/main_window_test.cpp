@@ -756,6 +756,14 @@ AnsiString TypeInto(const char* box, const std::string& text) {
 
 double Length(CStraight* line) { return std::hypot(line->DeltaX, line->DeltaY); }
 
+// Runs the program with its lengths in millimetres, as the tests type them; the tests after it
+// start with the unit of a fresh install again.
+void RunInMillimetres(const std::function<void()>& checks) {
+  CRegistryManager(kAppSettingsKey, true).WriteInteger("Metric Length System", 0);
+  RunProgram(checks);
+  CRegistryManager(kAppSettingsKey, true).WriteInteger("Metric Length System", 1);
+}
+
 }  // namespace
 
 // In the German locale a "." in a length that groups nothing is its decimal point: 20.5 is
@@ -764,9 +772,8 @@ double Length(CStraight* line) { return std::hypot(line->DeltaX, line->DeltaY); 
 TEST(MainWindowOnScreen, LengthsTypedInTheNumericPanelAreTakenOrRefusedWithTheReason) {
   if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
   PlainStart();
-  CRegistryManager(kAppSettingsKey, true).WriteInteger("Metric Length System", 0);
   const std::string folder = Folder("typed");
-  RunProgram([&] {
+  RunInMillimetres([&] {
     C2DEditor& editor = MainForm->Editor();
     CStraight* line = editor.AddLine(0, 0, 100, 0);
     editor.ZoomToFitScreen();
@@ -819,7 +826,6 @@ TEST(MainWindowOnScreen, LengthsTypedInTheNumericPanelAreTakenOrRefusedWithTheRe
         << said;
     MainForm->Works()->SetModified(false);
   });
-  CRegistryManager(kAppSettingsKey, true).WriteInteger("Metric Length System", 1);
 }
 
 // ---------------------------------------------------------------- sizes typed for a selection
@@ -849,9 +855,8 @@ void DrawingExtent(CDrawingContainer& view, double& width, double& height) {
 TEST(MainWindowOnScreen, ASizeTypedForASelectionAsksOnceAndOneBelowTheSmallestIsRefused) {
   if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
   PlainStart();
-  CRegistryManager(kAppSettingsKey, true).WriteInteger("Metric Length System", 0);
   const std::string folder = Folder("sizes");
-  RunProgram([&] {
+  RunInMillimetres([&] {
     C2DEditor& editor = MainForm->Editor();
     CDrawingContainer& top = *editor.GetCurrDrawingContainer();
     top.UndoRecordObjAdded(editor.AddLine(0, 0, 40, 0), true);
@@ -929,7 +934,6 @@ TEST(MainWindowOnScreen, ASizeTypedForASelectionAsksOnceAndOneBelowTheSmallestIs
     }));
     MainForm->Works()->SetModified(false);
   });
-  CRegistryManager(kAppSettingsKey, true).WriteInteger("Metric Length System", 1);
 }
 
 // ---------------------------------------------------------------- the keyboard after a menu

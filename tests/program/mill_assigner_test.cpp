@@ -87,32 +87,53 @@ TMillPlanningSteps PlainPlanningSteps() {
 
 CMillOperationParams* OperationsOf(CDrawingPrim* line) { return CMillOperationAssigner::OperationsOf(line); }
 
-// The job's part milled on the shop's mill: the lines drawn on the Top view (the plate and what
-// the test adds to it) in the sample's 31.75 mm aluminium, the mill taking the tolerances it
-// offers. The mill, or null when the job has none.
-CMill* MillTheDrawnPart(CJob& job) {
-  GiveJobCustomerAndMaterial(job, 31.75, 1);
-  if (!MainForm->Works()->UpdateUsedMachines()) return nullptr;
-  CMill* mill = ShopMill();
-  if (mill != nullptr) TakeOfferedTolerances(*mill);
-  return mill;
+// The sample's aluminium stock the plates are milled from.
+constexpr double kSampleStock = 31.75;
+
+// What Job | Analyze (F8) showed: every notice, and whether the one offering a size showed its
+// text and its Auto Correct.
+struct TOfferNotices {
+  std::vector<std::string> Notices;
+  bool Shot = false;
+};
+
+// Job | Analyze (F8); the notice holding `offered` is pictured into the test's log as `picture`
+// and, when `accept`, answered with its Auto Correct; every other window is closed.
+TOfferNotices AnalyzeWithOffer(const std::string& offered, const std::string& picture, bool accept) {
+  TOfferNotices seen;
+  ModalSteps steps([&](QWidget* shown) {
+    auto* form = qobject_cast<TErrorForm*>(shown);
+    if (form != nullptr) seen.Notices.push_back(form->SummaryMemo->toPlainText().toStdString());
+    if (form != nullptr && seen.Notices.back().find(offered) != std::string::npos) {
+      const QImage shot = form->grab().toImage();
+      if (const char* logs = std::getenv("TEST_LOG_DIR")) {
+        std::filesystem::create_directories(logs);
+        shot.save(QString::fromStdString(std::string(logs) + "/" + picture));
+      }
+      seen.Shot = HoldsText(shot, form, form->SummaryMemo) && form->AutoCorrectBtn->isVisible();
+      if (accept) {
+        QTimer::singleShot(0, form, [form] { form->AutoCorrectBtn->click(); });
+        return;
+      }
+    }
+    CloseModal(shown);
+  });
+  MainForm->FindAction("Analyze1")->trigger();
+  return seen;
 }
 
 }  // namespace
 
 TEST(MillAssignerInTheProgram, AnalyzePlansThePlateAndExplainsTheHoleNoDrillMakes) {
   if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
-  PlainStart();
-  RunProgram([&] {
-    CMachineDrawingContainer* top = TopView();
-    ASSERT_NE(top, nullptr);
+  RunOnTopView([&](CMachineDrawingContainer* top) {
     // A 120 x 80 mm plate, 25.4 mm high, from the sample's 31.75 mm aluminium, with a 2 mm hole
     // 10 mm deep that no catalogue drill makes.
     CGroup* plate = MillPlate(*top, 25.4);
     CCircle* hole = top->AddCircleForMachine(mtMill, true, 60, 40, 1.0);
     hole->SetHeight(1, 15.4);
     CJob& job = *Vellworks->GetJob();
-    CMill* mill = MillTheDrawnPart(job);
+    CMill* mill = MillTheDrawnPart(job, kSampleStock);
     ASSERT_NE(mill, nullptr);
 
     const TMillPlanningSteps previous = SetMillPlanningSteps(PlainPlanningSteps());
@@ -170,10 +191,7 @@ TEST(MillAssignerInTheProgram, AnalyzePlansThePlateAndExplainsTheHoleNoDrillMake
 // close, the boss naming the pocket.
 TEST(MillAssignerInTheProgram, ABossTooCloseToItsPocketsWallCarriesTheError) {
   if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
-  PlainStart();
-  RunProgram([&] {
-    CMachineDrawingContainer* top = TopView();
-    ASSERT_NE(top, nullptr);
+  RunOnTopView([&](CMachineDrawingContainer* top) {
     // A 120 x 80 mm plate 25.4 mm high, a pocket 10 mm deep with corners of 5 mm radius, and a
     // boss up to the plate's top 1 mm from the pocket's left wall.
     MillPlate(*top, 25.4);
@@ -194,7 +212,7 @@ TEST(MillAssignerInTheProgram, ABossTooCloseToItsPocketsWallCarriesTheError) {
       for (int i = 0; i < g->GetItemsCount(); ++i) g->GetItem(i)->SetHeight(1, g == pocket ? 15.4 : 25.4);
     }
     CJob& job = *Vellworks->GetJob();
-    CMill* mill = MillTheDrawnPart(job);
+    CMill* mill = MillTheDrawnPart(job, kSampleStock);
     ASSERT_NE(mill, nullptr);
 
     // Start-up's steps face the stock and contour the walls; the steps later work builds pass.
@@ -264,7 +282,7 @@ TEST(MillAssignerInTheProgram, ACircleInsideAThroughCutOutIsAnErrorOnAnalyzeAndP
     CCircle* inside = top->AddCircleForMachine(mtMill, true, 40, 35, 3);
     inside->SetHeight(1, 0);
     CJob& job = *Vellworks->GetJob();
-    CMill* mill = MillTheDrawnPart(job);
+    CMill* mill = MillTheDrawnPart(job, kSampleStock);
     ASSERT_NE(mill, nullptr);
 
     const std::string text =
@@ -331,21 +349,14 @@ TEST(MillAssignerInTheProgram, ACircleInsideAThroughCutOutIsAnErrorOnAnalyzeAndP
 // drilled with; its Auto Correct makes the hole the first of them, not a size the notice never named.
 TEST(MillAssignerInTheProgram, ASixMillimetreHoleIsDrilledAndAutoCorrectTakesASizeTheNoticeOffered) {
   if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
-  PlainStart();
-  RunProgram([&] {
-    CMachineDrawingContainer* top = TopView();
-    ASSERT_NE(top, nullptr);
+  RunOnTopView([&](CMachineDrawingContainer* top) {
     MillPlate(*top, 20);
     CCircle* drilled = top->AddCircleForMachine(mtMill, true, 40, 40, 3.0);
     CCircle* slender = top->AddCircleForMachine(mtMill, true, 80, 40, 3.1);
     drilled->SetHeight(1, 0);
     slender->SetHeight(1, 0);
     CJob& job = *Vellworks->GetJob();
-    GiveJobCustomerAndMaterial(job, 25.4, 1);
-    ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
-    CMill* mill = ShopMill();
-    ASSERT_NE(mill, nullptr);
-    TakeOfferedTolerances(*mill);
+    ASSERT_NE(MillTheDrawnPart(job, 25.4), nullptr);
 
     // Drill sizes are printed with 6 decimals in inches.
     const int decimals = CurrentLengthUnit.load() == 1 ? 6 : 4;
@@ -353,33 +364,12 @@ TEST(MillAssignerInTheProgram, ASixMillimetreHoleIsDrilledAndAutoCorrectTakesASi
                                 "reducing the depth or drilling the hole at size " +
                                 FormatLengthInDisplayUnits(6.6, decimals) + " or " +
                                 FormatLengthInDisplayUnits(6.0, decimals) + ".";
-    std::vector<std::string> notices;
-    bool shot = false, accept = false;
-    auto answer = [&](QWidget* shown) {
-      auto* form = qobject_cast<TErrorForm*>(shown);
-      if (form != nullptr) notices.push_back(form->SummaryMemo->toPlainText().toStdString());
-      if (form != nullptr && notices.back().find(offered) != std::string::npos) {
-        const QImage picture = form->grab().toImage();
-        if (const char* logs = std::getenv("TEST_LOG_DIR")) {
-          std::filesystem::create_directories(logs);
-          picture.save(QString::fromStdString(std::string(logs) + "/mill-slender-hole-notice.png"));
-        }
-        shot = HoldsText(picture, form, form->SummaryMemo) && form->AutoCorrectBtn->isVisible();
-        if (accept) {
-          QTimer::singleShot(0, form, [form] { form->AutoCorrectBtn->click(); });
-          return;
-        }
-      }
-      CloseModal(shown);
-    };
-    {
-      ModalSteps steps(answer);
-      MainForm->FindAction("Analyze1")->trigger();
-    }
+    const TOfferNotices analyzed = AnalyzeWithOffer(offered, "mill-slender-hole-notice.png", false);
+    const std::vector<std::string>& notices = analyzed.Notices;
     bool named = false;
     for (const std::string& notice : notices) named = named || notice.find(offered) != std::string::npos;
     EXPECT_TRUE(named) << ::testing::PrintToString(notices);
-    EXPECT_TRUE(shot) << "the notice shows its text and its Auto Correct";
+    EXPECT_TRUE(analyzed.Shot) << "the notice shows its text and its Auto Correct";
 
     // The 6 mm hole: one drill of its own size, no bore and no error.
     CMillOperationParams* plain = OperationsOf(drilled);
@@ -393,13 +383,8 @@ TEST(MillAssignerInTheProgram, ASixMillimetreHoleIsDrilledAndAutoCorrectTakesASi
 
     // F8 again with the notice's Auto Correct: the hole becomes 6.6 mm, the first size offered (not
     // 6.8 mm, a size the notice never named), and is then drilled without a notice.
-    accept = true;
-    notices.clear();
-    {
-      ModalSteps steps(answer);
-      MainForm->FindAction("Analyze1")->trigger();
-    }
-    EXPECT_NEAR(2 * slender->Radius, 6.6, 1e-9) << ::testing::PrintToString(notices);
+    const std::vector<std::string> corrected = AnalyzeWithOffer(offered, "mill-slender-hole-notice.png", true).Notices;
+    EXPECT_NEAR(2 * slender->Radius, 6.6, 1e-9) << ::testing::PrintToString(corrected);
     EXPECT_EQ(OperationsOf(slender)->GetPlannerError(), "");
     // One step of Undo puts it back.
     MainForm->Editor().MakeUndo();
@@ -414,10 +399,7 @@ TEST(MillAssignerInTheProgram, ASixMillimetreHoleIsDrilledAndAutoCorrectTakesASi
 // after which it is drilled too.
 TEST(MillAssignerInTheProgram, ScrewHolesAreDrilledWithTheirOwnDrillAndASmallerHoleIsOfferedTheNearest) {
   if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
-  PlainStart();
-  RunProgram([&] {
-    CMachineDrawingContainer* top = TopView();
-    ASSERT_NE(top, nullptr);
+  RunOnTopView([&](CMachineDrawingContainer* top) {
     MillPlate(*top, 20);
     const double sizes[] = {2.5, 3.0, 3.3, 3.4, 4.2, 4.5, 5.5, 6.6, 8.5, 9.0, 10.2, 11.0, 13.5};
     // Two rows 15 mm apart each way, the tap drills and the clearance sizes taking turns.
@@ -430,40 +412,15 @@ TEST(MillAssignerInTheProgram, ScrewHolesAreDrilledWithTheirOwnDrillAndASmallerH
     CCircle* small = top->AddCircleForMachine(mtMill, true, 105, 58, 1.0);
     small->SetHeight(1, 0);
     CJob& job = *Vellworks->GetJob();
-    GiveJobCustomerAndMaterial(job, 25.4, 1);
-    ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
-    CMill* mill = ShopMill();
-    ASSERT_NE(mill, nullptr);
-    TakeOfferedTolerances(*mill);
+    ASSERT_NE(MillTheDrawnPart(job, 25.4), nullptr);
 
     const int decimals = CurrentLengthUnit.load() == 1 ? 6 : 4;
     const std::string offered = "The nearest hole size a drill makes is " + FormatLengthInDisplayUnits(2.5, decimals) + ".";
-    std::vector<std::string> notices;
-    bool shot = false, accept = false;
-    auto answer = [&](QWidget* shown) {
-      auto* form = qobject_cast<TErrorForm*>(shown);
-      if (form != nullptr) notices.push_back(form->SummaryMemo->toPlainText().toStdString());
-      if (form != nullptr && notices.back().find(offered) != std::string::npos) {
-        const QImage picture = form->grab().toImage();
-        if (const char* logs = std::getenv("TEST_LOG_DIR")) {
-          std::filesystem::create_directories(logs);
-          picture.save(QString::fromStdString(std::string(logs) + "/mill-small-hole-nearest-drill.png"));
-        }
-        shot = HoldsText(picture, form, form->SummaryMemo) && form->AutoCorrectBtn->isVisible();
-        if (accept) {
-          QTimer::singleShot(0, form, [form] { form->AutoCorrectBtn->click(); });
-          return;
-        }
-      }
-      CloseModal(shown);
-    };
-    {
-      ModalSteps steps(answer);
-      MainForm->FindAction("Analyze1")->trigger();
-    }
+    const TOfferNotices analyzed = AnalyzeWithOffer(offered, "mill-small-hole-nearest-drill.png", false);
+    const std::vector<std::string>& notices = analyzed.Notices;
     ASSERT_EQ(notices.size(), 1u) << ::testing::PrintToString(notices);
     EXPECT_NE(notices.front().find(offered), std::string::npos) << notices.front();
-    EXPECT_TRUE(shot) << "the notice shows its text and its Auto Correct";
+    EXPECT_TRUE(analyzed.Shot) << "the notice shows its text and its Auto Correct";
 
     for (std::size_t i = 0; i < holes.size(); ++i) {
       SCOPED_TRACE(testing::Message() << sizes[i] << " mm");
@@ -479,13 +436,9 @@ TEST(MillAssignerInTheProgram, ScrewHolesAreDrilledWithTheirOwnDrillAndASmallerH
 
     // F8 with the notice's Auto Correct: the 2 mm hole becomes 2.5 mm and is drilled; F8 is then
     // quiet.
-    accept = true;
-    notices.clear();
-    {
-      ModalSteps steps(answer);
-      MainForm->FindAction("Analyze1")->trigger();
-    }
-    EXPECT_NEAR(2 * small->Radius, 2.5, 1e-9) << ::testing::PrintToString(notices);
+    const std::vector<std::string> corrected =
+        AnalyzeWithOffer(offered, "mill-small-hole-nearest-drill.png", true).Notices;
+    EXPECT_NEAR(2 * small->Radius, 2.5, 1e-9) << ::testing::PrintToString(corrected);
     EXPECT_EQ(OperationsOf(small)->GetPlannerError(), "");
     CBaseTreatmentZone* drill = OperationsOf(small)->FindZoneByKind(mzDrill);
     ASSERT_NE(drill, nullptr);

@@ -360,10 +360,7 @@ TEST(MillPanelsInTheProgram, APocketTypedByRelativeDepthIsThePocketOfItsAbsolute
 
 TEST(MillPanelsInTheProgram, ANewUserShapesAHoleAnalyzesAndReadsItsDrillingInTheDock) {
   if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
-  PlainStart();
-  RunProgram([&] {
-    CMachineDrawingContainer* top = TopView();
-    ASSERT_NE(top, nullptr);
+  RunOnTopView([&](CMachineDrawingContainer* top) {
     MillPlate(*top, 25.4);
     // The hole is drawn as any new line is, for the default machine.
     CCircle* hole = top->AddCircleForMachine(mtCNCPunch, true, 60, 40, 2.5);
@@ -373,11 +370,8 @@ TEST(MillPanelsInTheProgram, ANewUserShapesAHoleAnalyzesAndReadsItsDrillingInThe
     ASSERT_NE(pocket, nullptr);
     pocket->SetHeight(1, 15.4);
     CJob& job = *Vellworks->GetJob();
-    GiveJobCustomerAndMaterial(job, 31.75, 1);
-    ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
-    CMill* mill = ShopMill();
+    CMill* mill = MillTheDrawnPart(job, 31.75);
     ASSERT_NE(mill, nullptr);
-    TakeOfferedTolerances(*mill);
 
     // Line | Machine: the mill; a height above the shop's largest parts refused; 5 mm deep, three
     // grooves.
@@ -606,10 +600,7 @@ TEST(MillPanelsInTheProgram, ANewUserShapesAHoleAnalyzesAndReadsItsDrillingInThe
 // "Detailed Timing..." says why.
 TEST(MillPanelsInTheProgram, ASharpCorneredPocketsTimesAreNeverBelowZeroAndAddUp) {
   if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
-  PlainStart();
-  RunProgram([&] {
-    CMachineDrawingContainer* top = TopView();
-    ASSERT_NE(top, nullptr);
+  RunOnTopView([&](CMachineDrawingContainer* top) {
     MillPlate(*top, 20);
     CGroup* pocket = top->AddRectangle(true, false, {30, 20}, {90, 60});
     pocket->SetLineMachineTool(mtMill);

@@ -29,6 +29,7 @@
 #include "jobs/ui/pricing_info_form.h"
 #include "jobs/vellworks.h"
 #include "pricing/ui/info_widgets.h"
+#include "program/support/mill_simulator_link.h"
 #include "program/support/plate_job.h"
 #include "program/support/pricing_info.h"
 #include "program/support/run_program.h"
@@ -75,9 +76,7 @@ TEST(MillSimulatorInTheProgram, RunSimulatorShowsTheToolMidMoveAndGoAllEndsTheJo
   if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
   PlainStart();
   RunProgram([&] {
-    ASSERT_EQ(OpenSampleMilledJob(), "");
-    const TPricedPlans priced = PriceThePart(MainForm->FindAction("AnalyzeMI"), 240000);
-    ASSERT_FALSE(priced.Rows.empty()) << ::testing::PrintToString(priced.Others);
+    ASSERT_EQ(PriceSampleMilledJob(), "");
 
     std::vector<std::string> messages;
     bool done = false;
@@ -87,31 +86,12 @@ TEST(MillSimulatorInTheProgram, RunSimulatorShowsTheToolMidMoveAndGoAllEndsTheJo
     int linesBefore = -1, linesDuring = 0, linesAfter = -1;
     const auto FindCopy = [] { return Vellworks->GetJob()->GetPart()->GetManufacturingDrawing(); };
     CCollectionDrawingContainer* copy = nullptr;
-    ModalSteps steps([&](QWidget* shown) {
-      if (ChooseFirstPlan(shown)) return;
-      auto* form = qobject_cast<TPricingInfoForm*>(shown);
-      if (form == nullptr) {
-        messages.push_back(WindowTexts(shown));
-        CloseModal(shown);
-        return;
-      }
+    ModalSteps steps(OnPricingInfo(messages, [&](TPricingInfoForm* form) {
       // The mill's entry under "Simulators" and its link.
-      QTreeWidgetItem* mill = nullptr;
-      for (QTreeWidgetItem* item : form->TreeView->findItems("Simulators", Qt::MatchRecursive | Qt::MatchExactly))
-        for (int i = 0; i < item->childCount(); ++i)
-          if (item->child(i)->text(0).contains("Mill")) mill = item->child(i);
-      if (mill == nullptr) {
-        link = "no mill entry under Simulators";
-        done = true;
-        CloseModal(form);
-        return;
-      }
-      form->TreeView->setCurrentItem(mill);
       CInfoShortCutLabel* run = nullptr;
-      for (CInfoShortCutLabel* label : form->findChildren<CInfoShortCutLabel*>())
-        if (label->isVisibleTo(form) && label->text() == "Run simulator") run = label;
+      const std::string missing = FindRunSimulatorLink(*form, run);
       if (run == nullptr) {
-        link = "no Run simulator link";
+        link = missing;
         done = true;
         CloseModal(form);
         return;
@@ -119,11 +99,11 @@ TEST(MillSimulatorInTheProgram, RunSimulatorShowsTheToolMidMoveAndGoAllEndsTheJo
       copy = FindCopy();
       linesBefore = DisplayLines(copy);
       allBefore = AllLines(copy);
-      QTest::mouseClick(run, Qt::LeftButton);
-      auto* panel = dynamic_cast<TMillSimulatorFrom*>(MillSimulatorFrom(false));
-      auto* simulator = dynamic_cast<CMillSimulator*>(form->Simulator());
-      if (panel == nullptr || simulator == nullptr || form->SimulatorPage() != panel->MillSimulatorPanel) {
-        link = "the simulator's page is not shown";
+      TMillSimulatorFrom* panel = nullptr;
+      CMillSimulator* simulator = nullptr;
+      const std::string unshown = RunMillSimulator(*form, *run, panel, simulator);
+      if (!unshown.empty()) {
+        link = unshown;
         done = true;
         CloseModal(form);
         return;
@@ -191,7 +171,7 @@ TEST(MillSimulatorInTheProgram, RunSimulatorShowsTheToolMidMoveAndGoAllEndsTheJo
       linesAfter = DisplayLines(copy);
       allAfter = AllLines(copy);
       done = true;
-    });
+    }));
     QAction* info = MainForm->FindAction("PricingInfoItem");
     ASSERT_NE(info, nullptr);
     info->trigger();

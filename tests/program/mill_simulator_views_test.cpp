@@ -27,32 +27,20 @@
 #include "foundation/unit_text.h"
 #include "jobs/ui/pricing_info_form.h"
 #include "pricing/ui/info_widgets.h"
+#include "program/support/mill_simulator_link.h"
 #include "program/support/pricing_info.h"
 #include "program/support/run_program.h"
 #include "program/support/sample_milled_job.h"
 #include "program/support/shop_mill.h"
 #include "toolpaths/mill_simulator.h"
 #include "toolpaths/operation_pass.h"
+#include "toolpaths/support/colour_pixels.h"
 #include "toolpaths/toolpath_segment.h"
 #include "toolpaths/ui/mill_simulator_form.h"
 
 using namespace program_test;
 
 namespace {
-
-// Pixels within the tolerance of the colour.
-int PixelsNear(const QImage& image, QRgb colour, int tolerance) {
-  int n = 0;
-  for (int y = 0; y < image.height(); ++y)
-    for (int x = 0; x < image.width(); ++x) {
-      const QRgb p = image.pixel(x, y);
-      n += std::abs(qRed(p) - qRed(colour)) <= tolerance && std::abs(qGreen(p) - qGreen(colour)) <= tolerance &&
-                   std::abs(qBlue(p) - qBlue(colour)) <= tolerance
-               ? 1
-               : 0;
-    }
-  return n;
-}
 
 // Pixels that differ between two pictures of one size.
 int ChangedPixels(const QImage& a, const QImage& b) {
@@ -87,9 +75,7 @@ TEST(MillSimulatorViewsInTheProgram, StockInTheSectionsTheWholeBlankToolsAsThePr
   if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
   PlainStart();
   RunProgram([&] {
-    ASSERT_EQ(OpenSampleMilledJob(), "");
-    const TPricedPlans priced = PriceThePart(MainForm->FindAction("AnalyzeMI"), 240000);
-    ASSERT_FALSE(priced.Rows.empty()) << ::testing::PrintToString(priced.Others);
+    ASSERT_EQ(PriceSampleMilledJob(), "");
 
     bool done = false;
     std::string failure;
@@ -111,35 +97,20 @@ TEST(MillSimulatorViewsInTheProgram, StockInTheSectionsTheWholeBlankToolsAsThePr
     int holeChanged = -1, holeChangedAtCut = -1;
     bool discShown = false;
     std::vector<std::string> messages;
-    ModalSteps steps([&](QWidget* shown) {
-      if (ChooseFirstPlan(shown)) return;
-      auto* form = qobject_cast<TPricingInfoForm*>(shown);
-      if (form == nullptr) {
-        messages.push_back(WindowTexts(shown));
-        CloseModal(shown);
-        return;
-      }
-      QTreeWidgetItem* mill = nullptr;
-      for (QTreeWidgetItem* item : form->TreeView->findItems("Simulators", Qt::MatchRecursive | Qt::MatchExactly))
-        for (int i = 0; i < item->childCount(); ++i)
-          if (item->child(i)->text(0).contains("Mill")) mill = item->child(i);
+    ModalSteps steps(OnPricingInfo(messages, [&](TPricingInfoForm* form) {
       CInfoShortCutLabel* run = nullptr;
-      if (mill != nullptr) {
-        form->TreeView->setCurrentItem(mill);
-        for (CInfoShortCutLabel* label : form->findChildren<CInfoShortCutLabel*>())
-          if (label->isVisibleTo(form) && label->text() == "Run simulator") run = label;
-      }
+      const std::string missing = FindRunSimulatorLink(*form, run);
       if (run == nullptr) {
-        failure = "no Run simulator link";
+        failure = missing;
         done = true;
         CloseModal(form);
         return;
       }
-      QTest::mouseClick(run, Qt::LeftButton);
-      auto* panel = dynamic_cast<TMillSimulatorFrom*>(MillSimulatorFrom(false));
-      auto* simulator = dynamic_cast<CMillSimulator*>(form->Simulator());
-      if (panel == nullptr || simulator == nullptr || form->SimulatorPage() != panel->MillSimulatorPanel) {
-        failure = "the simulator's page is not shown";
+      TMillSimulatorFrom* panel = nullptr;
+      CMillSimulator* simulator = nullptr;
+      const std::string unshown = RunMillSimulator(*form, *run, panel, simulator);
+      if (!unshown.empty()) {
+        failure = unshown;
         done = true;
         CloseModal(form);
         return;
@@ -161,7 +132,7 @@ TEST(MillSimulatorViewsInTheProgram, StockInTheSectionsTheWholeBlankToolsAsThePr
         double left = 0, right = 0;
         sections[i].Caption = captions[i]->text().toStdString();
         sections[i].Block = views[i]->GetBlock(left, sections[i].Bottom, right, sections[i].Top);
-        sections[i].StockPixels = PixelsNear(shot, stock, 8);
+        sections[i].StockPixels = PixelsOf(shot, stock, 8);
         sections[i].Area = shot.width() * shot.height();
       }
 
@@ -224,7 +195,7 @@ TEST(MillSimulatorViewsInTheProgram, StockInTheSectionsTheWholeBlankToolsAsThePr
       CloseModal(form);
       (void)QTest::qWaitFor([&] { return !form->isVisible(); }, 10000);
       done = true;
-    });
+    }));
     QAction* info = MainForm->FindAction("PricingInfoItem");
     ASSERT_NE(info, nullptr);
     info->trigger();

@@ -530,11 +530,7 @@ void DrawVacuumTray(CMachineDrawingContainer& top) {
 
 TEST(PriceReferenceInTheProgram, ALaserPlateAgreesWithTheDecimalReferenceAtOneAndTenParts) {
   if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
-  ToBuildFolder();
-  PlainStart();
-  RunProgram([&] {
-    CMachineDrawingContainer* top = TopView();
-    ASSERT_NE(top, nullptr);
+  RunOnTopView([&](CMachineDrawingContainer* top) {
     // A 100 x 60 mm plate of stainless steel 304, 1.5 mm thick, with a hole of 20 mm.
     MachineRectangle(*top, {0, 0}, {100, 60}, mtLaserCutter);
     ASSERT_NE(top->AddCircleForMachine(mtLaserCutter, true, 50, 30, 10.0), nullptr);
@@ -604,11 +600,7 @@ TEST(PriceReferenceInTheProgram, EveryPlanOfTheSearchCostsWhatItCostsPricedAfres
 
 TEST(PriceReferenceInTheProgram, AMilledBlockAgreesWithTheDecimalReferenceAtOneAndTenParts) {
   if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
-  ToBuildFolder();
-  PlainStart();
-  RunProgram([&] {
-    CMachineDrawingContainer* top = TopView();
-    ASSERT_NE(top, nullptr);
+  RunOnTopView([&](CMachineDrawingContainer* top) {
     DrawMilledBlock(*top);
     CJob& job = *Vellworks->GetJob();
     GiveJobCustomerAndMaterial(job, 25.4, 1);
@@ -638,11 +630,7 @@ TEST(PriceReferenceInTheProgram, AMilledBlockAgreesWithTheDecimalReferenceAtOneA
 
 TEST(PriceReferenceInTheProgram, ABentPlateAgreesWithTheDecimalReferenceAtOneAndTenParts) {
   if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
-  ToBuildFolder();
-  PlainStart();
-  RunProgram([&] {
-    CMachineDrawingContainer* top = TopView();
-    ASSERT_NE(top, nullptr);
+  RunOnTopView([&](CMachineDrawingContainer* top) {
     // A 120 x 160 mm plate of aluminium 6061, 1.5 mm thick, bent along two lines across it.
     MachineRectangle(*top, {0, 0}, {120, 160}, mtLaserCutter);
     ASSERT_NE(top->AddStraightForMachine(mtBending, true, 0, 40, 120, 40), nullptr);
@@ -661,11 +649,7 @@ TEST(PriceReferenceInTheProgram, ABentPlateAgreesWithTheDecimalReferenceAtOneAnd
 // tonnage the part's cut needs and the strokes per minute the press makes at it.
 TEST(PriceReferenceInTheProgram, TheFixedPunchRunExplainsItsTonnageAndProductivity) {
   if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
-  ToBuildFolder();
-  PlainStart();
-  RunProgram([&] {
-    CMachineDrawingContainer* top = TopView();
-    ASSERT_NE(top, nullptr);
+  RunOnTopView([&](CMachineDrawingContainer* top) {
     // A 120 x 80 mm plate of 6.35 mm aluminium with two round holes; the punch and die of tool
     // steel D2.
     const T2DPoint corners[] = {{0, 0}, {120, 0}, {120, 80}, {0, 80}};
@@ -701,11 +685,7 @@ TEST(PriceReferenceInTheProgram, TheFixedPunchRunExplainsItsTonnageAndProductivi
 // by its facing area, which the reference checks against its own hand computation.
 TEST(PriceReferenceInTheProgram, AVacuumMoldedTrayAgreesWithTheDecimalReferenceAtOneAndTenParts) {
   if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
-  ToBuildFolder();
-  PlainStart();
-  RunProgram([&] {
-    CMachineDrawingContainer* top = TopView();
-    ASSERT_NE(top, nullptr);
+  RunOnTopView([&](CMachineDrawingContainer* top) {
     DrawVacuumTray(*top);
     CJob& job = *Vellworks->GetJob();
     GiveJobCustomerAndMaterial(job, 3.0, 5);
@@ -728,11 +708,7 @@ TEST(PriceReferenceInTheProgram, AVacuumMoldedTrayAgreesWithTheDecimalReferenceA
 // threads them through the sheet.
 TEST(PriceReferenceInTheProgram, ATappedLaserPlateAgreesWithTheDecimalReferenceAtOneAndTenParts) {
   if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
-  ToBuildFolder();
-  PlainStart();
-  RunProgram([&] {
-    CMachineDrawingContainer* top = TopView();
-    ASSERT_NE(top, nullptr);
+  RunOnTopView([&](CMachineDrawingContainer* top) {
     MachineRectangle(*top, {0, 0}, {100, 60}, mtLaserCutter);
     for (double x : {30.0, 70.0}) {
       ASSERT_NE(top->AddCircleForMachine(mtLaserCutter, true, x, 30, kM6Drill / 2), nullptr);
@@ -759,11 +735,7 @@ TEST(PriceReferenceInTheProgram, ATappedLaserPlateAgreesWithTheDecimalReferenceA
 // priced by its cut and its starts in the cheapest stacks, with no preparation.
 TEST(PriceReferenceInTheProgram, AWireEDMPartAgreesWithTheDecimalReferenceAtOneAndTenParts) {
   if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
-  ToBuildFolder();
-  PlainStart();
-  RunProgram([&] {
-    CMachineDrawingContainer* top = TopView();
-    ASSERT_NE(top, nullptr);
+  RunOnTopView([&](CMachineDrawingContainer* top) {
     MachineRectangle(*top, {0, 0}, {60, 40}, mtWireEDM);
     ASSERT_NE(top->AddCircleForMachine(mtWireEDM, true, 15, 20, 3.0), nullptr);
     ASSERT_NE(top->AddCircleForMachine(mtWireEDM, true, 45, 20, 3.0), nullptr);

@@ -27,6 +27,7 @@
 #include "jobs/job.h"
 #include "jobs/part.h"
 #include "jobs/ui/price_form.h"
+#include "jobs/ui/support/row_ink.h"
 #include "jobs/vellworks.h"
 #include "machines/machine_types.h"
 #include "program/support/ordered_part.h"
@@ -59,29 +60,11 @@ public:
   std::vector<std::string> Comments;
 };
 
-// Pixels of a row's rectangle that stand out from its background (the text), in the window's
-// picture.
-int RowInk(const QImage& picture, QWidget* window, QTreeWidget* list, QRect rect) {
-  rect.translate(list->viewport()->mapTo(window, QPoint(0, 0)));
-  rect &= picture.rect();
-  if (rect.isEmpty()) return 0;
-  const int background = qGray(picture.pixel(rect.right() - 3, rect.center().y()));
-  int ink = 0;
-  for (int y = rect.top(); y <= rect.bottom(); ++y)
-    for (int x = rect.left(); x <= rect.right(); ++x)
-      if (std::abs(qGray(picture.pixel(x, y)) - background) > 80) ++ink;
-  return ink;
-}
-
 }  // namespace
 
 TEST(PriceWindowInTheProgram, ANewQuantityShowsThePriceRunsProgressAndEveryRowReadsAsTheTotal) {
   if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
-  ToBuildFolder();
-  PlainStart();
-  RunProgram([&] {
-    CMachineDrawingContainer* top = TopView();
-    ASSERT_NE(top, nullptr);
+  RunOnTopView([&](CMachineDrawingContainer* top) {
     // A 120 x 80 mm plate of aluminium, 6.35 mm thick, that the sample's lasers cut.
     MachineRectangle(*top, {0, 0}, {120, 80}, mtLaserCutter);
     CJob& job = *Vellworks->GetJob();

@@ -195,11 +195,7 @@ TEST(RouterInTheProgram, ADrawnRouterPlateValidatesAndPricesToPlansAtTheSampleRo
 // design as it was.
 TEST(RouterInTheProgram, RouterLinesBesideLaserLinesAreRefusedAsAPairByAnalyzeAndPrice) {
   if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
-  ToBuildFolder();
-  PlainStart();
-  RunProgram([&] {
-    CMachineDrawingContainer* top = TopView();
-    ASSERT_NE(top, nullptr);
+  RunOnTopView([&](CMachineDrawingContainer* top) {
     MachineRectangle(*top, {0, 0}, {120, 80}, mtLaserCutter);
     ASSERT_NE(top->AddCircleForMachine(mtRouterCNC, true, 60, 40, 8), nullptr);
     CJob& job = *Vellworks->GetJob();

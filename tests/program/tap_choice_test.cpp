@@ -27,11 +27,7 @@ using namespace program_test;
 
 TEST(TapChoiceInTheProgram, AnalyzeAcceptsTheThreadsTheCatalogueCarriesAndRefusesAnotherTypeOrPitch) {
   if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
-  ToBuildFolder();
-  PlainStart();
-  RunProgram([&] {
-    CMachineDrawingContainer* top = TopView();
-    ASSERT_NE(top, nullptr);
+  RunOnTopView([&](CMachineDrawingContainer* top) {
     MachineRectangle(*top, {0, 0}, {120, 80}, mtLaserCutter);
     CJob& job = *Vellworks->GetJob();
     GiveJobCustomerAndMaterial(job, 1.5, 1);

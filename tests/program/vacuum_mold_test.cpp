@@ -89,11 +89,7 @@ bool Offers(const std::vector<std::string>& offered, const char* name) {
 
 TEST(VacuumMoldInTheProgram, TheMoldAndItsDieCutAreOfferedAndTheirSettingsSurviveSaving) {
   if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
-  ToBuildFolder();
-  PlainStart();
-  RunProgram([&] {
-    CMachineDrawingContainer* top = TopView();
-    ASSERT_NE(top, nullptr);
+  RunOnTopView([&](CMachineDrawingContainer* top) {
     auto* mold = dynamic_cast<CVacMold*>(Vellworks->MachineToolByMTT(mtVacMold));
     ASSERT_NE(mold, nullptr) << "the start-up registers the vacuum molding";
     ASSERT_NE(Vellworks->MachineToolByMTT(mtVacMoldDieCut), nullptr) << "and its die cutting";
@@ -139,11 +135,7 @@ TEST(VacuumMoldInTheProgram, TheMoldAndItsDieCutAreOfferedAndTheirSettingsSurviv
 
 TEST(VacuumMoldInTheProgram, AnalyzeDrawsTheMissingTrimLineOnYesAndPriceListsEveryStep) {
   if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
-  ToBuildFolder();
-  PlainStart();
-  RunProgram([&] {
-    CMachineDrawingContainer* top = TopView();
-    ASSERT_NE(top, nullptr);
+  RunOnTopView([&](CMachineDrawingContainer* top) {
     auto* mold = dynamic_cast<CVacMold*>(Vellworks->MachineToolByMTT(mtVacMold));
     auto* dieCut = dynamic_cast<CVacMoldDieCut*>(Vellworks->MachineToolByMTT(mtVacMoldDieCut));
     ASSERT_NE(mold, nullptr);
@@ -256,11 +248,7 @@ TEST(VacuumMoldInTheProgram, AnalyzeDrawsTheMissingTrimLineOnYesAndPriceListsEve
 // and Tools | Statistics... both give the sheet's volume (facing area x thickness) and weight.
 TEST(VacuumMoldInTheProgram, TheFormedSheetIsItsFacingAreaTimesItsThickness) {
   if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
-  ToBuildFolder();
-  PlainStart();
-  RunProgram([&] {
-    CMachineDrawingContainer* top = TopView();
-    ASSERT_NE(top, nullptr);
+  RunOnTopView([&](CMachineDrawingContainer* top) {
     // A mold 100 x 80 standing 20 high (19.91 as built), a pocket 40 x 30 to 5 (4.9) in its
     // middle; upright walls.
     auto upright = [](CDrawingPrim* item, double height) {

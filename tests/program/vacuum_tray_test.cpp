@@ -62,6 +62,14 @@ CGroup* TrayMold(CMachineDrawingContainer& top, CVacMold& mold, double angle) {
   return tray;
 }
 
+// The tray's job: its mold drawn, a customer, 3 mm PETG formed over it; whether the part's
+// machines were taken.
+bool TrayJob(CMachineDrawingContainer& top, CVacMold& mold, double angle) {
+  TrayMold(top, mold, angle);
+  GiveJobCustomerAndMaterial(*Vellworks->GetJob(), 3.0, kPETG);
+  return MainForm->Works()->UpdateUsedMachines();
+}
+
 bool Mentions(const std::vector<std::string>& texts, const std::string& part) {
   return std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return t.find(part) != std::string::npos; });
 }
@@ -103,17 +111,11 @@ int DarkPixels(const QImage& picture, const QRect& box) {
 
 TEST(VacuumTray, ItsMoldHasAMaterialFromAFreshStartAndTheToolingPageChangesIt) {
   if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
-  ToBuildFolder();
-  PlainStart();
-  RunProgram([&] {
-    CMachineDrawingContainer* top = TopView();
-    ASSERT_NE(top, nullptr);
+  RunOnTopView([&](CMachineDrawingContainer* top) {
     auto* mold = dynamic_cast<CVacMold*>(Vellworks->MachineToolByMTT(mtVacMold));
     ASSERT_NE(mold, nullptr);
-    TrayMold(*top, *mold, 100);
+    ASSERT_TRUE(TrayJob(*top, *mold, 100));
     CJob& job = *Vellworks->GetJob();
-    GiveJobCustomerAndMaterial(job, 3.0, kPETG);
-    ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
     ASSERT_TRUE(job.GetPart()->UsesMachineType(mtVacMold));
     EXPECT_EQ(mold->GetTool()->GetMaterialCode(), kAluminium6061) << "the first material the sample fits for a mold";
 
@@ -177,17 +179,11 @@ TEST(VacuumTray, ItsMoldHasAMaterialFromAFreshStartAndTheToolingPageChangesIt) {
 // it there.
 TEST(VacuumTray, StatisticsAndTheCentreOfGravityAreTheFormedSheets) {
   if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
-  ToBuildFolder();
-  PlainStart();
-  RunProgram([&] {
-    CMachineDrawingContainer* top = TopView();
-    ASSERT_NE(top, nullptr);
+  RunOnTopView([&](CMachineDrawingContainer* top) {
     auto* mold = dynamic_cast<CVacMold*>(Vellworks->MachineToolByMTT(mtVacMold));
     ASSERT_NE(mold, nullptr);
-    TrayMold(*top, *mold, 90);
+    TrayJob(*top, *mold, 90);
     CJob& job = *Vellworks->GetJob();
-    GiveJobCustomerAndMaterial(job, 3.0, kPETG);
-    MainForm->Works()->UpdateUsedMachines();
     ASSERT_TRUE(job.GetPart()->UsesMachineType(mtVacMold));
     job.GetPart()->SetAllOutdated(true);
 

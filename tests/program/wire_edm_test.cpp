@@ -52,11 +52,7 @@ using namespace program_test;
 
 TEST(WireEDMInTheProgram, LineMachineOffersTheWireEDMAndItsLinesShowItsColour) {
   if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
-  ToBuildFolder();
-  PlainStart();
-  RunProgram([&] {
-    CMachineDrawingContainer* top = TopView();
-    ASSERT_NE(top, nullptr);
+  RunOnTopView([&](CMachineDrawingContainer* top) {
     // Made with the shop, its table read from the sample price file.
     auto* wire = dynamic_cast<CWireEDM*>(Vellworks->MachineToolByMTT(mtWireEDM));
     ASSERT_NE(wire, nullptr) << "the start-up registers the wire EDM";
@@ -88,11 +84,7 @@ TEST(WireEDMInTheProgram, LineMachineOffersTheWireEDMAndItsLinesShowItsColour) {
 
 TEST(WireEDMInTheProgram, AWirePlateIsPricedByItsStacksAndExplainedToTheCoordinator) {
   if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
-  ToBuildFolder();
-  PlainStart();
-  RunProgram([&] {
-    CMachineDrawingContainer* top = TopView();
-    ASSERT_NE(top, nullptr);
+  RunOnTopView([&](CMachineDrawingContainer* top) {
     // Five 60 x 40 mm plates of 6.35 mm aluminium with two holes of 3 mm radius.
     MachineRectangle(*top, {0, 0}, {60, 40}, mtWireEDM);
     top->AddCircleForMachine(mtWireEDM, true, 15, 20, 3.0);

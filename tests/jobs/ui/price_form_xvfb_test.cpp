@@ -16,6 +16,7 @@
 
 #include "foundation/ui/spin_edit.h"
 #include "jobs/ui/support/price_window_fixture.h"
+#include "jobs/ui/support/row_ink.h"
 
 using namespace works_test;
 
@@ -33,18 +34,6 @@ protected:
       for (int x = area.left(); x <= area.right(); ++x)
         if (qGray(picture.pixel(x, y)) < 100) ++dark;
     return dark;
-  }
-  // Pixels of a rectangle (in the list's viewport) that stand out from the rectangle's background
-  // (the colour at its right end): the text, dark on white or light on the highlight.
-  static int InkPixels(const QImage& picture, QWidget* form, QTreeWidget* list, QRect rect) {
-    rect.translate(list->viewport()->mapTo(form, QPoint(0, 0)));
-    rect &= picture.rect();
-    const int background = qGray(picture.pixel(rect.right() - 3, rect.center().y()));
-    int ink = 0;
-    for (int y = rect.top(); y <= rect.bottom(); ++y)
-      for (int x = rect.left(); x <= rect.right(); ++x)
-        if (std::abs(qGray(picture.pixel(x, y)) - background) > 80) ++ink;
-    return ink;
   }
   // The screen's own picture of the window.
   static QImage Screenshot(QWidget& form, const char* name) {
@@ -80,7 +69,7 @@ TEST_F(PriceWindowOnScreen, RowsLabelsAndTheChosenRowShow) {
     for (int row = 0; row < 3; ++row) {
       const QRect rect = list->visualItemRect(list->topLevelItem(row)).adjusted(1, 1, -1, -2);
       // " - " of the plan with errors is a short stroke.
-      EXPECT_GT(InkPixels(picture, &form, list, rect), row == 2 ? 3 : 40) << "row " << row;
+      EXPECT_GT(RowInk(picture, &form, list, rect), row == 2 ? 3 : 40) << "row " << row;
     }
     // The list ends with the third row.
     EXPECT_EQ(list->height(), form.PriceOptionsLV->HeightForRows(3));
@@ -151,7 +140,7 @@ TEST_F(PriceWindowOnScreen, EveryRowShowsWholeWithItsPriceGroupedAsTheTotal) {
         if (form.APWarningLabel->isVisible()) {
           EXPECT_LT(rowBottom, form.APWarningLabel->mapTo(&form, QPoint(0, 0)).y()) << "row " << row << " under the warning";
         }
-        EXPECT_GT(InkPixels(picture, &form, list, rect.adjusted(1, 1, -1, -2)), 40) << "row " << row;
+        EXPECT_GT(RowInk(picture, &form, list, rect.adjusted(1, 1, -1, -2)), 40) << "row " << row;
       }
       // The last plan, scrolled to where there are more than ten.
       QTreeWidgetItem* last = list->topLevelItem(count - 1);

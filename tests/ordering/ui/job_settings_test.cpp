@@ -15,6 +15,7 @@
 #include "foundation/ui/spin_edit.h"
 #include "foundation/ui/string_grid.h"
 #include "jobs/ordering_expert.h"
+#include "jobs/support/sample_customer.h"
 #include "machines/ui/radio_group.h"
 #include "ordering/ui/support/job_settings_fixture.h"
 #include "shipping/geo_location.h"
@@ -616,17 +617,7 @@ TEST_F(GeneralTest, NoSourceShowsAsChosenUntilTheCustomerChoosesOne) {
   WithMaterial();
   Job().GetJobSettingsInfo().Reset();
   ASSERT_EQ(Job().GetJobSettingsInfo().CustomerSOSID, sosNotGiven);
-  TShippingAddress address = Job().GetShippingAddress();
-  address.FirstName = "Ada";
-  address.LastName = "Byron";
-  address.Email = "ada@example.org";
-  address.Phone = "555 0100";
-  address.Address1 = "1 Main St";
-  address.City = "Springfield";
-  address.State = "IL";
-  address.ZipCode = "62701";
-  address.Country = "U.S.A.";
-  Job().SetShippingAddress(address);
+  works_test::GiveJobCustomer(Job());
   Job().FFunctionOfPart = "front panel";
   Job().FPartUsedIn = "audio amplifier";
   const auto placeOrderCheck = [&] {

@@ -1,6 +1,7 @@
-// What the program tests of the machine kinds share: the steps that answer modal windows, a
-// scratch folder, the design's top view, the stand-ins for the finisher and for the part's solid
-// (both come with later subsystems), machine rectangles and the machines Line | Machine offers.
+// What the program tests of the machine kinds share: their usual start, the steps that answer
+// modal windows, a scratch folder, the design's top view, the stand-ins for the finisher and for
+// the part's solid (both come with later subsystems), machine rectangles and the machines Line |
+// Machine offers.
 #pragma once
 
 #include <QAbstractButton>
@@ -41,6 +42,7 @@
 #include "jobs/part_solids.h"
 #include "machines/fabrication_machine.h"
 #include "machines/machine_types.h"
+#include "program/support/run_program.h"
 
 namespace program_test {
 
@@ -111,6 +113,18 @@ inline std::function<void(QWidget*)> AnswerQuestions(std::vector<std::string>& q
 
 inline CMachineDrawingContainer* TopView() {
   return dynamic_cast<CMachineDrawingContainer*>(MainForm->Editor().GetDesign()->GetContainer(0));
+}
+
+// A test's usual start: the program from the build folder with the plain settings, the checks
+// run as its first work on the design's top view (the test fails without one).
+inline void RunOnTopView(const std::function<void(CMachineDrawingContainer* top)>& checks) {
+  ToBuildFolder();
+  PlainStart();
+  RunProgram([&] {
+    CMachineDrawingContainer* top = TopView();
+    ASSERT_NE(top, nullptr);
+    checks(top);
+  });
 }
 
 inline CGroup* MachineRectangle(CMachineDrawingContainer& top, T2DPoint a, T2DPoint b, std::uint8_t code) {

@@ -11,7 +11,9 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/ui/main_form.h"
@@ -76,6 +78,23 @@ inline std::vector<std::string> PricingInfoCaptions(CJob& job, bool& shown) {
   item->trigger();
   (void)QTest::qWaitFor([&] { return shown; }, 60000);
   return captions;
+}
+
+// A step for ModalSteps over &Coor | Info...: the plan chooser answered with its first plan, the
+// pricing information window given to the step, any other window's texts noted and the window
+// closed.
+inline std::function<void(QWidget*)> OnPricingInfo(std::vector<std::string>& others,
+                                                   std::function<void(TPricingInfoForm* form)> step) {
+  return [&others, step = std::move(step)](QWidget* shown) {
+    if (ChooseFirstPlan(shown)) return;
+    auto* form = qobject_cast<TPricingInfoForm*>(shown);
+    if (form == nullptr) {
+      others.push_back(WindowTexts(shown));
+      CloseModal(shown);
+      return;
+    }
+    step(form);
+  };
 }
 
 }  // namespace program_test

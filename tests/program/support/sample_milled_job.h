@@ -14,6 +14,7 @@
 #include "jobs/vellworks.h"
 #include "millops/support/sample_milled_design.h"
 #include "program/support/ordered_part.h"
+#include "program/support/plate_job.h"
 #include "program/support/run_program.h"
 #include "program/support/shop_mill.h"
 
@@ -50,6 +51,16 @@ inline std::string OpenSampleMilledJob() {
   if (!milled) return "the part is not milled";
   TakeOfferedTolerances(*mill);
   return ::testing::Test::HasFatalFailure() ? "the mill offers no tolerances" : "";
+}
+
+// The sample opened as above and priced by Job | Price (F9); "" when its plans came, else what
+// went wrong.
+inline std::string PriceSampleMilledJob() {
+  const std::string failure = OpenSampleMilledJob();
+  if (!failure.empty()) return failure;
+  const TPricedPlans priced = PriceThePart(MainForm->FindAction("AnalyzeMI"), 240000);
+  if (priced.Rows.empty()) return "no plans; other windows: " + ::testing::PrintToString(priced.Others);
+  return "";
 }
 
 }  // namespace program_test

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/ui/main_form.h"
 #include "drawing/group.h"
 #include "drawing/machine_drawing_container.h"
 #include "jobs/job.h"
@@ -14,6 +15,7 @@
 #include "jobs/vellworks.h"
 #include "machines/machine_types.h"
 #include "mill/mill.h"
+#include "program/support/ordered_part.h"
 
 namespace program_test {
 
@@ -36,6 +38,17 @@ inline void TakeOfferedTolerances(CMill& mill) {
   mill.GetDistinctPropertyValues(12, tolerances);
   ASSERT_FALSE(tolerances.empty());
   mill.FFaceChangeAccuracy = tolerances.back();
+}
+
+// The job's part milled on the shop's mill: the lines drawn on the Top view, a customer, the
+// stock of aluminium the given thickness, the mill taking the tolerances it offers. The mill, or
+// null when the part's machines were not taken or the shop has none.
+inline CMill* MillTheDrawnPart(CJob& job, double stock) {
+  GiveJobCustomerAndMaterial(job, stock, 1);
+  if (!MainForm->Works()->UpdateUsedMachines()) return nullptr;
+  CMill* mill = ShopMill();
+  if (mill != nullptr) TakeOfferedTolerances(*mill);
+  return mill;
 }
 
 // What the sequencer would make of a plate: on the top face a 1/2 in end mill roughs for 7

@@ -22,6 +22,7 @@
 #include "editor/ui/preview_panel.h"
 #include "foundation/unit_text.h"
 #include "machines/fabrication_machine.h"
+#include "toolpaths/support/colour_pixels.h"
 #include "toolpaths/support/simulator_fixture.h"
 #include "toolpaths/ui/mill_simulator_form.h"
 
@@ -36,19 +37,6 @@ public:
 };
 
 using MillSimulatorFormTest = SimulatorTest<HandTimedForm>;
-
-int PixelsOf(const QImage& image, QRgb colour, int tolerance = 0) {
-  int n = 0;
-  for (int y = 0; y < image.height(); ++y)
-    for (int x = 0; x < image.width(); ++x) {
-      const QRgb p = image.pixel(x, y);
-      n += std::abs(qRed(p) - qRed(colour)) <= tolerance && std::abs(qGreen(p) - qGreen(colour)) <= tolerance &&
-                   std::abs(qBlue(p) - qBlue(colour)) <= tolerance
-               ? 1
-               : 0;
-    }
-  return n;
-}
 
 TEST_F(MillSimulatorFormTest, ControlsFollowTheRunAndTheViewsShowTheToolAndTheDepth) {
   Part(0, {{1, 2}});
