@@ -158,7 +158,7 @@ bool CMillOperationAssigner::BuildDrillZones() {
     if (region->IsCutThrough()) {
       ops->InsertZone(owned.release(), -1);
       ops->FMainKind = mzDrill;
-      drill->SetBottomZ(drill->TopZ - drill->ZoneHeight + diameter / 3);
+      drill->SetBottomZ(drill->TopZ - DrillWorkingLength(drill->ZoneHeight, diameter, true));
       if (!ChooseTool(drill, cttDrill, -1, std::fabs(drill->TopZ - drill->GetBottomZ()), nullptr, kHalfPiValue, 0, 0,
                       1, 0, 0, diameter)) {
         undo();
@@ -188,7 +188,7 @@ bool CMillOperationAssigner::BuildDrillZones() {
       ops->InsertZone(owned.release(), -1);
       ops->FMainKind = mzDrill;
       drill->TopZ = rim + diameter / 3;
-      drill->ZoneHeight = diameter / 3 + depth;
+      drill->ZoneHeight = DrillWorkingLength(depth, diameter, false);
       if (!ChooseTool(drill, cttDrill, -1, std::fabs(drill->TopZ - drill->GetBottomZ()), nullptr, kHalfPiValue, 0, 0,
                       1, 0, drill->ZoneHeight, diameter)) {
         undo();

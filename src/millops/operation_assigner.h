@@ -141,6 +141,13 @@ protected:
   CCollectionDrawingContainer* FDesign = nullptr;
 };
 
+// How far below the chuck a drill of the given diameter must reach to make a hole `depth` deep: a
+// through hole's point ends a third of the diameter short of the far face, a blind hole's drill
+// starts a third of the diameter above the surface.
+inline double DrillWorkingLength(double depth, double diameter, bool through) {
+  return through ? depth - diameter / 3 : depth + diameter / 3;
+}
+
 class CMillOperationAssigner : public COperationAssigner {
 public:
   // The program's assigner of the mill (or of a mold tool machine, whose lines it plans too).

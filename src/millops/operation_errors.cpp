@@ -199,14 +199,13 @@ bool FindNearestDrilledHole(CMillOperationAssigner& assigner, CMillOperationPara
   const double depth = enclosing->GetLineHeight() - region->GetLineHeight();
   if (depth <= kEps) return false;
   // The depth the drill must reach below the chuck, as the drill planning asks it of a hole
-  // of the drill's own size: a through hole's point ends a third of the size short of the
-  // far face, a blind hole starts a third of the size above the surface.
+  // of the drill's own size.
   const bool throughHole = region->IsCutThrough();
   const ctCutToolParams* below = nullptr;
   const ctCutToolParams* above = nullptr;
   for (const ctCutToolParams& tool : assigner.FToolLists[cttDrill]) {
     if (std::fabs(tool.Diameter - hole) < 0.01) continue;  // the size the hole already has
-    const double need = throughHole ? depth - tool.Diameter / 3 : depth + tool.Diameter / 3;
+    const double need = DrillWorkingLength(depth, tool.Diameter, throughHole);
     if (tool.OverallLength - assigner.FChuckLength + kEps < need) continue;
     if (tool.Diameter > hole) {
       if (above == nullptr || tool.Diameter < above->Diameter) above = &tool;
