@@ -11,7 +11,7 @@
 class CCollectionDrawingContainer;
 
 inline constexpr int kDrawingStateViews = 6;
-inline constexpr int kDrawingStateSlots = 11;
+inline constexpr int kDrawingStateSlots = 12;
 
 struct CDrawingState {
   std::int32_t UndoCounts[kDrawingStateViews] = {-1, -1, -1, -1, -1, -1};

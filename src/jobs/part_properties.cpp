@@ -313,33 +313,104 @@ TPartProperties CPart::ComputeFlatProperties(CCollectionDrawingContainer* drawin
   return result;
 }
 
+CPart::TFactsInputs CPart::CurrentFactsInputs() {
+  TFactsInputs inputs;
+  inputs.Machines.reserve(static_cast<std::size_t>(GetMachinesCount()));
+  for (int i = 0; i < GetMachinesCount(); ++i) inputs.Machines.push_back(GetMachine(i));
+  inputs.Main = GetMainFabricationMachine();
+  inputs.Material = GetRawMaterial();
+  inputs.Density = inputs.Material != nullptr ? inputs.Material->Density : 0.0;
+  inputs.Thickness = FThickness;
+  inputs.Tolerance = FTolerance;
+  inputs.RawMaterialCode = FRawMaterialCode;
+  inputs.MachineMaterialCode = FMachineMaterialCode;
+  inputs.GrainVertical = FGrainVertical;
+  return inputs;
+}
+
+namespace {
+// The drawings whose facts a part keeps: the manufacturing copy and the pieces' copies of the
+// last measure at most.
+constexpr std::size_t kKeptDrawingFacts = 4;
+}  // namespace
+
 void CPart::ComputeProperties(CCollectionDrawingContainer* drawing, TPartProperties& out, bool sizesFromOutline,
                               bool showProgress) {
-  if (drawing == nullptr && !IsStateChanged(psProperties)) {
-    out = FProperties;
+  const TFactsInputs inputs = CurrentFactsInputs();
+  if (drawing == nullptr) {
+    if (!IsStateChanged(psProperties) && FPropertiesInputs == inputs) {
+      out = FProperties;
+      return;
+    }
+    ProgressScope progress(*FProgress, showProgress);
+    // What the working copy and its processing draw (the circles' start angles) comes from a
+    // generator of this computation: the same design always gives the same facts.
+    const TModelRandomScope random;
+    std::unique_ptr<CCollectionDrawingContainer> copy;
+    if (FDesign != nullptr) {
+      copy.reset(FDesign->CreateManufacturingCopy(0, true));
+      if (copy != nullptr) {
+        copy->ClearMachineFromViews(mttComment);
+        copy->ClearMachineFromViews(mttExport);
+      }
+    }
+    TPartProperties r;
+    MeasureProperties(copy.get(), r, sizesFromOutline);
+    FProperties = r;
+    FPropertiesInputs = inputs;
+    MarkState(psProperties, false);
+    out = r;
     return;
   }
-  ProgressScope progress(*FProgress, drawing == nullptr && showProgress);
-  // What the working copy and its processing draw (the circles' start angles) comes from a
-  // generator of this computation: the same design always gives the same facts.
-  const TModelRandomScope random;
-  std::unique_ptr<CCollectionDrawingContainer> copy;
-  CCollectionDrawingContainer* working = drawing;
-  if (working == nullptr && FDesign != nullptr) {
-    copy.reset(FDesign->CreateManufacturingCopy(0, true));
-    if (copy != nullptr) {
-      copy->ClearMachineFromViews(mttComment);
-      copy->ClearMachineFromViews(mttExport);
+
+  // A drawing the caller keeps (the part's manufacturing copy, which every price calculator
+  // passes) is measured once as it stands: the computation reads it only through a copy made
+  // from what it writes, so the same bytes, the same design (whose lines the contour length
+  // sums) and the same part give the same facts.
+  std::vector<std::uint8_t> written;
+  try {
+    TMemoryStream stream;
+    drawing->SaveToStream(&stream, false);
+    written = stream.TakeBytes();
+  } catch (const std::exception&) {
+    written.clear();
+  }
+  const bool keep = !written.empty();
+  if (keep) {
+    std::lock_guard<std::mutex> guard(FDrawingFactsLock);
+    if (IsStateChanged(psDrawingFacts)) {
+      FDrawingFacts.clear();
+    } else {
+      for (auto it = FDrawingFacts.begin(); it != FDrawingFacts.end(); ++it) {
+        if (it->SizesFromOutline != sizesFromOutline || !(it->Inputs == inputs) || it->Drawing != written) continue;
+        out = it->Facts;
+        std::rotate(it, it + 1, FDrawingFacts.end());
+        return;
+      }
     }
-    working = copy.get();
-  } else if (working != nullptr) {
+  }
+  TPartProperties r;
+  {
+    const TModelRandomScope random;
     // The machines' processing changes the drawing it works on (heights, roles, regions added
     // and taken away): a drawing the caller keeps, such as the part's manufacturing copy, is
     // processed as a copy of its own, so that the next computation does not process it again.
-    copy.reset(drawing->CreateCopy(false));
-    working = copy.get();
+    std::unique_ptr<CCollectionDrawingContainer> copy(drawing->CreateCopy(false));
+    MeasureProperties(copy.get(), r, sizesFromOutline);
   }
+  if (keep) {
+    std::lock_guard<std::mutex> guard(FDrawingFactsLock);
+    if (IsStateChanged(psDrawingFacts)) {
+      FDrawingFacts.clear();
+      MarkState(psDrawingFacts, false);
+    }
+    if (FDrawingFacts.size() >= kKeptDrawingFacts) FDrawingFacts.erase(FDrawingFacts.begin());
+    FDrawingFacts.push_back(TDrawingFacts{std::move(written), sizesFromOutline, inputs, r});
+  }
+  out = r;
+}
 
+void CPart::MeasureProperties(CCollectionDrawingContainer* working, TPartProperties& out, bool sizesFromOutline) {
   CFabricationMachine* machine = GetMainFabricationMachine();
   const bool bent = UsesBender();
   const bool flat = !HasMachineWithFlagCleared();
@@ -423,10 +494,6 @@ void CPart::ComputeProperties(CCollectionDrawingContainer* drawing, TPartPropert
   if (machine != nullptr && FDesign != nullptr) {
     for (int i = 0; i < FDesign->GetCount(); ++i)
       if (CMachineDrawingContainer* view = MachineView(FDesign, i)) r.ContourLength += view->GetTotalLengthOfMachine(machine->GetMTT());
-  }
-  if (drawing == nullptr) {
-    FProperties = r;
-    MarkState(psProperties, false);
   }
   out = r;
 }
