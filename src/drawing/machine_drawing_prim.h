@@ -11,6 +11,7 @@
 #include "drawing/abstract_drawing_prim.h"
 #include "drawing/machine_params.h"
 #include "drawing/machine_services.h"
+#include "drawing/shape_stamp.h"
 
 inline constexpr double UndefinedHeight = -999999.999999;
 inline constexpr double MaxLineHeight = 1.0e10;
@@ -121,9 +122,10 @@ public:
   std::uint8_t HeightMode = 1;
   std::uint8_t ProfileMode = 0;
   bool HeightGuard = false;
-  std::uint8_t MachineType = mttUndefined;
+  // Both are compared by the view's region maps: their writes move the shape stamp.
+  TShapeField<std::uint8_t> MachineType{mttUndefined};
   std::uint8_t LinkView = 0;
-  std::uint8_t RegionRole = 0;
+  TShapeField<std::uint8_t> RegionRole{0};
   bool Boundary = false;
   std::uint8_t GroupKind = 0;
   // What the 3D preview builds of the line (0: as its machine says); set only on the preview's

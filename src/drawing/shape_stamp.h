@@ -1,12 +1,14 @@
 // The shape stamp: a count, common to all views, that moves on every write to a value an item's
-// change test compares (a line's position and deltas, a circle's radius, an arc's angles), on
-// every new item (it starts changed) and on every member a group takes in. A group that found
-// none of its lines changed at some stamp needs not ask its lines again while the stamp stays:
-// nothing they could answer differently has been written since.
+// change test compares (a line's position and deltas, a circle's radius, an arc's angles), to
+// the rest of what a view's region maps are compared with (a line's pending rotation and scale,
+// its reversed flag, an item's machine type and region role), on every new item (it starts
+// changed) and on every member a group takes in or lets go. A group that found none of its lines
+// changed at some stamp needs not ask its lines again while the stamp stays: nothing they could
+// answer differently has been written since; nor needs a view compare its maps with its lines.
 //
-// The values are kept in TShapeValue, which reads as a double and moves the stamp on each write,
-// so that no path that edits a line (moves, node edits, undo and redo, loading, transforms) can
-// change it behind the groups' backs.
+// The values are kept in TShapeValue (and the small ones in TShapeField), which reads as the
+// value and moves the stamp on each write, so that no path that edits a line (moves, node edits,
+// undo and redo, loading, transforms) can change it behind the groups' and the maps' backs.
 #pragma once
 
 #include <atomic>
@@ -45,4 +47,25 @@ public:
 
 private:
   double value_;
+};
+
+// A flag or a code that moves the shape stamp when a write changes it.
+template <typename T>
+class TShapeField {
+public:
+  constexpr explicit TShapeField(T value = T{}) : value_(value) {}
+  TShapeField(const TShapeField&) = default;
+  TShapeField& operator=(const TShapeField& other) { return *this = other.value_; }
+  TShapeField& operator=(T value) {
+    if (value != value_) {
+      value_ = value;
+      MoveShapeStamp();
+    }
+    return *this;
+  }
+  operator T() const { return value_; }  // NOLINT: reads as the value
+  T Get() const { return value_; }
+
+private:
+  T value_;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cfloat>
 #include <cmath>
 #include <memory>
 #include <unordered_map>
@@ -20,6 +21,7 @@
 #include "foundation/common.h"
 #include "foundation/system_helpers.h"
 #include "foundation/units.h"
+#include "geometry/spatial_index.h"
 #include "foundation/unit_text.h"
 #include "drawing/circular.h"
 #include "jobs/manufacturing_plan.h"
@@ -871,10 +873,75 @@ bool CDrawingPrimPairs::Contains(CDrawingPrim* a, CDrawingPrim* b) const {
   return false;
 }
 
+namespace {
+
+// A region's box from its lines' own boxes (a group keeps a box of its own that a line moved
+// in place leaves behind); not finite when the region has no line with a box.
+TIndexBox LinesBox(CDrawingPrim* region) {
+  TIndexBox box{DBL_MAX, DBL_MAX, -DBL_MAX, -DBL_MAX};
+  const int n = region->GetItemsCount();
+  for (int i = 0; i < n; ++i) {
+    CDrawingPrim* line = region->GetItem(i);
+    if (line == nullptr) continue;
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    line->GetBounds(x0, y0, x1, y1);
+    box.MinX = std::min(box.MinX, x0);
+    box.MinY = std::min(box.MinY, y0);
+    box.MaxX = std::max(box.MaxX, x1);
+    box.MaxY = std::max(box.MaxY, y1);
+  }
+  return box;
+}
+
+// The regions of the types in a view whose boxes lie near a region's: the only ones whose
+// outlines can come within a distance of its outline. Regions without a finite box are near
+// every one.
+class TNearRegions {
+public:
+  TNearRegions(CMachineDrawingContainer& view, const std::vector<std::uint8_t>& types) {
+    std::vector<TIndexBox> boxes;
+    for (std::uint8_t type : types)
+      for (int i = 0; i < view.GetRegionCount(type); ++i) {
+        CDrawingPrim* region = view.GetRegion(type, i);
+        const TIndexBox box = LinesBox(region);
+        if (box.IsFinite() && box.MinX <= box.MaxX && box.MinY <= box.MaxY) {
+          boxes.push_back(box);
+          placed_.push_back(region);
+        } else {
+          unplaced_.push_back(region);
+        }
+      }
+    index_ = CSpatialIndex(boxes);
+  }
+
+  // The regions whose boxes lie within reach of the region's box (the region itself among them).
+  std::vector<CDrawingPrim*> Near(CDrawingPrim* region, double reach) {
+    const TIndexBox box = LinesBox(region);
+    std::vector<CDrawingPrim*> near = unplaced_;
+    if (!(box.IsFinite() && box.MinX <= box.MaxX && box.MinY <= box.MaxY)) {
+      near.insert(near.end(), placed_.begin(), placed_.end());
+      return near;
+    }
+    index_.Query(box.Grown(reach), found_);
+    for (int id : found_) near.push_back(placed_[static_cast<std::size_t>(id)]);
+    return near;
+  }
+
+private:
+  std::vector<CDrawingPrim*> placed_, unplaced_;
+  CSpatialIndex index_;
+  std::vector<int> found_;
+};
+
+}  // namespace
+
 bool CJobExpert::CheckHolesTooClose() {
   if (!FJob.GetPart()->UsesMachineType(mtMill)) return true;
   // The analyzer measures in single precision: 0.1 apart is 0.10000000149, not too close.
   constexpr double kMinWall = 0.100000001;
+  // Outlines closer than the wall lie in boxes closer than it; what the distance is measured on
+  // (arcs exact, splines by their points) lies within its lines' boxes, with room to spare.
+  constexpr double kNearReach = kMinWall + 1.0;
   const std::vector<std::uint8_t> enclosingTypes{mtMill, mtVacMold};
   CDrawingPrimPairs reported;
   C2DAnalyzer analyzer;
@@ -884,6 +951,10 @@ bool CJobExpert::CheckHolesTooClose() {
     if (container == nullptr) continue;
     std::vector<CDrawingPrim*> regions;
     for (int i = 0; i < container->GetRegionCount(mtMill); ++i) regions.push_back(container->GetRegion(mtMill, i));
+    // Each hole is measured against the holes and pockets whose boxes lie near its own, not
+    // against every other: the others cannot be too close, and skipping them changes no report.
+    std::unique_ptr<TNearRegions> near;
+    if (SpatialIndexingEnabled()) near = std::make_unique<TNearRegions>(*container, enclosingTypes);
     for (CDrawingPrim* region : regions) {
       if (region->Linked || region->Auxiliary) continue;
       CDrawingPrim* enclosing = container->FindEnclosingRegionOfMachines(region, enclosingTypes);
@@ -894,7 +965,13 @@ bool CJobExpert::CheckHolesTooClose() {
       // the rim as the reference, the question would leave out every region nested in the rim,
       // the region's own neighbours first of all.
       std::vector<CDrawingPrim*> neighbours;
-      CollectRegionsBelowHeight(*container, region, enclosingTypes, enclosing->GetLineHeight(), neighbours);
+      if (near != nullptr) {
+        const std::vector<CDrawingPrim*> candidates = near->Near(region, kNearReach);
+        CollectRegionsBelowHeight(*container, region, enclosingTypes, enclosing->GetLineHeight(), neighbours,
+                                  &candidates);
+      } else {
+        CollectRegionsBelowHeight(*container, region, enclosingTypes, enclosing->GetLineHeight(), neighbours);
+      }
       for (CDrawingPrim* other : neighbours) {
         if (other == region || other->Linked || other->Auxiliary) continue;
         if (container->IsInsideRegion(other, region) || container->IsInsideRegion(region, other)) continue;

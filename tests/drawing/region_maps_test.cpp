@@ -48,6 +48,28 @@ protected:
   }
 };
 
+// "" when the map served holds the entries of a fresh build, else where it first differs.
+std::string SameEntries(const CRegionMapItemList& served, const CRegionMapItemList& built) {
+  if (served.GetCount() != built.GetCount()) return std::string("count");
+  for (int i = 0; i < built.GetCount(); ++i) {
+    const CRegionMapItem &a = *served[i], &b = *built[i];
+    if (a.Region != b.Region || a.Outer != b.Outer || a.Inner != b.Inner) return "nesting at " + std::to_string(i);
+    if (a.Closed != b.Closed || a.Area != b.Area || a.HasCurvedMembers != b.HasCurvedMembers)
+      return "flags at " + std::to_string(i);
+    if (a.MinX != b.MinX || a.MinY != b.MinY || a.MaxX != b.MaxX || a.MaxY != b.MaxY) return "box at " + std::to_string(i);
+    if ((a.Polygon == nullptr) != (b.Polygon == nullptr)) return "outline at " + std::to_string(i);
+    if (a.Polygon != nullptr) {
+      const auto& p = a.Polygon->Points;
+      const auto& q = b.Polygon->Points;
+      bool same = p.size() == q.size() && a.Polygon->Area == b.Polygon->Area;
+      for (std::size_t k = 0; same && k < p.size(); ++k) same = p[k].x == q[k].x && p[k].y == q[k].y;
+      if (!same) return "outline at " + std::to_string(i);
+    }
+    if (a.MemberPolygons != nullptr) return "member outlines left at " + std::to_string(i);
+  }
+  return std::string();
+}
+
 }  // namespace
 
 TEST_F(RegionMaps, EmptyView) {
@@ -453,26 +475,6 @@ TEST_F(RegionMaps, MapsFollowMovedGeometry) {
 // Where every region is of one machine, its map and the map of all machines hold the same
 // entries; whichever is asked first, the other must come out as a build of its own would.
 TEST_F(RegionMaps, TheMapsOfAllMachinesAndOfTheOnlyMachineAgreeWithFreshBuilds) {
-  const auto sameEntries = [](const CRegionMapItemList& served, const CRegionMapItemList& built) {
-    if (served.GetCount() != built.GetCount()) return std::string("count");
-    for (int i = 0; i < built.GetCount(); ++i) {
-      const CRegionMapItem &a = *served[i], &b = *built[i];
-      if (a.Region != b.Region || a.Outer != b.Outer || a.Inner != b.Inner) return "nesting at " + std::to_string(i);
-      if (a.Closed != b.Closed || a.Area != b.Area || a.HasCurvedMembers != b.HasCurvedMembers)
-        return "flags at " + std::to_string(i);
-      if (a.MinX != b.MinX || a.MinY != b.MinY || a.MaxX != b.MaxX || a.MaxY != b.MaxY) return "box at " + std::to_string(i);
-      if ((a.Polygon == nullptr) != (b.Polygon == nullptr)) return "outline at " + std::to_string(i);
-      if (a.Polygon != nullptr) {
-        const auto& p = a.Polygon->Points;
-        const auto& q = b.Polygon->Points;
-        bool same = p.size() == q.size() && a.Polygon->Area == b.Polygon->Area;
-        for (std::size_t k = 0; same && k < p.size(); ++k) same = p[k].x == q[k].x && p[k].y == q[k].y;
-        if (!same) return "outline at " + std::to_string(i);
-      }
-      if (a.MemberPolygons != nullptr) return "member outlines left at " + std::to_string(i);
-    }
-    return std::string();
-  };
   struct TCase {
     const char* Name;
     bool AllFirst;   // the map of all machines asked before the machine's own
@@ -509,9 +511,9 @@ TEST_F(RegionMaps, TheMapsOfAllMachinesAndOfTheOnlyMachineAgreeWithFreshBuilds) 
     v.FillRegionList(true, &builtAll, mttAllMachines);
     v.FillRegionList(true, &builtMachine, kLaser);
     const CMachineDrawingContainer::TQueryBatch batch(v);
-    EXPECT_EQ(sameEntries(*v.GetRegionItemList(), builtAll), "") << c.Name;
+    EXPECT_EQ(SameEntries(*v.GetRegionItemList(), builtAll), "") << c.Name;
     v.FindFirstRegion(kLaser);
-    EXPECT_EQ(sameEntries(*v.MachineRegionItemList[kLaser], builtMachine), "") << c.Name;
+    EXPECT_EQ(SameEntries(*v.MachineRegionItemList[kLaser], builtMachine), "") << c.Name;
     EXPECT_EQ(v.GetOuterRegionOfAny(island), hole) << c.Name;
     EXPECT_EQ(v.GetOuterRegionOf(island), hole) << c.Name;
   }
@@ -534,6 +536,77 @@ TEST_F(RegionMaps, AMapIsNotTakenOverFromOneTheLinesHaveMovedAwayFrom) {
     hole->PositionX = 50;
     EXPECT_EQ(v.GetOuterRegionOf(hole), plate) << allFirst;
     EXPECT_EQ(v.GetOuterRegionOfAny(hole), plate) << allFirst;
+  }
+}
+
+// A map is served again without being compared with the lines while nothing it was made of has
+// been written since (the shape stamp and the view's item lists stand). Whatever the change, told
+// to the view or not (values written in place, flags, a line leaving its group, another order of
+// the view's lists, an undo), the maps served afterwards are those a fresh build makes.
+TEST_F(RegionMaps, TheMapsServedAreFreshBuildsAfterEveryKindOfChange) {
+  struct TItems {
+    CMachineDrawingContainer* View;
+    CGroup* Plate;
+    CCircle* Hole;
+    CGroup* Pocket;
+    CStraight* Loose;
+    CSpline* Curve;
+  };
+  const struct {
+    const char* What;
+    std::function<void(TItems&)> Change;
+  } changes[] = {
+      {"a circle's centre written", [](TItems& t) { t.Hole->PositionX = 300; }},
+      {"a circle's radius written", [](TItems& t) { t.Hole->Radius = 80; }},
+      {"a group moved", [](TItems& t) { t.Pocket->Move(150, 0); }},
+      {"a line turned in place", [](TItems& t) { t.Loose->Angle = kPi / 2; }},
+      {"a line scaled in place", [](TItems& t) { t.Loose->ScaleX = 8; }},
+      {"a line reversed", [](TItems& t) { t.Loose->Reversed = true; }},
+      {"a machine type written", [](TItems& t) { t.Hole->MachineType = kPunch; }},
+      {"a region role set", [](TItems& t) { t.Pocket->SetRegionRole(3); }},
+      {"a line taken out of its group", [](TItems& t) { t.Pocket->RemoveObj(t.Pocket->GetItem(0)); }},
+      {"the view's lines in another order", [](TItems& t) { t.View->MoveItemToFront(t.Loose); }},
+      {"a spline's point written", [](TItems& t) { t.Curve->SetControlPoint(3, 400, 0); }},
+      {"an edit undone",
+       [](TItems& t) {
+         t.View->UndoEnabled = true;
+         t.View->UndoBeginModify(nullptr, t.Hole);
+         t.Hole->PositionX = 260;
+         t.Hole->MarkChanged();
+         t.View->UndoEndModify(false, true);
+         t.View->GetRegionItemList();
+         t.View->Undo();
+       }},
+  };
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.What);
+    CMachineDrawingContainer v(nullptr);
+    TItems t{&v, nullptr, nullptr, nullptr, nullptr, nullptr};
+    t.Plate = v.AddRectangle(true, false, T2DPoint{0, 0}, T2DPoint{100, 100});
+    t.Plate->SetLineMachineTool(kLaser);
+    t.Hole = v.AddCircleForMachine(kLaser, true, 30, 30, 10);
+    t.Pocket = v.AddRectangle(true, false, T2DPoint{60, 60}, T2DPoint{80, 80});
+    t.Pocket->SetLineMachineTool(kLaser);
+    t.Loose = v.AddStraightForMachine(kLaser, true, 60, 20, 70, 20);
+    const T2DPoint controls[4] = {{20, 60}, {25, 70}, {35, 70}, {40, 60}};
+    t.Curve = v.AddSpline(true, controls);
+    t.Curve->SetLineMachineTool(kLaser);
+    // Both maps made and served once, then asked again with nothing changed.
+    v.GetRegionItemList();
+    v.FindFirstRegion(kLaser);
+    ASSERT_EQ(v.GetOuterRegionOfAny(t.Hole), t.Plate);
+    c.Change(t);
+    for (const std::uint8_t map : {mttAllMachines, kLaser}) {
+      CRegionMapItemList built(true, true);
+      v.FillRegionList(true, &built, map);
+      const CMachineDrawingContainer::TQueryBatch batch(v);
+      const CRegionMapItemList* served = map == mttAllMachines ? v.GetRegionItemList() : nullptr;
+      if (served == nullptr) {
+        v.FindFirstRegion(kLaser);
+        served = v.MachineRegionItemList[kLaser].get();
+      }
+      EXPECT_EQ(SameEntries(*served, built), "") << static_cast<int>(map);
+    }
   }
 }
 

@@ -1300,10 +1300,13 @@ protected:
   HolesTest() {
     previous_ = SetRegionsBelowHeightCollector([](CMachineDrawingContainer& view, CDrawingPrim* reference,
                                                   const std::vector<std::uint8_t>& types, double height,
+                                                  const std::vector<CDrawingPrim*>* candidates,
                                                   std::vector<CDrawingPrim*>& regions) {
       for (std::uint8_t type : types)
         for (int i = 0; i < view.GetRegionCount(type); ++i) {
           CDrawingPrim* region = view.GetRegion(type, i);
+          if (candidates != nullptr && std::find(candidates->begin(), candidates->end(), region) == candidates->end())
+            continue;
           CDrawingPrim* around = view.FindEnclosingRegionOfMachines(region, types);
           if (region != reference && !region->Hidden && !view.IsInsideRegion(region, reference) &&
               around != nullptr && region->GetLineHeight() <= around->GetLineHeight() + 1e-9 &&
