@@ -561,6 +561,7 @@ TEST_F(RegionMaps, TheMapsServedAreFreshBuildsAfterEveryKindOfChange) {
     const char* What;
     std::function<void(TItems&)> Change;
     bool Redrawn = false;  // a circle's outline drawn again where it lay
+    bool Spline = false;   // a spline among the lines: its points move no stamp
   } changes[] = {
       {"a circle's centre written", [](TItems& t) { t.Hole->PositionX = 300; }},
       {"a circle's radius written", [](TItems& t) { t.Hole->Radius = 80; }},
@@ -572,7 +573,8 @@ TEST_F(RegionMaps, TheMapsServedAreFreshBuildsAfterEveryKindOfChange) {
       {"a region role set", [](TItems& t) { t.Pocket->SetRegionRole(3); }},
       {"a line taken out of its group", [](TItems& t) { t.Pocket->RemoveObj(t.Pocket->GetItem(0)); }},
       {"the view's lines in another order", [](TItems& t) { t.View->MoveItemToFront(t.Loose); }},
-      {"a spline's point written", [](TItems& t) { t.Curve->SetControlPoint(3, 400, 0); }},
+      {"a line taken off the view's list", [](TItems& t) { t.View->GraphObjList->Remove(t.Loose); }},
+      {"a spline's point written", [](TItems& t) { t.Curve->SetControlPoint(3, 400, 0); }, false, true},
       {"an edit undone",
        [](TItems& t) {
          t.View->UndoEnabled = true;
@@ -595,25 +597,30 @@ TEST_F(RegionMaps, TheMapsServedAreFreshBuildsAfterEveryKindOfChange) {
     t.Pocket = v.AddRectangle(true, false, T2DPoint{60, 60}, T2DPoint{80, 80});
     t.Pocket->SetLineMachineTool(kLaser);
     t.Loose = v.AddStraightForMachine(kLaser, true, 60, 20, 70, 20);
-    const T2DPoint controls[4] = {{20, 60}, {25, 70}, {35, 70}, {40, 60}};
-    t.Curve = v.AddSpline(true, controls);
-    t.Curve->SetLineMachineTool(kLaser);
+    if (c.Spline) {
+      const T2DPoint controls[4] = {{20, 60}, {25, 70}, {35, 70}, {40, 60}};
+      t.Curve = v.AddSpline(true, controls);
+      t.Curve->SetLineMachineTool(kLaser);
+    }
     // Both maps made and served once, then asked again with nothing changed.
     v.GetRegionItemList();
     v.FindFirstRegion(kLaser);
     ASSERT_EQ(v.GetOuterRegionOfAny(t.Hole), t.Plate);
     c.Change(t);
     for (const std::uint8_t map : {mttAllMachines, kLaser}) {
-      CRegionMapItemList built(true, true);
-      v.FillRegionList(true, &built, map);
+      // The map served first: the fresh build may draw outlines again, which moves the stamp.
       const CMachineDrawingContainer::TQueryBatch batch(v);
       const CRegionMapItemList* served = map == mttAllMachines ? v.GetRegionItemList() : nullptr;
       if (served == nullptr) {
         v.FindFirstRegion(kLaser);
         served = v.MachineRegionItemList[kLaser].get();
       }
+      CRegionMapItemList built(true, true);
+      v.FillRegionList(true, &built, map);
       EXPECT_EQ(SameEntries(*served, built, c.Redrawn ? 0.05f : 0.0f), "") << static_cast<int>(map);
     }
+    // A line taken off the view's list is the caller's to free.
+    if (v.GraphObjList->IndexOf(t.Loose) < 0) delete t.Loose;
   }
 }
 
