@@ -11,7 +11,7 @@
 class CCollectionDrawingContainer;
 
 inline constexpr int kDrawingStateViews = 6;
-inline constexpr int kDrawingStateSlots = 12;
+inline constexpr int kDrawingStateSlots = 11;
 
 struct CDrawingState {
   std::int32_t UndoCounts[kDrawingStateViews] = {-1, -1, -1, -1, -1, -1};
@@ -31,6 +31,10 @@ public:
   void ResetState(std::int8_t slot);
   void SaveState(std::int8_t slot);
   bool IsChanged(std::int8_t slot);
+  // The design as it stands, for a result kept beside the slots (not marked changed); and
+  // whether the design still stands as it did then (false without a design).
+  CDrawingState Current() const;
+  bool Stands(const CDrawingState& state) const;
   void SetChanged(std::int8_t slot, bool value);
   void SetAllChanged(bool value);
 

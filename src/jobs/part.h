@@ -37,7 +37,6 @@ enum TPartStateSlot : std::int8_t {
   psOrderCalc = 8,           // the order price and delivery dates without a new part price
   psPlans = 9,
   psTurnedMilled = 10,       // the mill's turned or milled classification
-  psDrawingFacts = 11,       // the facts of the drawings other than the design (ComputeProperties)
 };
 
 // The tolerance of a new design (a value of the tolerances table).
@@ -259,11 +258,13 @@ private:
     bool GrainVertical = false;
     bool operator==(const TFactsInputs&) const = default;
   };
-  // The facts of a drawing as it was written when they were measured.
+  // The facts of a drawing as it was written when they were measured, with the design as it
+  // stood then (the contour length sums the design's lines).
   struct TDrawingFacts {
     std::vector<std::uint8_t> Drawing;
     bool SizesFromOutline = false;
     TFactsInputs Inputs;
+    CDrawingState Design;
     TPartProperties Facts;
   };
   TFactsInputs CurrentFactsInputs();

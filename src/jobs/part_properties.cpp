@@ -375,20 +375,20 @@ void CPart::ComputeProperties(CCollectionDrawingContainer* drawing, TPartPropert
   } catch (const std::exception&) {
     written.clear();
   }
-  const bool keep = !written.empty();
+  // Kept only beside a design whose states tell its edits.
+  const bool keep = !written.empty() && FDrawingStates != nullptr;
   if (keep) {
     std::lock_guard<std::mutex> guard(FDrawingFactsLock);
-    if (IsStateChanged(psDrawingFacts)) {
-      FDrawingFacts.clear();
-    } else {
-      for (auto it = FDrawingFacts.begin(); it != FDrawingFacts.end(); ++it) {
-        if (it->SizesFromOutline != sizesFromOutline || !(it->Inputs == inputs) || it->Drawing != written) continue;
-        out = it->Facts;
-        std::rotate(it, it + 1, FDrawingFacts.end());
-        return;
-      }
+    for (auto it = FDrawingFacts.begin(); it != FDrawingFacts.end(); ++it) {
+      if (it->SizesFromOutline != sizesFromOutline || !(it->Inputs == inputs) || it->Drawing != written ||
+          !FDrawingStates->Stands(it->Design))
+        continue;
+      out = it->Facts;
+      std::rotate(it, it + 1, FDrawingFacts.end());
+      return;
     }
   }
+  const CDrawingState design = keep ? FDrawingStates->Current() : CDrawingState();
   TPartProperties r;
   {
     const TModelRandomScope random;
@@ -400,12 +400,10 @@ void CPart::ComputeProperties(CCollectionDrawingContainer* drawing, TPartPropert
   }
   if (keep) {
     std::lock_guard<std::mutex> guard(FDrawingFactsLock);
-    if (IsStateChanged(psDrawingFacts)) {
-      FDrawingFacts.clear();
-      MarkState(psDrawingFacts, false);
-    }
+    // Those of another state of the design will not be asked for again.
+    std::erase_if(FDrawingFacts, [&](const TDrawingFacts& kept) { return !FDrawingStates->Stands(kept.Design); });
     if (FDrawingFacts.size() >= kKeptDrawingFacts) FDrawingFacts.erase(FDrawingFacts.begin());
-    FDrawingFacts.push_back(TDrawingFacts{std::move(written), sizesFromOutline, inputs, r});
+    FDrawingFacts.push_back(TDrawingFacts{std::move(written), sizesFromOutline, inputs, design, r});
   }
   out = r;
 }
