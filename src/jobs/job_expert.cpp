@@ -922,7 +922,7 @@ public:
       near.insert(near.end(), placed_.begin(), placed_.end());
       return near;
     }
-    index_.Query(box.Grown(reach), found_);
+    index_.QuerySorted(box.Grown(reach), found_);
     for (int id : found_) near.push_back(placed_[static_cast<std::size_t>(id)]);
     return near;
   }
