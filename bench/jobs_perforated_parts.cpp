@@ -12,7 +12,9 @@
 //
 // Beside the time of each run, the counter solid_ms is the share spent building and measuring
 // the part's solids (the installed solid builder, timed around every call), and rest_ms the time
-// without it; builds counts the solids built in one run.
+// without it; builds counts the solids built in one run. With TESSALINE_BENCH_BOX_SOLID set in
+// the environment a box as large as the drawing stands in for every solid, so that the rest is
+// timed (and profiled) apart from the solid builds.
 //
 // The program starts as main starts it, so the benchmark runs on an X screen
 // (tools/with-xvfb build/bench/bench_jobs_perforated_parts) with settings of its own: a scratch
@@ -146,6 +148,45 @@ private:
   IPartSolidBuilder& builder_;
 };
 
+// A box as wide and long as the machine lines of the drawing's Top view and as high as the part
+// is thick, in no time: with TESSALINE_BENCH_BOX_SOLID set it stands in for the part's solids, so
+// that the time of everything else is measured (and profiled) without the solid builds.
+class CBoxSolid : public IPartSolid {
+public:
+  CBoxSolid(const double minimum[3], const double maximum[3]) {
+    for (int i = 0; i < 3; ++i) min_[i] = minimum[i], max_[i] = maximum[i];
+  }
+  void ApplyPendingTransformations() override {}
+  double GetVolume() override { return Size(0) * Size(1) * Size(2); }
+  double GetSurfaceArea() override { return 2 * (Size(0) * Size(1) + Size(1) * Size(2) + Size(0) * Size(2)); }
+  void GetBounds(double minimum[3], double maximum[3]) override {
+    for (int i = 0; i < 3; ++i) minimum[i] = min_[i], maximum[i] = max_[i];
+  }
+  void GetCenterOfMass(double center[3]) override {
+    for (int i = 0; i < 3; ++i) center[i] = (min_[i] + max_[i]) / 2;
+  }
+  double GetFacingFacesArea() override { return Size(0) * Size(1); }
+
+private:
+  double Size(int i) const { return max_[i] - min_[i]; }
+  double min_[3], max_[3];
+};
+
+class CBoxSolidBuilder : public IPartSolidBuilder {
+public:
+  std::unique_ptr<IPartSolid> BuildBentPart(CPart& part, CCollectionDrawingContainer& drawing,
+                                            const std::vector<CDrawingPrim*>&) override {
+    return BuildMachinedPart(part, drawing);
+  }
+  std::unique_ptr<IPartSolid> BuildMachinedPart(CPart& part, CCollectionDrawingContainer& drawing) override {
+    auto* top = dynamic_cast<CMachineDrawingContainer*>(drawing.GetContainer(0));
+    double minX = 0, minY = 0, maxX = 0, maxY = 0;
+    if (top != nullptr) top->GetMachineLinesExtent(minX, minY, maxY, maxX);
+    const double minimum[3] = {minX, minY, 0}, maximum[3] = {maxX, maxY, part.GetThickness()};
+    return std::make_unique<CBoxSolid>(minimum, maximum);
+  }
+};
+
 // ---------------------------------------------------------------- the designs
 
 enum class TDesign { Plate, Block };
@@ -256,7 +297,8 @@ void Run(benchmark::State& state, TDesign kind, TStage stage) {
     return;
   }
   IPartSolidBuilder* installed = GetPartSolidBuilder();
-  CTimedSolidBuilder timed(*installed);
+  CBoxSolidBuilder boxes;
+  CTimedSolidBuilder timed(std::getenv("TESSALINE_BENCH_BOX_SOLID") != nullptr ? boxes : *installed);
   SetPartSolidBuilder(&timed);
   int round = 0;
   double total = 0.0;

@@ -462,35 +462,125 @@ int CutKindOf(CDrawingPrim* item) {
 
 }  // namespace
 
+namespace {
+
+// The items of a view that a crossing check may pair, as the check asks them: by index in the
+// view's list, with what decides whether an item can be a first or a second line of a pair.
+struct TCrossingItems {
+  std::vector<CDrawingPrim*> Items;
+  std::vector<std::uint8_t> Types;
+  std::vector<bool> Auxiliary, Partial;
+
+  explicit TCrossingItems(TListT<CDrawingPrim>& list) {
+    for (int i = 0; i < list.GetCount(); ++i) {
+      CDrawingPrim* item = list.GetItem(i);
+      Items.push_back(item);
+      Types.push_back(item->GetLineMachineTool());
+      Auxiliary.push_back(item->Auxiliary);
+      Partial.push_back(CutKindOf(item) == kPartialDepthCut);
+    }
+  }
+  std::size_t Size() const { return Items.size(); }
+  bool IsFirst(std::size_t i) const {
+    return Types[i] == mtBending || !(Auxiliary[i] || IsPseudoLine(Types[i]));
+  }
+  // Whether j may be the second line of a pair whose first is of the type.
+  bool IsSecond(std::uint8_t firstType, std::size_t j) const {
+    if (firstType == mtLaserCutter) return Partial[j];
+    return !Auxiliary[j] && Types[j] != mtBending && !IsPseudoLine(Types[j]) && Types[j] != firstType;
+  }
+};
+
+}  // namespace
+
 bool CJobExpert::CheckCrossingLines() {
+  // Each line is asked about the lines after it that it may cross: in the view's order, the
+  // first pair found crossing is reported. Only pairs whose boxes meet can cross; the others
+  // are passed over through an index of the boxes, and each line's outline is still made where
+  // the scan of every pair would first make it (a circle's from where its random start falls).
   for (int view = 0; view < 6; ++view) {
     CMachineDrawingContainer* container = GetDrawingContainer(view);
     if (container == nullptr) continue;
-    std::unique_ptr<TListT<CDrawingPrim>> items(container->GetTopLevelItems(true));
-    for (int i = 0; i < items->GetCount(); ++i) {
-      CDrawingPrim* first = items->GetItem(i);
-      const std::uint8_t firstType = first->GetLineMachineTool();
-      if (firstType != mtBending && (first->Auxiliary || IsPseudoLine(firstType))) continue;
+    std::unique_ptr<TListT<CDrawingPrim>> list(container->GetTopLevelItems(true));
+    const TCrossingItems items(*list);
+    const std::size_t n = items.Size();
+    std::vector<TIndexBox> boxes(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      TIndexBox& b = boxes[i];
+      items.Items[i]->GetBounds(b.MinX, b.MinY, b.MaxX, b.MaxY);
+    }
+    // Boxes that are no numbers meet every box, as the plain test of two boxes would not rule
+    // them out: those lines are asked about every pair.
+    std::vector<int> unplaced;
+    std::vector<TIndexBox> placedBoxes;
+    std::vector<int> placed;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (boxes[i].IsFinite()) {
+        placedBoxes.push_back(boxes[i]);
+        placed.push_back(static_cast<int>(i));
+      } else {
+        unplaced.push_back(static_cast<int>(i));
+      }
+    }
+    const CSpatialIndex index(placedBoxes);
+    // The lines whose outlines the scan has asked for, and per kind of first line how far its
+    // seconds have all been asked (the first line of a kind asks all its seconds after it).
+    std::vector<bool> asked(n, false);
+    std::unordered_map<int, bool> swept;
+    std::vector<int> found;
+    const auto ask = [&](std::size_t j) {
+      if (asked[j]) return items.Items[j]->GetPolygon() != nullptr;
+      asked[j] = true;
+      return items.Items[j]->GetPolygon() != nullptr;
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!items.IsFirst(i)) continue;
+      CDrawingPrim* first = items.Items[i];
+      asked[i] = true;
       if (first->GetPolygon() == nullptr) continue;
-      for (int j = i + 1; j < items->GetCount(); ++j) {
-        CDrawingPrim* second = items->GetItem(j);
-        const std::uint8_t secondType = second->GetLineMachineTool();
-        if (firstType == mtLaserCutter) {
-          if (CutKindOf(second) != kPartialDepthCut) continue;
-        } else if (second->Auxiliary || secondType == mtBending || IsPseudoLine(secondType) ||
-                   secondType == firstType) {
-          continue;
-        }
-        if (second->GetPolygon() == nullptr) continue;
+      const std::uint8_t firstType = items.Types[i];
+      // The seconds whose boxes may meet the first's, ascending.
+      std::vector<int> meeting;
+      if (boxes[i].IsFinite()) {
+        index.QuerySorted(boxes[i].Grown(1e-6 * (1.0 + std::fabs(boxes[i].MinX) + std::fabs(boxes[i].MaxX) +
+                                                 std::fabs(boxes[i].MinY) + std::fabs(boxes[i].MaxY))),
+                          found);
+        for (int k : found) meeting.push_back(placed[static_cast<std::size_t>(k)]);
+        meeting.insert(meeting.end(), unplaced.begin(), unplaced.end());
+        std::sort(meeting.begin(), meeting.end());
+      } else {
+        for (std::size_t j = 0; j < n; ++j) meeting.push_back(static_cast<int>(j));
+      }
+      const auto test = [&](std::size_t j) {
         double x = 0.0, y = 0.0;
-        if (!container->FindRegionsIntersection(first, second, y, x)) continue;
+        if (!container->FindRegionsIntersection(first, items.Items[j], y, x)) return false;
         FExpertError->FHasView = true;
         FExpertError->FView = static_cast<std::uint8_t>(view);
         ReportErrorAtPointWithTwoPrims(
             "Error: Selected lines intersect. If the problem is not visible, zoom in for a close view.\nPlease revise "
             "the design.",
-            first, second, x, y);
-        return false;
+            first, items.Items[j], x, y);
+        return true;
+      };
+      const int kind = firstType == mtLaserCutter ? -1 : firstType;
+      auto next = std::upper_bound(meeting.begin(), meeting.end(), static_cast<int>(i));
+      if (!swept[kind]) {
+        // The first line of its kind: every second after it is asked in turn.
+        swept[kind] = true;
+        for (std::size_t j = i + 1; j < n; ++j) {
+          const bool meets = next != meeting.end() && *next == static_cast<int>(j);
+          if (meets) ++next;
+          if (!items.IsSecond(firstType, j) || !ask(j)) continue;
+          if (meets && test(j)) return false;
+        }
+        continue;
+      }
+      // The seconds after it have all been asked by the first line of its kind: only those
+      // whose boxes meet its box are tried.
+      for (; next != meeting.end(); ++next) {
+        const std::size_t j = static_cast<std::size_t>(*next);
+        if (!items.IsSecond(firstType, j) || !ask(j)) continue;
+        if (test(j)) return false;
       }
     }
   }
