@@ -22,6 +22,7 @@
 #include "foundation/units.h"
 #include "geometry/model_random.h"
 #include "geometry/polygon.h"
+#include "geometry/spatial_index.h"
 #include "jobs/job.h"
 #include "jobs/part.h"
 #include "jobs/part_solids.h"
@@ -125,9 +126,39 @@ void AddFlatRegions(const std::vector<TFlatRegion>& regions, double t, TFlatSums
     return k;
   };
   std::vector<bool> crossing(n, false);
+  // Only outlines whose boxes meet can cross: each hole is tried against those an index of the
+  // boxes finds, in the order of the scan of every pair. A box that is no number meets every box.
+  std::vector<TIndexBox> boxes;
+  std::vector<int> placed, unplaced;
+  for (std::size_t k = 0; k < n; ++k) {
+    if (polygons[k] == nullptr) continue;
+    T2DCoordDef lo{}, hi{};
+    polygons[k]->GetBounds(lo, hi);
+    const TIndexBox box{lo.x, lo.y, hi.x, hi.y};
+    if (box.IsFinite()) {
+      boxes.push_back(box);
+      placed.push_back(static_cast<int>(k));
+    } else {
+      unplaced.push_back(static_cast<int>(k));
+    }
+  }
+  const CSpatialIndex index(boxes);
+  std::vector<int> found, meeting;
   for (std::size_t k = 0; k < n; ++k) {
     if (polygons[k] == nullptr || regions[k].Outer) continue;
-    for (std::size_t j = 0; j < n; ++j) {
+    T2DCoordDef lo{}, hi{};
+    polygons[k]->GetBounds(lo, hi);
+    const TIndexBox box{lo.x, lo.y, hi.x, hi.y};
+    meeting = unplaced;
+    if (box.IsFinite()) {
+      index.QuerySorted(box, found);
+      for (int id : found) meeting.push_back(placed[static_cast<std::size_t>(id)]);
+    } else {
+      meeting.insert(meeting.end(), placed.begin(), placed.end());
+    }
+    std::sort(meeting.begin(), meeting.end());
+    for (const int m : meeting) {
+      const std::size_t j = static_cast<std::size_t>(m);
       if (j == k || polygons[j] == nullptr || (!regions[j].Outer && j < k)) continue;
       if (!polygons[k]->BoxMeets(*polygons[j])) continue;
       if (polygons[j]->GetRelation(*polygons[k], nullptr, false, false) != 0) continue;
