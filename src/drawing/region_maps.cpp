@@ -745,7 +745,9 @@ std::uint64_t CMachineDrawingContainer::GeometryFingerprint(std::uint8_t map, bo
     const std::uint8_t mtt = item->GetLineMachineTool();
     if (map != mttAllMachines && mtt != map) return;
     const int n = item->GetItemsCount();
-    f.Add(static_cast<std::int64_t>(mtt) << 40 | static_cast<std::int64_t>(item->GetRegionRole()) << 32 | n);
+    // Of the role the maps read only whether it is 3 (a side view's boundary nests with nothing).
+    const std::int64_t boundary = item->GetRegionRole() == 3 ? 1 : 0;
+    f.Add(static_cast<std::int64_t>(mtt) << 40 | boundary << 32 | n);
     for (int i = 0; i < n; ++i) all = AddGeometry(f, item->GetItem(i)) && all;
   };
   for (CGroup* g : *GroupObjList) visit(g);

@@ -49,18 +49,24 @@ private:
   double value_;
 };
 
-// A flag or a code that moves the shape stamp when a write changes it.
-template <typename T>
+// A flag or a code that moves the shape stamp when a write changes it; with a Part, when it
+// changes what Part reads of it (all that the stamp's readers compare).
+struct TWholeValue {
+  template <typename T>
+  T operator()(T value) const {
+    return value;
+  }
+};
+
+template <typename T, typename Part = TWholeValue>
 class TShapeField {
 public:
   constexpr explicit TShapeField(T value = T{}) : value_(value) {}
   TShapeField(const TShapeField&) = default;
   TShapeField& operator=(const TShapeField& other) { return *this = other.value_; }
   TShapeField& operator=(T value) {
-    if (value != value_) {
-      value_ = value;
-      MoveShapeStamp();
-    }
+    if (Part()(value) != Part()(value_)) MoveShapeStamp();
+    value_ = value;
     return *this;
   }
   operator T() const { return value_; }  // NOLINT: reads as the value
