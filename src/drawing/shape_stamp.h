@@ -16,10 +16,27 @@
 
 namespace shape_stamp_detail {
 inline std::atomic<std::uint64_t> Stamp{1};
+inline thread_local int NewItemsOnly = 0;
 }
 
 inline std::uint64_t ShapeStamp() { return shape_stamp_detail::Stamp.load(std::memory_order_acquire); }
-inline void MoveShapeStamp() { shape_stamp_detail::Stamp.fetch_add(1, std::memory_order_acq_rel); }
+inline void MoveShapeStamp() {
+  if (shape_stamp_detail::NewItemsOnly == 0) shape_stamp_detail::Stamp.fetch_add(1, std::memory_order_acq_rel);
+}
+
+// While one lasts, the calling thread writes only items it is making (an item read from a
+// stream, before anything holds it): their writes move no stamp. No group holds them and no view
+// lists them yet, so nothing that compares the stamp was made of them; a group that takes one in,
+// and a view that lists one, are told of it then. Items read from a stream by the dozen (the
+// copies a query puts into a view and takes away again) would otherwise make every view compare
+// its region maps with its lines again.
+class TNewItemsOnly {
+public:
+  TNewItemsOnly() { ++shape_stamp_detail::NewItemsOnly; }
+  ~TNewItemsOnly() { --shape_stamp_detail::NewItemsOnly; }
+  TNewItemsOnly(const TNewItemsOnly&) = delete;
+  TNewItemsOnly& operator=(const TNewItemsOnly&) = delete;
+};
 
 // A double that moves the shape stamp when written.
 class TShapeValue {
