@@ -296,6 +296,20 @@ inline TCanonical RunCanonical(const std::vector<std::string>& program, double x
   return result;
 }
 
+// ------------------------------------------------------------------ the program's stock
+
+// What a program's ";STOCK/BLOCK,x,y,z,cx,cy,cz" line states: the blank's three sizes and where its
+// corner stands from the program's zero (its left and front edges, its top). False without one.
+inline bool ReadStockBlock(const std::vector<std::string>& program, double size[3], double corner[3]) {
+  for (const std::string& line : program) {
+    if (line.rfind(";STOCK/BLOCK,", 0) != 0) continue;
+    double v[6];
+    return std::sscanf(line.c_str() + 13, "%lf,%lf,%lf,%lf,%lf,%lf", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]) == 6 &&
+           (size[0] = v[0], size[1] = v[1], size[2] = v[2], corner[0] = v[3], corner[1] = v[4], corner[2] = v[5], true);
+  }
+  return false;
+}
+
 // ------------------------------------------------------------------ the part
 
 // A closed outline of the design as points along its lines (arcs in chords of 0.002 mm sagitta).
@@ -638,11 +652,22 @@ struct TReport {
   int CheckedMoves = 0;
 };
 
+// A box in the view (a blank's footprint).
+struct TBox {
+  double MinX = 0, MinY = 0, MaxX = 0, MaxY = 0;
+};
+
 class CStock {
 public:
   // The stock: a block over the grid from height 0 to top.
   CStock(const CGrid& grid, const TPart& part, double top)
       : Grid(grid), Part(part), H(grid.Size(), float(top)), Highest(top) {}
+  // A blank over the box (the cells whose centres lie in it) from height 0 to top; no metal
+  // beyond it.
+  CStock(const CGrid& grid, const TPart& part, double top, const TBox& box)
+      : Grid(grid), Part(part), H(grid.Size(), 0.0f), Highest(top) {
+    grid.ForBox(box.MinX, box.MinY, box.MaxX, box.MaxY, [&](int, int, std::size_t c) { H[c] = float(top); });
+  }
 
   // Replays the moves with the tools (by the spindle's tool number), finding what went wrong.
   TReport Replay(const std::vector<TMove>& moves, const std::map<int, TTool>& tools) {
@@ -689,6 +714,19 @@ public:
           },
           [&](std::size_t c) { return Part.Top[c] > level + kTolerance; }, report);
     }
+  }
+
+  // The blank left round the part: the part comes out of it at its drawn size, so outside the
+  // part's outline, within the band of it, nothing may stand above the part's bottom wherever a
+  // disc of the radius fits clear of the part (a concave turn of the outline narrower than that
+  // may keep its corner).
+  void CheckCutFree(double radius, double band, TReport& report) const {
+    LeftWhereFits(
+        radius, radius,
+        [&](std::size_t c) {
+          return Part.InOutline[c] == 0 && Part.WallDistance[c] <= band && H[c] > kTolerance;
+        },
+        [&](std::size_t c) { return Part.InOutline[c] != 0; }, report);
   }
 
   // The metal left in the part's through holes wherever a tool of the given radius fits in them:
