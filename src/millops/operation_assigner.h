@@ -322,8 +322,9 @@ public:
 
   // ---- depth-of-cut layering and tool consolidation of a fabricator machine entry
   //      (depth_layering.cpp, tool_consolidation.cpp)
-  // Splits the deep roughing, wall, corner and groove zones of the view's regions into layers
-  // as deep as the tool may cut the raw material, a volume roughing over a thin finishing layer.
+  // Splits the deep roughing, wall, corner, groove and face zones of the view's regions into
+  // layers as deep as the tool may cut the raw material, a volume roughing over a thin finishing
+  // layer.
   // Always true.
   bool LayerZones();
   // Cuts the zone at the index into layers of the thickness (the last one the rest), inserted

@@ -460,7 +460,8 @@ CGroup* COperationPass::BuildToolpath(CMachineDrawingContainer* container) {
 bool COperationPass::IsSpotCleared(const CBaseTreatmentZone* zone) const {
   const auto* spot = dynamic_cast<const CCenteringDrillZone*>(zone);
   if (spot == nullptr || zone->GetOperationKind() != mzCenteringDrill || Owner == nullptr) return false;
-  return Owner->IsMetalGoneAt(*this, spot->CentreX, spot->CentreY, zone->GetBottomZ(), zone->Tool.Diameter / 2);
+  return Owner->IsMetalGoneAt(*this, spot->CentreX, spot->CentreY, zone->GetBottomZ() + kSpotLeastCut,
+                              zone->Tool.Diameter / 2);
 }
 
 void COperationPass::FinishTiming() {

@@ -80,6 +80,9 @@ inline constexpr double kClearanceAboveHome = 15.0;
 // Going down to cut deeper where it has cut already, the tool comes fast only to this far above
 // the deepest level cut at that place; the rest of the way it feeds.
 inline constexpr double kPlungeClearance = 1.0;
+// A centering drill's spot with less metal than this left above its bottom (an earlier pass took
+// the rest) centres nothing: it is left out.
+inline constexpr double kSpotLeastCut = 0.1;
 // A grooving mill's disc goes down and up this far clear of the groove's wall.
 inline constexpr double kGrooveLeadClearance = 0.5;
 // A pass's first lines: back to the machine's reference point in Z alone, from where the tool

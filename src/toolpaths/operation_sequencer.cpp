@@ -335,7 +335,8 @@ void CMillOperationSequencer::MakePasses(std::uint8_t face) {
     for (int i = 0; i < pass->GetOperationCount() && idle; ++i) {
       const auto* spot = dynamic_cast<const CCenteringDrillZone*>(pass->GetZone(i));
       idle = spot != nullptr && spot->GetOperationKind() == mzCenteringDrill &&
-             sequence->IsMetalGoneAt(*pass, spot->CentreX, spot->CentreY, spot->GetBottomZ(), spot->Tool.Diameter / 2);
+             sequence->IsMetalGoneAt(*pass, spot->CentreX, spot->CentreY, spot->GetBottomZ() + kSpotLeastCut,
+                                     spot->Tool.Diameter / 2);
     }
     if (!idle) {
       ++p;

@@ -236,8 +236,10 @@ TEST_F(StockCheckFeatures, NoRapidMeetsABlankStandingProudOfThePart) {
     const TFace face = Check(nullptr, 0.9, false);
     EXPECT_TRUE(face.Errors.empty()) << ::testing::PrintToString(face.Errors);
     EXPECT_TRUE(face.Rs274.empty()) << face.Rs274;
+    EXPECT_TRUE(face.Stock.empty()) << Describe(face);
     EXPECT_GT(face.Report.CheckedMoves, 0);
     EXPECT_LE(face.Report.RapidIntoMetal.Depth, stock_check::kTolerance) << Describe(face);
+    EXPECT_LE(face.Report.RapidNearMetal.Depth, stock_check::kTolerance) << Describe(face);
     EXPECT_LE(face.Report.CutIntoPart.Depth, stock_check::kTolerance) << Describe(face);
   }
 }

@@ -646,11 +646,16 @@ struct TFinding {
 
 struct TReport {
   TFinding RapidIntoMetal;  // a rapid move through standing metal
+  TFinding RapidNearMetal;  // a rapid move that ends nearer the metal under the tool than kRapidEnd
   TFinding CutIntoPart;     // a cutting move into the finished part
   TFinding LeftStanding;    // metal above the part at the end, where the widest tool fits
+  TFinding IdleSpot;        // a centering drill's spot that cut no metal
   int Moves = 0;
   int CheckedMoves = 0;
 };
+
+// A rapid move ends at least this far above the metal under the tool (the rest is fed).
+constexpr double kRapidEnd = 1.0;
 
 // A box in the view (a blank's footprint).
 struct TBox {
@@ -670,15 +675,47 @@ public:
   }
 
   // Replays the moves with the tools (by the spindle's tool number), finding what went wrong.
+  // A rapid move ends kRapidEnd above the metal under its tool at least; a centering drill's
+  // spot (its feed moves down at one place) cuts metal.
   TReport Replay(const std::vector<TMove>& moves, const std::map<int, TTool>& tools) {
     TReport report;
+    // The spot being drilled: its place, whether it cut, its first block.
+    bool spot = false, spotCut = false;
+    double spotX = 0, spotY = 0;
+    int spotBlock = 0, spotTool = 0;
+    const auto endSpot = [&] {
+      if (spot && !spotCut) {
+        ++report.IdleSpot.Count;
+        report.IdleSpot.Take(1.0, spotBlock, spotX, spotY, tools.at(spotTool).Name);
+      }
+      spot = spotCut = false;
+    };
     for (const TMove& m : moves) {
       ++report.Moves;
       const auto found = tools.find(m.Tool);
-      if (found == tools.end()) continue;  // no tool in the spindle
+      if (found == tools.end()) {  // no tool in the spindle
+        endSpot();
+        continue;
+      }
       ++report.CheckedMoves;
-      Sweep(m, found->second, report);
+      const TTool& tool = found->second;
+      if (m.Rapid) RapidEnd(m, tool, report);
+      Lowered = false;
+      Sweep(m, tool, report);
+      const bool plunge = !m.Rapid && !m.Arc && std::fabs(m.X1 - m.X0) < 1e-6 && std::fabs(m.Y1 - m.Y0) < 1e-6 &&
+                          m.Z1 < m.Z0;
+      if (tool.Kind == TTool::kCentre && plunge) {
+        if (!spot || m.Tool != spotTool || std::hypot(m.X1 - spotX, m.Y1 - spotY) > 0.005) {
+          endSpot();
+          spot = true;
+          spotX = m.X1, spotY = m.Y1, spotBlock = m.Block, spotTool = m.Tool;
+        }
+        spotCut = spotCut || Lowered;
+      } else if (!m.Rapid || std::hypot(m.X1 - spotX, m.Y1 - spotY) > 0.005) {
+        endSpot();
+      }
     }
+    endSpot();
     return report;
   }
 
@@ -767,6 +804,8 @@ public:
   std::vector<float> H;
   // No metal stands higher (the stock's top; cutting only lowers it).
   double Highest;
+  // The last move's cut lowered the metal somewhere.
+  bool Lowered = false;
 
 private:
   // Counts the cells where metal is left (left) that a disc of the radius covers, within covered
@@ -856,7 +895,30 @@ private:
     // A grooving mill's disc under metal that stands above it cuts a hollow the heightfield
     // cannot hold: the column keeps its top.
     if (tool.Kind == TTool::kSlot && stock > surface + tool.Width && rho > tool.Upper) return;
-    if (surface < stock) H[c] = static_cast<float>(surface);
+    if (surface < stock) {
+      if (!m.Rapid && stock - surface > kTolerance) Lowered = true;
+      H[c] = static_cast<float>(surface);
+    }
+  }
+
+  // How near the metal under the tool a rapid move leaves it: the least gap between the tool's
+  // body (its reach less the sideways tolerance) and the metal at the move's end.
+  void RapidEnd(const TMove& m, const TTool& tool, TReport& report) const {
+    if (m.Z1 > Highest + kRapidEnd) return;
+    const double reach = tool.Reach();
+    double gap = DBL_MAX, gx = 0, gy = 0;
+    Grid.ForBox(m.X1 - reach, m.Y1 - reach, m.X1 + reach, m.Y1 + reach, [&](int i, int j, std::size_t c) {
+      if (H[c] <= 0) return;
+      const double rho = std::hypot(Grid.Cx(i) - m.X1, Grid.Cy(j) - m.Y1);
+      const double low = tool.Low(rho + kSideTolerance);
+      if (low == DBL_MAX) return;
+      const double g = m.Z1 + low - H[c];
+      if (g < gap) gap = g, gx = Grid.Cx(i), gy = Grid.Cy(j);
+    });
+    if (gap < kRapidEnd - kTolerance) {
+      ++report.RapidNearMetal.Count;
+      report.RapidNearMetal.Take(kRapidEnd - gap, m.Block, gx, gy, tool.Name);
+    }
   }
 
   void Sweep(const TMove& m, const TTool& tool, TReport& report) {

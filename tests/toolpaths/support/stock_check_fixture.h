@@ -216,6 +216,8 @@ protected:
 
   static std::string Describe(const TFace& face) {
     std::string text = "rapid into metal: " + face.Report.RapidIntoMetal.Text() +
+                       "\nrapid near metal: " + face.Report.RapidNearMetal.Text() +
+                       "\nidle spot: " + face.Report.IdleSpot.Text() +
                        "\ncut into the part: " + face.Report.CutIntoPart.Text() +
                        "\nleft standing: " + face.Report.LeftStanding.Text() + "\n";
     for (const std::string& e : face.Errors) text += "planner: " + e + "\n";
@@ -232,6 +234,8 @@ protected:
     EXPECT_TRUE(face.DescendingReturns.empty()) << "returns to the reference point going down: "
                                                 << ::testing::PrintToString(face.DescendingReturns);
     EXPECT_LE(face.Report.RapidIntoMetal.Depth, stock_check::kTolerance) << Describe(face);
+    EXPECT_LE(face.Report.RapidNearMetal.Depth, stock_check::kTolerance) << Describe(face);
+    EXPECT_EQ(face.Report.IdleSpot.Count, 0) << Describe(face);
     EXPECT_LE(face.Report.CutIntoPart.Depth, stock_check::kTolerance) << Describe(face);
     EXPECT_LE(face.Report.LeftStanding.Depth, stock_check::kTolerance) << Describe(face);
   }

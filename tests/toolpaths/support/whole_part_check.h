@@ -17,7 +17,9 @@
 //   "rs274 stopped": rs274 stopped even then;
 // - "empty pass": a tool change with no cutting move before the next (or the end);
 // - "rapid into metal": a rapid move touched metal still standing (0.01 mm, with any part of the
-//   tool);
+//   tool); "rapid near metal": a rapid move ended less than 1 mm above the metal under the tool
+//   (the rest of the way down is fed);
+// - "idle spot": a centering drill fed down at a place where no metal was left to spot;
 // - "cut into the part": a cutting move entered the finished part by more than 0.01 mm (the
 //   design's heights, a drill-shaped hole as deep as its drill's tip, the hollows of grooves);
 // - "below the part": a tool's tip went under the part's bottom farther than it may break

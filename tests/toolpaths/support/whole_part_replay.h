@@ -307,6 +307,9 @@ inline void ReplayProgram(const std::vector<std::string>& program, COperationSeq
   }
   if (report.RapidIntoMetal.Depth > stock_check::kTolerance)
     outcome.Fault("rapid into metal", where(report.RapidIntoMetal));
+  if (report.RapidNearMetal.Depth > stock_check::kTolerance)
+    outcome.Fault("rapid near metal", where(report.RapidNearMetal));
+  if (report.IdleSpot.Count > 0) outcome.Fault("idle spot", where(report.IdleSpot));
   if (report.CutIntoPart.Depth > stock_check::kTolerance)
     outcome.Fault("cut into the part", where(report.CutIntoPart));
 
