@@ -15,6 +15,8 @@ namespace {
 constexpr double kInch = 25.4;
 // A blank size that covers an outline side (mm).
 constexpr double kCovers = 1e-6;
+// Sizes (inches) this near are one size.
+constexpr double kSameSize = 1e-9;
 
 }  // namespace
 
@@ -28,12 +30,15 @@ TBlankInView PlaceBlankInView(const double sizesInches[3], double designHeight, 
   placed.MaxY = maxY;
   const double design = designHeight / kInch;
   int chosen = -1;
+  // A size converted between millimetres and inches may miss the design's height by a rounding.
   for (int i = 0; i < 3; ++i)
-    if (sizesInches[i] >= design && (chosen < 0 || sizesInches[i] - design < sizesInches[chosen] - design)) chosen = i;
+    if (sizesInches[i] >= design - kSameSize &&
+        (chosen < 0 || sizesInches[i] - design < sizesInches[chosen] - design))
+      chosen = i;
   if (chosen < 0 || sizesInches[chosen] == 0.0) return placed;
   placed.DepthSize = chosen;
   placed.Depth = sizesInches[chosen] * kInch;
-  placed.Excess = (sizesInches[chosen] - design) * kInch;
+  placed.Excess = std::max(0.0, (sizesInches[chosen] - design) * kInch);
 
   // In the views' own axes the later size runs along x: the Top view's x is the blank's X.
   double across[2];

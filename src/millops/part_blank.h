@@ -1,7 +1,8 @@
 // The part's blank in one view of its design: the stock a milled part is cut from (the mill's
 // TMillBlank, the one its price charges for) stands round the part there. Of its three sizes the
 // one along the view's depth is the nearest at or above the design's height in the view (the
-// planner's choice for facing: the first of equal ones), and it stands above the design by the
+// planner's choice for facing: the first of equal ones; a billionth of an inch below counts as
+// equal, for sizes converted between units), and it stands above the design by the
 // difference, which the view and the opposite view face off between them; the two other sizes lie
 // across the part outline's box, centred on it, each along the side it covers (the blank's own
 // order first). The planner faces and contours the part out of it, the face's NC program states

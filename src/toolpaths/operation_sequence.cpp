@@ -532,8 +532,10 @@ std::vector<AnsiString> COperationSequence::WriteNCProgram() {
   // The stock the program starts from: the blank, and where its corner stands from the zero.
   TFacePoint size = PartSize, corner{-25.4, -25.4, 25.4};
   if (Blank.Known) {
+    // A blank flush with the part's box stands at 0, not at a rounding's -0.00.
+    const auto from = [](double at, double zero) { return std::fabs(at - zero) < 1e-6 ? 0.0 : at - zero; };
     size = {Blank.MaxX - Blank.MinX, Blank.MaxY - Blank.MinY, Blank.Top - Blank.Bottom};
-    corner = {Blank.MinX - Origin.X, Blank.MinY - Origin.Y, Blank.Top - Origin.Z};
+    corner = {from(Blank.MinX, Origin.X), from(Blank.MinY, Origin.Y), from(Blank.Top, Origin.Z)};
   }
   program.push_back("(SetPartSize " + mm(size.X) + ", " + mm(size.Y) + ", " + mm(size.Z) + ", 1)");
   program.push_back("(Made by Tessaline)");

@@ -303,9 +303,18 @@ inline TCanonical RunCanonical(const std::vector<std::string>& program, double x
 inline bool ReadStockBlock(const std::vector<std::string>& program, double size[3], double corner[3]) {
   for (const std::string& line : program) {
     if (line.rfind(";STOCK/BLOCK,", 0) != 0) continue;
+    // The program's numbers have a period whatever the locale.
     double v[6];
-    return std::sscanf(line.c_str() + 13, "%lf,%lf,%lf,%lf,%lf,%lf", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]) == 6 &&
-           (size[0] = v[0], size[1] = v[1], size[2] = v[2], corner[0] = v[3], corner[1] = v[4], corner[2] = v[5], true);
+    const char* at = line.c_str() + 13;
+    const char* end = line.c_str() + line.size();
+    for (int k = 0; k < 6; ++k) {
+      const auto [next, error] = std::from_chars(at, end, v[k]);
+      if (error != std::errc() || (k < 5 && (next == end || *next != ','))) return false;
+      at = next + 1;
+    }
+    size[0] = v[0], size[1] = v[1], size[2] = v[2];
+    corner[0] = v[3], corner[1] = v[4], corner[2] = v[5];
+    return true;
   }
   return false;
 }
