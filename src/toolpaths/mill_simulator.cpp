@@ -73,6 +73,7 @@ public:
   IMachineProperties* GetFabricatorMachine() override { return M.GetFabricatorMachine(); }
   IMachineProperties* GetBoundMachineProperties() override { return M.GetBoundMachineProperties(); }
   void GetPartSize(double& x, double& y, double& z) override { M.GetPartSize(x, y, z); }
+  TMillBlank GetPartBlank() override { return M.GetPartBlank(); }
   std::int32_t GetQuantityWithRejects() override { return M.GetQuantityWithRejects(); }
   int GetMachineIdCount() override { return M.GetMachineIdCount(); }
   std::int32_t GetMachineIdAt(int index) override { return M.GetMachineIdAt(index); }

@@ -60,8 +60,9 @@ public:
   virtual IMachineProperties* GetBoundMachineProperties() = 0;
   // The part's extent in the Top view and its height.
   virtual void GetPartSize(double& x, double& y, double& z) = 0;
-  // The blank the part is cut from (CMill::GetPartBlank); unknown unless the machine tells.
-  virtual TMillBlank GetPartBlank() { return {}; }
+  // The blank the part is cut from (CMill::GetPartBlank); unknown (all sizes 0) when the machine
+  // cannot tell.
+  virtual TMillBlank GetPartBlank() = 0;
   // The parts to make: the quantity and the expected rejects.
   virtual std::int32_t GetQuantityWithRejects() = 0;
 };

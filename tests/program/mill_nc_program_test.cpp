@@ -457,9 +457,11 @@ TEST(MillNCProgramInTheProgram, ADesignAsHighAsItsStockIsNeitherFacedNorContoure
         CMillOperationAssigner::OperationsOf(FindPartOuterRegion(design, mill->GetMachineToolTypes()));
     ASSERT_NE(ops, nullptr);
     EXPECT_EQ(ops->Text.rfind("Top and Bottom surface will have raw material finish", 0), 0u) << ops->Text;
-    for (int z = 0; z < ops->GetZoneCount(); ++z)
-      if (ops->GetZoneAt(z)->GetOperationKind() == mzOuterContour)
+    for (int z = 0; z < ops->GetZoneCount(); ++z) {
+      if (ops->GetZoneAt(z)->GetOperationKind() == mzOuterContour) {
         EXPECT_NEAR(ops->GetZoneAt(z)->GetVolume(), 0.0, 1e-9) << "nothing stands round the outline";
+      }
+    }
 
     const std::string folder = ScratchFolder("nc-program", "as-high");
     const TSavedNCProgram saved = SaveTopProgram(*mill, folder, "top.nc");

@@ -52,6 +52,8 @@ public:
     y = Size[1];
     z = Size[2];
   }
+  // The tests give the face's blank themselves.
+  TMillBlank GetPartBlank() override { return {}; }
   std::int32_t GetQuantityWithRejects() override { return Quantity; }
 
   TMachineProperties Properties;
@@ -754,9 +756,11 @@ TEST_F(NCPrograms, AKnownBlankGivesTheHeaderItsSizeAndCornerAndTheToolComesDownA
   // Down to a millimetre above the blank's top, fed through it from there.
   EXPECT_EQ(program[15], "N0028 G0X20.00Y15.00Z4.00F5080.0");
   EXPECT_EQ(program[16], "N0030 S1500M03M08G01F101.6X20.00Y15.00Z0.00");
-  for (const std::string& line : program)
-    if (line.find("G0X") != std::string::npos && line.find("Z-") != std::string::npos)
+  for (const std::string& line : program) {
+    if (line.find("G0X") != std::string::npos && line.find("Z-") != std::string::npos) {
       EXPECT_EQ(line, "N0036 G0X20.00Y15.00Z-6.50F5080.0") << "only back into the hole it drilled";
+    }
+  }
   if (!rs274_check::Available()) GTEST_SKIP() << "rs274 is missing: scripts/bootstrap installs linuxcnc-uspace";
   EXPECT_EQ(rs274_check::CheckProgram(program, {pass}, sequence.Origin), 9);
 }

@@ -49,6 +49,7 @@ public:
     y = 80;
     z = 20;
   }
+  TMillBlank GetPartBlank() override { return Blank; }
   std::int32_t GetQuantityWithRejects() override { return 1; }
   int GetMachineIdCount() override { return 1; }
   std::int32_t GetMachineIdAt(int) override { return 7; }
@@ -60,6 +61,8 @@ public:
   void StepProgress(std::int32_t) override {}
 
   TMachineProperties Properties;
+  // Unknown unless a test gives one.
+  TMillBlank Blank;
   std::int32_t Selected = -1;
 };
 
