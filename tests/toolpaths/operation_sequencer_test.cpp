@@ -204,9 +204,10 @@ TEST_F(Sequencer, AnEdgeEffectZoneWaitsForTheSecondStageLikeAFinish) {
 }
 
 // The blank, 120 x 100 x 30 round the 100 x 80 plate 20 high: the outline's face zone goes into
-// the first pass although the outline's other work comes last, and the sequence holds the blank
-// centred round the plate, its top where the face zone starts.
-TEST_F(Sequencer, TheBlankIsFacedBeforeEverythingElseAndTheSequenceKnowsWhereItStands) {
+// the first pass although the outline's other work comes last (without one, its contour comes
+// first), and the sequence holds the blank centred round the plate, its top where the face zone
+// starts.
+TEST_F(Sequencer, TheBlankIsFacedOrElseContouredBeforeEverythingElseAndTheSequenceKnowsWhereItStands) {
   machine.Blank = {120, 100, 30};
   CGroup* plate = Plate();
   PassOperations& outer = *dynamic_cast<PassOperations*>(CMillOperationAssigner::OperationsOf(plate));
@@ -227,10 +228,12 @@ TEST_F(Sequencer, TheBlankIsFacedBeforeEverythingElseAndTheSequenceKnowsWhereItS
   EXPECT_NEAR(top->Blank.Top, 30, 1e-9);
   EXPECT_NEAR(top->Blank.Bottom, 0, 1e-9);
 
-  // Nobody faces it: the whole excess stays above the plate; an unknown blank stands nowhere.
+  // Nobody faces it: the whole excess stays above the plate, and the first pass contours the
+  // blank round the outline (the regions inside wait for the outline's first zone); an unknown
+  // blank stands nowhere.
   outer.RemoveZoneAt(0);
   sequencer.Build();
-  EXPECT_EQ(sequencer.GetPassCount(0), 2);
+  EXPECT_EQ(Passes(sequencer), (std::vector<std::string>{"1x1", "2x1"}));
   EXPECT_NEAR(sequencer.GetFaceSequence(0)->Blank.Top, 30, 1e-9);
   machine.Blank = {};
   sequencer.Build();
