@@ -33,9 +33,9 @@ inline constexpr const char* kDirectPriceFileUpdatingOption = "Direct price file
 inline constexpr const char* kOrderNeedsPriceFileUpdateText =
     "Your order was not placed: the price file is brought up to date before every order, and the update did not "
     "finish.\n\n"
-    "To order without this computer reaching the price file server, choose Edit | Preferences | Pricing | Price File "
-    "update method | Indirect, then Order | Place Order again: the order wizard asks you to compare the price file's "
-    "number with the one on the web page instead.\n\n"
+    "To order without this computer reaching the price file server, choose Edit | Preferences | Pricing and, under "
+    "\"Price File update method\", Indirect; then choose Order | Place Order again: the order wizard asks you to "
+    "compare the price file's number with the one on the web page instead.\n\n"
     "If this computer cannot send e-mail either, choose Edit | Preferences | Ordering | Indirect as well: Place Order "
     "then makes an order file for you to e-mail.";
 
