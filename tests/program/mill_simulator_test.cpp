@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -25,7 +26,10 @@
 #include "drawing/machine_drawing_container.h"
 #include "editor/ui/editor_panel.h"
 #include "editor/ui/preview_panel.h"
+#include "jobs/job.h"
+#include "jobs/manufacturing_plan.h"
 #include "jobs/part.h"
+#include "jobs/single_fab_record.h"
 #include "jobs/ui/pricing_info_form.h"
 #include "jobs/vellworks.h"
 #include "pricing/ui/info_widgets.h"
@@ -34,6 +38,8 @@
 #include "program/support/pricing_info.h"
 #include "program/support/run_program.h"
 #include "program/support/sample_milled_job.h"
+#include "program/support/shop_mill.h"
+#include "mill/ui/mill_nc_code_view.h"
 #include "toolpaths/mill_simulator.h"
 #include "toolpaths/operation_pass.h"
 #include "toolpaths/toolpath_segment.h"
@@ -190,5 +196,65 @@ TEST(MillSimulatorInTheProgram, RunSimulatorShowsTheToolMidMoveAndGoAllEndsTheJo
     EXPECT_EQ(linesAfter, linesBefore) << "no tool, trace or marker stays";
     EXPECT_EQ(allAfter, allBefore) << "no toolpath stays";
 
+  });
+}
+
+// Every plan of the sample is milled on fabricator 101's machine 11, beside which the mill lists
+// fabricator 301's machine 61. The pricing information explains the plan chosen: the simulator
+// it runs names the plan's machine, and the NC code view its NC button opens has that machine
+// chosen (the others still offered) and heads the program with it. Save to file on the Bottom
+// view, which has no program, says so instead of writing an empty file.
+TEST(MillSimulatorInTheProgram, TheSimulatorAndItsNCViewShowThePlansMachine) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  PlainStart();
+  RunProgram([&] {
+    ASSERT_EQ(PriceSampleMilledJob(), "");
+    CMill* mill = ShopMill();
+    ASSERT_NE(mill, nullptr);
+    std::int32_t plansMachine = -1;
+    std::string link = "not run", label, chosen, program;
+    std::vector<std::string> offered, others;
+    bool done = false;
+    auto info = OnPricingInfo(others, [&](TPricingInfoForm* form) {
+      if (CManufacturingPlan* plan = Vellworks->GetJob()->GetSelectedMfgPlan())
+        for (std::int32_t i = 0; i < plan->GetSFRsCount(); ++i)
+          if (plan->GetSFR(i)->GetMachineTool() == mill) plansMachine = plan->GetSFR(i)->GetMachineID();
+      CInfoShortCutLabel* run = nullptr;
+      TMillSimulatorFrom* panel = nullptr;
+      CMillSimulator* simulator = nullptr;
+      link = FindRunSimulatorLink(*form, run);
+      if (run != nullptr) link = RunMillSimulator(*form, *run, panel, simulator);
+      if (panel != nullptr) {
+        label = panel->MachineIDLabel->text().toStdString();
+        panel->GenerateNTBtn->click();
+      }
+      done = true;
+      CloseModal(form);
+    });
+    ModalSteps steps([&](QWidget* shown) {
+      auto* view = qobject_cast<TMillNCCodeViewForm*>(shown);
+      if (view == nullptr) return info(shown);
+      chosen = view->MachineIDCombo->currentText().toStdString();
+      for (int i = 0; i < view->MachineIDCombo->count(); ++i) offered.push_back(view->MachineIDCombo->itemText(i).toStdString());
+      view->GenerateBtn->click();
+      program = view->NCCodeMemo->toPlainText().toStdString();
+      view->ViewCombo->setCurrentText("Bottom");
+      view->GenerateBtn->click();
+      view->SaveToFileBtn->click();
+      view->OKBtn->click();
+    });
+    MainForm->FindAction("PricingInfoItem")->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done && QApplication::activeModalWidget() == nullptr; }, 240000));
+    ASSERT_EQ(link, "");
+    ASSERT_GT(plansMachine, 0);
+    const std::string machine = std::to_string(plansMachine);
+    EXPECT_EQ(label, "Machine ID: " + machine);
+    EXPECT_EQ(chosen, machine);
+    EXPECT_GE(offered.size(), 2u) << "the mill's other machines are still offered";
+    EXPECT_NE(program.find("(Fabricator ID = " + machine + ")"), std::string::npos) << program.substr(0, 300);
+    const std::string nothing = "There is no NC code to save: machine " + machine + " has no program for the Bottom view";
+    EXPECT_TRUE(std::any_of(others.begin(), others.end(),
+                            [&](const std::string& text) { return text.find(nothing) != std::string::npos; }))
+        << ::testing::PrintToString(others);
   });
 }

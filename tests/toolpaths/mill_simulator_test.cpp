@@ -32,6 +32,17 @@ TEST_F(MillSimulatorTest, APartMachinedOnlyFromTheBottomStartsAndRestartsThere) 
   EXPECT_EQ(simulator->GetCurrentPass(), first) << "Prior Pass at the job's first pass selects it again";
 }
 
+// The build walks every machine entry and leaves the last current; without a bound record the
+// simulation replays the machine that was current before, not the last in the list.
+TEST_F(MillSimulatorTest, WithoutABoundRecordTheMachineCurrentBeforeIsReplayed) {
+  machine.Ids = {7, 9};
+  machine.Bound = false;
+  Part(0, {{1}});
+  Start();
+  EXPECT_EQ(machine.Current, 7);
+  EXPECT_EQ(machine.Selected, 7);
+}
+
 TEST_F(MillSimulatorTest, SteppingPastAFaceSwitchesViewsClearsItsToolpathsAndGoingBackTruncatesTheLog) {
   Part(0, {{1}});
   Part(1, {{2}});
