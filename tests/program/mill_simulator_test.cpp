@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ui/line_parameters_dock.h"
 #include "app/ui/main_form.h"
 #include "drawing/collection.h"
 #include "drawing/machine_drawing_container.h"
@@ -40,6 +41,11 @@
 #include "program/support/sample_milled_job.h"
 #include "program/support/shop_mill.h"
 #include "mill/ui/mill_nc_code_view.h"
+#include "foundation/registry_manager.h"
+#include "millops/mill_operation_params.h"
+#include "millops/operation_assigner.h"
+#include "millops/treatment_zone.h"
+#include "millops/ui/mill_operations_panel_form.h"
 #include "toolpaths/mill_simulator.h"
 #include "toolpaths/operation_pass.h"
 #include "toolpaths/toolpath_segment.h"
@@ -257,4 +263,76 @@ TEST(MillSimulatorInTheProgram, TheSimulatorAndItsNCViewShowThePlansMachine) {
                             [&](const std::string& text) { return text.find(nothing) != std::string::npos; }))
         << ::testing::PrintToString(others);
   });
+}
+
+// A user who works in millimetres reads the mill's feeds in millimetres per minute, as the
+// positions beside them: the simulator's rate at a cutting move, and the tool's feed where View |
+// Line Parameters shows a line's operations.
+TEST(MillSimulatorInTheProgram, AMillimetreUserReadsTheFeedsInMillimetresPerMinute) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  PlainStart();
+  CRegistryManager(kAppSettingsKey, true).WriteInteger("Metric Length System", 0);
+  RunProgram([&] {
+    ASSERT_EQ(PriceSampleMilledJob(), "");
+    std::vector<std::string> others;
+    std::string link = "not run";
+    QString shownFeed, shownX;
+    double feed = -1.0;
+    bool done = false;
+    ModalSteps steps(OnPricingInfo(others, [&](TPricingInfoForm* form) {
+      CInfoShortCutLabel* run = nullptr;
+      TMillSimulatorFrom* panel = nullptr;
+      CMillSimulator* simulator = nullptr;
+      link = FindRunSimulatorLink(*form, run);
+      if (run != nullptr) link = RunMillSimulator(*form, *run, panel, simulator);
+      if (simulator != nullptr) {
+        panel->ShowToolpathCheck->click();
+        while (simulator->GetCurrentSegment() != nullptr &&
+               (simulator->GetCurrentSegment()->Kind != kSegmentXY || simulator->GetCurrentSegment()->Rapid))
+          if (!simulator->NextSegment()) break;
+        if (CToolpathSegment* segment = simulator->GetCurrentSegment()) feed = segment->GetFeed();
+        QApplication::processEvents();
+        shownFeed = panel->ToolFeed->text();
+        shownX = panel->PositionX->text();
+      }
+      done = true;
+      CloseModal(form);
+    }));
+    MainForm->FindAction("PricingInfoItem")->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done && QApplication::activeModalWidget() == nullptr; }, 240000));
+    ASSERT_EQ(link, "");
+    ASSERT_GT(feed, 0.0);
+    EXPECT_EQ(shownFeed, QString::asprintf("%.0f mm/min", feed * 25.4));
+    EXPECT_TRUE(shownX.endsWith(" mm")) << shownX.toStdString() << ": the positions in millimetres too";
+
+    // View | Line Parameters on a line the mill planned with a tool.
+    CMachineDrawingContainer* top = TopView();
+    ASSERT_NE(top, nullptr);
+    CDrawingPrim* line = nullptr;
+    CBaseTreatmentZone* zone = nullptr;
+    for (int i = 0; i < top->GetRegionCount(mtMill) && zone == nullptr; ++i) {
+      CMillOperationParams* ops = CMillOperationAssigner::OperationsOf(top->GetRegion(mtMill, i));
+      if (ops != nullptr && ops->GetZoneCount() > 0 && ops->GetZoneAt(0)->HasTool()) {
+        line = top->GetRegion(mtMill, i);
+        zone = ops->GetZoneAt(0);
+      }
+    }
+    ASSERT_NE(zone, nullptr) << "a planned line";
+    MainForm->FindAction("LineParametersMI")->trigger();
+    TLineParametersDock* dock = MainForm->LineParameters();
+    ASSERT_NE(dock, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dock->isVisible(); }, 5000));
+    MainForm->Editor().ClearSelection();
+    MainForm->Editor().SelectObjects(line, zeNone, false);
+    MainForm->RefreshLineParameters();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dock->OperationsPanel() != nullptr; }, 5000));
+    TMillOperationsPanelForm* operations = nullptr;
+    for (QWidget* widget : QApplication::allWidgets())
+      if (operations == nullptr) operations = qobject_cast<TMillOperationsPanelForm*>(widget);
+    ASSERT_NE(operations, nullptr);
+    double toolFeed = 0.0, speed = 0.0;
+    zone->GetSpeedAndFeed(toolFeed, speed);
+    EXPECT_EQ(operations->ToolFeedLabel->text(), QString::number(toolFeed * 25.4, 'f', 1) + " mm/min");
+  });
+  CRegistryManager(kAppSettingsKey, true).DeleteValue("Metric Length System");
 }
