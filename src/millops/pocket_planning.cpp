@@ -18,6 +18,7 @@
 #include "millops/operation_assigner.h"
 #include "millops/treatment_zone.h"
 #include "millops/view_region_index.h"
+#include "millops/zone_toolpath_builders.h"
 
 namespace {
 
@@ -203,6 +204,34 @@ bool CMillOperationAssigner::BuildVolumeRemovalZones() {
         }
       }
     };
+    // The region's narrowest width need not be where its roughing tool fails to reach: an arm
+    // narrower than the tool off a wider part (its inner corner rounded, or the arm's far wall
+    // near the corner) keeps its middle, which the wall's passes along its sides do not reach.
+    // A pocket's layer gets smaller and smaller tools until one reaches all its floor but the
+    // band the wall's own tool takes; none that does: the smallest that cuts.
+    const TZoneToolpathBuilders builders = ZoneToolpathBuilders();
+    const auto reachFloor = [&](CVolumeRemovalZone* layer) {
+      if (enclosing == nullptr || !bounding || !builders.VolumeReachesFloor || ownWall == nullptr ||
+          !ownWall->HasTool())
+        return;
+      const double wallReach = ownWall->Tool.Diameter;
+      for (int tries = 0; tries < 8 && layer->HasTool(); ++tries) {
+        if (builders.VolumeReachesFloor(view, region, layer->Tool.Diameter, wallReach)) return;
+        const ctCutToolParams kept = layer->Tool;
+        const double keptLimit = layer->MaxToolDiameter;
+        const TZoneErrorMark mark = MarkZoneError(ops);
+        layer->ClearTool();
+        layer->SetMaxToolDiameter(kept.Diameter - 1e-3);
+        if (!ChooseTool(layer, cttEndMill, -1, -1, "R", kPi / 2, 0, 0, 1, 1, layer->ZoneHeight,
+                        layer->MaxToolDiameter) ||
+            !layer->HasTool() || layer->Tool.Diameter >= kept.Diameter) {
+          ClearZoneError(ops, mark);
+          layer->SetTool(kept);
+          layer->SetMaxToolDiameter(keptLimit);
+          return;
+        }
+      }
+    };
     const auto areaOf = [](const std::vector<CDrawingPrim*>& regions) {
       double sum = 0.0;
       for (CDrawingPrim* item : regions) sum += item->GetArea();
@@ -221,6 +250,7 @@ bool CMillOperationAssigner::BuildVolumeRemovalZones() {
           const double limit = layerLimit(standing, bounding && enclosing != nullptr, offset);
           CVolumeRemovalZone* layer = AddVolumeRemovalZone(region, ops, limit, area, top - h, top);
           layer->OutlineOffset = offset;
+          reachFloor(layer);
           fitIslandWalls(standing, layer, limit, true);
           area -= areaOf(same);
           top = h;
@@ -241,6 +271,7 @@ bool CMillOperationAssigner::BuildVolumeRemovalZones() {
     if (std::fabs(limit) <= kEps && ops->IsRaisedRegion()) limit = DBL_MAX;
     CVolumeRemovalZone* floor = AddVolumeRemovalZone(region, ops, limit, area, top - Height(region), top);
     floor->OutlineOffset = offset;
+    reachFloor(floor);
     if (region == FPartOuterRegion && !linked) {
       if (CVerticalZone* wall = WallOf(ops, mzOuterContour)) {
         wall->FullWidth = 1;

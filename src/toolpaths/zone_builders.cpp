@@ -125,6 +125,7 @@ TZoneToolpathBuilders ToolpathZoneBuilders() {
   };
   builders.VolumeMovesKey = VolumeMovesKey;
   builders.LastVolumeWasClearing = LastVolumeToolpathWasClearing;
+  builders.VolumeReachesFloor = VolumeToolReachesFloor;
   builders.Moves = ToolpathMoveLengths;
   builders.MeasureMoves = MeasureZoneMoves;
   builders.MovesMeasurer = MeasureZoneToolpath;

@@ -360,8 +360,10 @@ TEST_F(TrajectoryTest, InPlaceBuildsListOnlyTheLinesTheyRemoved) {
   }
 }
 
-// A jagged contour whose trajectory comes out with a piece shorter than the clean-up keeps:
-// the clean-up deletes it, and no trajectory piece names it (nor any other deleted line).
+// A jagged contour whose trajectory comes out with a piece shorter than the clean-up keeps: the
+// walk joins its run's pieces end to end, so the run's outline closes, the clean-up is not run
+// and keeps the piece (it deleted it once, leaving the run's ends to be snapped together); no
+// trajectory piece names a deleted line.
 TEST_F(TrajectoryTest, NoTrajectoryPieceNamesALineTheCleanUpDeleted) {
   const double xy[] = {8.2016,  0,       8.6686,  2.5453,  5.8345,   3.7496,  6.0373,  6.9674,  5.8338,  12.7743,
                        1.3214,  9.1903,  -1.0779, 7.4969,  -3.8464,  8.4224,  -6.5506, 7.5598,  -7.5714, 4.8658,
@@ -388,11 +390,17 @@ TEST_F(TrajectoryTest, NoTrajectoryPieceNamesALineTheCleanUpDeleted) {
     EXPECT_TRUE(member) << i;
     EXPECT_TRUE(region->ContainsGraphic((*builder.FSourcePieces)[i])) << i;
   }
-  // The trajectory group lists what its clean-up deleted.
+  // The trajectory group lists what a clean-up deleted: nothing.
   int removed = 0;
+  bool shortPiece = false;
   for (CDrawingPrim* t : *builder.FTrajectories)
-    if (auto* g = dynamic_cast<CGroup*>(t)) removed += g->RemovedLines.GetCount();
-  EXPECT_EQ(removed, 1);
+    if (auto* g = dynamic_cast<CGroup*>(t)) {
+      removed += g->RemovedLines.GetCount();
+      for (int i = 0; i < g->GetObjCount(); ++i)
+        if (auto* line = dynamic_cast<CLine*>(g->GetObj(i))) shortPiece = shortPiece || line->GetLineLength() < 0.04;
+    }
+  EXPECT_EQ(removed, 0);
+  EXPECT_TRUE(shortPiece);
 }
 
 // The contours a trajectory build made, as numbers (each loop's line count, then its lines'

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -287,7 +288,11 @@ const TCase kCases[] = {
 
 TEST_F(WholePartCheck, PartsThatShowedAFaultArePlannedSoundlyOrRefused) {
   if (!rs274_check::Available()) FAIL() << "rs274 is missing: scripts/bootstrap installs linuxcnc-uspace";
+  // WHOLE_PART_CASE=<words>: only the cases whose names hold them (with WHOLE_PART_DUMP, to keep
+  // one case's program).
+  const char* only = std::getenv("WHOLE_PART_CASE");
   for (const TCase& c : kCases) {
+    if (only != nullptr && std::string(c.Name).find(only) == std::string::npos) continue;
     const TOutcome outcome = CheckOne([&c](TDraw& d, double size[3]) {
       c.Draw(d);
       for (int k = 0; k < 3; ++k) size[k] = c.Size[k];
