@@ -68,6 +68,17 @@ std::vector<CDrawingPrim*> CMillOperationAssigner::SelectRegionsAboveHeight(cons
   return above;
 }
 
+bool CMillOperationAssigner::ThroughCoreWanted(CDrawingPrim* region, CVerticalZone* wall) {
+  if (region == nullptr || wall == nullptr || !wall->HasTool()) return false;
+  // The ring its wall's roughing pass cuts: the tool and the finishing pass's allowance.
+  const double ring = wall->Tool.Diameter + wall->RadialWidth;
+  const double width = RegionThickness(region);
+  if (!(width < FLT_MAX) || width <= 2 * ring + kEps) return false;
+  // A groove's disc comes down beside the wall, farther in than the ring reaches.
+  auto* params = dynamic_cast<CMillParams*>(region->GetMachineParams());
+  return params != nullptr && !params->FNearSide.Grooves.empty();
+}
+
 int CMillOperationAssigner::CompareLengths(double a, double b) {
   if (a < b - kEps) return -1;
   if (a > b + kEps) return 1;
@@ -110,8 +121,12 @@ bool CMillOperationAssigner::BuildVolumeRemovalZones() {
         }
       }
       if (firstInside != nullptr) SetZoneError(ops, kLinesInsideCutoutError, firstInside, region);
-      // A cut-out is cleared by its wall: one full-width roughing pass and a finishing pass.
-      if (CVerticalZone* wall = WallOf(ops, mzInnerContour)) {
+      // A cut-out is cleared by its wall: one full-width roughing pass and a finishing pass; but
+      // one whose core that pass frees and a later tool needs is cleared as a pocket.
+      CVerticalZone* wall = WallOf(ops, mzInnerContour);
+      if (wall != nullptr && ThroughCoreWanted(region, wall)) {
+        // On as a pocket: its wall keeps its finishing pass.
+      } else if (wall != nullptr) {
         wall->FullWidth = 1;
         if (IsRegularMaterial()) {
           CBaseTreatmentZone* finish = AddInnerContour(region, ops, false, wall->MaxToolDiameter, wall->ZoneHeight);
@@ -121,8 +136,10 @@ bool CMillOperationAssigner::BuildVolumeRemovalZones() {
         }
         ChooseTool(wall, cttEndMill, -1, -1, nullptr, kPi - wall->GetSideAngle(), 0, 0, 1, 1, wall->ZoneHeight,
                    wall->MaxToolDiameter);
+        continue;
+      } else {
+        continue;
       }
-      continue;
     }
 
     CDrawingPrim* enclosing =

@@ -1755,6 +1755,16 @@ CDrawingPrim* BuildVolumeToolpath(CMachineDrawingContainer* view, CDrawingPrim* 
   }
   if (cleared != nullptr) {
     lastVolumeToolpathCleared = true;
+    // Through the part the rings run from the middle out: cut from the wall inwards, the first
+    // ring at the bottom would free all it encloses, and the next ones would run over the loose
+    // core.
+    if (region->IsCutThrough()) {
+      std::vector<CGraphic*> moves = TakeMoves(view, cleared);
+      std::reverse(moves.begin(), moves.end());
+      OrientMoves(moves);
+      cleared = GroupMoves(view, moves);
+      if (cleared != nullptr) cleared->NotSelectable = true;
+    }
     return scope.Keep(cleared);
   }
 
