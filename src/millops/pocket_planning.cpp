@@ -68,14 +68,10 @@ std::vector<CDrawingPrim*> CMillOperationAssigner::SelectRegionsAboveHeight(cons
   return above;
 }
 
-bool CMillOperationAssigner::ThroughCoreWanted(CDrawingPrim* region, CVerticalZone* wall) {
-  if (region == nullptr || wall == nullptr || !wall->HasTool()) return false;
-  // The ring its wall's roughing pass cuts: the tool and the finishing pass's allowance.
-  const double ring = wall->Tool.Diameter + wall->RadialWidth;
-  const double width = RegionThickness(region);
-  if (!(width < FLT_MAX) || width <= 2 * ring + kEps) return false;
-  // A groove's disc comes down beside the wall, farther in than the ring reaches.
-  auto* params = dynamic_cast<CMillParams*>(region->GetMachineParams());
+bool CMillOperationAssigner::ThroughCoreWanted(CDrawingPrim* region) {
+  // A groove's disc comes down beside the wall, farther in than a ring of a tool that fits
+  // there reaches.
+  auto* params = region != nullptr ? dynamic_cast<CMillParams*>(region->GetMachineParams()) : nullptr;
   return params != nullptr && !params->FNearSide.Grooves.empty();
 }
 
@@ -124,7 +120,7 @@ bool CMillOperationAssigner::BuildVolumeRemovalZones() {
       // A cut-out is cleared by its wall: one full-width roughing pass and a finishing pass; but
       // one whose core that pass frees and a later tool needs is cleared as a pocket.
       CVerticalZone* wall = WallOf(ops, mzInnerContour);
-      if (wall != nullptr && ThroughCoreWanted(region, wall)) {
+      if (wall != nullptr && ThroughCoreWanted(region)) {
         // On as a pocket: its wall keeps its finishing pass.
       } else if (wall != nullptr) {
         wall->FullWidth = 1;
@@ -233,7 +229,7 @@ bool CMillOperationAssigner::BuildVolumeRemovalZones() {
         return;
       const double wallReach = ownWall->Tool.Diameter;
       for (int tries = 0; tries < 8 && layer->HasTool(); ++tries) {
-        if (builders.VolumeReachesFloor(view, region, layer->Tool.Diameter, wallReach)) return;
+        if (builders.VolumeReachesFloor(view, region, layer->Tool.Diameter, layer->WallAllowance(), wallReach)) return;
         const ctCutToolParams kept = layer->Tool;
         const double keptLimit = layer->MaxToolDiameter;
         const TZoneErrorMark mark = MarkZoneError(ops);

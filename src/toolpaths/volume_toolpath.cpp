@@ -1575,14 +1575,14 @@ CMovedClearingCheck::CMovedClearingCheck(TMode mode) : Mode(mode), saved_(movedC
 CMovedClearingCheck::~CMovedClearingCheck() { movedClearingCheck = saved_; }
 
 bool VolumeToolReachesFloor(CMachineDrawingContainer* view, CDrawingPrim* region, double toolDiameter,
-                            double wallReach) {
+                            double allowance, double wallReach) {
   // A piece of floor the tool misses smaller than this is the polygons' rounding along an arc.
   constexpr double kMissedArea = 0.01;
   if (view == nullptr || region == nullptr || !(toolDiameter > 0.0) || !(wallReach > 0.0)) return true;
   CToolpathBuildScope scope(view);
   std::vector<std::unique_ptr<CPolygon>> floor = OffsetPolygons(view, region, wallReach, true);
   if (floor.empty()) return true;
-  CInstrumentTrajectoryBuilder centres(region, toolDiameter * 0.5, true, mttMill, false);
+  CInstrumentTrajectoryBuilder centres(region, toolDiameter * 0.5 + std::max(allowance, 0.0), true, mttMill, false);
   if (centres.FTrajectories != nullptr) {
     const std::vector<CDrawingPrim*> loops(centres.FTrajectories->begin(), centres.FTrajectories->end());
     for (CDrawingPrim* loop : loops) {
