@@ -2,7 +2,9 @@
 // outline, is cut down in layers, one from each island top to the next lower one and a last one
 // to the floor, and the islands' walls get tools that fit the layer they stand in. A region cut
 // through the whole part gets no layers: its wall is re-planned as a full-width roughing pass
-// with a finishing pass, and lines drawn inside it are an error.
+// with a finishing pass (but one whose wall carries a groove is cleared as a pocket first: the
+// ring would free the core the grooving disc comes down over), and lines drawn inside it are an
+// error. A layer's roughing tool must reach all its floor but the band its wall's tool takes.
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -118,11 +120,11 @@ bool CMillOperationAssigner::BuildVolumeRemovalZones() {
       }
       if (firstInside != nullptr) SetZoneError(ops, kLinesInsideCutoutError, firstInside, region);
       // A cut-out is cleared by its wall: one full-width roughing pass and a finishing pass; but
-      // one whose core that pass frees and a later tool needs is cleared as a pocket.
+      // one whose core that pass frees and a later tool needs is cleared as a pocket below, its
+      // wall keeping its finishing pass.
       CVerticalZone* wall = WallOf(ops, mzInnerContour);
-      if (wall != nullptr && ThroughCoreWanted(region)) {
-        // On as a pocket: its wall keeps its finishing pass.
-      } else if (wall != nullptr) {
+      if (wall == nullptr) continue;
+      if (!ThroughCoreWanted(region)) {
         wall->FullWidth = 1;
         if (IsRegularMaterial()) {
           CBaseTreatmentZone* finish = AddInnerContour(region, ops, false, wall->MaxToolDiameter, wall->ZoneHeight);
@@ -132,8 +134,6 @@ bool CMillOperationAssigner::BuildVolumeRemovalZones() {
         }
         ChooseTool(wall, cttEndMill, -1, -1, nullptr, kPi - wall->GetSideAngle(), 0, 0, 1, 1, wall->ZoneHeight,
                    wall->MaxToolDiameter);
-        continue;
-      } else {
         continue;
       }
     }
@@ -221,7 +221,7 @@ bool CMillOperationAssigner::BuildVolumeRemovalZones() {
     // narrower than the tool off a wider part (its inner corner rounded, or the arm's far wall
     // near the corner) keeps its middle, which the wall's passes along its sides do not reach.
     // A pocket's layer gets smaller and smaller tools until one reaches all its floor but the
-    // band the wall's own tool takes; none that does: the smallest that cuts.
+    // band the wall's own tool takes; none that does: the smallest found.
     const TZoneToolpathBuilders builders = ZoneToolpathBuilders();
     const auto reachFloor = [&](CVolumeRemovalZone* layer) {
       if (enclosing == nullptr || !bounding || !builders.VolumeReachesFloor || ownWall == nullptr ||
