@@ -41,7 +41,7 @@ inline constexpr const char* kStockNotAvailable =
     "Error: Material %s thick is not available.\nPlease check \"Job | Settings | Specifications: Mill 3-Axis CNC | "
     "Machine non-essential raw-stock surfaces\" or change the height of your part to %s.";
 inline constexpr const char* kAllSurfacesCost =
-    "The selected material is thicker than necessary. You can lower your cost by unchecking \"Job | Setting | "
+    "The selected material is thicker than necessary. You can lower your cost by unchecking \"Job | Settings | "
     "Specifications: Mill 3-Axis CNC | Machine non-essential raw-stock surfaces.\"";
 inline constexpr const char* kSmallerStockAvailable =
     "The selected material is thicker than necessary because appropriate smaller shapes are available in Job | "

@@ -209,6 +209,10 @@ public:
   CVolumeRemovalZone* AddVolumeRemovalZone(CDrawingPrim* region, CMillOperationParams* ops, double maxDiameter,
                                            double area, double height, double top);
   bool BuildVolumeRemovalZones();
+  // Whether a region cut through the part is to be cleared as a pocket rather than by its wall's
+  // full-width roughing pass: that pass would free a core that a later tool comes down over (a
+  // groove's disc).
+  bool ThroughCoreWanted(CDrawingPrim* region);
   // The leading regions of a height-sorted list at the first one's height (taken out of it).
   static std::vector<CDrawingPrim*> PopSameHeightRegions(std::vector<CDrawingPrim*>& list);
   // The regions of the list above the height, each once, in the list's order.

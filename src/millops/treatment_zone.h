@@ -344,13 +344,13 @@ public:
   void ReadFromStream() override;
   double Area = 0.0;  // top area, square mm
   bool Finishing = false;
+  // The allowance the clearing leaves on the walls for the contour that finishes them.
+  double WallAllowance() const;
 
 protected:
   bool MeasureKeptMoves() override;
 
 private:
-  // The allowance the clearing leaves on the walls for the contour that finishes them.
-  double WallAllowance() const;
   // The key of the clearing's moves for the line as the zone stands (empty: not keyed).
   std::string MovesKey(const TZoneToolpathBuilders& builders, CMachineDrawingContainer* container,
                        CDrawingPrim* line) const;

@@ -79,6 +79,10 @@ struct TZoneToolpathBuilders {
   std::function<std::string(CMachineDrawingContainer*, CDrawingPrim*, CDrawingPrim*, double, double, double,
                             TColorRef, TColorRef)>
       VolumeMovesKey;
+  // Whether a pocket clearing with a tool of the diameter, keeping the allowance from the walls,
+  // reaches every spot of the region's floor farther from its walls than the reach (the walls'
+  // own passes take the rest): view, region, tool diameter, allowance, reach.
+  std::function<bool(CMachineDrawingContainer*, CDrawingPrim*, double, double, double)> VolumeReachesFloor;
   // Whether the last Volume build on this thread drew a clearing, whose moves then depend on
   // nothing but VolumeMovesKey's inputs (not the boundary's fall-back path, approach and all).
   std::function<bool()> LastVolumeWasClearing;

@@ -149,10 +149,16 @@ IMillSimulatorPanel* CMillSimulator::Panel(bool create) {
 
 void CMillSimulator::Prepare() {
   ZASSERT_TEXT(FCollection != nullptr, "FContainerCollection != NULL");
+  const std::int32_t current = FMachine.GetFabricatorMachineID();
   Sequencer = MakeSequencer();
   ZASSERT_TEXT(Sequencer != nullptr, "Sequencer != NULL");
-  // The build walks every machine entry; the simulation replays the bound one.
-  if (IMachineProperties* bound = FMachine.GetBoundMachineProperties()) FMachine.SelectMachineId(bound->GetMachID());
+  // The build walks every machine entry and leaves the last one current. The simulation replays
+  // the bound one (the plan's, where the caller looks at a plan), else the one that was current:
+  // never merely the last in the list.
+  if (IMachineProperties* bound = FMachine.GetBoundMachineProperties())
+    FMachine.SelectMachineId(bound->GetMachID());
+  else if (FMachine.GetMachineIdCount() > 0)
+    FMachine.SelectMachineId(current);
 }
 
 void CMillSimulator::Rewind() {

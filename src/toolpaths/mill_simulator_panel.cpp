@@ -34,6 +34,11 @@ AnsiString PrintfInt(const char* format, int value) {
   std::snprintf(buffer, sizeof buffer, format, value);
   return buffer;
 }
+// A feed (in/min) in the unit the user works in: inches per minute, or millimetres per minute in
+// a design measured in millimetres, where the positions beside it are millimetres too.
+AnsiString FeedText(double inchesPerMinute) {
+  return CurrentLengthUnit == 1 ? Printf("%.0f IPM", inchesPerMinute) : Printf("%.0f mm/min", InchToMm(inchesPerMinute));
+}
 bool IsSet(double value) { return value != kSimulatorUnset; }
 AnsiString LengthText(double mm) { return FormatLengthSnappedTrimmed(mm, true); }
 AnsiString DurationText(double seconds) { return FormatDurationHours(seconds / 3600.0); }
@@ -282,7 +287,7 @@ void CMillSimulatorPanelCore::ShowPosition(double x, double y, double z, double 
 
 void CMillSimulatorPanelCore::ShowRates(const AnsiString& text, double power, double feed, double speed) {
   Texts.Speed = Printf("%.0f RPM", speed);
-  Texts.Feed = Printf("%.0f IPM", feed);
+  Texts.Feed = FeedText(feed);
   Texts.Power = Printf("%.0f W", HorsepowerToWatt(power));
   Texts.PowerColour = SpindleLoadColour(FMaxSpindlePowerHp > 0.0 ? power / FMaxSpindlePowerHp : 0.0);
   Texts.SpecialCondition = text;

@@ -73,6 +73,8 @@ std::string VolumeMovesKey(CMachineDrawingContainer* view, CDrawingPrim* region,
   AppendExactValue(key, work);
   AppendExactValue(key, slew);
   if (!AppendExactLines(key, region)) return {};
+  // Through the part the clearing runs the other way round.
+  AppendExactValue(key, region->IsCutThrough());
   AppendExactValue(key, enclosing != nullptr);
   if (enclosing != nullptr && !AppendRegionsLines(key, CollectEnclosingRegionsAbove(view, region, false, -1, types)))
     return {};
@@ -125,6 +127,7 @@ TZoneToolpathBuilders ToolpathZoneBuilders() {
   };
   builders.VolumeMovesKey = VolumeMovesKey;
   builders.LastVolumeWasClearing = LastVolumeToolpathWasClearing;
+  builders.VolumeReachesFloor = VolumeToolReachesFloor;
   builders.Moves = ToolpathMoveLengths;
   builders.MeasureMoves = MeasureZoneMoves;
   builders.MovesMeasurer = MeasureZoneToolpath;

@@ -402,6 +402,29 @@ TEST_F(ValidationTest, ACorrectionRepeatsThePassAndOnlyThePassWithoutOneStoresTh
   EXPECT_TRUE(Part().IsValidationOutdated());
 }
 
+// A correction's window may change the job and still be turned down (a settings page left for
+// another is applied, then the dialog is cancelled): the change marks the validation outdated,
+// and the next validation checks the job again instead of repeating the remembered failure.
+TEST_F(ValidationTest, AChangeMadeInACorrectionTurnedDownIsSeenByTheNextValidation) {
+  Start();
+  Correcting.TakeCorrections = true;
+  Punch.Message = "Lines below machine accuracy.";
+  Punch.Correction = [&](TExpertError*) {
+    Punch.Message.clear();
+    Part().SetValidationOutdated(true);
+    return false;
+  };
+  EXPECT_FALSE(Validator().Validate(memNormal, false));
+  EXPECT_EQ(Punch.Runs, 1);
+  EXPECT_TRUE(Part().IsValidationOutdated()) << "the change outlives the validation that offered the correction";
+  EXPECT_TRUE(Validator().Validate(memNormal, false)) << "the repaired job passes";
+  EXPECT_EQ(Punch.Runs, 2);
+  EXPECT_FALSE(Part().IsValidationOutdated());
+  // Nothing changed since: the remembered result stands.
+  EXPECT_TRUE(Validator().Validate(memNormal, false));
+  EXPECT_EQ(Punch.Runs, 2);
+}
+
 TEST_F(ValidationTest, AnExceptionInsideAPassIsReportedAndStopsTheAnalysisSilently) {
   Start();
   std::vector<std::pair<AnsiString, AnsiString>> reports;

@@ -71,6 +71,9 @@
 #include "jobs/vellworks.h"
 #include "machines/machine_types.h"
 #include "mill/milling_expert.h"
+#include "forming/bender_expert.h"
+#include "forming/ui/bender_controls_form.h"
+#include "ordering/ui/main_window_jobs.h"
 #include "program/support/menu_paths.h"
 #include "program/support/ordered_part.h"
 #include "program/support/run_program.h"
@@ -578,7 +581,8 @@ TEST(MainWindowOnScreen, TheFileDialogsTheRecentFilesAndTheCaptionFollowTheUser)
 }
 
 // The commands the notices name are where the window's menus have them: the corner is rounded
-// with Tools | Corner..., not with a "Line | Corner | Round" the window never had.
+// with Tools | Corner..., not with a "Line | Corner | Round" the window never had; the settings
+// are Job | Settings, and the bends are modelled with Job | Model Bends.
 TEST(MainWindowOnScreen, TheCommandsNoticesNameAreInTheMenus) {
   if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
   PlainStart();
@@ -589,6 +593,9 @@ TEST(MainWindowOnScreen, TheCommandsNoticesNameAreInTheMenus) {
     EXPECT_EQ(program_test::MissingMenuPaths(kSharpCorner), std::vector<std::string>{}) << kSharpCorner;
     EXPECT_EQ(program_test::MissingMenuPaths("use Tools | Ungroup, Tools | Statistics... or Job | Material."),
               std::vector<std::string>{});
+    // Notices that once named "Job | Setting" and "Tools | Model Bends", and ordering's way on.
+    for (const char* notice : {kAllSurfacesCost, kMatingPartsExplanation, kModelBendsNotice, kOrderNeedsPriceFileUpdateText})
+      EXPECT_EQ(program_test::MissingMenuPaths(notice), std::vector<std::string>{}) << notice;
   });
 }
 

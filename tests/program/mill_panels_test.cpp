@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QDockWidget>
 #include <QImage>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -230,6 +231,17 @@ std::string ShowMillSpecifications(bool& shotHoldsTolerance) {
         const QImage shot = dialog.grab().toImage();
         SaveShot(shot, "mill-edge-design-specifications.png");
         shotHoldsTolerance = HoldsText(shot, &dialog, tolerance);
+        // Every text of the page wrapped whole and every box as high as it needs: the page scrolls
+        // rather than cut the texts after a line or draw the surface finish's controls over
+        // each other.
+        QWidget* area = dialog.findChild<QWidget*>("SpecsArea");
+        if (area == nullptr) return "no specifications area";
+        for (QLabel* label : area->findChildren<QLabel*>())
+          if (label->wordWrap() && label->isVisibleTo(&dialog) && label->height() < label->heightForWidth(label->width()))
+            return "a text cut: " + label->text().left(60).toStdString();
+        for (QComboBox* combo : area->findChildren<QComboBox*>())
+          if (combo->isVisibleTo(&dialog) && combo->height() < combo->sizeHint().height())
+            return "a squashed box: " + combo->objectName().toStdString();
         return "";
       },
       false);

@@ -75,18 +75,21 @@ using namespace program_test;
 
 namespace {
 
-// The drawing as a current CAD program writes it (R2010, UTF-8): a line, a line of no length, a
+// The drawing as a current CAD program writes it (R2018, UTF-8): a line, a line of no length, a
 // plain text, a text turned 45 degrees in letters beyond ASCII, far from the rest, and a text of
-// two lines.
+// two lines followed by its embedded object (a column setup that repeats codes 10, 11, 40 and 71
+// with meanings of its own).
 void WriteNewUsersDrawing(const std::string& path) {
   std::ofstream out(path, std::ios::binary);
-  out << "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1024\n9\n$INSUNITS\n70\n4\n0\nENDSEC\n"
+  out << "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1032\n9\n$INSUNITS\n70\n4\n0\nENDSEC\n"
          "0\nSECTION\n2\nENTITIES\n"
          "0\nLINE\n8\n0\n10\n0\n20\n0\n30\n0\n11\n120\n21\n0\n31\n0\n"
          "0\nLINE\n8\n0\n10\n50\n20\n50\n30\n0\n11\n50\n21\n50\n31\n0\n"
          "0\nTEXT\n8\n0\n10\n10\n20\n10\n30\n0\n40\n8\n1\nHELLO 123\n"
          "0\nTEXT\n8\n0\n10\n200\n20\n200\n30\n0\n40\n8\n50\n45\n1\n\xC3\x84\xC3\x96\xC3\x9C \xC3\x9F \xE2\x82\xAC\n"
          "0\nMTEXT\n8\n0\n10\n10\n20\n100\n30\n0\n40\n6\n1\nFirst line\\PSecond line\n"
+         "101\nEmbedded Object\n70\n1\n10\n1\n20\n0\n30\n0\n11\n10\n21\n100\n31\n0\n40\n80\n41\n0\n42\n80\n"
+         "43\n20\n71\n2\n72\n1\n44\n80\n45\n5\n73\n0\n74\n0\n46\n20\n"
          "0\nENDSEC\n0\nEOF\n";
 }
 
@@ -166,12 +169,14 @@ TEST(NewUser, AnImportedDrawingArrivesWholeFromItsTypedPathWithEveryItemAccounte
     CMachineDrawingContainer* top = TopView();
     ASSERT_NE(top, nullptr);
     std::vector<std::string> strings;
+    std::map<std::string, CText*> byString;
     CText* turned = nullptr;
     int straights = 0;
     for (int i = 0; i < top->GetGraphObjCount(); ++i) {
       CGraphic* item = top->GetGraphObj(i);
       if (auto* text = dynamic_cast<CText*>(item)) {
         strings.push_back(text->GetText());
+        byString[text->GetText()] = text;
         if (std::fabs(text->Angle - M_PI / 4) < 1e-9) turned = text;
       }
       if (dynamic_cast<CStraight*>(item) != nullptr) ++straights;
@@ -180,6 +185,20 @@ TEST(NewUser, AnImportedDrawingArrivesWholeFromItsTypedPathWithEveryItemAccounte
     std::sort(strings.begin(), strings.end());
     EXPECT_EQ(strings, (std::vector<std::string>{"AEOEUE ss EUR", "First line", "HELLO 123", "Second line"}));
     ASSERT_NE(turned, nullptr) << "the text turned 45 degrees arrived";
+    // The two lines hang from the text's top left corner at (10, 100), 6 mm tall and upright, as
+    // its own groups say: the embedded object after them changes none of it.
+    const std::pair<std::string, double> hanging[] = {{"First line", 94}, {"Second line", 84}};
+    for (const auto& [name, y] : hanging) {
+      SCOPED_TRACE(name);
+      CText* line = byString[name];
+      ASSERT_NE(line, nullptr);
+      double x0 = 0, y0 = 0;
+      line->GetKeyPoint(0, x0, y0);
+      EXPECT_NEAR(x0, 10, 1e-9);
+      EXPECT_NEAR(y0, y, 1e-9);
+      EXPECT_NEAR(line->Height, 6, 1e-9);
+      EXPECT_NEAR(line->Angle, 0, 1e-12);
+    }
 
     // The status bar's count (its third panel) is of the lines that came; it said "0 lines", the
     // new design's empty view.

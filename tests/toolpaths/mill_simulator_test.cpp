@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/display_settings_guard.h"
 #include "foundation/unit_text.h"
 #include "millops/part_outline.h"
 #include "toolpaths/support/simulator_fixture.h"
@@ -34,6 +35,17 @@ TEST_F(MillSimulatorTest, APartMachinedOnlyFromTheBottomStartsAndRestartsThere) 
   COperationPass* first = simulator->GetCurrentPass();
   EXPECT_TRUE(simulator->PriorPass());
   EXPECT_EQ(simulator->GetCurrentPass(), first) << "Prior Pass at the job's first pass selects it again";
+}
+
+// The build walks every machine entry and leaves the last current; without a bound record the
+// simulation replays the machine that was current before, not the last in the list.
+TEST_F(MillSimulatorTest, WithoutABoundRecordTheMachineCurrentBeforeIsReplayed) {
+  machine.Ids = {7, 9};
+  machine.Bound = false;
+  Part(0, {{1}});
+  Start();
+  EXPECT_EQ(machine.Current, 7);
+  EXPECT_EQ(machine.Selected, 7);
 }
 
 TEST_F(MillSimulatorTest, SteppingPastAFaceSwitchesViewsClearsItsToolpathsAndGoingBackTruncatesTheLog) {
@@ -386,8 +398,16 @@ TEST(MillSimulatorTexts, RatesLoadColoursDepthAndSections) {
     EXPECT_EQ(panel.Texts.Power, c.Watts);
   }
   EXPECT_EQ(panel.Texts.Speed, "1500 RPM");
-  EXPECT_EQ(panel.Texts.Feed, "12 IPM");
   EXPECT_EQ(panel.Texts.SpecialCondition, "DOC- ");
+  // The feed in the unit the user works in.
+  {
+    DisplaySettingsGuard settings;
+    for (const auto& [unit, feed] : {std::pair{1, "12 IPM"}, std::pair{0, "315 mm/min"}}) {
+      SetCurrentLengthUnit(unit);
+      panel.ShowRates("", 1, 12.4, 1499.6);
+      EXPECT_EQ(panel.Texts.Feed, feed) << unit;
+    }
+  }
 
   EXPECT_EQ(DepthOfCut(15, 20, 25), 0.0) << "above the part";
   EXPECT_EQ(DepthOfCut(15, 20, 12), 3.0);

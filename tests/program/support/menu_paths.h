@@ -42,8 +42,12 @@ inline std::vector<std::string> MissingMenuPaths(const std::string& message) {
     qsizetype start = bar;
     while (start > 0 && text[start - 1].isLetter()) --start;
     const QString title = text.mid(start, bar - start);
-    // Only the first step of a path is a menu: "Job | Settings | Finishing" goes on inside a window.
-    if (start >= 3 && text.mid(start - 3, 3) == " | ") continue;
+    // Only the first step of a path is a menu: "Job | Settings | Finishing" goes on inside a window,
+    // also past a step of several words ("Specifications: Mill 3-Axis CNC | Machine ..."), each
+    // capitalised, where a sentence between two paths has other words or punctuation.
+    const qsizetype previous = start >= 3 ? text.lastIndexOf(" | ", start - 3) : -1;
+    static const QRegularExpression kStepWords("^(?:[A-Z0-9][A-Za-z0-9:&-]* )*$");
+    if (previous >= 0 && kStepWords.match(text.mid(previous + 3, start - previous - 3)).hasMatch()) continue;
     const QStringList words = text.mid(bar + 3).split(' ', Qt::SkipEmptyParts);
     QMenu* menu = TopMenuTitled(title);
     bool found = false;

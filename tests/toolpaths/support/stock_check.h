@@ -6,6 +6,9 @@
 // - a cutting move may enter the finished part by no more than 0.01 mm (the part: the design's
 //   regions at their heights, their top edges' chamfers and roundings, the hollows of their
 //   grooves, the drilled and tapped holes);
+// - no move may go into a core that the cuts before it freed all round in a through hole (its
+//   metal no longer hangs on the part or on the stock round the outline) once the tool has left
+//   the run of cuts that freed it;
 // - what stands at the end is the part wherever the widest tool of the face fits between the
 //   walls, and on the part's floors and tops wherever its smallest end mill fits (in the gaps
 //   between islands, and between islands and walls, that a wider tool cannot enter; corners and
@@ -659,6 +662,7 @@ struct TReport {
   TFinding CutIntoPart;     // a cutting move into the finished part
   TFinding LeftStanding;    // metal above the part at the end, where the widest tool fits
   TFinding IdleSpot;        // a centering drill's spot that cut no metal
+  TFinding LooseCore;       // a move into a core already cut free in a through hole
   int Moves = 0;
   int CheckedMoves = 0;
 };
@@ -675,12 +679,15 @@ class CStock {
 public:
   // The stock: a block over the grid from height 0 to top.
   CStock(const CGrid& grid, const TPart& part, double top)
-      : Grid(grid), Part(part), H(grid.Size(), float(top)), Highest(top) {}
+      : Grid(grid), Part(part), H(grid.Size(), float(top)), Highest(top) {
+    FindHoleCells();
+  }
   // A blank over the box (the cells whose centres lie in it) from height 0 to top; no metal
   // beyond it.
   CStock(const CGrid& grid, const TPart& part, double top, const TBox& box)
       : Grid(grid), Part(part), H(grid.Size(), 0.0f), Highest(top) {
     grid.ForBox(box.MinX, box.MinY, box.MaxX, box.MaxY, [&](int, int, std::size_t c) { H[c] = float(top); });
+    FindHoleCells();
   }
 
   // Replays the moves with the tools (by the spindle's tool number), finding what went wrong.
@@ -817,6 +824,74 @@ public:
   bool Lowered = false;
 
 private:
+  // The cells of the part's through holes, and which of them hold metal that the cuts have
+  // freed all round, down through the part's bottom: a core that drops, jams or spins under the
+  // next tool that comes over it. Worked out again before a move once a cut has gone through
+  // the bottom somewhere in a hole since. A core comes loose as the pass round it ends (the
+  // tool shaving its side while the last of its web goes): only a move after the tool has left
+  // that run of cuts (a rapid move, another tool) may not go into it.
+  std::vector<char> HoleCell;
+  std::vector<std::size_t> HoleCells;
+  std::vector<char> Loose;
+  std::vector<int> LooseRun;  // the run of cuts in which the cell came loose
+  bool LooseStale = false;
+  bool LooseIn = false;  // the move in hand went into a loose core
+  int Run = 0;
+  int RunTool = -1;
+
+  void FindHoleCells() {
+    HoleCell.assign(Grid.Size(), 0);
+    Loose.assign(Grid.Size(), 0);
+    LooseRun.assign(Grid.Size(), 0);
+    for (std::size_t c = 0; c < Grid.Size(); ++c)
+      if (Part.Top[c] == kAir && Part.InOutline[c] != 0) {
+        HoleCell[c] = 1;
+        HoleCells.push_back(c);
+      }
+  }
+
+  void FindLooseCores() {
+    LooseStale = false;
+    // A hole's metal hangs on the part where it reaches a cell of the part or of the stock round
+    // the outline (which the fixture holds), through cells of metal.
+    std::vector<char> hangs(HoleCells.size(), 0);
+    std::vector<std::size_t> front;
+    std::vector<char> seen(H.size(), 0);
+    for (const std::size_t c : HoleCells) {
+      if (H[c] <= kTolerance) continue;
+      const int i = static_cast<int>(c % static_cast<std::size_t>(Grid.Nx));
+      const int j = static_cast<int>(c / static_cast<std::size_t>(Grid.Nx));
+      for (const auto& [di, dj] : {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}}) {
+        if (i + di < 0 || j + dj < 0 || i + di >= Grid.Nx || j + dj >= Grid.Ny) continue;
+        const std::size_t n = Grid.At(i + di, j + dj);
+        if (HoleCell[n] == 0 && H[n] > kTolerance) {
+          seen[c] = 1;
+          front.push_back(c);
+          break;
+        }
+      }
+    }
+    while (!front.empty()) {
+      const std::size_t c = front.back();
+      front.pop_back();
+      const int i = static_cast<int>(c % static_cast<std::size_t>(Grid.Nx));
+      const int j = static_cast<int>(c / static_cast<std::size_t>(Grid.Nx));
+      for (const auto& [di, dj] : {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}}) {
+        if (i + di < 0 || j + dj < 0 || i + di >= Grid.Nx || j + dj >= Grid.Ny) continue;
+        const std::size_t n = Grid.At(i + di, j + dj);
+        if (HoleCell[n] != 0 && seen[n] == 0 && H[n] > kTolerance) {
+          seen[n] = 1;
+          front.push_back(n);
+        }
+      }
+    }
+    for (const std::size_t c : HoleCells) {
+      const char loose = H[c] > kTolerance && seen[c] == 0 ? 1 : 0;
+      if (loose != 0 && Loose[c] == 0) LooseRun[c] = Run;
+      Loose[c] = loose;
+    }
+  }
+
   // Counts the cells where metal is left (left) that a disc of the radius covers, within covered
   // of its axis, wherever the disc fits without touching the part's higher metal (higher).
   template <typename Left, typename Higher>
@@ -906,6 +981,13 @@ private:
     if (tool.Kind == TTool::kSlot && stock > surface + tool.Width && rho > tool.Upper) return;
     if (surface < stock) {
       if (!m.Rapid && stock - surface > kTolerance) Lowered = true;
+      if (HoleCell[c] != 0) {
+        if (Loose[c] != 0 && LooseRun[c] < Run && stock - surface > kTolerance) {
+          LooseIn = true;
+          report.LooseCore.Take(stock - surface, m.Block, Grid.Cx(i), Grid.Cy(j), tool.Name, tool.Radius - rho);
+        }
+        if (stock > kTolerance && surface <= kTolerance) LooseStale = true;
+      }
       H[c] = static_cast<float>(surface);
     }
   }
@@ -931,8 +1013,13 @@ private:
   }
 
   void Sweep(const TMove& m, const TTool& tool, TReport& report) {
+    if (LooseStale) FindLooseCores();
+    // A rapid move or another tool ends the run of cuts.
+    if (m.Rapid || m.Tool != RunTool) ++Run;
+    RunTool = m.Tool;
     // A move whose tip stays above all the metal touches nothing.
     if (std::min(m.Z0, m.Z1) > Highest + kTolerance) return;
+    LooseIn = false;
     const double reach = tool.Reach();
     bool rapidIn = false, partIn = false;
     if (m.Arc) {
@@ -1015,6 +1102,7 @@ private:
     }
     if (rapidIn) ++report.RapidIntoMetal.Count;
     if (partIn) ++report.CutIntoPart.Count;
+    if (LooseIn) ++report.LooseCore.Count;
   }
 };
 

@@ -22,6 +22,9 @@
 // - "idle spot": a centering drill fed down at a place where no metal was left to spot;
 // - "cut into the part": a cutting move entered the finished part by more than 0.01 mm (the
 //   design's heights, a drill-shaped hole as deep as its drill's tip, the hollows of grooves);
+// - "over a loose core": a move went into metal that the cuts before it had freed all round in a
+//   through hole, down through the part's bottom, after the tool left the run of cuts that freed
+//   it (a core that drops, jams or spins: it must be cleared before it is freed, or left alone);
 // - "below the part": a tool's tip went under the part's bottom farther than it may break
 //   through: a drill by its point's length (a pilot by the point of the drill that follows it on
 //   its axis), an end or face mill (or a reamer or tap) by 0.5 mm, any other tool not at all

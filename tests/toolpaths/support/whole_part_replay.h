@@ -317,6 +317,8 @@ inline void ReplayProgram(const std::vector<std::string>& program, COperationSeq
   if (report.IdleSpot.Count > 0) outcome.Fault("idle spot", where(report.IdleSpot));
   if (report.CutIntoPart.Depth > stock_check::kTolerance)
     outcome.Fault("cut into the part", where(report.CutIntoPart));
+  if (report.LooseCore.Depth > stock_check::kTolerance)
+    outcome.Fault("over a loose core", where(report.LooseCore));
 
   // Under the part's bottom (height 0). A pilot drill may go as deep as the point of the drill
   // that follows it on its axis.
