@@ -434,6 +434,11 @@ public:
   std::uint8_t GetOperationKind() const override { return mzOuterContour; }
   AnsiString GetName() const override { return RoughOrFinish("Outer contour", "Outer wall finish"); }
   AnsiString GetDescription() const override { return "Line outer wall contouring and finishing."; }
+  // The part's outline is contoured out of the blank: over its height, a finishing pass takes its
+  // radial width along the outline, a roughing pass what stands round the outline within the
+  // blank's footprint but for the finishing pass's share. Any other wall, or a blank not known,
+  // as every vertical zone.
+  double GetVolume() override;
 };
 
 // The wall of the part blank: the stock rectangle around the whole part.
@@ -503,6 +508,9 @@ public:
   void ReadFromStream() override;
   double Diameter = 0.0;
   double OwnBottomZ = kNotLimited;  // not streamed
+  // Where the hole is drilled: the zone's own point, else the centre of its line's circle; false
+  // without either.
+  bool GetHoleCentre(double& x, double& y) const;
 
 protected:
   // The hole's centre: kNotLimited takes the centre of the line's circle.

@@ -1,5 +1,6 @@
 #include "toolpaths/mill_simulator_panel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <set>
@@ -222,6 +223,12 @@ void CMillSimulatorPanelCore::InitJobInfo() {
 
 void CMillSimulatorPanelCore::ShowPass(COperationPass* pass) {
   FPass = pass;
+  // The passes take the blank down: the gauge's band ends where the metal stands now (its scale
+  // stays the face's).
+  if (Simulator != nullptr && Simulator->GetStockTopZ() != kSimulatorUnset) {
+    FStockTopZ = std::max(Simulator->GetStockTopZ(), FPartTopZ);
+    Texts.GaugeTop = LengthText(FStockTopZ);
+  }
   double t = pass != nullptr ? pass->GetTime(kPassTotalTime) : 0.0;
   if (!(t >= 0.0)) t = 0.0;
   ZASSERT_TEXT(Simulator != nullptr, "Simulator != NULL");
@@ -273,7 +280,7 @@ void CMillSimulatorPanelCore::ShowPosition(double x, double y, double z, double 
   Texts.PositionX = IsSet(x) ? LengthText(x) : AnsiString();
   Texts.PositionY = IsSet(y) ? LengthText(y) : AnsiString();
   Texts.PositionZ = IsSet(z) ? LengthText(z) : AnsiString();
-  Texts.DOC = IsSet(zoneTop) && IsSet(z) ? LengthText(DepthOfCut(zoneTop, FPartTopZ, z)) : AnsiString();
+  Texts.DOC = IsSet(zoneTop) && IsSet(z) ? LengthText(DepthOfCut(zoneTop, FStockTopZ, z)) : AnsiString();
   RefreshViews();
   Changed();
 }

@@ -208,7 +208,7 @@ TEST(MillSimulatorInTheProgram, RunSimulatorShowsTheToolMidMoveAndGoAllEndsTheJo
 // Every plan of the sample is milled on fabricator 101's machine 11, beside which the mill lists
 // fabricator 301's machine 61. The pricing information explains the plan chosen: the simulator
 // it runs names the plan's machine, and the NC code view its NC button opens has that machine
-// chosen (the others still offered) and heads the program with it. Save to file on the Bottom
+// chosen (the others still offered) and heads the program with it. Save to file on the Front
 // view, which has no program, says so instead of writing an empty file.
 TEST(MillSimulatorInTheProgram, TheSimulatorAndItsNCViewShowThePlansMachine) {
   if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
@@ -244,7 +244,7 @@ TEST(MillSimulatorInTheProgram, TheSimulatorAndItsNCViewShowThePlansMachine) {
       for (int i = 0; i < view->MachineIDCombo->count(); ++i) offered.push_back(view->MachineIDCombo->itemText(i).toStdString());
       view->GenerateBtn->click();
       program = view->NCCodeMemo->toPlainText().toStdString();
-      view->ViewCombo->setCurrentText("Bottom");
+      view->ViewCombo->setCurrentText("Front");
       view->GenerateBtn->click();
       view->SaveToFileBtn->click();
       view->OKBtn->click();
@@ -258,7 +258,7 @@ TEST(MillSimulatorInTheProgram, TheSimulatorAndItsNCViewShowThePlansMachine) {
     EXPECT_EQ(chosen, machine);
     EXPECT_GE(offered.size(), 2u) << "the mill's other machines are still offered";
     EXPECT_NE(program.find("(Fabricator ID = " + machine + ")"), std::string::npos) << program.substr(0, 300);
-    const std::string nothing = "There is no NC code to save: machine " + machine + " has no program for the Bottom view";
+    const std::string nothing = "There is no NC code to save: machine " + machine + " has no program for the Front view";
     EXPECT_TRUE(std::any_of(others.begin(), others.end(),
                             [&](const std::string& text) { return text.find(nothing) != std::string::npos; }))
         << ::testing::PrintToString(others);

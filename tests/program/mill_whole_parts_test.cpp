@@ -2,8 +2,9 @@
 // part in the running program, priced with Job | Price (F9) so that the mill start-up installs
 // plans and sequences them with its own machine and catalogue, and each Top program generated and
 // saved from the NC code view as a machinist saves it; the saved file is then run by rs274 and
-// replayed on the stock with every tool's real shape (support/whole_part_replay.h): no rapid into
-// metal, no cut into the part or below it, nothing left standing, no empty pass.
+// replayed from the blank the price charges for with every tool's real shape
+// (support/whole_part_replay.h): the blank stated in its header, no rapid into metal, no cut into
+// the part or below it, nothing left standing nor round the outline, no empty pass.
 #include <gtest/gtest.h>
 
 
@@ -24,6 +25,7 @@
 #include "mill/ui/mill_nc_code_view.h"
 #include "millops/mill_operation_params.h"
 #include "millops/operation_assigner.h"
+#include "program/support/blank_block.h"
 #include "program/support/nc_code_view_save.h"
 #include "program/support/ordered_part.h"
 #include "program/support/plate_job.h"
@@ -115,7 +117,7 @@ TEST(MillWholePartsInTheProgram, SeededPartsPlannedByTheMillAreSavedAsProgramsTh
       COperationSequence* sequence = sequencer->GetFaceSequence(0);
       ASSERT_NE(sequence, nullptr);
       whole_part::TOutcome outcome;
-      whole_part::ReplayProgram(program, *sequence, *mill->GetCutToolLibrary(), *top, "", outcome);
+      whole_part::ReplayProgram(program, *sequence, *mill->GetCutToolLibrary(), *top, "", outcome, PricedBlank(job));
       std::printf("seed %u: %zu blocks saved, %d passes, %zu faults, origin %.3f %.3f %.3f\n", seed, program.size(),
                   sequence->GetPassCount(), outcome.Faults.size(), sequence->Origin.X, sequence->Origin.Y,
                   sequence->Origin.Z);

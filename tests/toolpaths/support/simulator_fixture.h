@@ -49,6 +49,7 @@ public:
     y = 80;
     z = 20;
   }
+  TMillBlank GetPartBlank() override { return Blank; }
   std::int32_t GetQuantityWithRejects() override { return 1; }
   int GetMachineIdCount() override { return static_cast<int>(Ids.size()); }
   std::int32_t GetMachineIdAt(int index) override { return Ids.at(static_cast<std::size_t>(index)); }
@@ -63,6 +64,8 @@ public:
   void StepProgress(std::int32_t) override {}
 
   TMachineProperties Properties;
+  // Unknown unless a test gives one.
+  TMillBlank Blank;
   std::int32_t Selected = -1;
   // The entries' IDs, the current one, and whether a record (machine 7's) is bound.
   std::vector<std::int32_t> Ids{7};
