@@ -1384,11 +1384,13 @@ TEST_F(HolesTest, AViewIsFlatWhenOnlyItsOutlineStandsOut) {
     bool SecondPlate;  // no single outermost region
     bool Flat;
     std::uint8_t Mode = 1;  // 2: relative to the 5 mm plate
+    bool Bendable = true;   // a plain recess does not keep the plate from being bent, a boss does
   };
   // A height typed relative to the plate counts as its absolute equal: -3 is the pocket at 2,
   // -5 the cut through it.
   for (const Case& c : {Case{0.0, false, true}, Case{2.0, false, false}, Case{UndefinedHeight, false, true},
-                        Case{2.0, true, true}, Case{-3.0, false, false, 2}, Case{-5.0, false, true, 2}}) {
+                        Case{2.0, true, true}, Case{-3.0, false, false, 2}, Case{-5.0, false, true, 2},
+                        Case{7.0, false, false, 1, false}, Case{2.0, false, false, 2, false}}) {
     DestroyWorks();
     Design().Clear();
     Plate({0.0}, c.PocketHeight, c.Mode);
@@ -1396,14 +1398,15 @@ TEST_F(HolesTest, AViewIsFlatWhenOnlyItsOutlineStandsOut) {
       Design().GetContainer(0)->AddRectangle(true, false, T2DPoint{100, 0}, T2DPoint{110, 10})->SetLineMachineTool(mtMill);
     EXPECT_EQ(CJobExpert::IsFlatView(0, mtMill, &Design()), c.Flat) << c.PocketHeight << c.SecondPlate;
     EXPECT_TRUE(CJobExpert::IsFlatView(1, mtMill, &Design()));  // nothing drawn there
-    // Bending a milled part asks for the same flat surface, in every mode but an analysis.
+    // Bending a milled part asks for the same flat surface, plain recesses allowed, in every
+    // mode but an analysis.
     UseMachines({mtMill, mtBending});
     Part().FreeManufacturingDrawings();
     CJobExpert expert(Job());
     expert.FDoNotRecordErrors = true;
     expert.Prepare();
-    EXPECT_EQ(expert.CheckBendingOfMilledParts(), c.Flat);
-    if (!c.Flat) {
+    EXPECT_EQ(expert.CheckBendingOfMilledParts(), c.Bendable) << c.PocketHeight << " mode " << int(c.Mode);
+    if (!c.Bendable) {
       EXPECT_EQ(expert.GetExpertError()->FMessage,
                 "Error: Bending is allowed for flat milled surface (only simple cutouts or recesses).\nConsider "
                 "removing protrusions and special line settings.");
@@ -1432,8 +1435,10 @@ TEST_F(HolesTest, BendingLooksAtTheBottomWithTheTopOutlineAndAtTheSidesWithTheir
     double Height;  // of the one region drawn in that view
     bool Flat;
   };
-  for (const Case& c : {Case{"a boss below", vBottom, 2.0, false}, Case{"a cutout below", vBottom, UndefinedHeight, true},
-                        Case{"a rib seen from the left", vLeft, 2.0, false},
+  for (const Case& c : {Case{"a boss below", vBottom, 7.0, false}, Case{"a recess below", vBottom, 2.0, true},
+                        Case{"a cutout below", vBottom, UndefinedHeight, true},
+                        Case{"a rib seen from the left", vLeft, 7.0, false},
+                        Case{"a notch seen from the left", vLeft, 2.0, true},
                         Case{"a cutout seen from the left", vLeft, UndefinedHeight, true}}) {
     DestroyWorks();
     Design().Clear();
