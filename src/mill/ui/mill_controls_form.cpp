@@ -51,7 +51,7 @@ constexpr const char* kBoundaryNote =
 constexpr const char* kHeightHelp1 =
     "The Height value allows you to set the 3D shape of your part. Set the Height for each line in your design. The "
     "Height specifies the height of the material in the interior region of the line. After entering a Height value, "
-    "verify your shape by choosing View | 3D on the main menu.\n\nAbsolute: In the Top view, for example, the "
+    "verify your shape by choosing View | 3D Preview on the main menu.\n\nAbsolute: In the Top view, for example, the "
     "Absolute Height is the distance above a table on which the part's Bottom was placed (1). For example a thru hole "
     "would have Height zero. A region one inch above the table would have Height 1 inch.";
 constexpr const char* kHeightHelp2 =
