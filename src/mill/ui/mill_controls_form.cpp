@@ -95,6 +95,19 @@ int IndexOfValue(const std::vector<double>& values, double value, double toleran
   return -1;
 }
 
+// The offered value the mill's tolerance stands for: itself when offered, else the nearest. The
+// offers follow the material (a plastic's are looser): a tolerance taken with another material
+// is shown as its nearest offer, never as an empty box.
+int IndexOfTolerance(const std::vector<double>& values, double value) {
+  const int exact = IndexOfValue(values, value, 1e-9);
+  if (exact >= 0 || values.empty()) return exact;
+  int nearest = 0;
+  for (std::size_t i = 1; i < values.size(); ++i)
+    if (std::fabs(values[i] - value) < std::fabs(values[static_cast<std::size_t>(nearest)] - value))
+      nearest = static_cast<int>(i);
+  return nearest;
+}
+
 CDrawingPrim* FirstPiece(CDrawingPrim* line) {
   if (auto* group = dynamic_cast<CGroup*>(line); group != nullptr)
     return group->GetItemsCount() > 0 ? group->GetItem(0) : nullptr;
@@ -990,8 +1003,8 @@ void TMillControlsForm::LoadSpecifications() {
   FillAccuracyCombo(AccuracyForOneViewCombo, FOneFaceTolerances);
   FillRemountAccuracyCombo(AccuracyForRemountCombo, FRemountTolerances);
   if (mill != nullptr) {
-    AccuracyForOneViewCombo->setCurrentIndex(IndexOfValue(FOneFaceTolerances, mill->FAccuracy, 1e-9));
-    AccuracyForRemountCombo->setCurrentIndex(IndexOfValue(FRemountTolerances, mill->FFaceChangeAccuracy, 1e-9));
+    AccuracyForOneViewCombo->setCurrentIndex(IndexOfTolerance(FOneFaceTolerances, mill->FAccuracy));
+    AccuracyForRemountCombo->setCurrentIndex(IndexOfTolerance(FRemountTolerances, mill->FFaceChangeAccuracy));
   }
   SurfaceUniformityCombo->clear();
   FFinishes.clear();
