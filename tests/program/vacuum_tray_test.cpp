@@ -32,6 +32,7 @@
 #include "editor/editor_control.h"
 #include "forming/vacuum_mold.h"
 #include "forming/vacuum_mold_expert.h"
+#include "editor/numeric_values.h"
 #include "jobs/job_validator.h"
 #include "foundation/ui/error_form.h"
 #include "foundation/unit_text.h"

@@ -1005,6 +1005,8 @@ void TMillControlsForm::LoadSpecifications() {
   if (mill != nullptr) {
     AccuracyForOneViewCombo->setCurrentIndex(IndexOfTolerance(FOneFaceTolerances, mill->FAccuracy));
     AccuracyForRemountCombo->setCurrentIndex(IndexOfTolerance(FRemountTolerances, mill->FFaceChangeAccuracy));
+    FTolerancesMoved = IndexOfValue(FOneFaceTolerances, mill->FAccuracy, 1e-9) < 0 ||
+                       IndexOfValue(FRemountTolerances, mill->FFaceChangeAccuracy, 1e-9) < 0;
   }
   SurfaceUniformityCombo->clear();
   FFinishes.clear();
@@ -1026,6 +1028,8 @@ void TMillControlsForm::LoadSpecifications() {
   MachinePreCutSurfaces->setChecked(preCut && mill->GetMachinePreCutSurfaces());
 }
 
+bool TMillControlsForm::SpecsModified() { return FTolerancesMoved || TControlsForm::SpecsModified(); }
+
 void TMillControlsForm::StoreSpecifications() {
   CMill* mill = Mill();
   if (mill == nullptr) return;
@@ -1041,6 +1045,7 @@ void TMillControlsForm::StoreSpecifications() {
   mill->SetMachineAllSurfaces(MachineAllSurfacesCB->isChecked());
   mill->SetMachinePreCutSurfaces(MachinePreCutSurfaces->isChecked());
   mill->SetAllowManualMachine(AllowManualMillCB->isChecked());
+  FTolerancesMoved = false;
 }
 
 void TMillControlsForm::DefaultSpecifications() {
