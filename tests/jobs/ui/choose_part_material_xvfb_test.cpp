@@ -181,7 +181,8 @@ TEST_F(MaterialChooser, ACostWiderThanItsColumnStaysOnOneLine) {
 }
 
 // The grid offers only the properties the price file gives for some material, each under a
-// header read whole: a column empty for every row is hidden, a shown one as wide as its header.
+// header read whole: a column blank or n/a for every row is hidden, a shown one as wide as its
+// header.
 TEST_F(MaterialChooser, EmptyPropertiesAreHiddenAndHeadersReadWhole) {
   TChoosePartMaterialForm form(nullptr, Job());
   std::vector<int> hidden, cut;
@@ -190,7 +191,8 @@ TEST_F(MaterialChooser, EmptyPropertiesAreHiddenAndHeadersReadWhole) {
     QTableWidget* raws = form.RawMaterialsSG;
     for (int c = 0; c < raws->columnCount(); ++c) {
       bool any = false;
-      for (int r = 1; r < raws->rowCount(); ++r) any = any || !raws->item(r, c)->text().isEmpty();
+      for (int r = 1; r < raws->rowCount(); ++r)
+        any = any || (!raws->item(r, c)->text().isEmpty() && raws->item(r, c)->text() != kUnknownPropertyText);
       if (raws->isColumnHidden(c)) {
         hidden.push_back(c);
         EXPECT_FALSE(any) << "column " << c << " holds values";
