@@ -72,6 +72,7 @@
 #include "machines/machine_types.h"
 #include "mill/milling_expert.h"
 #include "program/support/menu_paths.h"
+#include "forming/ui/vac_mold_controls_form.h"
 #include "program/support/ordered_part.h"
 #include "program/support/run_program.h"
 #include "program_start.h"
@@ -588,6 +589,20 @@ TEST(MainWindowOnScreen, TheCommandsNoticesNameAreInTheMenus) {
         << "the check finds a command the menus lack";
     EXPECT_EQ(program_test::MissingMenuPaths(kSharpCorner), std::vector<std::string>{}) << kSharpCorner;
     EXPECT_EQ(program_test::MissingMenuPaths("use Tools | Ungroup, Tools | Statistics... or Job | Material."),
+              std::vector<std::string>{});
+    // The explanation of a mold's heights sends the user to View | 3D Preview, as the menu reads.
+    EXPECT_EQ(program_test::MissingMenuPaths(kVacMoldHeightExplanation), std::vector<std::string>{});
+    EXPECT_EQ(program_test::MissingMenuPaths("verify your shape by choosing View | 3D on the main menu."),
+              std::vector<std::string>{"View | 3D"})
+        << "a menu item is matched whole";
+    // Inside a window the steps are the names it lists: Line | Machine lists a composite machine
+    // by its own name, not its run's.
+    const std::vector<std::string> listed{"Mill 3-Axis CNC", "Vacuum Mold", "Vacuum Mold Die Cut"};
+    EXPECT_EQ(program_test::MissingWindowSteps("Please revise using Line | Machine | Vacuum Mold Run", "Line | Machine | ",
+                                               listed),
+              std::vector<std::string>{"Line | Machine | Vacuum Mold Run"});
+    EXPECT_EQ(program_test::MissingWindowSteps("Please revise using Line | Machine | Vacuum Mold.", "Line | Machine | ",
+                                               listed),
               std::vector<std::string>{});
   });
 }
