@@ -63,6 +63,9 @@ struct PunchBehaviour {
   bool FailSilently = false;
   // The check throws this instead of reporting.
   std::function<void()> Throw;
+  // The check repairs the design itself after reporting (as the trim line is drawn when the
+  // user agrees): true marks its error corrected.
+  std::function<bool()> RepairInCheck;
   int Runs = 0;
   std::thread::id RanOn;
 };
@@ -91,6 +94,7 @@ public:
     if (B.Message.empty()) return true;
     if (B.Correction) SetAutoCorrection("Correct", "", B.Correction);
     ReportError(B.Message);
+    if (B.RepairInCheck && B.RepairInCheck()) SetErrorCorrected();
     return !FExpertError->Error;
   }
   PunchBehaviour& B;
@@ -1644,6 +1648,53 @@ TEST_F(ComboTest, OutsideAnAnalysisOneFabricatorDependentErrorPerMachineIsListed
   std::vector<AnsiString> twice = texts;
   twice.insert(twice.end(), texts.begin(), texts.end());
   EXPECT_EQ(listed(), twice);
+}
+
+// Analyze calls no design OK that every fabricator of a process refuses: the price would find no
+// plan. Its normal pass fails with the records' own reason, not a word of the analyzer's.
+TEST_F(ComboTest, AnAnalysisIsNotOkWhileEveryFabricatorOfAProcessRefusesTheDesign) {
+  Start({mtMill});
+  Punch.Message = "Too hard for this mill.";
+  Punch.ReadsFabricator = true;
+  Part().SetValidationOutdated(true);
+  Machine(mtMill).GetExpert()->RegisterAllChecks();
+  EXPECT_FALSE(Validator().Analyze());
+  ASSERT_FALSE(Correcting.Messages.empty());
+  EXPECT_EQ(Correcting.Messages.back().second, "Too hard for this mill.");
+  for (int i = 0; i < Validator().GetErrors().GetCount(); ++i)
+    EXPECT_EQ(Validator().GetErrors().GetItem(i)->FMessage, "Too hard for this mill.");
+  // A design some fabricator makes is OK.
+  Punch.Message.clear();
+  Part().SetValidationOutdated(true);
+  EXPECT_TRUE(Validator().Analyze());
+  EXPECT_EQ(Correcting.Messages.back().second, kDesignOkText);
+}
+
+// A check whose outcome depends on the fabricator and that repairs the design at the first record
+// (the trim line drawn when the user agrees) does not go on to the other records with the
+// repaired design: its correction makes the pass run again, where it passes, and nothing of the
+// first run stays with a record.
+TEST_F(ComboTest, ARepairAtTheFirstRecordRunsThePassAgain) {
+  Start({mtMill});
+  Punch.Message = "Outermost cutting line must be present.";
+  Punch.ReadsFabricator = true;
+  int repairs = 0;
+  Punch.RepairInCheck = [&] {
+    ++repairs;
+    Punch.Message.clear();
+    Part().SetValidationOutdated(true);  // the repair edits the design
+    return true;
+  };
+  Part().SetValidationOutdated(true);
+  Machine(mtMill).GetExpert()->RegisterAllChecks();
+  EXPECT_TRUE(Validator().Validate(memNormal, false));
+  EXPECT_EQ(repairs, 1);
+  EXPECT_EQ(Validator().GetErrors().GetCount(), 0);
+  // The price sees the repaired design too: every record is usable.
+  EXPECT_TRUE(Validator().Validate(memPrice, false));
+  std::vector<CSingleFabRecord*> mills;
+  Records().GetSFRsForProcess(ProcessOf(mtMill), false, mills, true);
+  for (CSingleFabRecord* record : mills) EXPECT_FALSE(record->GetExpertError().Error) << record->GetMachineText();
 }
 
 TEST_F(ComboTest, RecordsThePricingModeRejectsAreMarkedUnlessAllWouldBe) {
