@@ -322,7 +322,9 @@ void CJobValidator::CollectErrors() {
         FPlanWarnings.AddCopy(error);
       } else if (FMode != memAnalyze && error->FFabricatorDependent) {
         ZASSERT_TEXT(error->SFR != nullptr, "EE->SFR != NULL");
-        if (!target.HasMachineError(error->SFR->GetMachineText())) target.AddCopy(error);
+        // A corrected error always counts: it is what makes the pass run again on the changed
+        // design, whatever the machine's other errors.
+        if (error->FCorrected || !target.HasMachineError(error->SFR->GetMachineText())) target.AddCopy(error);
       } else {
         target.AddCopy(error);
       }

@@ -88,6 +88,10 @@ TMillingCheckFamilies SetMillingCheckFamilies(TMillingCheckFamilies families);
 // (milling_edge_checks.cpp) and keeps the other families' slots as they are.
 void InstallMillingEdgeChecks();
 void RemoveMillingEdgeChecks();
+// The largest side angle beyond the right angle the side-angle check lets the line's wall lean
+// to (radians, the value its message suggests): leaning further, the opposite walls of the
+// region's narrowest place or smallest rounded corner would meet above the wall's foot.
+double LargestSideAngle(CDrawingPrim* line);
 // Fills the slots of the boundary lines, holes and the relation between views with the expert's
 // own checks of them (milling_boundary_checks.cpp) and keeps the other families' slots as they are.
 void InstallMillingBoundaryChecks();

@@ -459,6 +459,9 @@ protected:
 };
 
 // The corners a contour's larger tool could not reach.
+// The corners' tool is at most this share of the corners' measure.
+inline constexpr double kCornerToolShare = 0.8;
+
 class CCornersZone : public CVerticalZone {
 public:
   using CVerticalZone::CVerticalZone;

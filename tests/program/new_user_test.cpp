@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QFileDialog>
 #include <QImage>
 #include <QLabel>
@@ -22,6 +23,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QSlider>
+#include <QTableWidget>
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTest>
@@ -52,6 +54,7 @@
 #include "jobs/job.h"
 #include "jobs/part.h"
 #include "jobs/ui/choose_mfg_plan_form.h"
+#include "jobs/ui/choose_part_material_form.h"
 #include "jobs/ui/price_form.h"
 #include "jobs/vellworks.h"
 #include "machines/machine_types.h"
@@ -672,5 +675,67 @@ TEST(NewUser, ThePreviewOpensAtAUsableSizeAndItsZoomSliderMovesAsItsLabelSays) {
     ASSERT_NE(preview, nullptr);
     EXPECT_EQ(preview->size(), left);
     preview->close();
+  });
+}
+
+// Job | Material on a new laser plate with the sample price file: every property column shown
+// holds a value for some material (those the price file gives no material, blank or n/a, are not
+// offered), and every column is as wide as its header and its values, read whole in a picture of
+// the dialog.
+TEST(NewUserOnScreen, TheMaterialDialogShowsOnlyPropertiesItHasUnderHeadersReadWhole) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  PlainStart();
+  RunProgram([&] {
+    CMachineDrawingContainer* top = TopView();
+    ASSERT_NE(top, nullptr);
+    MachineRectangle(*top, T2DPoint(0, 0), T2DPoint(120, 80), mtLaserCutter);
+    MainForm->Works()->UpdateUsedMachines();
+    std::vector<std::string> empty, cut, shownHeaders;
+    int hidden = 0;
+    bool pictured = false;
+    {
+      ModalSteps steps([&](QWidget* shown) {
+        auto* form = qobject_cast<TChoosePartMaterialForm*>(shown);
+        if (form != nullptr) {
+          QTableWidget* grid = form->RawMaterialsSG;
+          for (int c = 0; c < grid->columnCount(); ++c) {
+            const std::string header = grid->horizontalHeaderItem(c)->text().toStdString();
+            if (grid->isColumnHidden(c)) {
+              ++hidden;
+              continue;
+            }
+            shownHeaders.push_back(header);
+            bool any = false;
+            for (int r = 0; r < grid->rowCount(); ++r)
+              any = any || (grid->item(r, c) != nullptr && !grid->item(r, c)->text().isEmpty() &&
+                            grid->item(r, c)->text() != "n/a");
+            if (!any) empty.push_back(header);
+            // Fitted to its header and values, the column grows no wider than it is.
+            const int width = grid->columnWidth(c);
+            grid->resizeColumnToContents(c);
+            if (std::max(grid->columnWidth(c), grid->horizontalHeader()->sectionSizeHint(c)) > width) cut.push_back(header);
+            grid->setColumnWidth(c, width);
+          }
+          const QImage shot = form->grab().toImage();
+          if (const char* logs = std::getenv("TEST_LOG_DIR")) {
+            std::filesystem::create_directories(logs);
+            shot.save(QString::fromStdString(std::string(logs) + "/new-user-material-dialog.png"));
+          }
+          pictured = HoldsText(shot, form, grid);
+        }
+        CloseModal(shown);
+      });
+      QAction* material = MainForm->FindAction("Material1");
+      ASSERT_NE(material, nullptr) << "Job | Material";
+      material->trigger();
+      EXPECT_TRUE(QTest::qWaitFor([&] { return !steps.Titles.empty() && QApplication::activeModalWidget() == nullptr; },
+                                  10000));
+    }
+    EXPECT_GT(shownHeaders.size(), 1u);
+    EXPECT_GT(hidden, 0) << "the sample leaves some properties empty";
+    EXPECT_EQ(empty, std::vector<std::string>{}) << "columns shown empty";
+    EXPECT_EQ(cut, std::vector<std::string>{}) << "headers cut";
+    EXPECT_TRUE(pictured);
+    MainForm->Works()->SetModified(false);
   });
 }
