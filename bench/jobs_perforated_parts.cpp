@@ -333,7 +333,6 @@ void Run(benchmark::State& state, TDesign kind, TStage stage) {
     int good = 0;
     for (std::int32_t i = 0; i < plans.GetBestPlansCount(); ++i)
       if (CManufacturingPlan* plan = plans.GetBestPlan(i); plan != nullptr && !plan->HasErrors()) ++good;
-      else if (plan != nullptr && std::getenv("BENCH_SAY_PLANS") != nullptr) std::fprintf(stderr, "plan %d: %s\n", i, std::string(plan->GetErrorSingleLineMessage()).c_str());
     state.counters["plans"] = good;
     if (good == 0) {
       CManufacturingPlan* first = plans.GetBestPlansCount() > 0 ? plans.GetBestPlan(0) : nullptr;
