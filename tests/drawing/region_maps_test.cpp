@@ -575,6 +575,20 @@ TEST_F(RegionMaps, TheMapsServedAreFreshBuildsAfterEveryKindOfChange) {
       {"the view's lines in another order", [](TItems& t) { t.View->MoveItemToFront(t.Loose); }},
       {"a line taken off the view's list", [](TItems& t) { t.View->GraphObjList->Remove(t.Loose); }},
       {"a spline's point written", [](TItems& t) { t.Curve->SetControlPoint(3, 400, 0); }, false, true},
+      // Items read from a stream move no stamp while they are read: the view's lists tell of them.
+      {"a group and a circle pasted from a stream",
+       [](TItems& t) {
+         TMemoryStream stream;
+         t.View->ClearSelection();
+         t.View->SelectItem(t.Pocket);
+         t.View->SelectItem(t.Hole);
+         t.View->ftmpGroup->WriteItems(&stream, false);
+         t.View->ClearSelection();
+         stream.Seek(0, soFromBeginning);
+         t.View->InsertObjectsFromStream(&stream);
+         t.View->ClearSelection();
+       },
+       true},
       {"an edit undone",
        [](TItems& t) {
          t.View->UndoEnabled = true;
