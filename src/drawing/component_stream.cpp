@@ -1,5 +1,7 @@
 #include "drawing/component_stream.h"
 
+#include "drawing/shape_stamp.h"
+
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -210,5 +212,7 @@ void WriteComponent(TStream& stream, TComponent& component) {
 
 std::unique_ptr<TComponent> ReadComponent(TStream& stream) {
   TReader reader(stream);
+  // The component is made here and read into alone.
+  const TNewItemsOnly fresh;
   return reader.ReadRootComponent();
 }

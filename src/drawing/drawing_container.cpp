@@ -1,5 +1,7 @@
 #include "drawing/drawing_container.h"
 
+#include "drawing/shape_stamp.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -655,7 +657,10 @@ void CDrawingContainer::ReadObjects(TStream* stream, CGroupsList* groups, bool n
   centre.x = ReadFiniteValue(*stream);
   centre.y = ReadFiniteValue(*stream);
 
+  // The items read are new: their writes move no shape stamp (a view that lists them has a new
+  // version of its lists, and the groups read link only to each other).
   auto readPrimitive = [&]() {
+    const TNewItemsOnly fresh;
     std::unique_ptr<CGraphic> item = ReadComponentAs<CGraphic>(*stream);
     item->SetParent(this);
     item->LoadFromStream(stream);
@@ -712,6 +717,7 @@ void CDrawingContainer::ReadObjects(TStream* stream, CGroupsList* groups, bool n
       readPrims.push_back(raw);
       if (primitives != nullptr) primitives->Add(raw);
     }
+    const TNewItemsOnly fresh;
     for (int i = 0; i < g; ++i) {
       std::unique_ptr<CGroup> group = ReadComponentAs<CGroup>(*stream);
       group->SetParent(this);

@@ -1,5 +1,7 @@
 #include "drawing/drawing_states.h"
 
+#include <algorithm>
+
 #include "drawing/collection.h"
 #include "drawing/drawing_text.h"
 
@@ -26,29 +28,47 @@ CDrawingState* CDrawingStatesManager::GetState(std::int8_t slot) {
 
 void CDrawingStatesManager::ResetState(std::int8_t slot) { *GetState(slot) = CDrawingState(); }
 
-void CDrawingStatesManager::SaveState(std::int8_t slot) {
-  CDrawingState* state = GetState(slot);
-  const int views = Design != nullptr ? std::min(Design->GetCount(), kDrawingStateViews) : 0;
+namespace {
+
+// Writes the undo state of the design's views into the record (views it lacks keep theirs).
+void TakeState(CCollectionDrawingContainer* design, CDrawingState& state) {
+  const int views = design != nullptr ? std::min(design->GetCount(), kDrawingStateViews) : 0;
   for (int i = 0; i < views; ++i) {
-    CDrawingContainer* view = Design->GetContainer(i);
-    state->UndoCounts[i] = view->UndoList->GetCount();
-    state->RedoCounts[i] = view->RedoList->GetCount();
-    state->StateIds[i] = view->GetUndoStateId();
+    CDrawingContainer* view = design->GetContainer(i);
+    state.UndoCounts[i] = view->UndoList->GetCount();
+    state.RedoCounts[i] = view->RedoList->GetCount();
+    state.StateIds[i] = view->GetUndoStateId();
   }
-  state->Changed = false;
+  state.Changed = false;
 }
+
+bool SameViews(const CDrawingState& a, const CDrawingState& b) {
+  for (int i = 0; i < kDrawingStateViews; ++i) {
+    if (a.UndoCounts[i] != b.UndoCounts[i] || a.RedoCounts[i] != b.RedoCounts[i] || a.StateIds[i] != b.StateIds[i])
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void CDrawingStatesManager::SaveState(std::int8_t slot) { TakeState(Design, *GetState(slot)); }
 
 bool CDrawingStatesManager::IsChanged(std::int8_t slot) {
   CDrawingState* state = GetState(slot);
   if (state->Changed) return true;
   SaveState(1);
-  const CDrawingState* now = GetState(1);
-  for (int i = 0; i < kDrawingStateViews; ++i) {
-    if (state->UndoCounts[i] != now->UndoCounts[i] || state->RedoCounts[i] != now->RedoCounts[i] ||
-        state->StateIds[i] != now->StateIds[i])
-      return true;
-  }
-  return false;
+  return !SameViews(*state, *GetState(1));
+}
+
+CDrawingState CDrawingStatesManager::Current() const {
+  CDrawingState state;
+  TakeState(Design, state);
+  return state;
+}
+
+bool CDrawingStatesManager::Stands(const CDrawingState& state) const {
+  return Design != nullptr && !state.Changed && SameViews(state, Current());
 }
 
 void CDrawingStatesManager::SetChanged(std::int8_t slot, bool value) {

@@ -31,6 +31,10 @@ public:
   void ResetState(std::int8_t slot);
   void SaveState(std::int8_t slot);
   bool IsChanged(std::int8_t slot);
+  // The design as it stands, for a result kept beside the slots (not marked changed); and
+  // whether the design still stands as it did then (false without a design).
+  CDrawingState Current() const;
+  bool Stands(const CDrawingState& state) const;
   void SetChanged(std::int8_t slot, bool value);
   void SetAllChanged(bool value);
 

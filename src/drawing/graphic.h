@@ -91,11 +91,12 @@ public:
   std::int32_t SpareIndex = -1;
   double StoredX = 0.0;
   double StoredY = 0.0;
-  double Angle = 0.0;
+  // The pending rotation and scale (the region maps compare them: see shape_stamp.h).
+  TShapeValue Angle{0.0};
   double CentreOffsetX = 0.0;
   double CentreOffsetY = 0.0;
-  double ScaleX = 1.0;
-  double ScaleY = 1.0;
+  TShapeValue ScaleX{1.0};
+  TShapeValue ScaleY{1.0};
 
 private:
   // The transform matrix and the values it was built from, made when a point is first
@@ -113,7 +114,7 @@ private:
   std::unique_ptr<TTransformCache> TransformCache;
 
 public:
-  bool Reversed = false;
+  TShapeField<bool> Reversed{false};
   TShapeValue PositionX{0.0};
   TShapeValue PositionY{0.0};
 

@@ -142,8 +142,9 @@ CDrawingContainer* CGroup::GetView() const {
 CGroup* CGroup::GetParentGroup() const { return InGroup ? dynamic_cast<CGroup*>(Group) : nullptr; }
 
 void CGroup::LinkToParent(CDrawingPrim* item, CGroup* parent) {
-  // A member joining may answer "changed" where the ones before did not.
-  if (parent != nullptr) MoveShapeStamp();
+  // A member joining may answer "changed" where the ones before did not; one leaving changes
+  // what the view's region maps were made of (which items are regions, what a group holds).
+  MoveShapeStamp();
   item->InGroup = parent != nullptr;
   item->Group = parent;
 }

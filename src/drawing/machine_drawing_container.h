@@ -2,7 +2,9 @@
 // and region maps that record for every region of the view the region around it and one
 // region inside it, per machine and for all machines. Lists and maps are built on first demand
 // and dropped on every structural change; a map whose regions moved since it was built
-// (a key-point drag, a move of the selection) is rebuilt before it is read.
+// (a key-point drag, a move of the selection) is rebuilt before it is read. Whether they moved
+// is told by the shape stamp and the versions of the view's item lists, which the edits move;
+// only when one of them has moved is the map compared with the lines again.
 //
 // Every query takes the view's map lock, so a worker thread reading the regions of a view
 // while the main thread reads them too never sees a half-built map.
@@ -69,6 +71,12 @@ using CRegionMapItemList = TListT<CRegionMapItem>;
 // installed at start-up): a new group of the region's view, or null.
 using TUpdatedRegionBuilder = CGroup* (*)(CDrawingPrim* region, TListT<CDrawingPrim>* boundingRegions,
                                           double toolOffset);
+
+// Whether a region map that its agreement (the shape stamp, the item lists) finds unchanged is
+// compared with the lines all the same, a difference failing as an internal error: the check
+// of the agreements, which the tests switch on (and a run with TESSALINE_CHECK_MAP_AGREEMENT
+// set in its environment). Returns the setting it replaces.
+bool SetRegionMapAgreementChecked(bool checked);
 void SetUpdatedRegionBuilder(TUpdatedRegionBuilder builder);
 TUpdatedRegionBuilder GetUpdatedRegionBuilder();
 
@@ -354,11 +362,25 @@ protected:
   CRegionMapItem* FindEntry(std::uint8_t map, CDrawingPrim* region);
   // The map of all machines (254) or of one machine, current.
   CRegionMapItemList* CurrentMap(std::uint8_t map);
-  // A fingerprint of the top-level items a map is built from and of their geometry.
-  std::uint64_t GeometryFingerprint(std::uint8_t map);
+  // What a map was last found to agree with: the shape stamp and the versions of the view's
+  // two item lists at that moment, and whether every line it was made of keeps all that the
+  // fingerprint reads of it in values that move the stamp (straights, arcs and circles; not
+  // splines, texts or others). While all of them stand, so does the map: nothing it was made of
+  // can have been written since, and its fingerprint is not taken again.
+  struct TMapAgreement {
+    std::uint64_t Stamp = 0;
+    std::uint64_t Graphics = 0;
+    std::uint64_t Groups = 0;
+    bool Followed = false;
+  };
+  TMapAgreement CurrentAgreement(bool followed) const;
+  bool StillAgrees(const TMapAgreement& agreement) const;
+  // A fingerprint of the top-level items a map is built from and of their geometry; followed
+  // tells whether each line's values all move the shape stamp (see TMapAgreement).
+  std::uint64_t GeometryFingerprint(std::uint8_t map, bool* followed = nullptr);
   void IndexMap(std::uint8_t map);
-  // The same with the fingerprint of the geometry known already.
-  void IndexMap(std::uint8_t map, std::uint64_t fingerprint);
+  // The same with the fingerprint of the geometry and the agreement known already.
+  void IndexMap(std::uint8_t map, std::uint64_t fingerprint, const TMapAgreement& agreement);
   // Where every item the maps take in is of one machine type, the map of that machine and the
   // map of all machines hold the same entries: the map is then copied from the other one when
   // that is current (compared with the geometry in this round) and holds closed regions only.
@@ -398,6 +420,7 @@ protected:
   // Per map (index 0..22, 23 = all machines): fingerprint at build, round last checked, index.
   std::uint64_t MapFingerprint[kMachineToolTypeCount + 1] = {};
   std::uint64_t MapCheckedRound[kMachineToolTypeCount + 1] = {};
+  TMapAgreement MapAgreement[kMachineToolTypeCount + 1];
   std::unordered_map<CDrawingPrim*, CRegionMapItem*> MapIndex[kMachineToolTypeCount + 1];
   int SteadyDepth = 0;
   std::atomic<int> ScratchDepth{0};

@@ -11,6 +11,7 @@
 #include "drawing/abstract_drawing_prim.h"
 #include "drawing/machine_params.h"
 #include "drawing/machine_services.h"
+#include "drawing/shape_stamp.h"
 
 inline constexpr double UndefinedHeight = -999999.999999;
 inline constexpr double MaxLineHeight = 1.0e10;
@@ -46,6 +47,12 @@ struct TOppositeFacts {
 struct TKeptOppositeAnswer {
   std::vector<std::uint8_t> Inputs;
   TOppositeFacts Facts;
+};
+
+// What a view's region maps read of a region's role: whether it is 3, a side view's boundary,
+// which nests in nothing and holds nothing.
+struct TBoundaryRole {
+  bool operator()(std::uint8_t role) const { return role == 3; }
 };
 
 class CMachineDrawingPrim : public CAbstractDrawingPrim {
@@ -121,9 +128,11 @@ public:
   std::uint8_t HeightMode = 1;
   std::uint8_t ProfileMode = 0;
   bool HeightGuard = false;
-  std::uint8_t MachineType = mttUndefined;
+  // Both are compared by the view's region maps: their writes move the shape stamp (the role's
+  // when it becomes or stops being 3, a side view's boundary, all that the maps read of it).
+  TShapeField<std::uint8_t> MachineType{mttUndefined};
   std::uint8_t LinkView = 0;
-  std::uint8_t RegionRole = 0;
+  TShapeField<std::uint8_t, TBoundaryRole> RegionRole{0};
   bool Boundary = false;
   std::uint8_t GroupKind = 0;
   // What the 3D preview builds of the line (0: as its machine says); set only on the preview's

@@ -1,6 +1,8 @@
 // The machine lists and region maps of a machine view.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -80,7 +82,9 @@ struct Fingerprint {
   }
 };
 
-void AddGeometry(Fingerprint& f, CDrawingPrim* prim) {
+// Adds the line's geometry; answers whether every value it added moves the shape stamp when
+// written (the exact classes of straights, arcs and circles).
+bool AddGeometry(Fingerprint& f, CDrawingPrim* prim) {
   f.Add(prim);
   // Exact class tests first: they cost a pointer comparison, a cast through the hierarchy
   // costs name comparisons, and this runs over every line before every outermost query.
@@ -90,21 +94,23 @@ void AddGeometry(Fingerprint& f, CDrawingPrim* prim) {
   CArc* arc = nullptr;
   CCircular* circular = nullptr;
   CSpline* spline = nullptr;
+  bool followed = true;
   if (type == typeid(CStraight)) straight = static_cast<CStraight*>(prim);
   else if (type == typeid(CCircle)) circular = static_cast<CCircle*>(prim);
   else if (type == typeid(CArc)) arc = static_cast<CArc*>(prim);
-  else if (type == typeid(CSpline)) spline = static_cast<CSpline*>(prim);
+  else if (type == typeid(CSpline)) spline = static_cast<CSpline*>(prim), followed = false;
   else if ((g = dynamic_cast<CGraphic*>(prim)) != nullptr) {
     straight = dynamic_cast<CStraight*>(g);
     arc = dynamic_cast<CArc*>(g);
     circular = dynamic_cast<CCircular*>(g);
     spline = dynamic_cast<CSpline*>(g);
+    followed = false;
   }
   if (straight) g = straight;
   else if (arc) g = arc;
   else if (circular) g = circular;
   else if (spline) g = spline;
-  if (g == nullptr) return;
+  if (g == nullptr) return followed;
   f.Add(g->PositionX);
   f.Add(g->PositionY);
   f.Add(g->Angle);
@@ -137,6 +143,15 @@ void AddGeometry(Fingerprint& f, CDrawingPrim* prim) {
     g->GetBounds(b[0], b[1], b[2], b[3]);
     f.Add(b, 4);
   }
+  return followed;
+}
+
+// Whether every map found unchanged by its agreement is compared with its lines all the same,
+// and a difference fails: the check of the agreements, for a run of the tests by hand
+// (TESSALINE_CHECK_MAP_AGREEMENT set) and for the tests that switch it on.
+std::atomic<bool>& AgreementChecked() {
+  static std::atomic<bool> checked{std::getenv("TESSALINE_CHECK_MAP_AGREEMENT") != nullptr};
+  return checked;
 }
 
 bool IsCurved(CDrawingPrim* member) { return ItemCast<CStraight>(member) == nullptr; }
@@ -324,6 +339,8 @@ private:
 };
 
 }  // namespace
+
+bool SetRegionMapAgreementChecked(bool checked) { return AgreementChecked().exchange(checked); }
 
 std::uint64_t RegionMapsStamp(const CMachineDrawingContainer& view) {
   TStampTable& t = Stamps();
@@ -720,24 +737,50 @@ void CMachineDrawingContainer::DeleteRegionGroup(CDrawingPrim* item) {
 
 // ---------------------------------------------------------------- region maps
 
-std::uint64_t CMachineDrawingContainer::GeometryFingerprint(std::uint8_t map) {
+std::uint64_t CMachineDrawingContainer::GeometryFingerprint(std::uint8_t map, bool* followed) {
   Fingerprint f;
+  bool all = true;
   auto visit = [&](CDrawingPrim* item) {
     if (!IsTopLevel(item) || IsScratch(item)) return;
     const std::uint8_t mtt = item->GetLineMachineTool();
     if (map != mttAllMachines && mtt != map) return;
     const int n = item->GetItemsCount();
-    f.Add(static_cast<std::int64_t>(mtt) << 40 | static_cast<std::int64_t>(item->GetRegionRole()) << 32 | n);
-    for (int i = 0; i < n; ++i) AddGeometry(f, item->GetItem(i));
+    // Of the role the maps read only whether it is 3 (a side view's boundary nests with nothing).
+    const std::int64_t boundary = item->GetRegionRole() == 3 ? 1 : 0;
+    f.Add(static_cast<std::int64_t>(mtt) << 40 | boundary << 32 | n);
+    for (int i = 0; i < n; ++i) all = AddGeometry(f, item->GetItem(i)) && all;
   };
   for (CGroup* g : *GroupObjList) visit(g);
   for (CGraphic* p : *GraphObjList) visit(p);
+  if (followed != nullptr) *followed = all;
   return f.Value;
 }
 
-void CMachineDrawingContainer::IndexMap(std::uint8_t map) { IndexMap(map, GeometryFingerprint(map)); }
+CMachineDrawingContainer::TMapAgreement CMachineDrawingContainer::CurrentAgreement(bool followed) const {
+  // The stamp first: a write after it moves it again, so the map is never taken to agree with
+  // values written after they were read.
+  TMapAgreement agreement;
+  agreement.Stamp = ShapeStamp();
+  agreement.Graphics = GraphObjList->Version();
+  agreement.Groups = GroupObjList->Version();
+  agreement.Followed = followed;
+  return agreement;
+}
 
-void CMachineDrawingContainer::IndexMap(std::uint8_t map, std::uint64_t fingerprint) {
+bool CMachineDrawingContainer::StillAgrees(const TMapAgreement& agreement) const {
+  return agreement.Followed && agreement.Stamp == ShapeStamp() && agreement.Graphics == GraphObjList->Version() &&
+         agreement.Groups == GroupObjList->Version();
+}
+
+void CMachineDrawingContainer::IndexMap(std::uint8_t map) {
+  TMapAgreement agreement = CurrentAgreement(false);
+  bool followed = false;
+  const std::uint64_t fingerprint = GeometryFingerprint(map, &followed);
+  agreement.Followed = followed;
+  IndexMap(map, fingerprint, agreement);
+}
+
+void CMachineDrawingContainer::IndexMap(std::uint8_t map, std::uint64_t fingerprint, const TMapAgreement& agreement) {
   const int slot = SlotOf(map);
   CRegionMapItemList* list = slot == kAllMachinesSlot ? &RegionItemList : MachineRegionItemList[slot].get();
   auto& index = MapIndex[slot];
@@ -747,6 +790,7 @@ void CMachineDrawingContainer::IndexMap(std::uint8_t map, std::uint64_t fingerpr
   for (CRegionMapItem* e : *list) index.emplace(e->Region, e);
   NewStamp(this);
   MapFingerprint[slot] = fingerprint;
+  MapAgreement[slot] = agreement;
   MapCheckedRound[slot] = CheckRound;
 }
 
@@ -796,8 +840,8 @@ bool CMachineDrawingContainer::CopyMapOfSameRegions(std::uint8_t map) {
   for (const CRegionMapItem* e : *from) to->Add(e->Clone().release());
   if (slot == kAllMachinesSlot) RegionItemListValid = true;
   else MachineMapValid[slot] = true;
-  // The same items in the same order: the fingerprint is the other map's.
-  IndexMap(map, MapFingerprint[other]);
+  // The same items in the same order: the fingerprint and what it agrees with are the other map's.
+  IndexMap(map, MapFingerprint[other], MapAgreement[other]);
   return true;
 }
 
@@ -915,10 +959,23 @@ CRegionMapItemList* CMachineDrawingContainer::CurrentMap(std::uint8_t map) {
   if (slot != kAllMachinesSlot && !IsValidMachineType(map)) return nullptr;
   bool valid = slot == kAllMachinesSlot ? RegionItemListValid : MachineMapValid[slot];
   // A map is compared with the geometry it was built from once per outermost query: moving
-  // lines notifies nothing, and a stale nesting must never be served.
+  // lines notifies nothing, and a stale nesting must never be served. While nothing was written
+  // that the map was made of (the shape stamp and the item lists stand), it agrees still.
   if (valid && MapCheckedRound[slot] != CheckRound) {
     MapCheckedRound[slot] = CheckRound;
-    if (GeometryFingerprint(map) != MapFingerprint[slot]) valid = false;
+    if (StillAgrees(MapAgreement[slot])) {
+      if (AgreementChecked() && GeometryFingerprint(map) != MapFingerprint[slot])
+        Fail("the region map changed behind the shape stamp");
+    } else {
+      TMapAgreement agreement = CurrentAgreement(false);
+      bool followed = false;
+      if (GeometryFingerprint(map, &followed) != MapFingerprint[slot]) {
+        valid = false;
+      } else {
+        agreement.Followed = followed;
+        MapAgreement[slot] = agreement;
+      }
+    }
   }
   if (!valid && !CopyMapOfSameRegions(map)) {
     if (slot == kAllMachinesSlot) BuildRegionMap(true, nullptr, mttAllMachines);

@@ -6,7 +6,8 @@
 //
 // Every change to the list goes through its own members; it reads like a TListT. An item is
 // listed by one view at a time (it knows the index that counts it, and tells it when its ident
-// or its auxiliary flag changes).
+// or its auxiliary flag changes). Each change counts in the list's version, so that what was
+// made from the list (the view's region maps) tells whether the list is as it was.
 #pragma once
 
 #include <algorithm>
@@ -132,15 +133,18 @@ public:
     // Appended in place while there is room (the list takes duplicates, so nothing is searched).
     if (this->Count < this->Capacity) this->Items[this->Count++] = p;
     else Base::Add(p);
+    ++version_;
     Index.Listed(p);
   }
   void Insert(std::int32_t index, T* p) {
     Base::Insert(index, p);
+    ++version_;
     Index.Listed(p);
   }
   void Delete(std::int32_t index) {
     T* p = Base::GetItem(index);
     Base::Delete(index);
+    ++version_;
     Index.Unlisted(p);
   }
   void Remove(T* p) {
@@ -150,12 +154,14 @@ public:
   void SetItem(std::int32_t index, T* p) {
     T* old = Base::GetItem(index);
     Base::SetItem(index, p);
+    ++version_;
     Index.Unlisted(old);
     Index.Listed(p);
   }
   void SetCount(std::int32_t n) {
     for (std::int32_t i = n < 0 ? 0 : n; i < GetCount(); ++i) Index.Unlisted(Base::GetItem(i));
     Base::SetCount(n);
+    ++version_;
   }
   // Closes up the entries from first on that keep(entry) lets stay, in order, and drops the
   // others: what SetItem for each entry kept and SetCount leave. Where the entries may stay in
@@ -163,6 +169,7 @@ public:
   template <typename Keep>
   void CloseUp(std::int32_t first, Keep keep) {
     std::int32_t kept = first < 0 ? 0 : first;
+    ++version_;
     if (Index.EntriesMayStay()) {
       for (std::int32_t i = kept; i < GetCount(); ++i) {
         T* p = Base::GetItem(i);
@@ -207,6 +214,7 @@ public:
       write += run;
     }
     Base::SetCount(write);
+    ++version_;
     Index.UnlistedMany(dropped);
   }
 
@@ -223,6 +231,8 @@ public:
   }
 
   const CViewItemIndex& GetIndex() const { return Index; }
+  // Moves on every change of the entries or their order.
+  std::uint64_t Version() const { return version_; }
   int GetVisibleCount() const { return Index.GetVisibleCount(); }
   // The first entry of the ident in list order, or null.
   T* FindByIdent(std::int32_t ident) const {
@@ -236,4 +246,5 @@ public:
 
 private:
   CViewItemIndex Index;
+  std::uint64_t version_ = 0;
 };

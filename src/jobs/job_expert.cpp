@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cfloat>
 #include <cmath>
 #include <memory>
 #include <unordered_map>
@@ -21,6 +22,7 @@
 #include "foundation/common.h"
 #include "foundation/system_helpers.h"
 #include "foundation/units.h"
+#include "geometry/spatial_index.h"
 #include "foundation/unit_text.h"
 #include "drawing/circular.h"
 #include "jobs/manufacturing_plan.h"
@@ -461,35 +463,125 @@ int CutKindOf(CDrawingPrim* item) {
 
 }  // namespace
 
+namespace {
+
+// The items of a view that a crossing check may pair, as the check asks them: by index in the
+// view's list, with what decides whether an item can be a first or a second line of a pair.
+struct TCrossingItems {
+  std::vector<CDrawingPrim*> Items;
+  std::vector<std::uint8_t> Types;
+  std::vector<bool> Auxiliary, Partial;
+
+  explicit TCrossingItems(TListT<CDrawingPrim>& list) {
+    for (int i = 0; i < list.GetCount(); ++i) {
+      CDrawingPrim* item = list.GetItem(i);
+      Items.push_back(item);
+      Types.push_back(item->GetLineMachineTool());
+      Auxiliary.push_back(item->Auxiliary);
+      Partial.push_back(CutKindOf(item) == kPartialDepthCut);
+    }
+  }
+  std::size_t Size() const { return Items.size(); }
+  bool IsFirst(std::size_t i) const {
+    return Types[i] == mtBending || !(Auxiliary[i] || IsPseudoLine(Types[i]));
+  }
+  // Whether j may be the second line of a pair whose first is of the type.
+  bool IsSecond(std::uint8_t firstType, std::size_t j) const {
+    if (firstType == mtLaserCutter) return Partial[j];
+    return !Auxiliary[j] && Types[j] != mtBending && !IsPseudoLine(Types[j]) && Types[j] != firstType;
+  }
+};
+
+}  // namespace
+
 bool CJobExpert::CheckCrossingLines() {
+  // Each line is asked about the lines after it that it may cross: in the view's order, the
+  // first pair found crossing is reported. Only pairs whose boxes meet can cross; the others
+  // are passed over through an index of the boxes, and each line's outline is still made where
+  // the scan of every pair would first make it (a circle's from where its random start falls).
   for (int view = 0; view < 6; ++view) {
     CMachineDrawingContainer* container = GetDrawingContainer(view);
     if (container == nullptr) continue;
-    std::unique_ptr<TListT<CDrawingPrim>> items(container->GetTopLevelItems(true));
-    for (int i = 0; i < items->GetCount(); ++i) {
-      CDrawingPrim* first = items->GetItem(i);
-      const std::uint8_t firstType = first->GetLineMachineTool();
-      if (firstType != mtBending && (first->Auxiliary || IsPseudoLine(firstType))) continue;
+    std::unique_ptr<TListT<CDrawingPrim>> list(container->GetTopLevelItems(true));
+    const TCrossingItems items(*list);
+    const std::size_t n = items.Size();
+    std::vector<TIndexBox> boxes(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      TIndexBox& b = boxes[i];
+      items.Items[i]->GetBounds(b.MinX, b.MinY, b.MaxX, b.MaxY);
+    }
+    // Boxes that are no numbers meet every box, as the plain test of two boxes would not rule
+    // them out: those lines are asked about every pair.
+    std::vector<int> unplaced;
+    std::vector<TIndexBox> placedBoxes;
+    std::vector<int> placed;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (boxes[i].IsFinite()) {
+        placedBoxes.push_back(boxes[i]);
+        placed.push_back(static_cast<int>(i));
+      } else {
+        unplaced.push_back(static_cast<int>(i));
+      }
+    }
+    const CSpatialIndex index(placedBoxes);
+    // The lines whose outlines the scan has asked for, and per kind of first line how far its
+    // seconds have all been asked (the first line of a kind asks all its seconds after it).
+    std::vector<bool> asked(n, false);
+    std::unordered_map<int, bool> swept;
+    std::vector<int> found;
+    const auto ask = [&](std::size_t j) {
+      if (asked[j]) return items.Items[j]->GetPolygon() != nullptr;
+      asked[j] = true;
+      return items.Items[j]->GetPolygon() != nullptr;
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!items.IsFirst(i)) continue;
+      CDrawingPrim* first = items.Items[i];
+      asked[i] = true;
       if (first->GetPolygon() == nullptr) continue;
-      for (int j = i + 1; j < items->GetCount(); ++j) {
-        CDrawingPrim* second = items->GetItem(j);
-        const std::uint8_t secondType = second->GetLineMachineTool();
-        if (firstType == mtLaserCutter) {
-          if (CutKindOf(second) != kPartialDepthCut) continue;
-        } else if (second->Auxiliary || secondType == mtBending || IsPseudoLine(secondType) ||
-                   secondType == firstType) {
-          continue;
-        }
-        if (second->GetPolygon() == nullptr) continue;
+      const std::uint8_t firstType = items.Types[i];
+      // The seconds whose boxes may meet the first's, ascending.
+      std::vector<int> meeting;
+      if (boxes[i].IsFinite()) {
+        index.QuerySorted(boxes[i].Grown(1e-6 * (1.0 + std::fabs(boxes[i].MinX) + std::fabs(boxes[i].MaxX) +
+                                                 std::fabs(boxes[i].MinY) + std::fabs(boxes[i].MaxY))),
+                          found);
+        for (int k : found) meeting.push_back(placed[static_cast<std::size_t>(k)]);
+        meeting.insert(meeting.end(), unplaced.begin(), unplaced.end());
+        std::sort(meeting.begin(), meeting.end());
+      } else {
+        for (std::size_t j = 0; j < n; ++j) meeting.push_back(static_cast<int>(j));
+      }
+      const auto test = [&](std::size_t j) {
         double x = 0.0, y = 0.0;
-        if (!container->FindRegionsIntersection(first, second, y, x)) continue;
+        if (!container->FindRegionsIntersection(first, items.Items[j], y, x)) return false;
         FExpertError->FHasView = true;
         FExpertError->FView = static_cast<std::uint8_t>(view);
         ReportErrorAtPointWithTwoPrims(
             "Error: Selected lines intersect. If the problem is not visible, zoom in for a close view.\nPlease revise "
             "the design.",
-            first, second, x, y);
-        return false;
+            first, items.Items[j], x, y);
+        return true;
+      };
+      const int kind = firstType == mtLaserCutter ? -1 : firstType;
+      auto next = std::upper_bound(meeting.begin(), meeting.end(), static_cast<int>(i));
+      if (!swept[kind]) {
+        // The first line of its kind: every second after it is asked in turn.
+        swept[kind] = true;
+        for (std::size_t j = i + 1; j < n; ++j) {
+          const bool meets = next != meeting.end() && *next == static_cast<int>(j);
+          if (meets) ++next;
+          if (!items.IsSecond(firstType, j) || !ask(j)) continue;
+          if (meets && test(j)) return false;
+        }
+        continue;
+      }
+      // The seconds after it have all been asked by the first line of its kind: only those
+      // whose boxes meet its box are tried.
+      for (; next != meeting.end(); ++next) {
+        const std::size_t j = static_cast<std::size_t>(*next);
+        if (!items.IsSecond(firstType, j) || !ask(j)) continue;
+        if (test(j)) return false;
       }
     }
   }
@@ -872,10 +964,75 @@ bool CDrawingPrimPairs::Contains(CDrawingPrim* a, CDrawingPrim* b) const {
   return false;
 }
 
+namespace {
+
+// A region's box from its lines' own boxes (a group keeps a box of its own that a line moved
+// in place leaves behind); not finite when the region has no line with a box.
+TIndexBox LinesBox(CDrawingPrim* region) {
+  TIndexBox box{DBL_MAX, DBL_MAX, -DBL_MAX, -DBL_MAX};
+  const int n = region->GetItemsCount();
+  for (int i = 0; i < n; ++i) {
+    CDrawingPrim* line = region->GetItem(i);
+    if (line == nullptr) continue;
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    line->GetBounds(x0, y0, x1, y1);
+    box.MinX = std::min(box.MinX, x0);
+    box.MinY = std::min(box.MinY, y0);
+    box.MaxX = std::max(box.MaxX, x1);
+    box.MaxY = std::max(box.MaxY, y1);
+  }
+  return box;
+}
+
+// The regions of the types in a view whose boxes lie near a region's: the only ones whose
+// outlines can come within a distance of its outline. Regions without a finite box are near
+// every one.
+class TNearRegions {
+public:
+  TNearRegions(CMachineDrawingContainer& view, const std::vector<std::uint8_t>& types) {
+    std::vector<TIndexBox> boxes;
+    for (std::uint8_t type : types)
+      for (int i = 0; i < view.GetRegionCount(type); ++i) {
+        CDrawingPrim* region = view.GetRegion(type, i);
+        const TIndexBox box = LinesBox(region);
+        if (box.IsFinite() && box.MinX <= box.MaxX && box.MinY <= box.MaxY) {
+          boxes.push_back(box);
+          placed_.push_back(region);
+        } else {
+          unplaced_.push_back(region);
+        }
+      }
+    index_ = CSpatialIndex(boxes);
+  }
+
+  // The regions whose boxes lie within reach of the region's box (the region itself among them).
+  std::vector<CDrawingPrim*> Near(CDrawingPrim* region, double reach) {
+    const TIndexBox box = LinesBox(region);
+    std::vector<CDrawingPrim*> near = unplaced_;
+    if (!(box.IsFinite() && box.MinX <= box.MaxX && box.MinY <= box.MaxY)) {
+      near.insert(near.end(), placed_.begin(), placed_.end());
+      return near;
+    }
+    index_.QuerySorted(box.Grown(reach), found_);
+    for (int id : found_) near.push_back(placed_[static_cast<std::size_t>(id)]);
+    return near;
+  }
+
+private:
+  std::vector<CDrawingPrim*> placed_, unplaced_;
+  CSpatialIndex index_;
+  std::vector<int> found_;
+};
+
+}  // namespace
+
 bool CJobExpert::CheckHolesTooClose() {
   if (!FJob.GetPart()->UsesMachineType(mtMill)) return true;
   // The analyzer measures in single precision: 0.1 apart is 0.10000000149, not too close.
   constexpr double kMinWall = 0.100000001;
+  // Outlines closer than the wall lie in boxes closer than it; what the distance is measured on
+  // (arcs exact, splines by their points) lies within its lines' boxes, with room to spare.
+  constexpr double kNearReach = kMinWall + 1.0;
   const std::vector<std::uint8_t> enclosingTypes{mtMill, mtVacMold};
   CDrawingPrimPairs reported;
   C2DAnalyzer analyzer;
@@ -885,6 +1042,10 @@ bool CJobExpert::CheckHolesTooClose() {
     if (container == nullptr) continue;
     std::vector<CDrawingPrim*> regions;
     for (int i = 0; i < container->GetRegionCount(mtMill); ++i) regions.push_back(container->GetRegion(mtMill, i));
+    // Each hole is measured against the holes and pockets whose boxes lie near its own, not
+    // against every other: the others cannot be too close, and skipping them changes no report.
+    std::unique_ptr<TNearRegions> near;
+    if (SpatialIndexingEnabled()) near = std::make_unique<TNearRegions>(*container, enclosingTypes);
     for (CDrawingPrim* region : regions) {
       if (region->Linked || region->Auxiliary) continue;
       CDrawingPrim* enclosing = container->FindEnclosingRegionOfMachines(region, enclosingTypes);
@@ -895,7 +1056,13 @@ bool CJobExpert::CheckHolesTooClose() {
       // the rim as the reference, the question would leave out every region nested in the rim,
       // the region's own neighbours first of all.
       std::vector<CDrawingPrim*> neighbours;
-      CollectRegionsBelowHeight(*container, region, enclosingTypes, enclosing->GetLineHeight(), neighbours);
+      if (near != nullptr) {
+        const std::vector<CDrawingPrim*> candidates = near->Near(region, kNearReach);
+        CollectRegionsBelowHeight(*container, region, enclosingTypes, enclosing->GetLineHeight(), neighbours,
+                                  &candidates);
+      } else {
+        CollectRegionsBelowHeight(*container, region, enclosingTypes, enclosing->GetLineHeight(), neighbours);
+      }
       for (CDrawingPrim* other : neighbours) {
         if (other == region || other->Linked || other->Auxiliary) continue;
         if (container->IsInsideRegion(other, region) || container->IsInsideRegion(region, other)) continue;

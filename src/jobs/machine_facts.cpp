@@ -46,11 +46,11 @@ TRegionsBelowHeightCollector SetRegionsBelowHeightCollector(TRegionsBelowHeightC
 
 void CollectRegionsBelowHeight(CMachineDrawingContainer& view, CDrawingPrim* reference,
                                const std::vector<std::uint8_t>& lineTypes, double height,
-                               std::vector<CDrawingPrim*>& regions) {
+                               std::vector<CDrawingPrim*>& regions, const std::vector<CDrawingPrim*>* candidates) {
   TRegionsBelowHeightCollector collector;
   {
     std::lock_guard lock(finderLock);
     collector = Collector();
   }
-  if (collector) collector(view, reference, lineTypes, height, regions);
+  if (collector) collector(view, reference, lineTypes, height, candidates, regions);
 }

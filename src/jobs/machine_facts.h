@@ -67,12 +67,15 @@ public:
 
 // The regions of the line types in a view that lie under the reference region without being
 // nested in it, are not hidden, whose enclosing region is not lower, and whose height is below
-// the given height, in the view's order (appended). Mill operation planning installs it; it
-// returns what it replaced. Without it no region is found.
-using TRegionsBelowHeightCollector =
-    std::function<void(CMachineDrawingContainer& view, CDrawingPrim* reference,
-                       const std::vector<std::uint8_t>& lineTypes, double height, std::vector<CDrawingPrim*>& regions)>;
+// the given height, in the view's order (appended); with candidates, only those among them (a
+// question about the reference's neighbours, which the caller has found: the view's other
+// regions are not asked about). Mill operation planning installs it; it returns what it
+// replaced. Without it no region is found.
+using TRegionsBelowHeightCollector = std::function<void(
+    CMachineDrawingContainer& view, CDrawingPrim* reference, const std::vector<std::uint8_t>& lineTypes,
+    double height, const std::vector<CDrawingPrim*>* candidates, std::vector<CDrawingPrim*>& regions)>;
 TRegionsBelowHeightCollector SetRegionsBelowHeightCollector(TRegionsBelowHeightCollector collector);
 void CollectRegionsBelowHeight(CMachineDrawingContainer& view, CDrawingPrim* reference,
                                const std::vector<std::uint8_t>& lineTypes, double height,
-                               std::vector<CDrawingPrim*>& regions);
+                               std::vector<CDrawingPrim*>& regions,
+                               const std::vector<CDrawingPrim*>* candidates = nullptr);

@@ -124,6 +124,11 @@ void CPart::SetPlansOutdated(bool outdated) {
 void CPart::SetAllOutdated(bool outdated) {
   SetPriceOutdated(outdated);
   if (FDrawingStates != nullptr) FDrawingStates->SetAllChanged(outdated);
+  // The drawings' facts are kept beside the slots: they go with the part's own.
+  if (outdated) {
+    std::lock_guard<std::mutex> guard(FDrawingFactsLock);
+    FDrawingFacts.clear();
+  }
 }
 
 // ---------------------------------------------------------------- machines

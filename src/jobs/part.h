@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "drawing/collection_operations.h"
@@ -201,9 +202,13 @@ public:
   std::uint8_t ReadPartBlock(TStream& stream);
 
   // ---- the part's physical facts (part_properties.cpp), kept until the design changes
-  // The facts of a drawing (a piece's copy; the part's cache is never touched), or without one
-  // the part's own, computed when the design changed. With sizesFromOutline the stock sizes
-  // are the main machine's outline in the drawing's Top view and the part's thickness.
+  // The facts of a drawing (a piece's copy, the manufacturing copy the price calculators read;
+  // the part's own cache is never touched), or without one the part's own, computed when the
+  // design changed. With sizesFromOutline the stock sizes are the main machine's outline in the
+  // drawing's Top view and the part's thickness. Both are kept: the part's own until the design
+  // or what the part makes it of (its machines, material, thickness) changes; a drawing's, for
+  // the few drawings asked last, while the drawing writes the same bytes, the design is
+  // unchanged and the part makes it of the same.
   void ComputeProperties(CCollectionDrawingContainer* drawing, TPartProperties& out, bool sizesFromOutline,
                          bool showProgress);
   double GetWeight();
@@ -239,6 +244,33 @@ public:
   bool FGrainVertical = false;
 
 private:
+  // What the part's facts read of the part beside the drawing: its machines (and which of them
+  // makes the part), the material and the thickness.
+  struct TFactsInputs {
+    std::vector<const CMachineTool*> Machines;
+    const CFabricationMachine* Main = nullptr;
+    const TRawMaterial* Material = nullptr;
+    double Density = 0.0;
+    double Thickness = 0.0;
+    double Tolerance = 0.0;
+    std::int32_t RawMaterialCode = -1;
+    std::int32_t MachineMaterialCode = -1;
+    bool GrainVertical = false;
+    bool operator==(const TFactsInputs&) const = default;
+  };
+  // The facts of a drawing as it was written when they were measured, with the design as it
+  // stood then (the contour length sums the design's lines).
+  struct TDrawingFacts {
+    std::vector<std::uint8_t> Drawing;
+    bool SizesFromOutline = false;
+    TFactsInputs Inputs;
+    CDrawingState Design;
+    TPartProperties Facts;
+  };
+  TFactsInputs CurrentFactsInputs();
+  // The facts of the working drawing (processed by the machines on the way), without the cache.
+  void MeasureProperties(CCollectionDrawingContainer* working, TPartProperties& out, bool sizesFromOutline);
+
   std::unique_ptr<CCollectionDrawingContainer> MakeManufacturingDrawing();
   void MarkState(TPartStateSlot slot, bool outdated);
   void InvalidateJobPlans();
@@ -255,6 +287,10 @@ private:
   std::unique_ptr<TShapedMaterial> FShapedMaterial;
   std::unique_ptr<IPartPieces> FPieces;
   TPartProperties FProperties;
+  TFactsInputs FPropertiesInputs;
+  // The drawings' facts, the one asked last at the back.
+  std::vector<TDrawingFacts> FDrawingFacts;
+  std::mutex FDrawingFactsLock;
   TPartDataList FPartDataList;
   std::int32_t FMachineMaterialCode = -1;
   double FThickness = 0.0;

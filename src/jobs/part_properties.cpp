@@ -22,6 +22,7 @@
 #include "foundation/units.h"
 #include "geometry/model_random.h"
 #include "geometry/polygon.h"
+#include "geometry/spatial_index.h"
 #include "jobs/job.h"
 #include "jobs/part.h"
 #include "jobs/part_solids.h"
@@ -125,9 +126,39 @@ void AddFlatRegions(const std::vector<TFlatRegion>& regions, double t, TFlatSums
     return k;
   };
   std::vector<bool> crossing(n, false);
+  // Only outlines whose boxes meet can cross: each hole is tried against those an index of the
+  // boxes finds, in the order of the scan of every pair. A box that is no number meets every box.
+  std::vector<TIndexBox> boxes;
+  std::vector<int> placed, unplaced;
+  for (std::size_t k = 0; k < n; ++k) {
+    if (polygons[k] == nullptr) continue;
+    T2DCoordDef lo{}, hi{};
+    polygons[k]->GetBounds(lo, hi);
+    const TIndexBox box{lo.x, lo.y, hi.x, hi.y};
+    if (box.IsFinite()) {
+      boxes.push_back(box);
+      placed.push_back(static_cast<int>(k));
+    } else {
+      unplaced.push_back(static_cast<int>(k));
+    }
+  }
+  const CSpatialIndex index(boxes);
+  std::vector<int> found, meeting;
   for (std::size_t k = 0; k < n; ++k) {
     if (polygons[k] == nullptr || regions[k].Outer) continue;
-    for (std::size_t j = 0; j < n; ++j) {
+    T2DCoordDef lo{}, hi{};
+    polygons[k]->GetBounds(lo, hi);
+    const TIndexBox box{lo.x, lo.y, hi.x, hi.y};
+    meeting = unplaced;
+    if (box.IsFinite()) {
+      index.QuerySorted(box, found);
+      for (int id : found) meeting.push_back(placed[static_cast<std::size_t>(id)]);
+    } else {
+      meeting.insert(meeting.end(), placed.begin(), placed.end());
+    }
+    std::sort(meeting.begin(), meeting.end());
+    for (const int m : meeting) {
+      const std::size_t j = static_cast<std::size_t>(m);
       if (j == k || polygons[j] == nullptr || (!regions[j].Outer && j < k)) continue;
       if (!polygons[k]->BoxMeets(*polygons[j])) continue;
       if (polygons[j]->GetRelation(*polygons[k], nullptr, false, false) != 0) continue;
@@ -313,33 +344,102 @@ TPartProperties CPart::ComputeFlatProperties(CCollectionDrawingContainer* drawin
   return result;
 }
 
+CPart::TFactsInputs CPart::CurrentFactsInputs() {
+  TFactsInputs inputs;
+  inputs.Machines.reserve(static_cast<std::size_t>(GetMachinesCount()));
+  for (int i = 0; i < GetMachinesCount(); ++i) inputs.Machines.push_back(GetMachine(i));
+  inputs.Main = GetMainFabricationMachine();
+  inputs.Material = GetRawMaterial();
+  inputs.Density = inputs.Material != nullptr ? inputs.Material->Density : 0.0;
+  inputs.Thickness = FThickness;
+  inputs.Tolerance = FTolerance;
+  inputs.RawMaterialCode = FRawMaterialCode;
+  inputs.MachineMaterialCode = FMachineMaterialCode;
+  inputs.GrainVertical = FGrainVertical;
+  return inputs;
+}
+
+namespace {
+// The drawings whose facts a part keeps: the manufacturing copy and the pieces' copies of the
+// last measure at most.
+constexpr std::size_t kKeptDrawingFacts = 4;
+}  // namespace
+
 void CPart::ComputeProperties(CCollectionDrawingContainer* drawing, TPartProperties& out, bool sizesFromOutline,
                               bool showProgress) {
-  if (drawing == nullptr && !IsStateChanged(psProperties)) {
-    out = FProperties;
+  const TFactsInputs inputs = CurrentFactsInputs();
+  if (drawing == nullptr) {
+    if (!IsStateChanged(psProperties) && FPropertiesInputs == inputs) {
+      out = FProperties;
+      return;
+    }
+    ProgressScope progress(*FProgress, showProgress);
+    // What the working copy and its processing draw (the circles' start angles) comes from a
+    // generator of this computation: the same design always gives the same facts.
+    const TModelRandomScope random;
+    std::unique_ptr<CCollectionDrawingContainer> copy;
+    if (FDesign != nullptr) {
+      copy.reset(FDesign->CreateManufacturingCopy(0, true));
+      if (copy != nullptr) {
+        copy->ClearMachineFromViews(mttComment);
+        copy->ClearMachineFromViews(mttExport);
+      }
+    }
+    TPartProperties r;
+    MeasureProperties(copy.get(), r, sizesFromOutline);
+    FProperties = r;
+    FPropertiesInputs = inputs;
+    MarkState(psProperties, false);
+    out = r;
     return;
   }
-  ProgressScope progress(*FProgress, drawing == nullptr && showProgress);
-  // What the working copy and its processing draw (the circles' start angles) comes from a
-  // generator of this computation: the same design always gives the same facts.
-  const TModelRandomScope random;
-  std::unique_ptr<CCollectionDrawingContainer> copy;
-  CCollectionDrawingContainer* working = drawing;
-  if (working == nullptr && FDesign != nullptr) {
-    copy.reset(FDesign->CreateManufacturingCopy(0, true));
-    if (copy != nullptr) {
-      copy->ClearMachineFromViews(mttComment);
-      copy->ClearMachineFromViews(mttExport);
+
+  // A drawing the caller keeps (the part's manufacturing copy, which every price calculator
+  // passes) is measured once as it stands: the computation reads it only through a copy made
+  // from what it writes, so the same bytes, the same design (whose lines the contour length
+  // sums) and the same part give the same facts.
+  std::vector<std::uint8_t> written;
+  try {
+    TMemoryStream stream;
+    drawing->SaveToStream(&stream, false);
+    written = stream.TakeBytes();
+  } catch (const std::exception&) {
+    written.clear();
+  }
+  // Kept only beside a design whose states tell its edits.
+  const bool keep = !written.empty() && FDrawingStates != nullptr;
+  if (keep) {
+    std::lock_guard<std::mutex> guard(FDrawingFactsLock);
+    for (auto it = FDrawingFacts.begin(); it != FDrawingFacts.end(); ++it) {
+      if (it->SizesFromOutline != sizesFromOutline || !(it->Inputs == inputs) || it->Drawing != written ||
+          !FDrawingStates->Stands(it->Design))
+        continue;
+      out = it->Facts;
+      std::rotate(it, it + 1, FDrawingFacts.end());
+      return;
     }
-    working = copy.get();
-  } else if (working != nullptr) {
+  }
+  const CDrawingState design = keep ? FDrawingStates->Current() : CDrawingState();
+  TPartProperties r;
+  {
+    const TModelRandomScope random;
     // The machines' processing changes the drawing it works on (heights, roles, regions added
     // and taken away): a drawing the caller keeps, such as the part's manufacturing copy, is
     // processed as a copy of its own, so that the next computation does not process it again.
-    copy.reset(drawing->CreateCopy(false));
-    working = copy.get();
+    std::unique_ptr<CCollectionDrawingContainer> copy(drawing->CreateCopy(false));
+    MeasureProperties(copy.get(), r, sizesFromOutline);
   }
+  if (keep) {
+    std::lock_guard<std::mutex> guard(FDrawingFactsLock);
+    // Those of another state of the design will not be asked for again.
+    std::erase_if(FDrawingFacts, [&](const TDrawingFacts& kept) { return !FDrawingStates->Stands(kept.Design); });
+    if (FDrawingFacts.size() >= kKeptDrawingFacts) FDrawingFacts.erase(FDrawingFacts.begin());
+    FDrawingFacts.push_back(TDrawingFacts{std::move(written), sizesFromOutline, inputs, design, r});
+  }
+  out = r;
+}
 
+void CPart::MeasureProperties(CCollectionDrawingContainer* working, TPartProperties& out, bool sizesFromOutline) {
   CFabricationMachine* machine = GetMainFabricationMachine();
   const bool bent = UsesBender();
   const bool flat = !HasMachineWithFlagCleared();
@@ -423,10 +523,6 @@ void CPart::ComputeProperties(CCollectionDrawingContainer* drawing, TPartPropert
   if (machine != nullptr && FDesign != nullptr) {
     for (int i = 0; i < FDesign->GetCount(); ++i)
       if (CMachineDrawingContainer* view = MachineView(FDesign, i)) r.ContourLength += view->GetTotalLengthOfMachine(machine->GetMTT());
-  }
-  if (drawing == nullptr) {
-    FProperties = r;
-    MarkState(psProperties, false);
   }
   out = r;
 }

@@ -11,8 +11,10 @@ void InstallMillRegionHooks() {
   });
   SetRegionsBelowHeightCollector([](CMachineDrawingContainer& view, CDrawingPrim* reference,
                                     const std::vector<std::uint8_t>& lineTypes, double height,
-                                    std::vector<CDrawingPrim*>& regions) {
-    const TRegionList below = CollectRegionsBelowHeight(&view, reference, false, height, lineTypes);
+                                    const std::vector<CDrawingPrim*>* candidates, std::vector<CDrawingPrim*>& regions) {
+    const TRegionList below =
+        candidates != nullptr ? CollectRegionsBelowHeightAmong(&view, reference, false, height, lineTypes, *candidates)
+                              : CollectRegionsBelowHeight(&view, reference, false, height, lineTypes);
     regions.insert(regions.end(), below.begin(), below.end());
   });
 }

@@ -5,7 +5,7 @@
 #pragma once
 
 // Fills SetPartOuterRegionFinder with FindPartOuterRegion and SetRegionsBelowHeightCollector with
-// CollectRegionsBelowHeight (not inclusive).
+// CollectRegionsBelowHeight (not inclusive; CollectRegionsBelowHeightAmong with candidates).
 void InstallMillRegionHooks();
 // Empties both hooks again.
 void RemoveMillRegionHooks();

@@ -415,17 +415,39 @@ bool VisitRegionsRisingAboveNearest(CMachineDrawingContainer* view, CDrawingPrim
 namespace {
 
 // The regions of the view, other than the reference's own, that the caller keeps at the reference
-// height (or the one given).
+// height (or the one given); with candidates, only those of them.
 template <typename Keep>
 TRegionList CollectRegionsAgainstHeight(CMachineDrawingContainer* view, CDrawingPrim* region, double height,
-                                        TRegionTypes types, Keep keep) {
+                                        TRegionTypes types, Keep keep, const TRegionList* candidates = nullptr) {
   TViewQuestions q(view, std::move(types));
   const std::unordered_set<CDrawingPrim*> excluded = q.Excluded(region);
   const double h = ReferenceHeight(region, height);
+  TRegionList asked;
+  if (candidates == nullptr) {
+    asked = q.AllRegions();
+  } else if (const CViewRegionIndex* index = q.Index()) {
+    // The candidates the index holds, in its order (the view's), each once.
+    std::vector<int> places;
+    places.reserve(candidates->size());
+    for (CDrawingPrim* r : *candidates)
+      if (const int place = index->PositionOf(r); place >= 0) places.push_back(place);
+    std::sort(places.begin(), places.end());
+    places.erase(std::unique(places.begin(), places.end()), places.end());
+    asked.reserve(places.size());
+    for (int place : places) asked.push_back(index->Regions()[static_cast<std::size_t>(place)]);
+  } else {
+    const std::unordered_set<CDrawingPrim*> wanted(candidates->begin(), candidates->end());
+    for (CDrawingPrim* r : q.AllRegions())
+      if (wanted.count(r) != 0) asked.push_back(r);
+  }
   TRegionList result;
-  for (CDrawingPrim* r : q.AllRegions())
+  for (CDrawingPrim* r : asked)
     if (excluded.count(r) == 0 && !r->Hidden && keep(q, r, h)) result.push_back(r);
   return result;
+}
+
+bool KeptBelow(TViewQuestions& q, CDrawingPrim* r, double h, bool inclusive) {
+  return q.EnclosingMillRegion(r) != nullptr && !q.IsProtrusion(r) && IsBelow(HeightOf(r), h, inclusive);
 }
 
 }  // namespace
@@ -442,9 +464,15 @@ TRegionList CollectRegionsBelowHeight(CMachineDrawingContainer* view, CDrawingPr
                                       double height, TRegionTypes types) {
   return CollectRegionsAgainstHeight(view, region, height, std::move(types),
                                      [&](TViewQuestions& q, CDrawingPrim* r, double h) {
-                                       return q.EnclosingMillRegion(r) != nullptr && !q.IsProtrusion(r) &&
-                                              IsBelow(HeightOf(r), h, inclusive);
+                                       return KeptBelow(q, r, h, inclusive);
                                      });
+}
+
+TRegionList CollectRegionsBelowHeightAmong(CMachineDrawingContainer* view, CDrawingPrim* region, bool inclusive,
+                                           double height, TRegionTypes types, const TRegionList& candidates) {
+  return CollectRegionsAgainstHeight(
+      view, region, height, std::move(types),
+      [&](TViewQuestions& q, CDrawingPrim* r, double h) { return KeptBelow(q, r, h, inclusive); }, &candidates);
 }
 
 TRegionList CollectEnclosingRegionsAbove(CMachineDrawingContainer* view, CDrawingPrim* region, bool inclusive,

@@ -89,6 +89,11 @@ TRegionList CollectRegionsAboveHeight(CMachineDrawingContainer* view, CDrawingPr
 // enclosing mill region, are no protrusions and lie below the height.
 TRegionList CollectRegionsBelowHeight(CMachineDrawingContainer* view, CDrawingPrim* region, bool inclusive,
                                       double height, TRegionTypes types);
+// The regions of CollectRegionsBelowHeight that are among the candidates, in that list's order:
+// for a question about the regions near the reference, whose candidates the caller has found
+// (each is asked about alone; the view's other regions are not walked).
+TRegionList CollectRegionsBelowHeightAmong(CMachineDrawingContainer* view, CDrawingPrim* region, bool inclusive,
+                                           double height, TRegionTypes types, const TRegionList& candidates);
 
 // The regions of CollectRegionsAboveHeight that enclose the reference (on its chain of enclosing
 // regions of any machine), in that list's order.

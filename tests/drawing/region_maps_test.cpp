@@ -1,5 +1,6 @@
 // The machine layer of a view: machine lists, region maps and the nesting queries on them.
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -47,6 +48,32 @@ protected:
     return nullptr;
   }
 };
+
+// "" when the map served holds the entries of a fresh build, else where it first differs. With a
+// tolerance, boxes and areas agree within it and the outlines' points are not compared: an item
+// that drew its outline again (a circle from another start) lies where it lay.
+std::string SameEntries(const CRegionMapItemList& served, const CRegionMapItemList& built, float tolerance = 0.0f) {
+  if (served.GetCount() != built.GetCount()) return std::string("count");
+  const auto near = [tolerance](float x, float y) { return tolerance == 0.0f ? x == y : std::fabs(x - y) <= tolerance; };
+  for (int i = 0; i < built.GetCount(); ++i) {
+    const CRegionMapItem &a = *served[i], &b = *built[i];
+    if (a.Region != b.Region || a.Outer != b.Outer || a.Inner != b.Inner) return "nesting at " + std::to_string(i);
+    if (a.Closed != b.Closed || !near(a.Area, b.Area) || a.HasCurvedMembers != b.HasCurvedMembers)
+      return "flags at " + std::to_string(i);
+    if (!near(a.MinX, b.MinX) || !near(a.MinY, b.MinY) || !near(a.MaxX, b.MaxX) || !near(a.MaxY, b.MaxY))
+      return "box at " + std::to_string(i);
+    if ((a.Polygon == nullptr) != (b.Polygon == nullptr)) return "outline at " + std::to_string(i);
+    if (a.Polygon != nullptr && tolerance == 0.0f) {
+      const auto& p = a.Polygon->Points;
+      const auto& q = b.Polygon->Points;
+      bool same = p.size() == q.size() && a.Polygon->Area == b.Polygon->Area;
+      for (std::size_t k = 0; same && k < p.size(); ++k) same = p[k].x == q[k].x && p[k].y == q[k].y;
+      if (!same) return "outline at " + std::to_string(i);
+    }
+    if (a.MemberPolygons != nullptr) return "member outlines left at " + std::to_string(i);
+  }
+  return std::string();
+}
 
 }  // namespace
 
@@ -453,26 +480,6 @@ TEST_F(RegionMaps, MapsFollowMovedGeometry) {
 // Where every region is of one machine, its map and the map of all machines hold the same
 // entries; whichever is asked first, the other must come out as a build of its own would.
 TEST_F(RegionMaps, TheMapsOfAllMachinesAndOfTheOnlyMachineAgreeWithFreshBuilds) {
-  const auto sameEntries = [](const CRegionMapItemList& served, const CRegionMapItemList& built) {
-    if (served.GetCount() != built.GetCount()) return std::string("count");
-    for (int i = 0; i < built.GetCount(); ++i) {
-      const CRegionMapItem &a = *served[i], &b = *built[i];
-      if (a.Region != b.Region || a.Outer != b.Outer || a.Inner != b.Inner) return "nesting at " + std::to_string(i);
-      if (a.Closed != b.Closed || a.Area != b.Area || a.HasCurvedMembers != b.HasCurvedMembers)
-        return "flags at " + std::to_string(i);
-      if (a.MinX != b.MinX || a.MinY != b.MinY || a.MaxX != b.MaxX || a.MaxY != b.MaxY) return "box at " + std::to_string(i);
-      if ((a.Polygon == nullptr) != (b.Polygon == nullptr)) return "outline at " + std::to_string(i);
-      if (a.Polygon != nullptr) {
-        const auto& p = a.Polygon->Points;
-        const auto& q = b.Polygon->Points;
-        bool same = p.size() == q.size() && a.Polygon->Area == b.Polygon->Area;
-        for (std::size_t k = 0; same && k < p.size(); ++k) same = p[k].x == q[k].x && p[k].y == q[k].y;
-        if (!same) return "outline at " + std::to_string(i);
-      }
-      if (a.MemberPolygons != nullptr) return "member outlines left at " + std::to_string(i);
-    }
-    return std::string();
-  };
   struct TCase {
     const char* Name;
     bool AllFirst;   // the map of all machines asked before the machine's own
@@ -509,9 +516,9 @@ TEST_F(RegionMaps, TheMapsOfAllMachinesAndOfTheOnlyMachineAgreeWithFreshBuilds) 
     v.FillRegionList(true, &builtAll, mttAllMachines);
     v.FillRegionList(true, &builtMachine, kLaser);
     const CMachineDrawingContainer::TQueryBatch batch(v);
-    EXPECT_EQ(sameEntries(*v.GetRegionItemList(), builtAll), "") << c.Name;
+    EXPECT_EQ(SameEntries(*v.GetRegionItemList(), builtAll), "") << c.Name;
     v.FindFirstRegion(kLaser);
-    EXPECT_EQ(sameEntries(*v.MachineRegionItemList[kLaser], builtMachine), "") << c.Name;
+    EXPECT_EQ(SameEntries(*v.MachineRegionItemList[kLaser], builtMachine), "") << c.Name;
     EXPECT_EQ(v.GetOuterRegionOfAny(island), hole) << c.Name;
     EXPECT_EQ(v.GetOuterRegionOf(island), hole) << c.Name;
   }
@@ -534,6 +541,100 @@ TEST_F(RegionMaps, AMapIsNotTakenOverFromOneTheLinesHaveMovedAwayFrom) {
     hole->PositionX = 50;
     EXPECT_EQ(v.GetOuterRegionOf(hole), plate) << allFirst;
     EXPECT_EQ(v.GetOuterRegionOfAny(hole), plate) << allFirst;
+  }
+}
+
+// A map is served again without being compared with the lines while nothing it was made of has
+// been written since (the shape stamp and the view's item lists stand). Whatever the change, told
+// to the view or not (values written in place, flags, a line leaving its group, another order of
+// the view's lists, an undo), the maps served afterwards are those a fresh build makes.
+TEST_F(RegionMaps, TheMapsServedAreFreshBuildsAfterEveryKindOfChange) {
+  struct TItems {
+    CMachineDrawingContainer* View;
+    CGroup* Plate;
+    CCircle* Hole;
+    CGroup* Pocket;
+    CStraight* Loose;
+    CSpline* Curve;
+  };
+  const struct {
+    const char* What;
+    std::function<void(TItems&)> Change;
+    bool Redrawn = false;  // a circle's outline drawn again where it lay
+    bool Spline = false;   // a spline among the lines: its points move no stamp
+  } changes[] = {
+      {"a circle's centre written", [](TItems& t) { t.Hole->PositionX = 300; }},
+      {"a circle's radius written", [](TItems& t) { t.Hole->Radius = 80; }},
+      {"a group moved", [](TItems& t) { t.Pocket->Move(150, 0); }},
+      {"a line turned in place", [](TItems& t) { t.Loose->Angle = kPi / 2; }},
+      {"a line scaled in place", [](TItems& t) { t.Loose->ScaleX = 8; }},
+      {"a line reversed", [](TItems& t) { t.Loose->Reversed = true; }},
+      {"a machine type written", [](TItems& t) { t.Hole->MachineType = kPunch; }},
+      {"a region role set", [](TItems& t) { t.Pocket->SetRegionRole(3); }},
+      {"a line taken out of its group", [](TItems& t) { t.Pocket->RemoveObj(t.Pocket->GetItem(0)); }},
+      {"the view's lines in another order", [](TItems& t) { t.View->MoveItemToFront(t.Loose); }},
+      {"a line taken off the view's list", [](TItems& t) { t.View->GraphObjList->Remove(t.Loose); }},
+      {"a spline's point written", [](TItems& t) { t.Curve->SetControlPoint(3, 400, 0); }, false, true},
+      // Items read from a stream move no stamp while they are read: the view's lists tell of them.
+      {"a group and a circle pasted from a stream",
+       [](TItems& t) {
+         TMemoryStream stream;
+         t.View->ClearSelection();
+         t.View->SelectItem(t.Pocket);
+         t.View->SelectItem(t.Hole);
+         t.View->ftmpGroup->WriteItems(&stream, false);
+         t.View->ClearSelection();
+         stream.Seek(0, soFromBeginning);
+         t.View->InsertObjectsFromStream(&stream);
+         t.View->ClearSelection();
+       },
+       true},
+      {"an edit undone",
+       [](TItems& t) {
+         t.View->UndoEnabled = true;
+         t.View->UndoBeginModify(nullptr, t.Hole);
+         t.Hole->PositionX = 260;
+         t.Hole->MarkChanged();
+         t.View->UndoEndModify(false, true);
+         t.View->GetRegionItemList();
+         t.View->Undo();
+       },
+       true},
+  };
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.What);
+    CMachineDrawingContainer v(nullptr);
+    TItems t{&v, nullptr, nullptr, nullptr, nullptr, nullptr};
+    t.Plate = v.AddRectangle(true, false, T2DPoint{0, 0}, T2DPoint{100, 100});
+    t.Plate->SetLineMachineTool(kLaser);
+    t.Hole = v.AddCircleForMachine(kLaser, true, 30, 30, 10);
+    t.Pocket = v.AddRectangle(true, false, T2DPoint{60, 60}, T2DPoint{80, 80});
+    t.Pocket->SetLineMachineTool(kLaser);
+    t.Loose = v.AddStraightForMachine(kLaser, true, 60, 20, 70, 20);
+    if (c.Spline) {
+      const T2DPoint controls[4] = {{20, 60}, {25, 70}, {35, 70}, {40, 60}};
+      t.Curve = v.AddSpline(true, controls);
+      t.Curve->SetLineMachineTool(kLaser);
+    }
+    // Both maps made and served once, then asked again with nothing changed.
+    v.GetRegionItemList();
+    v.FindFirstRegion(kLaser);
+    ASSERT_EQ(v.GetOuterRegionOfAny(t.Hole), t.Plate);
+    c.Change(t);
+    for (const std::uint8_t map : {mttAllMachines, kLaser}) {
+      // The map served first: the fresh build may draw outlines again, which moves the stamp.
+      const CMachineDrawingContainer::TQueryBatch batch(v);
+      const CRegionMapItemList* served = map == mttAllMachines ? v.GetRegionItemList() : nullptr;
+      if (served == nullptr) {
+        v.FindFirstRegion(kLaser);
+        served = v.MachineRegionItemList[kLaser].get();
+      }
+      CRegionMapItemList built(true, true);
+      v.FillRegionList(true, &built, map);
+      EXPECT_EQ(SameEntries(*served, built, c.Redrawn ? 0.05f : 0.0f), "") << static_cast<int>(map);
+    }
+    // A line taken off the view's list is the caller's to free.
+    if (v.GraphObjList->IndexOf(t.Loose) < 0) delete t.Loose;
   }
 }
 

@@ -28,6 +28,7 @@
 #include "foundation/cursor_stack.h"
 #include "foundation/progress.h"
 #include "foundation/worker_wait.h"
+#include "geometry/spatial_index.h"
 #include "jobs/combo_analyzer.h"
 #include "jobs/job_expert.h"
 #include "jobs/job_experts.h"
@@ -1327,10 +1328,13 @@ protected:
   HolesTest() {
     previous_ = SetRegionsBelowHeightCollector([](CMachineDrawingContainer& view, CDrawingPrim* reference,
                                                   const std::vector<std::uint8_t>& types, double height,
+                                                  const std::vector<CDrawingPrim*>* candidates,
                                                   std::vector<CDrawingPrim*>& regions) {
       for (std::uint8_t type : types)
         for (int i = 0; i < view.GetRegionCount(type); ++i) {
           CDrawingPrim* region = view.GetRegion(type, i);
+          if (candidates != nullptr && std::find(candidates->begin(), candidates->end(), region) == candidates->end())
+            continue;
           CDrawingPrim* around = view.FindEnclosingRegionOfMachines(region, types);
           if (region != reference && !region->Hidden && !view.IsInsideRegion(region, reference) &&
               around != nullptr && region->GetLineHeight() <= around->GetLineHeight() + 1e-9 &&
@@ -1403,6 +1407,38 @@ TEST_F(HolesTest, HolesCloserThanATenthAreReportedOncePerPair) {
   }
   // Outside an analysis nothing is said.
   EXPECT_TRUE(Validator().Validate(memNormal, false));
+}
+
+// Each hole is measured only against the holes and pockets near it, found through an index of
+// their boxes: a row of pockets at gaps under, at and over the wall, the far ones out of each
+// other's reach, gets the very reports the measure of every pair gives.
+TEST_F(HolesTest, HolesMeasuredAgainstTheirNeighboursOnlyGetTheReportsOfEveryPair) {
+  // Pockets of side 1 at gaps of 0.05, 1.95, 0.09, 2.91, 0.1 (not too close), 0.9, 0.05, 0.05,
+  // 1.9, 0.09 and 0.3: five pairs too close.
+  const std::vector<double> pockets{-9.0, -7.95, -5.0, -3.91, 0.0, 1.1, 3.0, 4.05, 5.1, 8.0, 9.09, 10.39};
+  const auto pairs = [&](bool plain) {
+    std::unique_ptr<CPlainScans> scans;
+    if (plain) scans = std::make_unique<CPlainScans>();
+    DestroyWorks();
+    Design().Clear();
+    Plate(pockets);
+    std::vector<std::pair<double, double>> found;
+    for (const TExpertError* report : Reports()) {
+      EXPECT_EQ(report->GetErrorPrimsCount(), 2);
+      if (report->GetErrorPrimsCount() != 2) continue;
+      double x[2] = {};
+      for (int k = 0; k < 2; ++k) {
+        double y0 = 0, x1 = 0, y1 = 0;
+        report->GetErrorPrim(k)->GetBounds(x[k], y0, x1, y1);
+      }
+      found.emplace_back(std::min(x[0], x[1]), std::max(x[0], x[1]));
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  const std::vector<std::pair<double, double>> indexed = pairs(false), everyPair = pairs(true);
+  EXPECT_EQ(indexed.size(), 5u);
+  EXPECT_EQ(indexed, everyPair);
 }
 
 TEST_F(HolesTest, AViewIsFlatWhenOnlyItsOutlineStandsOut) {

@@ -7,6 +7,8 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <vector>
 #include <string>
 
@@ -261,6 +263,119 @@ protected:
   TCryptIniFile store{dir.File("zov.dat"), false, price_test::SampleKeys()};
 };
 
+namespace {
+
+// A solid as wide and long as the machine lines of the drawing's Top view and as high as the
+// part is thick: a build that reads what the facts depend on, so that a stale answer shows.
+class MeasuringBuilder : public IPartSolidBuilder {
+public:
+  std::unique_ptr<IPartSolid> BuildBentPart(CPart& part, CCollectionDrawingContainer& drawing,
+                                            const std::vector<CDrawingPrim*>&) override {
+    return BuildMachinedPart(part, drawing);
+  }
+  std::unique_ptr<IPartSolid> BuildMachinedPart(CPart& part, CCollectionDrawingContainer& drawing) override {
+    ++Builds;
+    auto* top = dynamic_cast<CMachineDrawingContainer*>(drawing.GetContainer(0));
+    double minX = 0, minY = 0, maxX = 0, maxY = 0;
+    if (top != nullptr) top->GetMachineLinesExtent(minX, minY, maxY, maxX);
+    const double minimum[3] = {minX, minY, 0}, maximum[3] = {maxX, maxY, part.GetThickness()};
+    return std::make_unique<BoxSolid>(minimum, maximum, 0.0, transformations_);
+  }
+  int Builds = 0;
+
+private:
+  int transformations_ = 0;
+};
+
+bool SameFacts(const TPartProperties& a, const TPartProperties& b) {
+  const auto same3 = [](const float* x, const float* y) { return x[0] == y[0] && x[1] == y[1] && x[2] == y[2]; };
+  return a.Weight == b.Weight && a.Volume == b.Volume && a.SurfaceArea == b.SurfaceArea &&
+         a.BoundingBoxVolume == b.BoundingBoxVolume && a.ContourLength == b.ContourLength &&
+         a.MoldedVolume == b.MoldedVolume && same3(a.StockSize, b.StockSize) && same3(a.ModelExtent, b.ModelExtent) &&
+         same3(a.CenterOfMass, b.CenterOfMass);
+}
+
+std::string Describe(const TPartProperties& p) {
+  return "weight " + std::to_string(p.Weight) + ", volume " + std::to_string(p.Volume) + ", area " +
+         std::to_string(p.SurfaceArea) + ", contour " + std::to_string(p.ContourLength) + ", extent " +
+         std::to_string(p.ModelExtent[0]) + " x " + std::to_string(p.ModelExtent[1]) + " x " +
+         std::to_string(p.ModelExtent[2]);
+}
+
+}  // namespace
+
+// The part's own facts and those of a drawing it is given (the manufacturing copy the price
+// calculators pass) are kept; after every kind of change that must drop them, the kept answer is
+// the one a fresh computation gives, and the change shows in it.
+TEST_F(PartWeight, KeptFactsAreTheFreshOnesAfterEveryChange) {
+  store.SetText(MaterialGroupsSection() + "[RAW_MATERIALS_TABLE]\n" + RawMaterialsStructure() + "\n" +
+                RawRow(1, 1, "Aluminium", {{5, "0.1"}}) + "\n" + RawRow(2, 1, "Steel", {{5, "0.28"}}) + "\n");
+  CreateMaterialTables(store);
+  MeasuringBuilder measuring;
+  SetPartSolidBuilder(&measuring);
+  UseMachines({mtMill});
+  Part().SetThickness(3);
+  Part().FRawMaterialCode = 1;
+  CGroup* block = Rect(0, 0, 20, 10, mtMill, true);
+  Rect(5, 2, 9, 6, mtMill, true);
+  // The drawing the calculators would pass: a copy the design's edits do not reach.
+  std::unique_ptr<CCollectionDrawingContainer> given(Design().CreateCopy(false));
+  ASSERT_NE(given, nullptr);
+
+  const auto own = [&] {
+    TPartProperties p;
+    Part().ComputeProperties(nullptr, p, false, false);
+    return p;
+  };
+  const auto ofGiven = [&] {
+    TPartProperties p;
+    Part().ComputeProperties(given.get(), p, true, false);
+    return p;
+  };
+  const struct {
+    const char* What;
+    std::function<void()> Change;
+    bool OwnChanges, GivenChanges;
+  } changes[] = {
+      {"a line of the design moved, as the editor records it",
+       [&] {
+         CGraphic* side = dynamic_cast<CGraphic*>(block->GetItem(1));
+         Top()->UndoBeginModify(nullptr, side);
+         side->PositionX += 5;
+         side->MarkChanged();
+         Top()->UndoEndModify(false, true);
+       },
+       true, false},
+      {"a line drawn", [&] { Rect(30, 0, 40, 10, mtMill, true); }, true, true},
+      {"the last edit undone", [&] { Top()->Undo(); }, true, true},
+      {"the thickness changed", [&] { Part().SetThickness(5); }, true, true},
+      {"the material changed", [&] { Part().FRawMaterialCode = 2; }, true, true},
+      {"the part made by another machine", [&] { UseMachines({mtLaserCutter, mtMill}); }, true, true},
+      {"the given drawing changed",
+       [&] {
+         auto* top = dynamic_cast<CMachineDrawingContainer*>(given->GetContainer(0));
+         top->AddStraightForMachine(mtMill, true, 0, 0, 0, 40);
+       },
+       false, true},
+  };
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.What);
+    const TPartProperties ownBefore = own(), givenBefore = ofGiven();
+    const int builds = measuring.Builds;
+    EXPECT_TRUE(SameFacts(own(), ownBefore));
+    EXPECT_TRUE(SameFacts(ofGiven(), givenBefore));
+    EXPECT_EQ(measuring.Builds, builds) << "asked again unchanged, both are kept";
+    c.Change();
+    const TPartProperties ownKept = own(), givenKept = ofGiven();
+    Part().SetAllOutdated(true);
+    const TPartProperties ownFresh = own(), givenFresh = ofGiven();
+    EXPECT_TRUE(SameFacts(ownKept, ownFresh)) << Describe(ownKept) << "\n" << Describe(ownFresh);
+    EXPECT_TRUE(SameFacts(givenKept, givenFresh)) << Describe(givenKept) << "\n" << Describe(givenFresh);
+    EXPECT_EQ(!SameFacts(ownFresh, ownBefore), c.OwnChanges) << Describe(ownFresh);
+    EXPECT_EQ(!SameFacts(givenFresh, givenBefore), c.GivenChanges) << Describe(givenFresh);
+  }
+}
+
 TEST_F(PartWeight, TheMaterialsDensityWeighsTheVolume) {
   UseMachines({mtMill});
   Rect(0, 0, 20, 10, mtMill);
@@ -276,7 +391,8 @@ TEST_F(PartFacts, TheFactsAreKeptUntilTheDesignChanges) {
   Properties();
   Properties();
   EXPECT_EQ(builder.MachinedBuilds, 1);
-  // A drawing of its own is computed every time and never touches the part's facts.
+  // A drawing of its own is measured apart and never touches the part's facts; asked again as
+  // it stands, its facts are kept too.
   TPartProperties given;
   builder.Maximum[0] = 80;
   Part().ComputeProperties(&Design(), given, false, false);
@@ -284,10 +400,17 @@ TEST_F(PartFacts, TheFactsAreKeptUntilTheDesignChanges) {
   EXPECT_EQ(builder.MachinedBuilds, 2);
   EXPECT_DOUBLE_EQ(Properties().Volume, 40 * 30 * 20);
   EXPECT_EQ(builder.MachinedBuilds, 2);
+  Part().ComputeProperties(&Design(), given, false, false);
+  EXPECT_EQ(builder.MachinedBuilds, 2);
+  // Asked for other stock sizes, it is measured again.
+  Part().ComputeProperties(&Design(), given, true, false);
+  EXPECT_EQ(builder.MachinedBuilds, 3);
 
   Rect(30, 0, 40, 10, mtMill, true);
   EXPECT_DOUBLE_EQ(Properties().Volume, 80 * 30 * 20);
-  EXPECT_EQ(builder.MachinedBuilds, 3);
+  EXPECT_EQ(builder.MachinedBuilds, 4);
+  Part().ComputeProperties(&Design(), given, false, false);
+  EXPECT_EQ(builder.MachinedBuilds, 5);
 }
 
 TEST_F(PartFacts, TheSolidsRoadForEachKindOfPart) {
