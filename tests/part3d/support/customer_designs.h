@@ -58,6 +58,9 @@ struct TOutline {
   bool IsSlot = false;
   TPoint SlotA, SlotB;
   double SlotHalf = 0.0;  // what the generator drew it as ("pocket", "hole over the edge", ...)
+  // Drawn in the Bottom view (a milled hole or pocket from below): its height is then the
+  // material left over it, measured from the block's top down (the block's height less its depth).
+  bool FromBelow = false;
 };
 
 struct TBendLine {
@@ -125,6 +128,14 @@ inline TOutline Circle(double cx, double cy, double r, double height, const char
   o.R = r;
   o.Height = height;
   o.Role = role;
+  return o;
+}
+
+// The outline drawn in the Bottom view instead: a hole or pocket milled from below, depth deep
+// into a block of the height t.
+inline TOutline FromTheBottom(TOutline o, double t, double depth) {
+  o.FromBelow = true;
+  o.Height = t - depth;
   return o;
 }
 
@@ -509,6 +520,7 @@ inline std::string Describe(const TDesign& d) {
       for (const TPoint& p : o.Points) s += " (" + Number(p.X) + ", " + Number(p.Y) + ")";
     }
     if (d.Kind == TKind::Milled) s += " at height " + Number(o.Height);
+    if (o.FromBelow) s += " in the Bottom view";
     s += "\n";
   }
   for (const TBendLine& b : d.Bends)
@@ -533,6 +545,7 @@ inline std::string DesignJson(const TDesign& d, const std::vector<std::vector<in
     const TOutline& o = d.Outlines[i];
     s += i ? ", {" : "{";
     s += "\"height\": " + Number(o.Height);
+    if (o.FromBelow) s += ", \"below\": true";
     if (o.IsCircle) {
       s += ", \"circle\": [" + Number(o.Cx) + ", " + Number(o.Cy) + ", " + Number(o.R) + "], \"sides\": [";
       for (std::size_t f = 0; f < figures.size(); ++f)
@@ -561,11 +574,13 @@ inline std::string DesignJson(const TDesign& d, const std::vector<std::vector<in
 // ------------------------------------------------------------------------------ drawing
 
 // Draws the design into the Top view as a customer would: the laser's closed outlines (plates and
-// bent sheets) or the mill's (milled blocks, each at its absolute height), and the bender's lines
-// with their angles. Returns the bend lines.
-inline std::vector<CStraight*> DrawDesign(const TDesign& d, CMachineDrawingContainer& top) {
+// bent sheets) or the mill's (milled blocks, each at its absolute height; those from below in the
+// Bottom view), and the bender's lines with their angles. Returns the bend lines.
+inline std::vector<CStraight*> DrawDesign(const TDesign& d, CMachineDrawingContainer& topView,
+                                          CMachineDrawingContainer* bottomView = nullptr) {
   const std::uint8_t code = d.Kind == TKind::Milled ? mtMill : mtLaserCutter;
   for (const TOutline& o : d.Outlines) {
+    CMachineDrawingContainer& top = o.FromBelow && bottomView != nullptr ? *bottomView : topView;
     if (o.IsCircle) {
       CCircle* c = top.AddCircleForMachine(code, true, o.Cx, o.Cy, o.R);
       c->SetLineMachineTool(code);
@@ -585,7 +600,7 @@ inline std::vector<CStraight*> DrawDesign(const TDesign& d, CMachineDrawingConta
   }
   std::vector<CStraight*> bends;
   for (const TBendLine& b : d.Bends) {
-    CStraight* line = top.AddStraightForMachine(mtBending, true, b.A.X, b.A.Y, b.B.X, b.B.Y);
+    CStraight* line = topView.AddStraightForMachine(mtBending, true, b.A.X, b.A.Y, b.B.X, b.B.Y);
     if (CBenderParams* params = BenderParamsOf(line)) params->BendAngle = b.Degrees * kPi / 180.0;
     bends.push_back(line);
   }
