@@ -280,6 +280,13 @@ public:
   std::unique_ptr<TListT<CPolygon>> SplitByIntersection(const std::function<bool(std::int32_t)>& retained,
                                                         std::vector<TIntersectPoint3D>& records,
                                                         std::int32_t* droppedLoops = nullptr);
+  // Every piece the records cut this face into, on both sides of each cut (the records are
+  // consumed): the faces of the arrangement of the outline and the records' segments, traced
+  // round their nodes (points within 0.0001 are one), each running the way the outline runs, with
+  // the loops of segments that touch nothing else cut out of the piece around them as holes. A
+  // segment that ends inside a piece without closing leaves it whole. Null when the records cut
+  // nothing off.
+  std::unique_ptr<TListT<CPolygon>> SplitIntoPieces(std::vector<TIntersectPoint3D>& records) const;
   // One step of the walk: the next place after current (a vertex when atVertex, else a record),
   // -1 when back at the start record, -2 when the loop cannot close. onSegment switches between
   // walking the boundary and walking along segment chains.

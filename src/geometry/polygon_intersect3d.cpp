@@ -433,7 +433,9 @@ void CPolygon::Intersect3D(CPolygon& other, std::vector<TIntersectPoint3D>& outA
     } else {
       state ^= bit;
     }
-    if (before != 3 && state != 3) continue;
+    // A point where the stretch inside both begins or ends; a run of one outline beginning or
+    // ending within the stretch changes nothing.
+    if (before == state || (before != 3 && state != 3)) continue;
     const T3DCoordDef world = PlacePoint(cr.C.x, cr.C.y, 0.0);
     outA.push_back(MakePoint(*this, cr.C.x, cr.C.y, world, edgeOn(i, 0), sourceId));
     float ub = cr.C.OwnX, vb = cr.C.OwnY;

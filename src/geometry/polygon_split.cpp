@@ -8,6 +8,9 @@
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "foundation/angles.h"
 #include "geometry/intersect3d.h"
@@ -444,4 +447,234 @@ std::unique_ptr<TListT<CPolygon>> CPolygon::Split(const CVertexClassifier& class
 
   if (result->GetCount() == 0) return nullptr;
   return result;
+}
+
+// ------------------------------------------------------------------------------ all pieces
+
+namespace {
+
+// The nodes of an arrangement, points within kE of each other being one.
+class CArrangementNodes {
+public:
+  std::int32_t Find(double x, double y) {
+    const std::int64_t cx = Cell(x), cy = Cell(y);
+    std::int32_t best = -1;
+    double bestDistance = kE;
+    for (std::int64_t dx = -1; dx <= 1; ++dx)
+      for (std::int64_t dy = -1; dy <= 1; ++dy) {
+        const auto it = cells_.find(Key(cx + dx, cy + dy));
+        if (it == cells_.end()) continue;
+        for (std::int32_t i : it->second) {
+          const double d = Distance(X[i], Y[i], x, y);
+          if (d <= bestDistance && (best < 0 || d < bestDistance || i < best)) best = i, bestDistance = d;
+        }
+      }
+    if (best >= 0) return best;
+    X.push_back(x);
+    Y.push_back(y);
+    const auto index = static_cast<std::int32_t>(X.size() - 1);
+    cells_[Key(cx, cy)].push_back(index);
+    return index;
+  }
+  std::vector<double> X, Y;
+
+private:
+  static std::int64_t Cell(double v) { return static_cast<std::int64_t>(std::floor(v / (4 * kE))); }
+  static std::uint64_t Key(std::int64_t x, std::int64_t y) {
+    return static_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint64_t>(y);
+  }
+  std::unordered_map<std::uint64_t, std::vector<std::int32_t>> cells_;
+};
+
+// Takes out the spikes of a traced loop (a segment walked out to a free end and back).
+void RemoveSpikes(std::vector<std::int32_t>& loop) {
+  for (bool changed = true; changed && loop.size() >= 3;) {
+    changed = false;
+    const std::size_t n = loop.size();
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::size_t before = (i + n - 1) % n, after = (i + 1) % n;
+      if (loop[before] != loop[after]) continue;
+      // The tip and one of the two equal neighbours go.
+      const std::size_t first = std::min(i, after), second = std::max(i, after);
+      loop.erase(loop.begin() + static_cast<std::ptrdiff_t>(second));
+      loop.erase(loop.begin() + static_cast<std::ptrdiff_t>(first));
+      changed = true;
+      break;
+    }
+  }
+  if (loop.size() < 3) loop.clear();
+}
+
+}  // namespace
+
+std::unique_ptr<TListT<CPolygon>> CPolygon::SplitIntoPieces(std::vector<TIntersectPoint3D>& records) const {
+  const std::int32_t n = PointCount;
+  if (n < 3 || static_cast<std::int32_t>(Points.size()) < n) {
+    records.clear();
+    return nullptr;
+  }
+  CArrangementNodes nodes;
+  std::vector<std::int32_t> corner(static_cast<std::size_t>(n));
+  for (std::int32_t k = 0; k < n; ++k) corner[static_cast<std::size_t>(k)] = nodes.Find(Points[k].x, Points[k].y);
+  // The segments, by their end nodes.
+  std::vector<std::pair<std::int32_t, std::int32_t>> segments;
+  std::vector<std::int32_t> recordNodes;
+  for (std::size_t i = 0; i + 1 < records.size();) {
+    if (records[i].SegmentId != records[i + 1].SegmentId) {
+      ++i;
+      continue;
+    }
+    const std::int32_t a = nodes.Find(records[i].u, records[i].v), b = nodes.Find(records[i + 1].u, records[i + 1].v);
+    if (a != b) segments.emplace_back(a, b);
+    recordNodes.push_back(a);
+    recordNodes.push_back(b);
+    i += 2;
+  }
+  records.clear();
+  if (segments.empty()) return nullptr;
+  // The outline's edges, cut at every record's node that lies on them (an edge and the bridge
+  // edge running back along it are cut alike).
+  std::vector<std::vector<std::pair<double, std::int32_t>>> onEdge(static_cast<std::size_t>(n));
+  std::sort(recordNodes.begin(), recordNodes.end());
+  recordNodes.erase(std::unique(recordNodes.begin(), recordNodes.end()), recordNodes.end());
+  for (std::int32_t k = 0; k < n; ++k) {
+    const T2DCoordDef& p = Points[k];
+    const T2DCoordDef& q = Points[(k + 1) % n];
+    const double dx = static_cast<double>(q.x) - p.x, dy = static_cast<double>(q.y) - p.y, length2 = dx * dx + dy * dy;
+    if (length2 <= 0.0) continue;
+    const double x0 = std::min(p.x, q.x) - kE, x1 = std::max(p.x, q.x) + kE, y0 = std::min(p.y, q.y) - kE,
+                 y1 = std::max(p.y, q.y) + kE;
+    for (std::int32_t node : recordNodes) {
+      const double x = nodes.X[node], y = nodes.Y[node];
+      if (x < x0 || x > x1 || y < y0 || y > y1) continue;
+      if (node == corner[static_cast<std::size_t>(k)] || node == corner[static_cast<std::size_t>((k + 1) % n)]) continue;
+      const double t = ((x - p.x) * dx + (y - p.y) * dy) / length2;
+      if (t <= 0.0 || t >= 1.0) continue;
+      if (Distance(p.x + t * dx, p.y + t * dy, x, y) <= kE) onEdge[static_cast<std::size_t>(k)].emplace_back(t, node);
+    }
+  }
+  // The undirected edges of the arrangement, each once.
+  std::unordered_set<std::uint64_t> seen;
+  std::vector<std::pair<std::int32_t, std::int32_t>> edges;
+  auto addEdge = [&](std::int32_t a, std::int32_t b) {
+    if (a == b) return;
+    const std::uint64_t key = static_cast<std::uint64_t>(static_cast<std::uint32_t>(std::min(a, b))) << 32 |
+                              static_cast<std::uint32_t>(std::max(a, b));
+    if (seen.insert(key).second) edges.emplace_back(a, b);
+  };
+  for (std::int32_t k = 0; k < n; ++k) {
+    auto& cuts = onEdge[static_cast<std::size_t>(k)];
+    std::sort(cuts.begin(), cuts.end());
+    std::int32_t previous = corner[static_cast<std::size_t>(k)];
+    for (const auto& [t, node] : cuts) {
+      addEdge(previous, node);
+      previous = node;
+    }
+    addEdge(previous, corner[static_cast<std::size_t>((k + 1) % n)]);
+  }
+  for (const auto& [a, b] : segments) addEdge(a, b);
+  // Half-edges: 2i runs from the first end of edge i to its second, 2i + 1 back. Round each node
+  // its outgoing half-edges counter-clockwise; a face is traced with its inside on the left: after
+  // arriving at a node, the half-edge that precedes the way back.
+  const std::size_t m = edges.size() * 2;
+  std::vector<std::int32_t> from(m), to(m);
+  for (std::size_t i = 0; i < edges.size(); ++i) {
+    from[2 * i] = edges[i].first, to[2 * i] = edges[i].second;
+    from[2 * i + 1] = edges[i].second, to[2 * i + 1] = edges[i].first;
+  }
+  const std::size_t nodeCount = nodes.X.size();
+  std::vector<std::vector<std::int32_t>> out(nodeCount);
+  std::vector<double> angle(m);
+  for (std::size_t h = 0; h < m; ++h) {
+    angle[h] = std::atan2(nodes.Y[to[h]] - nodes.Y[from[h]], nodes.X[to[h]] - nodes.X[from[h]]);
+    out[static_cast<std::size_t>(from[h])].push_back(static_cast<std::int32_t>(h));
+  }
+  std::vector<std::int32_t> position(m);
+  for (auto& around : out) {
+    std::sort(around.begin(), around.end(), [&](std::int32_t a, std::int32_t b) {
+      return angle[a] != angle[b] ? angle[a] < angle[b] : a < b;
+    });
+    for (std::size_t i = 0; i < around.size(); ++i) position[static_cast<std::size_t>(around[i])] = static_cast<std::int32_t>(i);
+  }
+  auto nextOf = [&](std::int32_t h) {
+    const std::int32_t back = h ^ 1;
+    const auto& around = out[static_cast<std::size_t>(to[h])];
+    const auto k = static_cast<std::size_t>(position[static_cast<std::size_t>(back)]);
+    return around[(k + around.size() - 1) % around.size()];
+  };
+  std::vector<bool> traced(m, false);
+  struct TLoop {
+    std::vector<std::int32_t> Nodes;
+    double Area = 0.0;
+  };
+  std::vector<TLoop> pieces, holes;
+  for (std::size_t start = 0; start < m; ++start) {
+    if (traced[start]) continue;
+    TLoop loop;
+    std::int32_t h = static_cast<std::int32_t>(start);
+    while (!traced[static_cast<std::size_t>(h)]) {
+      traced[static_cast<std::size_t>(h)] = true;
+      loop.Nodes.push_back(from[h]);
+      h = nextOf(h);
+    }
+    RemoveSpikes(loop.Nodes);
+    if (loop.Nodes.empty()) continue;
+    for (std::size_t i = 0; i < loop.Nodes.size(); ++i) {
+      const std::int32_t a = loop.Nodes[i], b = loop.Nodes[(i + 1) % loop.Nodes.size()];
+      loop.Area += 0.5 * (nodes.X[a] * nodes.Y[b] - nodes.X[b] * nodes.Y[a]);
+    }
+    if (std::fabs(loop.Area) <= 1e-12) continue;
+    (loop.Area > 0.0 ? pieces : holes).push_back(std::move(loop));
+  }
+  // The loop round everything is the outline's outside; the others are the rims of what floats
+  // inside a piece.
+  if (!holes.empty()) {
+    const auto outside = std::min_element(holes.begin(), holes.end(), [](const TLoop& a, const TLoop& b) { return a.Area < b.Area; });
+    holes.erase(outside);
+  }
+  if (pieces.size() <= 1 && holes.empty()) return nullptr;
+  const bool reversed = SignedLoopArea(std::vector<T2DCoordDef>(Points.begin(), Points.begin() + n)) < 0.0;
+  auto polygonOf = [&](const TLoop& loop, bool turn) {
+    auto polygon = std::make_unique<CPolygon>();
+    polygon->SetPointCount(static_cast<std::int32_t>(loop.Nodes.size()));
+    for (std::size_t i = 0; i < loop.Nodes.size(); ++i) {
+      const std::int32_t node = loop.Nodes[turn ? loop.Nodes.size() - 1 - i : i];
+      polygon->Points[i] = T2DCoordDef{static_cast<float>(nodes.X[node]), static_cast<float>(nodes.Y[node])};
+    }
+    polygon->RemoveRedundantPoints();
+    polygon->UpdateProperties();
+    return polygon;
+  };
+  std::vector<std::unique_ptr<CPolygon>> result;
+  for (const TLoop& loop : pieces) result.push_back(polygonOf(loop, reversed));
+  // A floating rim is cut out of the smallest piece that holds it.
+  for (const TLoop& loop : holes) {
+    std::unique_ptr<CPolygon> hole = polygonOf(loop, !reversed);
+    if (hole->PointCount < 3) continue;
+    std::size_t around = result.size();
+    double smallest = DBL_MAX;
+    for (std::size_t i = 0; i < result.size(); ++i) {
+      CPolygon& piece = *result[i];
+      if (piece.PointCount < 3 || std::fabs(piece.Area) >= smallest || std::fabs(piece.Area) <= std::fabs(hole->Area)) continue;
+      bool touch = false;
+      if (piece.ContainsPoint(hole->Points[0].x, hole->Points[0].y, touch, false)) around = i, smallest = std::fabs(piece.Area);
+    }
+    if (around == result.size()) continue;
+    std::unique_ptr<TListT<CPolygon>> holed = result[around]->Subtract(*hole, prOtherInside);
+    if (holed == nullptr || holed->GetCount() == 0) continue;
+    result[around].reset(holed->GetItem(0));
+    holed->Delete(0);
+    result[around]->RemoveRedundantPoints();
+    result[around]->UpdateProperties();
+  }
+  auto list = std::make_unique<TListT<CPolygon>>(true, true);
+  for (auto& piece : result) {
+    if (piece->PointCount < 3) continue;
+    piece->Concave = true;
+    piece->Clockwise = Clockwise;
+    TakeFaceAttributes(*piece, *this);
+    list->Add(piece.release());
+  }
+  if (list->GetCount() == 0) return nullptr;
+  return list;
 }

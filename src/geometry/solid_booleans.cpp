@@ -201,66 +201,13 @@ bool Apart(const CPolygon& face, const CPolygon& other) {
 }
 
 // Every piece of a face that lies in one plane with faces of the other solid, cut along its
-// records: both sides of the cut, to be judged one by one. The split keeps the pieces its kept
-// corners start; a corner stands for the piece the walk from it traces (the one along the start
-// of its edge ahead), so it is told by a point just inside that piece: first the pieces beside
-// the other faces, then those over them. A piece neither walk can start from a corner is found
-// by both; it is taken once.
-std::vector<CPolygon*> AllPiecesInPlane(CPolygon& face, const std::vector<CPolygon*>& partners,
-                                        std::vector<TIntersectPoint3D>& records) {
-  std::vector<std::unique_ptr<CPolygon>> onto;
-  for (CPolygon* partner : partners) {
-    if (partner == nullptr || partner->PointCount < 3) continue;
-    onto.push_back(std::make_unique<CPolygon>(*partner));
-    onto.back()->Rebase(face.Placement);
-  }
-  const std::int32_t n = face.PointCount;
-  const bool clockwise = SignedLoopArea(face.Points) < 0.0;
-  std::vector<bool> over(static_cast<std::size_t>(n), false);
-  for (std::int32_t i = 0; i < n; ++i) {
-    const T2DCoordDef& v = face.Points[static_cast<std::size_t>(i)];
-    const T2DCoordDef& w = face.Points[static_cast<std::size_t>((i + 1) % n)];
-    const double dx = static_cast<double>(w.x) - v.x, dy = static_cast<double>(w.y) - v.y;
-    const double length = std::hypot(dx, dy);
-    if (length <= 0.0) continue;
-    const double tx = dx / length, ty = dy / length, step = std::min(1e-3, length / 4);
-    const double nx = clockwise ? ty : -ty, ny = clockwise ? -tx : tx;  // into the face
-    const float px = static_cast<float>(v.x + step * (tx + nx)), py = static_cast<float>(v.y + step * (ty + ny));
-    for (const std::unique_ptr<CPolygon>& o : onto) {
-      bool touch = false;
-      if (o->ContainsPoint(px, py, touch, false)) {
-        over[static_cast<std::size_t>(i)] = true;
-        break;
-      }
-    }
-  }
-  std::vector<TIntersectPoint3D> again = records;
-  std::unique_ptr<TListT<CPolygon>> beside =
-      face.SplitByIntersection([&](std::int32_t i) { return !over[static_cast<std::size_t>(i)]; }, records);
-  std::unique_ptr<TListT<CPolygon>> overlapping =
-      face.SplitByIntersection([&](std::int32_t i) { return over[static_cast<std::size_t>(i)]; }, again);
+// records: all the pieces on both sides of every cut, to be judged one by one.
+std::vector<CPolygon*> AllPiecesInPlane(CPolygon& face, std::vector<TIntersectPoint3D>& records) {
   std::vector<CPolygon*> pieces;
-  auto sameAs = [](CPolygon& a, CPolygon& b) {
-    a.UpdateProperties();
-    b.UpdateProperties();
-    if (std::fabs(a.Area - b.Area) > 1e-6 * std::max(a.Area, 1.0)) return false;
-    T2DCoordDef inner{};
-    bool touch = false;
-    return PointWellInside(a, inner) && b.ContainsPoint(inner.x, inner.y, touch, false);
-  };
-  for (TListT<CPolygon>* list : {beside.get(), overlapping.get()}) {
-    if (list == nullptr) continue;
-    const std::size_t before = pieces.size();
-    for (CPolygon* piece : *list) {
-      bool repeated = false;
-      for (std::size_t k = 0; k < before && !repeated; ++k) repeated = sameAs(*piece, *pieces[k]);
-      if (repeated)
-        delete piece;
-      else
-        pieces.push_back(piece);
-    }
-    list->SetCount(0);
-  }
+  std::unique_ptr<TListT<CPolygon>> list = face.SplitIntoPieces(records);
+  if (list == nullptr) return pieces;
+  for (CPolygon* piece : *list) pieces.push_back(piece);
+  list->SetCount(0);
   return pieces;
 }
 
@@ -305,7 +252,8 @@ constexpr double kWeld = 0.0001;
 // face left out, a corner a few ten-thousandths beside its neighbour's). An edge that runs back
 // along several shorter ones (a corner of one face lying on an edge of another) is matched piece
 // by piece. Faces without area count for nothing. total: the length of all their edges. With a
-// box (its two corners) given, only the edges that come within the pair margin of it count.
+// box (its two corners) given, only the edges that come within the pair margin of it count (as
+// they are left open once matched with all the edges that may run along them).
 double OpenEdgeLength(const std::vector<CPolygon*>& faces, double& total, const T3DCoordDef* within = nullptr) {
   total = 0.0;
   struct TCorner {
@@ -338,6 +286,36 @@ double OpenEdgeLength(const std::vector<CPolygon*>& faces, double& total, const 
     cells[cellKey(kx, ky, kz)].push_back(index);
     return index;
   };
+  // Whether an edge's box comes within the pair margin of a box (always, without one).
+  auto meets = [](const T3DCoordDef& p, const T3DCoordDef& q, const T3DCoordDef* box) {
+    if (box == nullptr) return true;
+    return BoxesMeet(T3DCoordDef{std::min(p.x, q.x), std::min(p.y, q.y), std::min(p.z, q.z)},
+                     T3DCoordDef{std::max(p.x, q.x), std::max(p.y, q.y), std::max(p.z, q.z)}, box[0], box[1]);
+  };
+  // The edges that count are those near the region asked about; but such an edge may be met by
+  // several shorter ones of other faces, some of them farther off: every edge within the box of
+  // the edges near the region takes part in the matching (a piece lies within the box of the edge
+  // it runs along).
+  T3DCoordDef reach[2] = {{FLT_MAX, FLT_MAX, FLT_MAX}, {-FLT_MAX, -FLT_MAX, -FLT_MAX}};
+  const T3DCoordDef* matched = nullptr;
+  if (within != nullptr) {
+    for (const CPolygon* face : faces) {
+      if (face == nullptr || face->PointCount < 3) continue;
+      T3DCoordDef previous = face->GetPoint3D(face->PointCount - 1);
+      for (std::int32_t i = 0; i < face->PointCount; ++i) {
+        const T3DCoordDef p = face->GetPoint3D(i);
+        if (meets(previous, p, within)) {
+          reach[0] = {std::min({reach[0].x, p.x, previous.x}), std::min({reach[0].y, p.y, previous.y}),
+                      std::min({reach[0].z, p.z, previous.z})};
+          reach[1] = {std::max({reach[1].x, p.x, previous.x}), std::max({reach[1].y, p.y, previous.y}),
+                      std::max({reach[1].z, p.z, previous.z})};
+        }
+        previous = p;
+      }
+    }
+    if (reach[0].x == FLT_MAX) return 0.0;
+    matched = reach;
+  }
   // Directed edges by their welded ends; an edge and one running back along it cancel.
   std::unordered_map<std::uint64_t, std::int32_t> net;
   auto edgeKey = [](std::int32_t a, std::int32_t b) {
@@ -377,15 +355,12 @@ double OpenEdgeLength(const std::vector<CPolygon*>& faces, double& total, const 
     for (std::size_t i = 0; i < placed.size(); ++i) {
       const T3DCoordDef& p = placed[i];
       const T3DCoordDef& q = placed[(i + 1) % placed.size()];
-      // Only the edges in the region asked about.
-      if (within != nullptr && !BoxesMeet(T3DCoordDef{std::min(p.x, q.x), std::min(p.y, q.y), std::min(p.z, q.z)},
-                                          T3DCoordDef{std::max(p.x, q.x), std::max(p.y, q.y), std::max(p.z, q.z)},
-                                          within[0], within[1]))
-        continue;
+      if (!meets(p, q, matched)) continue;
       const std::int32_t a = weld(p), b = weld(q);
-      total += std::sqrt((static_cast<double>(q.x) - p.x) * (static_cast<double>(q.x) - p.x) +
-                         (static_cast<double>(q.y) - p.y) * (static_cast<double>(q.y) - p.y) +
-                         (static_cast<double>(q.z) - p.z) * (static_cast<double>(q.z) - p.z));
+      if (meets(p, q, within))
+        total += std::sqrt((static_cast<double>(q.x) - p.x) * (static_cast<double>(q.x) - p.x) +
+                           (static_cast<double>(q.y) - p.y) * (static_cast<double>(q.y) - p.y) +
+                           (static_cast<double>(q.z) - p.z) * (static_cast<double>(q.z) - p.z));
       if (facing > 0.0)
         add(a, b, 1);
       else
@@ -442,6 +417,10 @@ double OpenEdgeLength(const std::vector<CPolygon*>& faces, double& total, const 
   for (const auto& [key, n] : net) {
     const TCorner& a = corners[static_cast<std::size_t>(key >> 32)];
     const TCorner& b = corners[static_cast<std::size_t>(key & 0xffffffffu)];
+    if (within != nullptr &&
+        !meets(T3DCoordDef{static_cast<float>(a.X), static_cast<float>(a.Y), static_cast<float>(a.Z)},
+               T3DCoordDef{static_cast<float>(b.X), static_cast<float>(b.Y), static_cast<float>(b.Z)}, within))
+      continue;
     open += n * std::sqrt((b.X - a.X) * (b.X - a.X) + (b.Y - a.Y) * (b.Y - a.Y) + (b.Z - a.Z) * (b.Z - a.Z));
   }
   return open;
@@ -1100,7 +1079,7 @@ bool C3DPrimitive::EvaluateRecords(C3DPrimitive& b, TOperation operation, std::v
       RemoveSegmentsAlongEdges(*face, group);
       if (group.empty()) continue;
       if (const auto inPlane = partners.find(face); inPlane != partners.end()) {
-        std::vector<CPolygon*> pieces = AllPiecesInPlane(*face, inPlane->second, group);
+        std::vector<CPolygon*> pieces = AllPiecesInPlane(*face, group);
         if (pieces.empty()) continue;
         working[at->second] = nullptr;
         discard.push_back(face);

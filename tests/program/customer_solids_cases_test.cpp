@@ -99,7 +99,13 @@ TEST(CustomerDesignSolids, DrawnBlocks) {
   if (program_test::OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
   program_test::ToBuildFolder();
   program_test::PlainStart();
-  program_test::RunProgram([] { customer_check::CheckDesignList("DrawnBlocks", "drawn blocks", DrawnBlocks()); });
+  program_test::RunProgram([] {
+    // TESS_CUSTOMER_DESIGNS picks some of them by their numbers, as it picks seeds.
+    std::vector<TDesign> blocks = DrawnBlocks();
+    const customer_check::TSeeds asked = customer_check::SeedsToRun(1, blocks.size());
+    std::erase_if(blocks, [&](const TDesign& d) { return d.Seed < asked.First || d.Seed > asked.Last; });
+    customer_check::CheckDesignList("DrawnBlocks", "drawn blocks", blocks);
+  });
 }
 
 }  // namespace
