@@ -281,7 +281,8 @@ public:
                                                         std::vector<TIntersectPoint3D>& records,
                                                         std::int32_t* droppedLoops = nullptr);
   // Every piece the records cut this face into, on both sides of each cut (the records are
-  // consumed): the faces of the arrangement of the outline and the records' segments, traced
+  // consumed): the faces of the arrangement of the outline and the records' segments (each cut
+  // where another's end lies on it), traced
   // round their nodes (points within 0.0001 are one), each running the way the outline runs, with
   // the loops of segments that touch nothing else cut out of the piece around them as holes. A
   // segment that ends inside a piece without closing leaves it whole. Null when the records cut
@@ -314,6 +315,10 @@ public:
   // no ear is left to clip (the triangles clipped so far stay) or the outline has more points
   // than 16-bit indices can name.
   std::int8_t Triangulate();
+  // Turns every sliver of the triangulation (no wider across its longest side than a
+  // ten-thousandth) and its neighbour across that side into two triangles with width, where they
+  // make a convex corner-to-corner pair (Triangulate does it last).
+  void FlipFlatTriangles();
   // The vertices after which a wireframe of the outline breaks off, so that the zero-width
   // bridges to merged holes are not drawn (OutlineBreaks, sorted, without repeats).
   void BuildOutlineBreaks();

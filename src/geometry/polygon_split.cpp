@@ -572,7 +572,29 @@ std::unique_ptr<TListT<CPolygon>> CPolygon::SplitIntoPieces(std::vector<TInterse
     }
     addEdge(previous, corner[static_cast<std::size_t>((k + 1) % n)]);
   }
-  for (const auto& [a, b] : segments) addEdge(a, b);
+  // A segment is cut where another's end lies on it (a T of two cuts).
+  for (const auto& [a, b] : segments) {
+    const double ax = nodes.X[a], ay = nodes.Y[a], dx = nodes.X[b] - ax, dy = nodes.Y[b] - ay;
+    const double length2 = dx * dx + dy * dy;
+    const double x0 = std::min(ax, ax + dx) - kE, x1 = std::max(ax, ax + dx) + kE, y0 = std::min(ay, ay + dy) - kE,
+                 y1 = std::max(ay, ay + dy) + kE;
+    std::vector<std::pair<double, std::int32_t>> cuts;
+    for (std::int32_t node : recordNodes) {
+      if (node == a || node == b) continue;
+      const double x = nodes.X[node], y = nodes.Y[node];
+      if (x < x0 || x > x1 || y < y0 || y > y1) continue;
+      const double t = ((x - ax) * dx + (y - ay) * dy) / length2;
+      if (t <= 0.0 || t >= 1.0) continue;
+      if (Distance(ax + t * dx, ay + t * dy, x, y) <= kE) cuts.emplace_back(t, node);
+    }
+    std::sort(cuts.begin(), cuts.end());
+    std::int32_t previous = a;
+    for (const auto& [t, node] : cuts) {
+      addEdge(previous, node);
+      previous = node;
+    }
+    addEdge(previous, b);
+  }
   // Half-edges: 2i runs from the first end of edge i to its second, 2i + 1 back. Round each node
   // its outgoing half-edges counter-clockwise; a face is traced with its inside on the left: after
   // arriving at a node, the half-edge that precedes the way back.

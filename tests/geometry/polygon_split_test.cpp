@@ -130,8 +130,8 @@ void AddSegment(std::vector<TIntersectPoint3D>& records, CPolygon& face, float u
 
 // Every piece on both sides of every cut: strips between parallel cuts (no corner of the face
 // among their own), a loop inside (the face keeps it as a hole, its inside is a piece), a cut
-// ending inside (no piece of its own), cuts meeting at a joint; the pieces cover the face once
-// and run the way the face runs.
+// ending inside (no piece of its own), a cut ending on another (a T), cuts meeting at a joint;
+// the pieces cover the face once and run the way the face runs.
 TEST(SplitIntoPieces, EveryPieceOnBothSidesOfTheCuts) {
   struct TCase {
     const char* Name;
@@ -159,6 +159,11 @@ TEST(SplitIntoPieces, EveryPieceOnBothSidesOfTheCuts) {
          AddSegment(r, f, 3, 0, 0, 3, 4, 2);
        },
        2, {4, 12}},
+      {"a cut ending on another's middle", [](auto& r, CPolygon& f) {
+         AddSegment(r, f, 2, 0, 0, 2, 4, 2);
+         AddSegment(r, f, 0, 1, 3, 2, 1, -1);
+       },
+       3, {2, 6, 8}},
       {"two cuts meeting at a joint inside", [](auto& r, CPolygon& f) {
          AddSegment(r, f, 0, 1, 3, 2, 2, -1);
          AddSegment(r, f, 2, 2, -1, 4, 1, 1);
