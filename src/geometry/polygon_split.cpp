@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "foundation/angles.h"
+#include "geometry/arrangement.h"
 #include "geometry/intersect3d.h"
 #include "geometry/polygon.h"
 #include "geometry/polygon_relations.h"
@@ -595,50 +596,19 @@ std::unique_ptr<TListT<CPolygon>> CPolygon::SplitIntoPieces(std::vector<TInterse
     }
     addEdge(previous, b);
   }
-  // Half-edges: 2i runs from the first end of edge i to its second, 2i + 1 back. Round each node
-  // its outgoing half-edges counter-clockwise; a face is traced with its inside on the left: after
-  // arriving at a node, the half-edge that precedes the way back.
-  const std::size_t m = edges.size() * 2;
-  std::vector<std::int32_t> from(m), to(m);
-  for (std::size_t i = 0; i < edges.size(); ++i) {
-    from[2 * i] = edges[i].first, to[2 * i] = edges[i].second;
-    from[2 * i + 1] = edges[i].second, to[2 * i + 1] = edges[i].first;
-  }
-  const std::size_t nodeCount = nodes.X.size();
-  std::vector<std::vector<std::int32_t>> out(nodeCount);
-  std::vector<double> angle(m);
-  for (std::size_t h = 0; h < m; ++h) {
-    angle[h] = std::atan2(nodes.Y[to[h]] - nodes.Y[from[h]], nodes.X[to[h]] - nodes.X[from[h]]);
-    out[static_cast<std::size_t>(from[h])].push_back(static_cast<std::int32_t>(h));
-  }
-  std::vector<std::int32_t> position(m);
-  for (auto& around : out) {
-    std::sort(around.begin(), around.end(), [&](std::int32_t a, std::int32_t b) {
-      return angle[a] != angle[b] ? angle[a] < angle[b] : a < b;
-    });
-    for (std::size_t i = 0; i < around.size(); ++i) position[static_cast<std::size_t>(around[i])] = static_cast<std::int32_t>(i);
-  }
-  auto nextOf = [&](std::int32_t h) {
-    const std::int32_t back = h ^ 1;
-    const auto& around = out[static_cast<std::size_t>(to[h])];
-    const auto k = static_cast<std::size_t>(position[static_cast<std::size_t>(back)]);
-    return around[(k + around.size() - 1) % around.size()];
-  };
-  std::vector<bool> traced(m, false);
+  // The faces of the arrangement, each with its inside on its left: the pieces run
+  // counter-clockwise, the outline's outside and the rims of what floats inside it clockwise.
+  std::vector<TArrangementCycle> cycles;
+  std::vector<std::int32_t> cycleOf;
+  TraceArrangementCycles(nodes.X, nodes.Y, edges, cycles, cycleOf);
   struct TLoop {
     std::vector<std::int32_t> Nodes;
     double Area = 0.0;
   };
   std::vector<TLoop> pieces, holes;
-  for (std::size_t start = 0; start < m; ++start) {
-    if (traced[start]) continue;
+  for (TArrangementCycle& cycle : cycles) {
     TLoop loop;
-    std::int32_t h = static_cast<std::int32_t>(start);
-    while (!traced[static_cast<std::size_t>(h)]) {
-      traced[static_cast<std::size_t>(h)] = true;
-      loop.Nodes.push_back(from[h]);
-      h = nextOf(h);
-    }
+    loop.Nodes = std::move(cycle.Nodes);
     RemoveSpikes(loop.Nodes);
     if (loop.Nodes.empty()) continue;
     for (std::size_t i = 0; i < loop.Nodes.size(); ++i) {

@@ -13,6 +13,7 @@
 #include "drawing/group.h"
 #include "drawing/kernel/polygon_from_items.h"
 #include "foundation/exceptions.h"
+#include "part3d/loose_outlines.h"
 
 namespace {
 
@@ -109,6 +110,8 @@ TMachinedBuildResult BuildMachinedPart3D(CMachine3DPrimitive& s, CCollectionDraw
   s.ProgressDone = 0;
   const std::int32_t gaveUpBefore = s.GaveUpOperations;
   const int views = std::min(design.GetCount(), 6);
+  for (int v = 0; v < views; ++v)
+    if (CDrawingContainer* view = design.GetContainer(v)) GroupLooseClosedOutlines(*view);
   for (int v = 0; v < views; ++v) {
     if (CDrawingContainer* view = design.GetContainer(v))
       ForEachTopLevelItem(*view, [&](CDrawingPrim* item, bool) {

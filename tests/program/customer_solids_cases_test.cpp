@@ -4,6 +4,13 @@
 // drawing's.
 #include <gtest/gtest.h>
 
+#include <QAction>
+
+#include <cmath>
+#include <numbers>
+
+#include "drawing/circular.h"
+#include "jobs/ui/statistics_form.h"
 #include "program/support/customer_design_run.h"
 
 namespace {
@@ -105,6 +112,92 @@ TEST(CustomerDesignSolids, DrawnBlocks) {
     const customer_check::TSeeds asked = customer_check::SeedsToRun(1, blocks.size());
     std::erase_if(blocks, [&](const TDesign& d) { return d.Seed < asked.First || d.Seed > asked.Last; });
     customer_check::CheckDesignList("DrawnBlocks", "drawn blocks", blocks);
+  });
+}
+
+// An outline of straights with its corners rounded by r, each corner a quarter or three-quarter
+// turn of an axis-aligned outline given counter-clockwise: one group of the mill's lines at the
+// height.
+CGroup* RoundedOutline(CMachineDrawingContainer& top, const std::vector<T2DPoint>& corners, double r, double height) {
+  const std::size_t n = corners.size();
+  std::vector<CGraphic*> lines;
+  std::vector<T2DPoint> enter(n), leave(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const T2DPoint p = corners[(i + n - 1) % n], c = corners[i], q = corners[(i + 1) % n];
+    const double li = std::hypot(c.x - p.x, c.y - p.y), lo = std::hypot(q.x - c.x, q.y - c.y);
+    const T2DPoint in{(c.x - p.x) / li, (c.y - p.y) / li}, out{(q.x - c.x) / lo, (q.y - c.y) / lo};
+    enter[i] = {c.x - in.x * r, c.y - in.y * r};
+    leave[i] = {c.x + out.x * r, c.y + out.y * r};
+    // Left of the way in for a left turn (a convex corner), right of it for a right turn.
+    const bool left = in.x * out.y - in.y * out.x > 0;
+    const T2DPoint centre{enter[i].x + (left ? -in.y : in.y) * r, enter[i].y + (left ? in.x : -in.x) * r};
+    const T2DPoint from = left ? enter[i] : leave[i];
+    const double start = std::atan2(from.y - centre.y, from.x - centre.x);
+    lines.push_back(top.AddArcForMachine(mtMill, true, centre.x, centre.y, r, start, std::numbers::pi / 2));
+  }
+  for (std::size_t i = 0; i < n; ++i)
+    lines.push_back(top.AddStraightForMachine(mtMill, true, leave[i].x, leave[i].y, enter[(i + 1) % n].x, enter[(i + 1) % n].y));
+  CGroup* group = top.NewGroupFromItems(lines.data(), static_cast<int>(lines.size()));
+  group->SetLineMachineTool(mtMill);
+  for (int i = 0; i < group->GetItemsCount(); ++i) group->GetItem(i)->SetHeight(1, height);
+  return group;
+}
+
+// Two L pockets with rounded corners crossing in an aluminium block, cut apart where they cross by
+// Tools | Intersect: Tools | Statistics gives the volume the drawing gives, the crossing taken
+// once at the deeper pocket's floor.
+TEST(CustomerDesignSolids, CrossingPocketsIntersectedMeasureAsDrawn) {
+  if (program_test::OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  program_test::ToBuildFolder();
+  program_test::PlainStart();
+  program_test::RunProgram([] {
+    CMachineDrawingContainer* top = program_test::TopView();
+    ASSERT_NE(top, nullptr);
+    CGroup* block = top->AddRectangle(true, false, T2DPoint{0, 0}, T2DPoint{80, 60});
+    block->SetLineMachineTool(mtMill);
+    for (int i = 0; i < block->GetItemsCount(); ++i) block->GetItem(i)->SetHeight(1, 20);
+    // 808.27 mm^2, 4 deep; 844.27 mm^2, 8 deep; the second's arm ends 5 mm into the first's:
+    // 12 x 5 less its two rounded corners, 56.14 mm^2, lies in both.
+    CGroup* shallow = RoundedOutline(*top, {{5, 5}, {45, 5}, {45, 17}, {17, 17}, {17, 45}, {5, 45}}, 3, 16);
+    ASSERT_NE(shallow, nullptr);
+    CGroup* deep = RoundedOutline(*top, {{30, 12}, {42, 12}, {42, 45}, {68, 45}, {68, 57}, {30, 57}}, 3, 12);
+    CJob& job = *Vellworks->GetJob();
+    program_test::GiveJobCustomerAndMaterial(job, 25.4, 1);
+    ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
+    CPart& part = *job.GetPart();
+    const double drawn = 80 * 60 * 20 - 4 * (816 - 4 * (1 - std::numbers::pi / 4) * 9) -
+                         8 * (852 - 4 * (1 - std::numbers::pi / 4) * 9) + 4 * (60 - 2 * (1 - std::numbers::pi / 4) * 9);
+    EXPECT_NEAR(drawn, 86237.3, 0.1);
+    auto statistics = [&] {
+      std::string volume;
+      program_test::ModalSteps answers([&](QWidget* shown) {
+        if (auto* form = qobject_cast<TStatisticsForm*>(shown)) volume = form->VolumeValueLabel->text().toStdString();
+        program_test::CloseModal(shown);
+      });
+      MainForm->FindAction("Statistics1")->trigger();
+      return volume;
+    };
+    // As drawn, before and after the pockets' lines are cut where they cross (Tools | Intersect
+    // takes them out of their groups): the Statistics show the drawing's volume.
+    const std::string shown = "~" + std::string(Vellworks->VolumeToText(drawn));
+    part.SetAllOutdated(true);
+    TPartProperties before;
+    part.ComputeProperties(nullptr, before, false, false);
+    EXPECT_NEAR(before.Volume, drawn, 1e-4 * drawn);
+    EXPECT_EQ(statistics(), shown);
+    MainForm->Editor().ClearSelection();
+    TListT<CDrawingPrim> both(false, false);
+    both.Add(shallow);
+    both.Add(deep);
+    MainForm->Editor().SelectObjects(&both, zeNone, false);
+    MainForm->FindAction("IntersectMI")->trigger();
+    MainForm->Editor().ClearSelection();
+    EXPECT_EQ(top->GetGroupObjCount(), 1) << "the pockets' lines are loose";
+    EXPECT_GT(top->GetGraphObjCount(), 24) << "and cut where they cross";
+    TPartProperties after;
+    part.ComputeProperties(nullptr, after, false, false);
+    EXPECT_NEAR(after.Volume, drawn, 1e-4 * drawn);
+    EXPECT_EQ(statistics(), shown);
   });
 }
 

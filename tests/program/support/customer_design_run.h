@@ -9,7 +9,8 @@
 //    wrong way;
 //  - the facts' volume and area, the solid's and the preview's (scaled back to millimetres),
 //    each within 0.2 % of the figure shapely works out from the drawing
-//    (tests/part3d/customer_design_check.py);
+//    (tests/part3d/customer_design_check.py): the facts as drawn, the solids as their builders
+//    read the drawing (tops and floors a tenth lower, circles as the polygons they make);
 //  - a milled block's levels: the heights of the solid's and the preview's flat tops and floors
 //    are the drawing's (a floor left out, a boss lost, a pocket cut to the wrong depth), each
 //    within 0.2 % of the block's height;
@@ -506,8 +507,9 @@ inline std::vector<TFailure> CheckDesignList(const std::string& name, const std:
       const std::string key = std::string(customer_designs::KindName(d.Kind)) + " " + what;
       largestPassing[key] = std::max(largestPassing[key], off);
     };
-    // The facts: a milled part's are its solid's; a plate's and a sheet's the drawn sheet's.
-    const TFigure& factsFigure = milled ? solid : drawn;
+    // The facts are the drawing's: a milled block's measured on its drawing, a plate's and a
+    // sheet's the drawn sheet's.
+    const TFigure& factsFigure = drawn;
     check("facts' volume", r.Facts.Volume, factsFigure.Volume);
     check("facts' area", r.Facts.SurfaceArea, factsFigure.Area);
     if (r.Solid.Built) {
