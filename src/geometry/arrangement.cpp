@@ -19,14 +19,23 @@ public:
   explicit CNodes(double tolerance) : tolerance_(tolerance) {}
   std::int32_t Find(double x, double y) {
     const std::int64_t cx = Cell(x), cy = Cell(y);
+    const double size = 4 * tolerance_;
+    // A neighbouring cell can hold a node within the tolerance only where the point lies that
+    // near its side.
+    auto reach = [&](double v, std::int64_t k, std::int64_t d) {
+      return d == 0 || (d < 0 ? v - static_cast<double>(k) * size <= tolerance_
+                              : static_cast<double>(k + 1) * size - v <= tolerance_);
+    };
     std::int32_t best = -1;
-    double bestDistance = tolerance_;
+    double bestDistance = tolerance_ * tolerance_;
     for (std::int64_t dx = -1; dx <= 1; ++dx)
       for (std::int64_t dy = -1; dy <= 1; ++dy) {
+        if (!reach(x, cx, dx) || !reach(y, cy, dy)) continue;
         const auto it = cells_.find(Key(cx + dx, cy + dy));
         if (it == cells_.end()) continue;
         for (std::int32_t i : it->second) {
-          const double d = std::hypot(X[static_cast<std::size_t>(i)] - x, Y[static_cast<std::size_t>(i)] - y);
+          const double ex = X[static_cast<std::size_t>(i)] - x, ey = Y[static_cast<std::size_t>(i)] - y;
+          const double d = ex * ex + ey * ey;
           if (d <= bestDistance && (best < 0 || d < bestDistance || i < best)) best = i, bestDistance = d;
         }
       }

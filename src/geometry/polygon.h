@@ -288,11 +288,6 @@ public:
   // segment that ends inside a piece without closing leaves it whole. Null when the records cut
   // nothing off.
   std::unique_ptr<TListT<CPolygon>> SplitIntoPieces(std::vector<TIntersectPoint3D>& records) const;
-  // One step of the walk: the next place after current (a vertex when atVertex, else a record),
-  // -1 when back at the start record, -2 when the loop cannot close. onSegment switches between
-  // walking the boundary and walking along segment chains.
-  std::int32_t SplitWalkStep(std::int32_t current, bool& onSegment, std::vector<TIntersectPoint3D>& records,
-                             bool& atVertex, bool startedAtRecord, const TIntersectPoint3D& start) const;
 
   // --- Copy, holes, stream ---
   // Makes this polygon a copy of the source's geometry: points, properties, placement,

@@ -12,6 +12,7 @@
 
 #include "foundation/thread_store.h"
 #include "geometry/solid.h"
+#include "geometry/spatial_index.h"
 #include "geometry/spatial_index_3d.h"
 
 namespace {
@@ -89,24 +90,59 @@ bool SameLocal(const TIntersectPoint3D& a, const TIntersectPoint3D& b) {
 }
 
 // Removes every later pair of records (read two by two) that repeats an earlier segment, in the
-// same or the crossed order.
+// same or the crossed order. A large group finds the earlier segments near each end through
+// cells of the tolerance instead of comparing every pair.
 void RemoveRepeatedSegments(std::vector<TIntersectPoint3D>& group) {
-  for (std::size_t i = 0; i + 1 < group.size(); i += 2) {
-    for (std::size_t j = i + 2; j + 1 < group.size();) {
-      const bool same = (SameLocal(group[i], group[j]) && SameLocal(group[i + 1], group[j + 1])) ||
-                        (SameLocal(group[i], group[j + 1]) && SameLocal(group[i + 1], group[j]));
-      if (same)
-        group.erase(group.begin() + static_cast<std::ptrdiff_t>(j), group.begin() + static_cast<std::ptrdiff_t>(j + 2));
-      else
-        j += 2;
+  auto same = [](const TIntersectPoint3D* a, const TIntersectPoint3D* b) {
+    return (SameLocal(a[0], b[0]) && SameLocal(a[1], b[1])) || (SameLocal(a[0], b[1]) && SameLocal(a[1], b[0]));
+  };
+  if (group.size() < 64) {
+    for (std::size_t i = 0; i + 1 < group.size(); i += 2) {
+      for (std::size_t j = i + 2; j + 1 < group.size();) {
+        if (same(&group[i], &group[j]))
+          group.erase(group.begin() + static_cast<std::ptrdiff_t>(j), group.begin() + static_cast<std::ptrdiff_t>(j + 2));
+        else
+          j += 2;
+      }
     }
+    return;
   }
+  constexpr double cell = 4 * kE;
+  auto key = [](const TIntersectPoint3D& r, std::int64_t dx, std::int64_t dy) {
+    const auto x = static_cast<std::int64_t>(std::floor(r.u / cell)) + dx, y = static_cast<std::int64_t>(std::floor(r.v / cell)) + dy;
+    return static_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint64_t>(y);
+  };
+  std::vector<TIntersectPoint3D> kept;
+  kept.reserve(group.size());
+  std::unordered_map<std::uint64_t, std::vector<std::size_t>> at;  // cell -> kept pairs with an end in it
+  std::size_t i = 0;
+  for (; i + 1 < group.size(); i += 2) {
+    bool repeated = false;
+    for (std::int64_t dx = -1; dx <= 1 && !repeated; ++dx)
+      for (std::int64_t dy = -1; dy <= 1 && !repeated; ++dy) {
+        const auto it = at.find(key(group[i], dx, dy));
+        if (it == at.end()) continue;
+        for (std::size_t k : it->second)
+          if (same(&kept[k], &group[i])) {
+            repeated = true;
+            break;
+          }
+      }
+    if (repeated) continue;
+    const std::size_t k = kept.size();
+    kept.push_back(group[i]);
+    kept.push_back(group[i + 1]);
+    at[key(group[i], 0, 0)].push_back(k);
+    if (key(group[i + 1], 0, 0) != key(group[i], 0, 0)) at[key(group[i + 1], 0, 0)].push_back(k);
+  }
+  for (; i < group.size(); ++i) kept.push_back(group[i]);
+  group.swap(kept);
 }
 
 // Removes the segments (pairs of records of one segment) that run along one of the face's own
 // edges: a face touched along its rim by the other solid (a wall meeting a floor in its plane, a
 // wall ending in line with another) is not cut there, and such a segment would only stop the
-// face from being cut along the others.
+// face from being cut along the others. A face of many points asks an index of its edges.
 void RemoveSegmentsAlongEdges(const CPolygon& face, std::vector<TIntersectPoint3D>& group) {
   const std::int32_t n = face.PointCount;
   if (n < 2) return;
@@ -120,13 +156,34 @@ void RemoveSegmentsAlongEdges(const CPolygon& face, std::vector<TIntersectPoint3
     const double ex = p.x + t * dx - r.u, ey = p.y + t * dy - r.v;
     return ex * ex + ey * ey <= kE * kE;
   };
+  std::unique_ptr<CSpatialIndex> index;
+  if (static_cast<double>(n) * static_cast<double>(group.size()) > 65536.0) {
+    std::vector<TIndexBox> boxes(static_cast<std::size_t>(n));
+    for (std::int32_t k = 0; k < n; ++k) {
+      const T2DCoordDef& p = face.Points[static_cast<std::size_t>(k)];
+      const T2DCoordDef& q = face.Points[static_cast<std::size_t>((k + 1) % n)];
+      boxes[static_cast<std::size_t>(k)] = TIndexBox{std::min(p.x, q.x), std::min(p.y, q.y), std::max(p.x, q.x), std::max(p.y, q.y)}.Grown(2 * kE);
+    }
+    index = std::make_unique<CSpatialIndex>(boxes);
+  }
+  std::vector<int> edges;
+  auto along = [&](const TIntersectPoint3D& a, const TIntersectPoint3D& b) {
+    if (index == nullptr) {
+      for (std::int32_t k = 0; k < n; ++k)
+        if (near(a, k) && near(b, k)) return true;
+      return false;
+    }
+    index->Query(TIndexBox{std::min(a.u, b.u), std::min(a.v, b.v), std::max(a.u, b.u), std::max(a.v, b.v)}, edges);
+    bool found = false;
+    for (int k : edges) found = found || (near(a, k) && near(b, k));
+    edges.clear();
+    return found;
+  };
   std::vector<TIntersectPoint3D> kept;
   kept.reserve(group.size());
   for (std::size_t i = 0; i < group.size();) {
     if (i + 1 < group.size() && group[i].SegmentId == group[i + 1].SegmentId) {
-      bool along = false;
-      for (std::int32_t k = 0; k < n && !along; ++k) along = near(group[i], k) && near(group[i + 1], k);
-      if (!along) kept.insert(kept.end(), {group[i], group[i + 1]});
+      if (!along(group[i], group[i + 1])) kept.insert(kept.end(), {group[i], group[i + 1]});
       i += 2;
     } else {
       kept.push_back(group[i]);
@@ -270,9 +327,15 @@ double OpenEdgeLength(const std::vector<CPolygon*>& faces, double& total, const 
     const std::int64_t kx = static_cast<std::int64_t>(std::floor(p.x / cell)),
                        ky = static_cast<std::int64_t>(std::floor(p.y / cell)),
                        kz = static_cast<std::int64_t>(std::floor(p.z / cell));
+    // A neighbouring cell can hold a corner within the weld only where p lies that near its side.
+    auto reach = [&](double v, std::int64_t k, std::int64_t d) {
+      return d == 0 || (d < 0 ? v - static_cast<double>(k) * cell <= kWeld
+                              : static_cast<double>(k + 1) * cell - v <= kWeld);
+    };
     for (std::int64_t dx = -1; dx <= 1; ++dx)
       for (std::int64_t dy = -1; dy <= 1; ++dy)
         for (std::int64_t dz = -1; dz <= 1; ++dz) {
+          if (!reach(p.x, kx, dx) || !reach(p.y, ky, dy) || !reach(p.z, kz, dz)) continue;
           const auto it = cells.find(cellKey(kx + dx, ky + dy, kz + dz));
           if (it == cells.end()) continue;
           for (std::int32_t i : it->second) {
@@ -858,7 +921,8 @@ bool C3DPrimitive::Combine(std::unique_ptr<C3DPrimitive> owned, TOperation opera
   // and fail again, so it is not run (the jitter draws go on as before: one seed, one model).
   bool repeatKnown = false;  // the last pass failed and B has not moved since
   bool lastEarly = false, lastTraced = true;
-  for (std::int32_t pass = 1; pass <= kMostPasses && !done; ++pass) {
+  const std::int32_t mostPasses = std::clamp(PassLimit, 1, kMostPasses);
+  for (std::int32_t pass = 1; pass <= mostPasses && !done; ++pass) {
     LastOperationPasses = pass;
     // The union traces nothing: a failed pass must not take the loops of earlier operations.
     if (operation == TOperation::Union) LoopMark = Loops->GetCount();
@@ -912,7 +976,7 @@ bool C3DPrimitive::Combine(std::unique_ptr<C3DPrimitive> owned, TOperation opera
       repeatKnown = false;
     }
     DiscardPassLoops();
-    if (pass == kMostPasses) break;
+    if (pass == mostPasses) break;
     if (pass >= 5) {
       float dz = SolidJitterAmount();
       float dy = SolidJitterAmount();
