@@ -246,6 +246,18 @@ TEST(SolidBooleans, CoplanarFacesAreResolvedWhereTheyLieElseRetriedPerturbed) {
     EXPECT_NEAR(hi.x, 20 + dx, 1e-4);
     EXPECT_NEAR(ExactVolume(*a), 2000, 1e-2);
   }
+  // Asked for one pass, the same union gives up after it: A keeps its faces (a builder then
+  // makes its operands' union otherwise).
+  {
+    const TModelRandomScope random(kSolidModelSeed);
+    auto a = Box(0, 0, 0, 10, 10, 10);
+    a->PassLimit = 1;
+    EXPECT_FALSE(a->Unite(Box(10, 0, 0, 20, 10, 10)));
+    EXPECT_EQ(a->LastOperationPasses, 1);
+    EXPECT_EQ(a->GaveUpOperations, 1);
+    EXPECT_EQ(a->Faces.GetCount(), 6);
+    EXPECT_NEAR(ExactVolume(*a), 1000, 1e-3);
+  }
   // An open shell never traces into closed loops: eight passes fail, A keeps its faces, B is
   // deleted, and the operation says so.
   {
