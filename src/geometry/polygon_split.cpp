@@ -552,8 +552,9 @@ std::unique_ptr<TListT<CPolygon>> CPolygon::Split(const CVertexClassifier& class
       auto holed = std::make_unique<CPolygon>();
       holed->CopyFrom(*this, false);
       for (const auto& loop : loops) holed->AddHole(*loop);
+      // (No points are weeded out after: a bridge landing a few ten-thousandths beside a corner
+      // would take the corner with it.)
       if (holed->MergeHoles() == 0) {
-        holed->RemoveRedundantPoints();
         holed->UpdateProperties();
         holed->Concave = true;
         TakeFaceAttributes(*holed, *this);

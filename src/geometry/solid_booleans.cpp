@@ -139,21 +139,23 @@ void RemoveRepeatedSegments(std::vector<TIntersectPoint3D>& group) {
   group.swap(kept);
 }
 
-// Removes the segments (pairs of records of one segment) that run along one of the face's own
+// Takes out of the segments (pairs of records of one segment) what runs along the face's own
 // edges: a face touched along its rim by the other solid (a wall meeting a floor in its plane, a
-// wall ending in line with another) is not cut there, and such a segment would only stop the
-// face from being cut along the others. A face of many points asks an index of its edges.
+// wall ending in line with another, a floor running on along a notch's bottom) is not cut there,
+// and such a stretch would only stop the face from being cut along the rest. A segment is cut at
+// the corners of the face that lie on it; a piece along an edge goes. A face of many points asks
+// an index of its edges.
 void RemoveSegmentsAlongEdges(const CPolygon& face, std::vector<TIntersectPoint3D>& group) {
   const std::int32_t n = face.PointCount;
   if (n < 2) return;
-  auto near = [&](const TIntersectPoint3D& r, std::int32_t k) {
+  auto near = [&](double u, double v, std::int32_t k) {
     const T2DCoordDef& p = face.Points[static_cast<std::size_t>(k)];
     const T2DCoordDef& q = face.Points[static_cast<std::size_t>((k + 1) % n)];
     const double dx = static_cast<double>(q.x) - p.x, dy = static_cast<double>(q.y) - p.y;
     const double length2 = dx * dx + dy * dy;
-    double t = length2 > 0.0 ? ((r.u - p.x) * dx + (r.v - p.y) * dy) / length2 : 0.0;
+    double t = length2 > 0.0 ? ((u - p.x) * dx + (v - p.y) * dy) / length2 : 0.0;
     t = std::clamp(t, 0.0, 1.0);
-    const double ex = p.x + t * dx - r.u, ey = p.y + t * dy - r.v;
+    const double ex = p.x + t * dx - u, ey = p.y + t * dy - v;
     return ex * ex + ey * ey <= kE * kE;
   };
   std::unique_ptr<CSpatialIndex> index;
@@ -167,28 +169,79 @@ void RemoveSegmentsAlongEdges(const CPolygon& face, std::vector<TIntersectPoint3
     index = std::make_unique<CSpatialIndex>(boxes);
   }
   std::vector<int> edges;
-  auto along = [&](const TIntersectPoint3D& a, const TIntersectPoint3D& b) {
-    if (index == nullptr) {
-      for (std::int32_t k = 0; k < n; ++k)
-        if (near(a, k) && near(b, k)) return true;
-      return false;
-    }
-    index->Query(TIndexBox{std::min(a.u, b.u), std::min(a.v, b.v), std::max(a.u, b.u), std::max(a.v, b.v)}, edges);
-    bool found = false;
-    for (int k : edges) found = found || (near(a, k) && near(b, k));
+  // The edges whose boxes come near the segment's.
+  auto edgesNear = [&](double u0, double v0, double u1, double v1) {
     edges.clear();
-    return found;
+    if (index == nullptr) {
+      for (std::int32_t k = 0; k < n; ++k) edges.push_back(k);
+      return;
+    }
+    index->Query(TIndexBox{std::min(u0, u1), std::min(v0, v1), std::max(u0, u1), std::max(v0, v1)}, edges);
+    std::sort(edges.begin(), edges.end());
   };
+  auto alongAnEdge = [&](double u0, double v0, double u1, double v1) {
+    for (int k : edges)
+      if (near(u0, v0, k) && near(u1, v1, k)) return true;
+    return false;
+  };
+  std::int32_t nextId = 0;
+  for (const TIntersectPoint3D& r : group) nextId = std::max(nextId, r.SegmentId);
   std::vector<TIntersectPoint3D> kept;
   kept.reserve(group.size());
+  std::vector<std::pair<double, std::int32_t>> cuts;
   for (std::size_t i = 0; i < group.size();) {
-    if (i + 1 < group.size() && group[i].SegmentId == group[i + 1].SegmentId) {
-      if (!along(group[i], group[i + 1])) kept.insert(kept.end(), {group[i], group[i + 1]});
-      i += 2;
-    } else {
+    if (i + 1 >= group.size() || group[i].SegmentId != group[i + 1].SegmentId) {
       kept.push_back(group[i]);
       ++i;
+      continue;
     }
+    const TIntersectPoint3D& a = group[i];
+    const TIntersectPoint3D& b = group[i + 1];
+    i += 2;
+    edgesNear(a.u, a.v, b.u, b.v);
+    if (alongAnEdge(a.u, a.v, b.u, b.v)) continue;
+    // The corners of the face strictly inside the segment.
+    const double du = static_cast<double>(b.u) - a.u, dv = static_cast<double>(b.v) - a.v;
+    const double length2 = du * du + dv * dv;
+    cuts.clear();
+    if (length2 > 0.0) {
+      for (int k : edges) {
+        const T2DCoordDef& c = face.Points[static_cast<std::size_t>(k)];
+        const double t = ((c.x - a.u) * du + (c.y - a.v) * dv) / length2;
+        if (t * t * length2 <= kE * kE || (1 - t) * (1 - t) * length2 <= kE * kE || t <= 0.0 || t >= 1.0) continue;
+        const double ex = a.u + t * du - c.x, ey = a.v + t * dv - c.y;
+        if (ex * ex + ey * ey <= kE * kE) cuts.emplace_back(t, k);
+      }
+    }
+    if (cuts.empty()) {
+      kept.insert(kept.end(), {a, b});
+      continue;
+    }
+    std::sort(cuts.begin(), cuts.end());
+    cuts.erase(std::unique(cuts.begin(), cuts.end(),
+                           [](const auto& x, const auto& y) { return x.second == y.second; }),
+               cuts.end());
+    // The pieces between the corners; those along an edge go.
+    TIntersectPoint3D from = a;
+    auto corner = [&](std::int32_t k) {
+      TIntersectPoint3D c = a;
+      c.u = face.Points[static_cast<std::size_t>(k)].x, c.v = face.Points[static_cast<std::size_t>(k)].y;
+      const T3DCoordDef w = face.GetPoint3D(k);
+      c.x = w.x, c.y = w.y, c.z = w.z;
+      c.Edge = k;
+      return c;
+    };
+    auto piece = [&](TIntersectPoint3D p, TIntersectPoint3D q) {
+      if (alongAnEdge(p.u, p.v, q.u, q.v)) return;
+      p.SegmentId = q.SegmentId = ++nextId;
+      kept.insert(kept.end(), {p, q});
+    };
+    for (const auto& [t, k] : cuts) {
+      const TIntersectPoint3D to = corner(k);
+      piece(from, to);
+      from = to;
+    }
+    piece(from, b);
   }
   group.swap(kept);
 }
