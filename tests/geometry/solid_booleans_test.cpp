@@ -294,7 +294,8 @@ int OpenMeshEdges(C3DPrimitive& solid) {
 // first pass, where they are drawn, and leave the block closed: the block's face whose hole's
 // bridge meets a chamfer (the measure of how closed the faces are takes the chamfer's edge piece
 // by piece), a second pocket beside a first with its walls in line and its floor at the first's
-// height or another, a pocket beside a through cut.
+// height or another, a pocket beside a through cut, a pocket whose side runs along a notch's
+// bottom and on into the block (the block's top is met along part of its rim).
 TEST(SolidBooleans, PocketsInLineWithWhatWasCutBeforeAreCutInTheirFirstPass) {
   struct TCase {
     const char* Name;
@@ -313,6 +314,9 @@ TEST(SolidBooleans, PocketsInLineWithWhatWasCutBeforeAreCutInTheirFirstPass) {
       {"stepped pockets, the second deeper", square, 9.91, {{95.5, 7, 101, 27.5, 6.4}, {76.5, 7, 95.5, 27.5, 3.9}}},
       {"stepped pockets, the second shallower", square, 9.91, {{95.5, 7, 101, 27.5, 3.9}, {76.5, 7, 95.5, 27.5, 6.4}}},
       {"a pocket beside a through cut", square, 9.91, {{40, 10, 60, 30, -20}, {60, 10, 70, 30, 5.5}}},
+      {"a pocket running on past both ends of a notch's bottom", square, 9.91, {{50, 0, 70, 20, -20}, {40, 20, 80, 30, 5}}},
+      {"a pocket running on past one end of a notch's bottom", square, 9.91, {{50, 0, 70, 20, -20}, {50, 20, 80, 30, 5}}},
+      {"a notch cut through a pocket's side", square, 9.91, {{40, 20, 80, 30, 5}, {50, 0, 70, 20, -20}}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
