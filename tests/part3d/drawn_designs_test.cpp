@@ -229,6 +229,26 @@ TEST_F(DrawnDesigns, CrossingPocketsOfOneDepthShareOneFloor) {
 
 // ------------------------------------------------------------------------------ drawn walls
 
+// A shallower groove crossing a deeper one near its end: only a strip of it, narrower than the
+// builder's grid of probes across it, lies over material at its floor. It is a pocket there (and
+// nothing where it lies in the deeper one), not a boss standing in the deeper groove.
+TEST_F(DrawnDesigns, APocketOverMaterialOnlyInAStripAlongItsEdgeIsCut) {
+  const auto volume = [] {
+    const double t = Thickness(9), along = Floor(4.5), across = Floor(2), third = Floor(3);
+    // The groove across (18 x 53.5) is the deepest; the long one (48 x 19) beside it, 18 x 19
+    // of it in it; the third (3.5 x 43) lies in it but for 3.5 x 2 below it.
+    return 105 * 75 * t - 963 * (t - across) - (912 - 342) * (t - along) - 7 * (t - third);
+  };
+  ExpectMachinedAsDrawn(
+      [](Design& d) {
+        d.Rect(Top, 0, 0, 105, 75, 9);
+        d.Rect(Top, 42, 9, 90, 28, 4.5);
+        d.Rect(Top, 47, 6.5, 65, 60, 2);
+        d.Rect(Top, 57, 4.5, 60.5, 47.5, 3);
+      },
+      "a groove standing out of a deeper one by 2", volume, 2e-4);
+}
+
 TEST_F(DrawnDesigns, CutsKeepTheirDrawnWalls) {
   const double t = Thickness(20);
   struct TCase {

@@ -99,6 +99,15 @@ std::vector<TDesign> DrawnBlocks() {
     d.Outlines.push_back(Circle(42, 30, 4, 18, "boss"));
     blocks.push_back(d);
   }
+  {
+    // Three grooves crossing, the shallowest standing out of the deepest by a strip narrower
+    // than the builder's probes across it: it was once left as a boss in the deeper groove.
+    TDesign d = Block(6, "milled: crossing pockets, one standing out of a deeper one", 9, Rect(0, 0, 105, 75, 9, ""));
+    d.Outlines.push_back(Rect(42.38613162, 9.24314408, 89.95260095, 28.24314408, 4.5, "long groove"));
+    d.Outlines.push_back(Rect(47.20617949, 6.601569089, 65.20617949, 59.94306001, 2, "cross groove"));
+    d.Outlines.push_back(Rect(57.1689075, 4.384384073, 60.6689075, 47.38470772, 3, "third groove"));
+    blocks.push_back(d);
+  }
   return blocks;
 }
 
