@@ -280,11 +280,14 @@ public:
   std::unique_ptr<TListT<CPolygon>> SplitByIntersection(const std::function<bool(std::int32_t)>& retained,
                                                         std::vector<TIntersectPoint3D>& records,
                                                         std::int32_t* droppedLoops = nullptr);
-  // One step of the walk: the next place after current (a vertex when atVertex, else a record),
-  // -1 when back at the start record, -2 when the loop cannot close. onSegment switches between
-  // walking the boundary and walking along segment chains.
-  std::int32_t SplitWalkStep(std::int32_t current, bool& onSegment, std::vector<TIntersectPoint3D>& records,
-                             bool& atVertex, bool startedAtRecord, const TIntersectPoint3D& start) const;
+  // Every piece the records cut this face into, on both sides of each cut (the records are
+  // consumed): the faces of the arrangement of the outline and the records' segments (each cut
+  // where another's end lies on it), traced
+  // round their nodes (points within 0.0001 are one), each running the way the outline runs, with
+  // the loops of segments that touch nothing else cut out of the piece around them as holes. A
+  // segment that ends inside a piece without closing leaves it whole. Null when the records cut
+  // nothing off.
+  std::unique_ptr<TListT<CPolygon>> SplitIntoPieces(std::vector<TIntersectPoint3D>& records) const;
 
   // --- Copy, holes, stream ---
   // Makes this polygon a copy of the source's geometry: points, properties, placement,
@@ -307,6 +310,10 @@ public:
   // no ear is left to clip (the triangles clipped so far stay) or the outline has more points
   // than 16-bit indices can name.
   std::int8_t Triangulate();
+  // Turns every sliver of the triangulation (no wider across its longest side than a
+  // ten-thousandth) and its neighbour across that side into two triangles with width, where they
+  // make a convex corner-to-corner pair (Triangulate does it last).
+  void FlipFlatTriangles();
   // The vertices after which a wireframe of the outline breaks off, so that the zero-width
   // bridges to merged holes are not drawn (OutlineBreaks, sorted, without repeats).
   void BuildOutlineBreaks();

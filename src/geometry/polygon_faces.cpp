@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/angles.h"
@@ -73,6 +74,19 @@ bool InLine(const T2DCoordDef& a, const T2DCoordDef& b, const T2DCoordDef& c) {
   const double turn = abx * bcy - aby * bcx;
   const double noise = 1e-12 * (abx * abx + aby * aby + bcx * bcx + bcy * bcy);
   return std::fabs(turn) <= noise && abx * bcx + aby * bcy > 0.0;
+}
+
+// Whether the triangle a, b, c has no more width than the tolerance across its longest side: its
+// corners lie in line as far as an exporter welding at the tolerance can tell. Such a sliver, with
+// a corner within a ten-thousandth of the long side, is seen as a crack or as triangles crossing
+// there.
+bool FlatTriangle(const T2DCoordDef& a, const T2DCoordDef& b, const T2DCoordDef& c) {
+  const double abx = static_cast<double>(b.x) - a.x, aby = static_cast<double>(b.y) - a.y;
+  const double acx = static_cast<double>(c.x) - a.x, acy = static_cast<double>(c.y) - a.y;
+  const double bcx = static_cast<double>(c.x) - b.x, bcy = static_cast<double>(c.y) - b.y;
+  const double twiceArea = std::fabs(abx * acy - aby * acx);
+  const double longest2 = std::max({abx * abx + aby * aby, acx * acx + acy * acy, bcx * bcx + bcy * bcy});
+  return twiceArea * twiceArea <= kTolerance * kTolerance * longest2;
 }
 
 bool Near(float x0, float y0, float x1, float y1) {
@@ -272,9 +286,10 @@ std::int8_t CPolygon::Triangulate() {
   std::int32_t s = 0;
   bool failed = false;
   std::int32_t firstFailure = 0;
-  // An ear whose corners lie in line (the bottoms of a row of holes joined by bridges) has no
-  // area: its diagonal would run through its middle corner, a crack where the triangles on either
-  // side meet. Such ears are clipped only when a round of the ring finds no other.
+  // An ear whose corners lie in line (the bottoms of a row of holes joined by bridges), or within
+  // the tolerance of it, has no area: its diagonal would run through its middle corner, a crack
+  // where the triangles on either side meet. Such ears are clipped only when a round of the ring
+  // finds no other.
   bool flatEars = false;
   while (r > 2) {
     if (failed && s == firstFailure) {
@@ -292,7 +307,7 @@ std::int8_t CPolygon::Triangulate() {
 
     bool candidate =
         r == 3 || !Concave || (DiagonalInside(P, A, B, C, D, Clockwise) && EarFitsCorners(P, A, B, C, D, Clockwise));
-    if (candidate && r > 3 && !flatEars && InLine(A, B, C)) candidate = false;
+    if (candidate && r > 3 && !flatEars && (InLine(A, B, C) || FlatTriangle(A, B, C))) candidate = false;
     if (candidate && r > 3) {
       const float diagonal[4] = {A.x, A.y, C.x, C.y};
       auto blocks = [&](std::int32_t e) {
@@ -334,7 +349,69 @@ std::int8_t CPolygon::Triangulate() {
     --r;
     if (grid != nullptr) grid->Renew(ia);
   }
+  FlipFlatTriangles();
   return 0;
+}
+
+void CPolygon::FlipFlatTriangles() {
+  auto point = [&](std::uint16_t i) -> const T2DCoordDef& { return Points[static_cast<std::size_t>(i)]; };
+  auto flat = [&](const TPolygonTriangle& t) { return FlatTriangle(point(t.a), point(t.b), point(t.c)); };
+  bool any = false;
+  for (std::int32_t t = 0; t < TriangleCount && !any; ++t) any = flat(Triangles[static_cast<std::size_t>(t)]);
+  if (!any) return;
+  auto twice = [&](std::uint16_t a, std::uint16_t b, std::uint16_t c) {
+    const T2DCoordDef &p = point(a), &q = point(b), &r = point(c);
+    return (static_cast<double>(q.x) - p.x) * (static_cast<double>(r.y) - p.y) -
+           (static_cast<double>(q.y) - p.y) * (static_cast<double>(r.x) - p.x);
+  };
+  // The triangle on each directed edge; a triangle's edge and its neighbour's run opposite ways.
+  std::unordered_map<std::uint32_t, std::int32_t> onEdge;
+  auto key = [](std::uint16_t a, std::uint16_t b) { return static_cast<std::uint32_t>(a) << 16 | b; };
+  auto file = [&](std::int32_t t) {
+    const TPolygonTriangle& x = Triangles[static_cast<std::size_t>(t)];
+    onEdge[key(x.a, x.b)] = t, onEdge[key(x.b, x.c)] = t, onEdge[key(x.c, x.a)] = t;
+  };
+  for (std::int32_t t = 0; t < TriangleCount; ++t) file(t);
+  // Each flip turns a sliver and its neighbour across the sliver's long side into two triangles
+  // with width, keeping their turn; a bounded number of rounds.
+  for (int round = 0; round < 4; ++round) {
+    bool flipped = false;
+    for (std::int32_t t = 0; t < TriangleCount; ++t) {
+      TPolygonTriangle& x = Triangles[static_cast<std::size_t>(t)];
+      if (!flat(x)) continue;
+      // The long side u -> v of the sliver, b the corner beside it.
+      std::uint16_t corner[3] = {x.a, x.b, x.c};
+      int longest = 0;
+      double best = -1.0;
+      for (int k = 0; k < 3; ++k) {
+        const T2DCoordDef &p = point(corner[k]), &q = point(corner[(k + 1) % 3]);
+        const double l = (static_cast<double>(q.x) - p.x) * (static_cast<double>(q.x) - p.x) +
+                         (static_cast<double>(q.y) - p.y) * (static_cast<double>(q.y) - p.y);
+        if (l > best) best = l, longest = k;
+      }
+      const std::uint16_t u = corner[longest], v = corner[(longest + 1) % 3], b = corner[(longest + 2) % 3];
+      const auto other = onEdge.find(key(v, u));
+      if (other == onEdge.end() || other->second == t) continue;
+      TPolygonTriangle& y = Triangles[static_cast<std::size_t>(other->second)];
+      std::uint16_t d = y.a;
+      if (d == u || d == v) d = (y.b == u || y.b == v) ? y.c : y.b;
+      if (d == u || d == v || d == b) continue;
+      const double turn = twice(u, v, b);
+      const TPolygonTriangle first{u, d, b}, second{d, v, b};
+      if (twice(u, d, b) * turn <= 0.0 || twice(d, v, b) * turn <= 0.0 || flat(first) || flat(second)) continue;
+      for (const std::pair<std::uint16_t, std::uint16_t>& e :
+           {std::pair{x.a, x.b}, std::pair{x.b, x.c}, std::pair{x.c, x.a}, std::pair{y.a, y.b}, std::pair{y.b, y.c},
+            std::pair{y.c, y.a}})
+        onEdge.erase(key(e.first, e.second));
+      const std::int32_t s = other->second;
+      x = first;
+      y = second;
+      file(t);
+      file(s);
+      flipped = true;
+    }
+    if (!flipped) break;
+  }
 }
 
 void CPolygon::BuildOutlineBreaks() {

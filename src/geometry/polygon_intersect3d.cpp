@@ -10,11 +10,15 @@
 #include "geometry/intersect.h"
 #include "geometry/intersect3d.h"
 #include "geometry/polygon.h"
+#include "geometry/polygon_relations.h"
 
 namespace {
 
 constexpr double kE = 0.0001;
 constexpr double kCoincide = 0.0002;
+// A face of this many points is met through its prepared outline where a small face lies well
+// inside it.
+constexpr std::int32_t kManyPoints = 64;
 
 // The trace line in one polygon's plane, with a unit direction: Side is the signed distance,
 // positive on the line's right (the frame in which the line is the vertical axis).
@@ -136,6 +140,59 @@ void CollectCrossings(const CPolygon& polygon, const TTrace& line, int owner, st
     }
     out.push_back(c);
   }
+}
+
+// The crossings of the outline with the trace line near the stretch where the other face's
+// crossings lie (theirs, in this frame), from the edges the polygon's prepared outline lists
+// there, and whether the line is inside the outline just before that stretch. False when that
+// cannot be told cleanly: a corner of a listed edge on the line, the test point on the outline.
+// crossesClearly: a listed edge crosses with both ends farther than a thousandth from the line
+// (the outline lies on both sides of it).
+bool CrossingsNear(const CPolygon& polygon, const TTrace& line, const std::vector<TCrossing>& theirs,
+                   std::vector<TCrossing>& out, bool& startsInside, bool& crossesClearly) {
+  out.clear();
+  crossesClearly = false;
+  // The stretch, as distances along the line from its origin.
+  double t0 = DBL_MAX, t1 = -DBL_MAX;
+  for (const TCrossing& cr : theirs) {
+    const double along = (cr.C.x - line.X0) * line.Dx + (cr.C.y - line.Y0) * line.Dy;
+    t0 = std::min(t0, along), t1 = std::max(t1, along);
+  }
+  constexpr double kMargin = 0.01;
+  t0 -= kMargin, t1 += kMargin;
+  const double ax = line.X0 + t0 * line.Dx, ay = line.Y0 + t0 * line.Dy;
+  const double bx = line.X0 + t1 * line.Dx, by = line.Y0 + t1 * line.Dy;
+  const CPreparedPolygon& prepared = polygon.GetPrepared();
+  const std::vector<std::int32_t> edges =
+      prepared.EdgesMeeting(std::min(ax, bx) - kMargin, std::min(ay, by) - kMargin, std::max(ax, bx) + kMargin,
+                            std::max(ay, by) + kMargin);
+  const std::int32_t n = polygon.PointCount;
+  for (std::int32_t k : edges) {
+    const T2DCoordDef& p0 = polygon.Points[static_cast<std::size_t>(k)];
+    const T2DCoordDef& p1 = polygon.Points[static_cast<std::size_t>(k + 1 < n ? k + 1 : 0)];
+    const double s0 = line.Side(p0.x, p0.y), s1 = line.Side(p1.x, p1.y);
+    if (std::fabs(s0) <= kE || std::fabs(s1) <= kE) return false;
+    if ((s0 > 0) == (s1 > 0)) continue;
+    const double u = s0 / (s0 - s1);
+    const double x = p0.x + u * (static_cast<double>(p1.x) - p0.x), y = p0.y + u * (static_cast<double>(p1.y) - p0.y);
+    if (!WithinExtent(x, y, p0.x, p0.y, p1.x, p1.y)) continue;
+    const double along = (x - line.X0) * line.Dx + (y - line.Y0) * line.Dy;
+    if (along < t0 || along > t1) continue;
+    TCrossing c;
+    c.Owner = 0;
+    c.C.Edge = k;
+    c.C.Polygon = const_cast<CPolygon*>(&polygon);
+    c.C.OwnX = static_cast<float>(x), c.C.OwnY = static_cast<float>(y);
+    c.C.x = c.C.OwnX, c.C.y = c.C.OwnY;
+    out.push_back(c);
+    crossesClearly = crossesClearly || (std::fabs(s0) > 0.001 && std::fabs(s1) > 0.001);
+  }
+  bool touch = false;
+  const auto px = static_cast<float>(ax), py = static_cast<float>(ay);
+  startsInside = prepared.ContainsPoint(px, py, touch, false);
+  bool onOutline = false;
+  if (prepared.ContainsPoint(px, py, onOutline, true) != startsInside || touch || onOutline) return false;
+  return true;
 }
 
 // The plane a x + b y + c z = d through three points.
@@ -315,12 +372,6 @@ void CPolygon::Intersect3D(CPolygon& other, std::vector<TIntersectPoint3D>& outA
   double l[4];
   if (!LinePoints(a, b, d, 1000.0, 500.0, l)) return;
 
-  const bool oneSidedA = LiesOnOneSideOfLine(static_cast<float>(l[0]), static_cast<float>(l[1]),
-                                             static_cast<float>(l[2]), static_cast<float>(l[3]));
-  if (oneSidedA && !force) {
-    oneSided = true;
-    return;
-  }
   // The line in the other face's frame.
   TTransformMatrix otherInverse, toOther;
   TTransformMatrix::Invert(other.Placement, otherInverse);
@@ -328,6 +379,31 @@ void CPolygon::Intersect3D(CPolygon& other, std::vector<TIntersectPoint3D>& outA
   double lb[4], zz;
   TTransformMatrix::TransformPoint(toOther, l[0], l[1], 0.0, lb[0], lb[1], zz);
   TTransformMatrix::TransformPoint(toOther, l[2], l[3], 0.0, lb[2], lb[3], zz);
+  // A face of many points met by a far smaller one (a block's top and a hole's wall): only the
+  // stretch of the line the other covers can give a segment. This face's crossings there come
+  // from the edges its prepared outline lists near that stretch, and whether the walk starts
+  // inside it from an inside test just before the stretch; the plain walk of its whole outline
+  // is taken where that cannot be told cleanly (a corner on the line, the test point on an edge).
+  std::vector<TCrossing> theirs, ours;
+  bool windowed = false, startsInside = false, crossesClearly = false;
+  if (PointCount >= kManyPoints && other.PointCount * 4 <= PointCount) {
+    CollectCrossings(other, TTrace(lb[0], lb[1], lb[2], lb[3]), 1, theirs);
+    for (TCrossing& cr : theirs) {
+      double x, y, z;
+      TTransformMatrix::TransformPoint(t, cr.C.OwnX, cr.C.OwnY, 0.0, x, y, z);
+      cr.C.x = static_cast<float>(x), cr.C.y = static_cast<float>(y);
+    }
+    windowed = !theirs.empty() && CrossingsNear(*this, TTrace(l[0], l[1], l[2], l[3]), theirs, ours, startsInside, crossesClearly);
+  }
+  const bool oneSidedA =
+      windowed && (startsInside || crossesClearly)
+          ? false
+          : LiesOnOneSideOfLine(static_cast<float>(l[0]), static_cast<float>(l[1]), static_cast<float>(l[2]),
+                                static_cast<float>(l[3]));
+  if (oneSidedA && !force) {
+    oneSided = true;
+    return;
+  }
   const bool oneSidedB = other.LiesOnOneSideOfLine(static_cast<float>(lb[0]), static_cast<float>(lb[1]),
                                                    static_cast<float>(lb[2]), static_cast<float>(lb[3]));
   // Forced or not, a pair where each face lies on one side of the other's plane gives no points:
@@ -338,14 +414,19 @@ void CPolygon::Intersect3D(CPolygon& other, std::vector<TIntersectPoint3D>& outA
   }
 
   std::vector<TCrossing> crossings;
-  CollectCrossings(*this, TTrace(l[0], l[1], l[2], l[3]), 0, crossings);
-  for (TCrossing& cr : crossings) cr.C.x = cr.C.OwnX, cr.C.y = cr.C.OwnY;
-  const std::size_t ownCount = crossings.size();
-  CollectCrossings(other, TTrace(lb[0], lb[1], lb[2], lb[3]), 1, crossings);
-  for (std::size_t i = ownCount; i < crossings.size(); ++i) {
-    double x, y, z;
-    TTransformMatrix::TransformPoint(t, crossings[i].C.OwnX, crossings[i].C.OwnY, 0.0, x, y, z);
-    crossings[i].C.x = static_cast<float>(x), crossings[i].C.y = static_cast<float>(y);
+  if (windowed) {
+    crossings = std::move(ours);
+    crossings.insert(crossings.end(), theirs.begin(), theirs.end());
+  } else {
+    CollectCrossings(*this, TTrace(l[0], l[1], l[2], l[3]), 0, crossings);
+    for (TCrossing& cr : crossings) cr.C.x = cr.C.OwnX, cr.C.y = cr.C.OwnY;
+    const std::size_t ownCount = crossings.size();
+    CollectCrossings(other, TTrace(lb[0], lb[1], lb[2], lb[3]), 1, crossings);
+    for (std::size_t i = ownCount; i < crossings.size(); ++i) {
+      double x, y, z;
+      TTransformMatrix::TransformPoint(t, crossings[i].C.OwnX, crossings[i].C.OwnY, 0.0, x, y, z);
+      crossings[i].C.x = static_cast<float>(x), crossings[i].C.y = static_cast<float>(y);
+    }
   }
   const bool byX = std::fabs(a) < std::fabs(b);
   std::stable_sort(crossings.begin(), crossings.end(), [byX](const TCrossing& u, const TCrossing& w) {
@@ -376,7 +457,8 @@ void CPolygon::Intersect3D(CPolygon& other, std::vector<TIntersectPoint3D>& outA
     crossings.erase(crossings.begin() + static_cast<std::ptrdiff_t>(nearer));
     i = nearer > 0 ? nearer - 1 : 0;
   }
-  const bool both = std::any_of(crossings.begin(), crossings.end(), [](const TCrossing& c) { return c.Owner == 0; }) &&
+  const bool both = ((windowed && startsInside) ||
+                     std::any_of(crossings.begin(), crossings.end(), [](const TCrossing& c) { return c.Owner == 0; })) &&
                     std::any_of(crossings.begin(), crossings.end(), [](const TCrossing& c) { return c.Owner == 1; });
   if (both && crossings.size() > 4) {
     for (std::size_t i = 0; i + 1 < crossings.size(); ++i) {
@@ -409,7 +491,7 @@ void CPolygon::Intersect3D(CPolygon& other, std::vector<TIntersectPoint3D>& outA
 
   // The walk along the line: bit 1 inside this face, bit 2 inside the other.
   const bool sided[2] = {oneSidedA, oneSidedB};
-  int state = 0;
+  int state = windowed && startsInside ? 1 : 0;
   bool inRun[2] = {false, false};
   double runSide[2] = {0.0, 0.0};
   auto edgeOn = [&](std::size_t i, int owner) -> std::int32_t {
@@ -433,7 +515,9 @@ void CPolygon::Intersect3D(CPolygon& other, std::vector<TIntersectPoint3D>& outA
     } else {
       state ^= bit;
     }
-    if (before != 3 && state != 3) continue;
+    // A point where the stretch inside both begins or ends; a run of one outline beginning or
+    // ending within the stretch changes nothing.
+    if (before == state || (before != 3 && state != 3)) continue;
     const T3DCoordDef world = PlacePoint(cr.C.x, cr.C.y, 0.0);
     outA.push_back(MakePoint(*this, cr.C.x, cr.C.y, world, edgeOn(i, 0), sourceId));
     float ub = cr.C.OwnX, vb = cr.C.OwnY;

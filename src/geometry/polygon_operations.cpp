@@ -89,10 +89,41 @@ void SearchBridge(const T2DCoordDef& p, CPolygon& candidate, TBridgeHit& best) {
   }
 }
 
+// How near an end of the edge it meets a bridge may land and leave from that end instead: a point
+// a few thousandths beside a corner would make slivers of the faces cut along it.
+constexpr double kBridgeSnap = 0.01;
+
+// Whether a corner of the polygon other than the vertex v lies within the triangle (p, h, v) or on
+// its sides (besides the triangle's own corners).
+bool CornerWithin(const CPolygon& polygon, std::int32_t v, const T2DCoordDef& p, double hx, double hy) {
+  const double px = p.x, py = p.y;
+  const double vx = polygon.Points[static_cast<std::size_t>(v)].x, vy = polygon.Points[static_cast<std::size_t>(v)].y;
+  const double area = (hx - px) * (vy - py) - (hy - py) * (vx - px);
+  if (area == 0.0) return false;
+  for (std::int32_t i = 0; i < polygon.PointCount; ++i) {
+    if (i == v) continue;
+    const double x = polygon.Points[static_cast<std::size_t>(i)].x, y = polygon.Points[static_cast<std::size_t>(i)].y;
+    if ((x == px && y == py) || (x == vx && y == vy)) continue;
+    const double a = ((hx - px) * (y - py) - (hy - py) * (x - px)) / area;
+    const double b = ((vx - hx) * (y - hy) - (vy - hy) * (x - hx)) / area;
+    const double c = ((px - vx) * (y - vy) - (py - vy) * (x - vx)) / area;
+    if (a >= 0.0 && b >= 0.0 && c >= 0.0) return true;
+  }
+  return false;
+}
+
 // Inserts the bridge point of the hit into its polygon and gives the index the bridge leaves
-// from: the inserted point, or the vertex the ray met (which InsertPoint refused to repeat).
-std::int32_t InsertBridgePoint(const TBridgeHit& hit, float y) {
+// from: the inserted point, or the vertex the ray met (which InsertPoint refused to repeat), or
+// with snap an end of the edge met within kBridgeSnap when nothing of the polygon lies between the
+// ray and the bridge to that end. p: where the bridge begins.
+std::int32_t InsertBridgePoint(const TBridgeHit& hit, float y, const T2DCoordDef& p, bool snap) {
   CPolygon& w = *hit.Polygon;
+  for (const std::int32_t end : {(hit.Edge + 1) % w.PointCount, hit.Edge}) {
+    if (!snap) break;
+    const T2DCoordDef& v = w.Points[static_cast<std::size_t>(end)];
+    const double d = std::hypot(static_cast<double>(v.x) - hit.X, static_cast<double>(v.y) - y);
+    if (d > kE && d <= kBridgeSnap && !CornerWithin(w, end, p, hit.X, y)) return end;
+  }
   std::int32_t j = (hit.Edge + 1) % w.PointCount;
   w.InsertPoint(static_cast<float>(hit.X), y, j);
   if (std::fabs(static_cast<double>(w.Points[static_cast<std::size_t>(j)].y) - y) > kE)
@@ -1335,7 +1366,7 @@ std::int32_t CPolygon::MergeHoles() {
       TReach& into = reach[joined];
       into = TReach{std::min(into.MinY, r.MinY), std::max(into.MaxY, r.MaxY), std::max(into.MaxX, r.MaxX)};
     }
-    const std::int32_t at = InsertBridgePoint(best, p.y);
+    const std::int32_t at = InsertBridgePoint(best, p.y, p, false);
     // A hole joined to a later one keeps its winding, so that it comes in with that hole.
     best.Polygon->InsertThroughBridge(hole, at, from, best.Polygon == this);
   }
@@ -1497,7 +1528,7 @@ std::unique_ptr<TListT<CPolygon>> CPolygon::Subtract(CPolygon& other, std::int8_
     TBridgeHit hit;
     SearchBridge(p, *piece, hit);
     if (hit.Polygon == nullptr) return nullptr;
-    const std::int32_t at = InsertBridgePoint(hit, p.y);
+    const std::int32_t at = InsertBridgePoint(hit, p.y, p, true);
     piece->InsertThroughBridge(other, at, from, true);
     // The copy still carries this outline's area: the hole now takes its share.
     piece->UpdateProperties();

@@ -332,6 +332,30 @@ std::int32_t CPreparedPolygon::Band(double y) const {
   return band >= bands_ - 1 ? bands_ - 1 : static_cast<std::int32_t>(band);
 }
 
+std::vector<std::int32_t> CPreparedPolygon::EdgesMeeting(double x0, double y0, double x1, double y1) const {
+  const T2DCoordDef* points = polygon_.Points.data();
+  const std::int32_t n = polygon_.PointCount;
+  auto meets = [&](std::int32_t i) {
+    const T2DCoordDef& a = points[i];
+    const T2DCoordDef& b = points[i + 1 < n ? i + 1 : 0];
+    return std::min<double>(a.x, b.x) <= x1 && std::max<double>(a.x, b.x) >= x0 && std::min<double>(a.y, b.y) <= y1 &&
+           std::max<double>(a.y, b.y) >= y0;
+  };
+  std::vector<std::int32_t> found;
+  if (!prepared_ || !Describes(polygon_)) {
+    for (std::int32_t i = 0; i < n; ++i)
+      if (meets(i)) found.push_back(i);
+    return found;
+  }
+  const std::int32_t first = Band(y0), last = Band(y1);
+  for (std::int32_t b = first; b <= last; ++b)
+    for (std::int32_t k = starts_[static_cast<std::size_t>(b)]; k < starts_[static_cast<std::size_t>(b) + 1]; ++k)
+      if (meets(edges_[static_cast<std::size_t>(k)])) found.push_back(edges_[static_cast<std::size_t>(k)]);
+  std::sort(found.begin(), found.end());
+  found.erase(std::unique(found.begin(), found.end()), found.end());
+  return found;
+}
+
 bool CPreparedPolygon::Describes(const CPolygon& polygon) const {
   return &polygon == &polygon_ && polygon.Points.data() == points_ && polygon.PointCount == count_ &&
          polygon.Points.size() == static_cast<std::size_t>(count_);

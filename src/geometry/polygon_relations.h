@@ -73,6 +73,9 @@ public:
   CPreparedPolygon& operator=(const CPreparedPolygon&) = delete;
   // What polygon.ContainsPoint(x, y, touch, boundaryInside) answers.
   bool ContainsPoint(float x, float y, bool& touch, bool boundaryInside) const;
+  // The edges of the polygon whose boxes meet the box (x0, y0)-(x1, y1), ascending: from the
+  // edges of the bands it spans.
+  std::vector<std::int32_t> EdgesMeeting(double x0, double y0, double x1, double y1) const;
   // Whether it was made from this polygon's present point array.
   bool Describes(const CPolygon& polygon) const;
 

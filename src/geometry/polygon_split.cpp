@@ -8,12 +8,17 @@
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "foundation/angles.h"
+#include "geometry/arrangement.h"
 #include "geometry/intersect3d.h"
 #include "geometry/polygon.h"
 #include "geometry/polygon_relations.h"
 #include "geometry/solid.h"
+#include "geometry/spatial_index.h"
 
 namespace {
 
@@ -31,19 +36,98 @@ double Fold(double angle) {
   return angle < 0.0 ? angle + kTwoPi : angle;
 }
 
-// The other end of record r's segment: its neighbour with the same segment id, or -1.
-std::int32_t PartnerOf(const std::vector<TIntersectPoint3D>& records, std::int32_t r) {
-  const std::int32_t n = static_cast<std::int32_t>(records.size());
-  if (r + 1 < n && records[r + 1].SegmentId == records[r].SegmentId) return r + 1;
-  if (r > 0 && records[r - 1].SegmentId == records[r].SegmentId) return r - 1;
-  return -1;
-}
+// The records of one split and what finds them quickly: the records on each edge, the other end
+// of each segment, the records near a place. A record taken stays where it is, marked; the order
+// of the records is the order every search keeps, as scans of the records left would.
+class CSplitRecords {
+public:
+  explicit CSplitRecords(const std::vector<TIntersectPoint3D>& records)
+      : r_(records), used_(records.size(), 0), partner_(records.size(), -1), left_(records.size()) {
+    const auto n = static_cast<std::int32_t>(records.size());
+    for (std::int32_t i = 0; i < n; ++i) {
+      if (i + 1 < n && r_[i + 1].SegmentId == r_[i].SegmentId) partner_[i] = i + 1;
+      else if (i > 0 && r_[i - 1].SegmentId == r_[i].SegmentId) partner_[i] = i - 1;
+      if (r_[i].Edge != -1) {
+        onEdge_[r_[i].Edge].push_back(i);
+        edged_.push_back(i);
+      }
+      cells_[Key(Cell(r_[i].u), Cell(r_[i].v))].push_back(i);
+    }
+  }
+  const TIntersectPoint3D& operator[](std::int32_t i) const { return r_[static_cast<std::size_t>(i)]; }
+  bool Valid(std::int32_t i) const { return i >= 0 && i < static_cast<std::int32_t>(r_.size()) && !used_[i]; }
+  std::size_t Left() const { return left_; }
+  void Take(std::int32_t i) {
+    if (!Valid(i)) return;
+    used_[static_cast<std::size_t>(i)] = 1;
+    --left_;
+  }
+  // The other end of the record's segment while it is left, else -1.
+  std::int32_t Partner(std::int32_t i) const {
+    const std::int32_t p = partner_[static_cast<std::size_t>(i)];
+    return p >= 0 && !used_[static_cast<std::size_t>(p)] ? p : -1;
+  }
+  // The records on edge e, in order (taken ones among them).
+  const std::vector<std::int32_t>& OnEdge(std::int32_t e) const {
+    static const std::vector<std::int32_t> none;
+    const auto it = onEdge_.find(e);
+    return it != onEdge_.end() ? it->second : none;
+  }
+  // The first record left that lies on an edge; -1 when none.
+  std::int32_t FirstOnAnEdge() {
+    while (edgedAt_ < edged_.size() && used_[static_cast<std::size_t>(edged_[edgedAt_])]) ++edgedAt_;
+    return edgedAt_ < edged_.size() ? edged_[edgedAt_] : -1;
+  }
+  // The first record left at the place (within kE), else the nearest one left; -1 when none.
+  std::int32_t Joint(double u, double v) const {
+    std::int32_t joint = -1;
+    const std::int64_t cu = Cell(u), cv = Cell(v);
+    for (std::int64_t du = -1; du <= 1; ++du)
+      for (std::int64_t dv = -1; dv <= 1; ++dv) {
+        const auto it = cells_.find(Key(cu + du, cv + dv));
+        if (it == cells_.end()) continue;
+        for (std::int32_t k : it->second)
+          if (!used_[static_cast<std::size_t>(k)] && DistanceTo(r_[static_cast<std::size_t>(k)], u, v) <= kE &&
+              (joint < 0 || k < joint))
+            joint = k;
+      }
+    if (joint >= 0) return joint;
+    double nearest = DBL_MAX;
+    for (std::int32_t k = 0; k < static_cast<std::int32_t>(r_.size()); ++k) {
+      if (used_[static_cast<std::size_t>(k)]) continue;
+      const double d = DistanceTo(r_[static_cast<std::size_t>(k)], u, v);
+      if (d < nearest) nearest = d, joint = k;
+    }
+    return joint;
+  }
+  // The first record left; -1 when none.
+  std::int32_t First() const {
+    for (std::size_t k = 0; k < r_.size(); ++k)
+      if (!used_[k]) return static_cast<std::int32_t>(k);
+    return -1;
+  }
+  // The records left, in order.
+  std::vector<TIntersectPoint3D> Unused() const {
+    std::vector<TIntersectPoint3D> left;
+    for (std::size_t k = 0; k < r_.size(); ++k)
+      if (!used_[k]) left.push_back(r_[k]);
+    return left;
+  }
 
-// Removes record r; the index of a record after it moves one down.
-void RemoveRecord(std::vector<TIntersectPoint3D>& records, std::int32_t r, std::int32_t* other = nullptr) {
-  records.erase(records.begin() + r);
-  if (other != nullptr && *other > r) --*other;
-}
+private:
+  static std::int64_t Cell(double v) { return static_cast<std::int64_t>(std::floor(v / (4 * kE))); }
+  static std::uint64_t Key(std::int64_t x, std::int64_t y) {
+    return static_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint64_t>(y);
+  }
+  const std::vector<TIntersectPoint3D>& r_;
+  std::vector<std::uint8_t> used_;
+  std::vector<std::int32_t> partner_;
+  std::size_t left_;
+  std::unordered_map<std::int32_t, std::vector<std::int32_t>> onEdge_;
+  std::vector<std::int32_t> edged_;
+  std::size_t edgedAt_ = 0;
+  std::unordered_map<std::uint64_t, std::vector<std::int32_t>> cells_;
+};
 
 }  // namespace
 
@@ -120,6 +204,24 @@ void TakeFaceAttributes(CPolygon& piece, const CPolygon& face) {
   piece.DrawReversed = face.DrawReversed;
 }
 
+// Whether no two of the loops cross or nest (their boxes apart, or their outlines found apart).
+bool LoopsApart(const std::vector<std::unique_ptr<CPolygon>>& loops) {
+  std::vector<TIndexBox> boxes;
+  for (const auto& loop : loops) {
+    T2DCoordDef lo, hi;
+    loop->GetBounds(lo, hi);
+    boxes.push_back(TIndexBox{lo.x, lo.y, hi.x, hi.y}.Grown(kE));
+  }
+  const CSpatialIndex index(boxes);
+  std::vector<int> near;
+  for (std::size_t i = 0; i < loops.size(); ++i) {
+    index.QueryAfter(static_cast<int>(i), boxes[i], near);
+    for (int j : near)
+      if (loops[i]->GetRelation(*loops[static_cast<std::size_t>(j)], nullptr, false, false) != prApart) return false;
+  }
+  return true;
+}
+
 // Whether a record qualifies on the current edge: from a vertex every record does; from a record
 // at (px, py) only those between it and the edge's far end.
 bool AheadOnEdge(const TIntersectPoint3D& r, bool fromVertex, double px, double py, const T2DCoordDef& next) {
@@ -133,36 +235,42 @@ bool AheadOnEdge(const TIntersectPoint3D& r, bool fromVertex, double px, double 
 
 }  // namespace
 
-std::int32_t CPolygon::SplitWalkStep(std::int32_t current, bool& onSegment, std::vector<TIntersectPoint3D>& records,
-                                     bool& atVertex, bool startedAtRecord, const TIntersectPoint3D& start) const {
-  const std::int32_t n = PointCount;
+namespace {
+
+// One step of the walk: the next place after current (a vertex of the face when atVertex, else a
+// record), -1 when back at the start record, -2 when the loop cannot close. onSegment switches
+// between walking the outline and walking along chains of segments.
+std::int32_t SplitWalkStep(const CPolygon& face, std::int32_t current, bool& onSegment, CSplitRecords& records,
+                           bool& atVertex, bool startedAtRecord, const TIntersectPoint3D& start) {
+  const std::int32_t n = face.PointCount;
   if (!onSegment) {
     // Along the outline, forward.
     double px, py;
     std::int32_t i;
     if (!atVertex) {
-      if (current < 0 || current >= static_cast<std::int32_t>(records.size())) return -2;
+      if (!records.Valid(current)) return -2;
       px = records[current].u, py = records[current].v;
       i = records[current].Edge;
-      RemoveRecord(records, current);
+      records.Take(current);
       if (i < 0 || i >= n) return -2;
     } else {
-      px = Points[current].x, py = Points[current].y;
+      px = face.Points[current].x, py = face.Points[current].y;
       i = current;
     }
     const std::int32_t next = (i + 1) % n;
     std::int32_t best = -1;
     double bestDistance = 0.0;
-    for (std::int32_t r = 0; r < static_cast<std::int32_t>(records.size()); ++r) {
+    for (const std::int32_t r : records.OnEdge(i)) {
+      if (!records.Valid(r)) continue;
       const TIntersectPoint3D& candidate = records[r];
-      if (candidate.Edge != i || !AheadOnEdge(candidate, atVertex, px, py, Points[next])) continue;
+      if (!AheadOnEdge(candidate, atVertex, px, py, face.Points[next])) continue;
       const double d = DistanceTo(candidate, px, py);
       if (best < 0) {
         best = r, bestDistance = d;
       } else if (std::fabs(d - bestDistance) <= kE) {
         // Two segments leave the outline at one point: take the one that turns off first.
-        const std::int32_t bestEnd = std::max(PartnerOf(records, best), std::int32_t{0});
-        const std::int32_t candidateEnd = std::max(PartnerOf(records, r), std::int32_t{0});
+        const std::int32_t bestEnd = std::max(records.Partner(best), std::int32_t{0});
+        const std::int32_t candidateEnd = std::max(records.Partner(r), std::int32_t{0});
         const double alpha = VectorAngle(px - candidate.u, py - candidate.v);
         const double beta1 = VectorAngle(px - records[bestEnd].u, py - records[bestEnd].v);
         const double beta2 = VectorAngle(px - records[candidateEnd].u, py - records[candidateEnd].v);
@@ -171,7 +279,7 @@ std::int32_t CPolygon::SplitWalkStep(std::int32_t current, bool& onSegment, std:
         best = r, bestDistance = d;
       }
     }
-    if (best < 0 && startedAtRecord && start.Edge == i && AheadOnEdge(start, atVertex, px, py, Points[next]) &&
+    if (best < 0 && startedAtRecord && start.Edge == i && AheadOnEdge(start, atVertex, px, py, face.Points[next]) &&
         DistanceTo(start, px, py) > kE)
       return -1;
     if (best < 0) {
@@ -184,45 +292,39 @@ std::int32_t CPolygon::SplitWalkStep(std::int32_t current, bool& onSegment, std:
   }
 
   // Along a chain of segments.
-  if (current < 0 || current >= static_cast<std::int32_t>(records.size())) return -2;
+  if (!records.Valid(current)) return -2;
   const TIntersectPoint3D r = records[current];
-  std::int32_t partner = PartnerOf(records, current);
-  RemoveRecord(records, current, &partner);
+  const std::int32_t partner = records.Partner(current);
+  records.Take(current);
   auto closesOn = [&](const TIntersectPoint3D& last) {
     return startedAtRecord && (last.SegmentId == start.SegmentId || SamePlace(last, start)) ? -1 : -2;
   };
-  if (records.empty()) return closesOn(r);
+  if (records.Left() == 0) return closesOn(r);
   std::int32_t next = -1;
   if (startedAtRecord && r.SegmentId == start.SegmentId) return -1;
   if (r.Edge != -1) {
     next = partner;
   } else {
     // The joint: the record where the next segment of the chain begins.
-    std::int32_t joint = -1;
-    double nearest = DBL_MAX;
-    for (std::int32_t k = 0; k < static_cast<std::int32_t>(records.size()); ++k) {
-      const double d = DistanceTo(records[k], r.u, r.v);
-      if (d <= kE) {
-        joint = k;
-        break;
-      }
-      if (d < nearest) nearest = d, joint = k;
-    }
-    if (records.size() == 1) return closesOn(records[0]);
+    const std::int32_t joint = records.Joint(r.u, r.v);
+    if (records.Left() == 1) return closesOn(records[records.First()]);
+    if (joint < 0) return -2;
     if (records[joint].Edge != -1) {
       next = joint;
     } else {
       const std::int32_t segment = records[joint].SegmentId;
-      next = PartnerOf(records, joint);
-      RemoveRecord(records, joint, &next);
+      next = records.Partner(joint);
+      records.Take(joint);
       if (startedAtRecord && segment == start.SegmentId) return -1;
     }
   }
-  if (next < 0 || next >= static_cast<std::int32_t>(records.size())) return -2;
+  if (!records.Valid(next)) return -2;
   atVertex = false;
   if (records[next].Edge != -1) onSegment = false;
   return next;
 }
+
+}  // namespace
 
 std::unique_ptr<TListT<CPolygon>> CPolygon::SplitByIntersection(CPolygon* b, C3DPrimitive* solid, bool invert,
                                                                 const TTransformMatrix& m,
@@ -257,7 +359,8 @@ std::unique_ptr<TListT<CPolygon>> CPolygon::Split(const CVertexClassifier& class
     const std::size_t capacity = 2 * (static_cast<std::size_t>(nA) + records.size());
     std::vector<bool> visited(static_cast<std::size_t>(nA), false);
     std::int32_t scan = 0, fallback = -1;
-    while (!records.empty()) {
+    CSplitRecords indexed(records);
+    while (indexed.Left() > 0) {
       std::int32_t startVertex = -1;
       while (scan < nA && startVertex < 0) {
         const std::int32_t k = scan;
@@ -291,22 +394,21 @@ std::unique_ptr<TListT<CPolygon>> CPolygon::Split(const CVertexClassifier& class
       std::int32_t current = startVertex;
       const bool startedAtRecord = startVertex < 0;
       if (startedAtRecord) {
-        if (records.size() < 3) break;
-        const auto onEdge =
-            std::find_if(records.begin(), records.end(), [](const TIntersectPoint3D& r) { return r.Edge != -1; });
-        if (onEdge == records.end()) {
-          if (records.size() < 4) break;
+        if (indexed.Left() < 3) break;
+        const std::int32_t onEdge = indexed.FirstOnAnEdge();
+        if (onEdge < 0) {
+          if (indexed.Left() < 4) break;
           interior = true;  // the rest are loops inside the face
           break;
         }
-        const std::int32_t e = onEdge->Edge;
+        const std::int32_t e = indexed[onEdge].Edge;
         double nearest = DBL_MAX;
-        for (std::int32_t r = 0; r < static_cast<std::int32_t>(records.size()); ++r) {
-          if (records[r].Edge != e) continue;
-          const double d = DistanceTo(records[r], Points[e].x, Points[e].y);
+        for (const std::int32_t r : indexed.OnEdge(e)) {
+          if (!indexed.Valid(r)) continue;
+          const double d = DistanceTo(indexed[r], Points[e].x, Points[e].y);
           if (d < nearest) nearest = d, current = r;
         }
-        start = records[current];
+        start = indexed[current];
       }
       auto piece = std::make_unique<CPolygon>();
       std::vector<T2DCoordDef> loop;
@@ -314,7 +416,7 @@ std::unique_ptr<TListT<CPolygon>> CPolygon::Split(const CVertexClassifier& class
       loop.push_back(first);
       bool onSegment = false, atVertex = !startedAtRecord, closed = false;
       while (loop.size() + 1 < capacity) {
-        const std::int32_t next = SplitWalkStep(current, onSegment, records, atVertex, startedAtRecord, start);
+        const std::int32_t next = SplitWalkStep(*this, current, onSegment, indexed, atVertex, startedAtRecord, start);
         if (next == -1) {
           closed = true;
           break;
@@ -325,11 +427,11 @@ std::unique_ptr<TListT<CPolygon>> CPolygon::Split(const CVertexClassifier& class
           visited[next] = true;
           place = Points[next];
         } else {
-          place = T2DCoordDef{records[next].u, records[next].v};
+          place = T2DCoordDef{indexed[next].u, indexed[next].v};
         }
         if (Distance(place.x, place.y, first.x, first.y) <= kE &&
             (!atVertex || startedAtRecord || next == startVertex)) {
-          if (!atVertex) RemoveRecord(records, next);
+          if (!atVertex) indexed.Take(next);
           closed = true;
           break;
         }
@@ -348,30 +450,58 @@ std::unique_ptr<TListT<CPolygon>> CPolygon::Split(const CVertexClassifier& class
       TakeFaceAttributes(*piece, *this);
       result->Add(piece.release());
     }
+    // What the walk left: the loops inside the face, or nothing it could use.
+    records = indexed.Unused();
   }
 
   if (interior) {
-    // Phase 2: closed loops of segments inside the face.
+    // Phase 2: closed loops of segments inside the face, traced first, then taken in order.
     InteriorLoops = true;
-    while (records.size() >= 2) {
-      std::int32_t from = 0;
-      for (std::int32_t r = 1; r < static_cast<std::int32_t>(records.size()); ++r)
-        if (records[r].u > records[from].u) from = r;
+    std::vector<std::unique_ptr<CPolygon>> loops;
+    // The records found by their segment and by where they lie, so that tracing many loops does
+    // not scan every record at each step; the answers are those of scans in the records' order.
+    const std::size_t n = records.size();
+    std::vector<bool> used(n, false);
+    std::size_t left = n;
+    std::unordered_map<std::int32_t, std::vector<std::size_t>> bySegment;
+    for (std::size_t i = 0; i < n; ++i) bySegment[records[i].SegmentId].push_back(i);
+    constexpr double kReach = 0.1;  // a joint this near when none coincides
+    auto cellOf = [](double v) { return static_cast<std::int64_t>(std::floor(v / kReach)); };
+    auto cellKey = [](std::int64_t x, std::int64_t y) {
+      return static_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint64_t>(y);
+    };
+    std::unordered_map<std::uint64_t, std::vector<std::size_t>> byCell;
+    for (std::size_t i = 0; i < n; ++i) byCell[cellKey(cellOf(records[i].u), cellOf(records[i].v))].push_back(i);
+    std::vector<std::size_t> byU(n);
+    for (std::size_t i = 0; i < n; ++i) byU[i] = i;
+    std::stable_sort(byU.begin(), byU.end(), [&](std::size_t a, std::size_t b) { return records[a].u > records[b].u; });
+    std::size_t nextStart = 0;
+    auto take = [&](std::size_t i) {
+      used[i] = true;
+      --left;
+    };
+    while (left >= 2) {
+      while (used[byU[nextStart]]) ++nextStart;
+      const std::size_t from = byU[nextStart];
       std::vector<T2DCoordDef> loop{T2DCoordDef{records[from].u, records[from].v}};
       std::int32_t segment = records[from].SegmentId;
-      RemoveRecord(records, from);
+      take(from);
       bool closed = false;
       for (;;) {
-        const auto end = std::find_if(records.begin(), records.end(),
-                                      [segment](const TIntersectPoint3D& r) { return r.SegmentId == segment; });
-        if (end == records.end()) break;
-        if (records.size() == 1) {
-          closed = Distance(end->u, end->v, loop[0].x, loop[0].y) <= kE;
-          records.clear();
+        std::size_t end = n;
+        for (std::size_t k : bySegment[segment])
+          if (!used[k]) {
+            end = k;
+            break;
+          }
+        if (end == n) break;
+        if (left == 1) {
+          closed = Distance(records[end].u, records[end].v, loop[0].x, loop[0].y) <= kE;
+          take(end);
           break;
         }
-        const T2DCoordDef p{end->u, end->v};
-        records.erase(end);
+        const T2DCoordDef p{records[end].u, records[end].v};
+        take(end);
         // Back at the loop's first point: the loop is whole, and a record near it belongs to
         // another loop.
         if (Distance(p.x, p.y, loop[0].x, loop[0].y) <= kE) {
@@ -379,19 +509,25 @@ std::unique_ptr<TListT<CPolygon>> CPolygon::Split(const CVertexClassifier& class
           break;
         }
         loop.push_back(p);
-        std::int32_t joint = -1;
-        double nearest = 0.1;
-        for (std::int32_t r = 0; r < static_cast<std::int32_t>(records.size()); ++r) {
-          const double d = DistanceTo(records[r], p.x, p.y);
-          if (d <= kE) {
-            joint = r;
-            break;
+        // The joint: the first record (in order) at the point, else the nearest within reach.
+        std::size_t joint = n, coinciding = n;
+        double nearest = kReach;
+        const std::int64_t cx = cellOf(p.x), cy = cellOf(p.y);
+        for (std::int64_t dx = -1; dx <= 1; ++dx)
+          for (std::int64_t dy = -1; dy <= 1; ++dy) {
+            const auto it = byCell.find(cellKey(cx + dx, cy + dy));
+            if (it == byCell.end()) continue;
+            for (std::size_t k : it->second) {
+              if (used[k]) continue;
+              const double d = DistanceTo(records[k], p.x, p.y);
+              if (d <= kE && k < coinciding) coinciding = k;
+              if (d < nearest || (d == nearest && joint != n && k < joint)) nearest = d, joint = k;
+            }
           }
-          if (d < nearest) nearest = d, joint = r;
-        }
-        if (joint < 0) break;
+        if (coinciding != n) joint = coinciding;
+        if (joint == n) break;
         segment = records[joint].SegmentId;
-        RemoveRecord(records, joint);
+        take(joint);
       }
       if (!closed) countDropped();
       auto piece = std::make_unique<CPolygon>();
@@ -401,7 +537,32 @@ std::unique_ptr<TListT<CPolygon>> CPolygon::Split(const CVertexClassifier& class
       piece->UpdateProperties();
       if (piece->PointCount < 3) continue;
       TakeFaceAttributes(*piece, *this);
+      loops.push_back(std::move(piece));
+    }
+    // What no loop took stays with the caller.
+    std::vector<TIntersectPoint3D> unused;
+    for (std::size_t i = 0; i < n; ++i)
+      if (!used[i]) unused.push_back(records[i]);
+    records.swap(unused);
 
+    // Many loops apart from one another punched through a kept face (a face of a block with many
+    // holes cut at once) are its holes, bridged in all together: one pass over them, not one
+    // copy of the face for each.
+    if (result->GetCount() == 0 && loops.size() > 1 && LoopsApart(loops) && classifier.Retained(0)) {
+      auto holed = std::make_unique<CPolygon>();
+      holed->CopyFrom(*this, false);
+      for (const auto& loop : loops) holed->AddHole(*loop);
+      // (No points are weeded out after: a bridge landing a few ten-thousandths beside a corner
+      // would take the corner with it.)
+      if (holed->MergeHoles() == 0) {
+        holed->UpdateProperties();
+        holed->Concave = true;
+        TakeFaceAttributes(*holed, *this);
+        result->Add(holed.release());
+        loops.clear();
+      }
+    }
+    for (std::unique_ptr<CPolygon>& piece : loops) {
       if (result->GetCount() == 0) {
         if (classifier.Retained(0)) {
           // The loop is a hole punched through the kept face.
@@ -444,4 +605,225 @@ std::unique_ptr<TListT<CPolygon>> CPolygon::Split(const CVertexClassifier& class
 
   if (result->GetCount() == 0) return nullptr;
   return result;
+}
+
+// ------------------------------------------------------------------------------ all pieces
+
+namespace {
+
+// The nodes of an arrangement, points within kE of each other being one.
+class CArrangementNodes {
+public:
+  std::int32_t Find(double x, double y) {
+    const std::int64_t cx = Cell(x), cy = Cell(y);
+    std::int32_t best = -1;
+    double bestDistance = kE;
+    for (std::int64_t dx = -1; dx <= 1; ++dx)
+      for (std::int64_t dy = -1; dy <= 1; ++dy) {
+        const auto it = cells_.find(Key(cx + dx, cy + dy));
+        if (it == cells_.end()) continue;
+        for (std::int32_t i : it->second) {
+          const double d = Distance(X[i], Y[i], x, y);
+          if (d <= bestDistance && (best < 0 || d < bestDistance || i < best)) best = i, bestDistance = d;
+        }
+      }
+    if (best >= 0) return best;
+    X.push_back(x);
+    Y.push_back(y);
+    const auto index = static_cast<std::int32_t>(X.size() - 1);
+    cells_[Key(cx, cy)].push_back(index);
+    return index;
+  }
+  std::vector<double> X, Y;
+
+private:
+  static std::int64_t Cell(double v) { return static_cast<std::int64_t>(std::floor(v / (4 * kE))); }
+  static std::uint64_t Key(std::int64_t x, std::int64_t y) {
+    return static_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint64_t>(y);
+  }
+  std::unordered_map<std::uint64_t, std::vector<std::int32_t>> cells_;
+};
+
+// Takes out the spikes of a traced loop (a segment walked out to a free end and back).
+void RemoveSpikes(std::vector<std::int32_t>& loop) {
+  for (bool changed = true; changed && loop.size() >= 3;) {
+    changed = false;
+    const std::size_t n = loop.size();
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::size_t before = (i + n - 1) % n, after = (i + 1) % n;
+      if (loop[before] != loop[after]) continue;
+      // The tip and one of the two equal neighbours go.
+      const std::size_t first = std::min(i, after), second = std::max(i, after);
+      loop.erase(loop.begin() + static_cast<std::ptrdiff_t>(second));
+      loop.erase(loop.begin() + static_cast<std::ptrdiff_t>(first));
+      changed = true;
+      break;
+    }
+  }
+  if (loop.size() < 3) loop.clear();
+}
+
+}  // namespace
+
+std::unique_ptr<TListT<CPolygon>> CPolygon::SplitIntoPieces(std::vector<TIntersectPoint3D>& records) const {
+  const std::int32_t n = PointCount;
+  if (n < 3 || static_cast<std::int32_t>(Points.size()) < n) {
+    records.clear();
+    return nullptr;
+  }
+  CArrangementNodes nodes;
+  std::vector<std::int32_t> corner(static_cast<std::size_t>(n));
+  for (std::int32_t k = 0; k < n; ++k) corner[static_cast<std::size_t>(k)] = nodes.Find(Points[k].x, Points[k].y);
+  // The segments, by their end nodes.
+  std::vector<std::pair<std::int32_t, std::int32_t>> segments;
+  std::vector<std::int32_t> recordNodes;
+  for (std::size_t i = 0; i + 1 < records.size();) {
+    if (records[i].SegmentId != records[i + 1].SegmentId) {
+      ++i;
+      continue;
+    }
+    const std::int32_t a = nodes.Find(records[i].u, records[i].v), b = nodes.Find(records[i + 1].u, records[i + 1].v);
+    if (a != b) segments.emplace_back(a, b);
+    recordNodes.push_back(a);
+    recordNodes.push_back(b);
+    i += 2;
+  }
+  records.clear();
+  if (segments.empty()) return nullptr;
+  // The outline's edges, cut at every record's node that lies on them (an edge and the bridge
+  // edge running back along it are cut alike).
+  std::vector<std::vector<std::pair<double, std::int32_t>>> onEdge(static_cast<std::size_t>(n));
+  std::sort(recordNodes.begin(), recordNodes.end());
+  recordNodes.erase(std::unique(recordNodes.begin(), recordNodes.end()), recordNodes.end());
+  for (std::int32_t k = 0; k < n; ++k) {
+    const T2DCoordDef& p = Points[k];
+    const T2DCoordDef& q = Points[(k + 1) % n];
+    const double dx = static_cast<double>(q.x) - p.x, dy = static_cast<double>(q.y) - p.y, length2 = dx * dx + dy * dy;
+    if (length2 <= 0.0) continue;
+    const double x0 = std::min(p.x, q.x) - kE, x1 = std::max(p.x, q.x) + kE, y0 = std::min(p.y, q.y) - kE,
+                 y1 = std::max(p.y, q.y) + kE;
+    for (std::int32_t node : recordNodes) {
+      const double x = nodes.X[node], y = nodes.Y[node];
+      if (x < x0 || x > x1 || y < y0 || y > y1) continue;
+      if (node == corner[static_cast<std::size_t>(k)] || node == corner[static_cast<std::size_t>((k + 1) % n)]) continue;
+      const double t = ((x - p.x) * dx + (y - p.y) * dy) / length2;
+      if (t <= 0.0 || t >= 1.0) continue;
+      if (Distance(p.x + t * dx, p.y + t * dy, x, y) <= kE) onEdge[static_cast<std::size_t>(k)].emplace_back(t, node);
+    }
+  }
+  // The undirected edges of the arrangement, each once.
+  std::unordered_set<std::uint64_t> seen;
+  std::vector<std::pair<std::int32_t, std::int32_t>> edges;
+  auto addEdge = [&](std::int32_t a, std::int32_t b) {
+    if (a == b) return;
+    const std::uint64_t key = static_cast<std::uint64_t>(static_cast<std::uint32_t>(std::min(a, b))) << 32 |
+                              static_cast<std::uint32_t>(std::max(a, b));
+    if (seen.insert(key).second) edges.emplace_back(a, b);
+  };
+  for (std::int32_t k = 0; k < n; ++k) {
+    auto& cuts = onEdge[static_cast<std::size_t>(k)];
+    std::sort(cuts.begin(), cuts.end());
+    std::int32_t previous = corner[static_cast<std::size_t>(k)];
+    for (const auto& [t, node] : cuts) {
+      addEdge(previous, node);
+      previous = node;
+    }
+    addEdge(previous, corner[static_cast<std::size_t>((k + 1) % n)]);
+  }
+  // A segment is cut where another's end lies on it (a T of two cuts).
+  for (const auto& [a, b] : segments) {
+    const double ax = nodes.X[a], ay = nodes.Y[a], dx = nodes.X[b] - ax, dy = nodes.Y[b] - ay;
+    const double length2 = dx * dx + dy * dy;
+    const double x0 = std::min(ax, ax + dx) - kE, x1 = std::max(ax, ax + dx) + kE, y0 = std::min(ay, ay + dy) - kE,
+                 y1 = std::max(ay, ay + dy) + kE;
+    std::vector<std::pair<double, std::int32_t>> cuts;
+    for (std::int32_t node : recordNodes) {
+      if (node == a || node == b) continue;
+      const double x = nodes.X[node], y = nodes.Y[node];
+      if (x < x0 || x > x1 || y < y0 || y > y1) continue;
+      const double t = ((x - ax) * dx + (y - ay) * dy) / length2;
+      if (t <= 0.0 || t >= 1.0) continue;
+      if (Distance(ax + t * dx, ay + t * dy, x, y) <= kE) cuts.emplace_back(t, node);
+    }
+    std::sort(cuts.begin(), cuts.end());
+    std::int32_t previous = a;
+    for (const auto& [t, node] : cuts) {
+      addEdge(previous, node);
+      previous = node;
+    }
+    addEdge(previous, b);
+  }
+  // The faces of the arrangement, each with its inside on its left: the pieces run
+  // counter-clockwise, the outline's outside and the rims of what floats inside it clockwise.
+  std::vector<TArrangementCycle> cycles;
+  std::vector<std::int32_t> cycleOf;
+  TraceArrangementCycles(nodes.X, nodes.Y, edges, cycles, cycleOf);
+  struct TLoop {
+    std::vector<std::int32_t> Nodes;
+    double Area = 0.0;
+  };
+  std::vector<TLoop> pieces, holes;
+  for (TArrangementCycle& cycle : cycles) {
+    TLoop loop;
+    loop.Nodes = std::move(cycle.Nodes);
+    RemoveSpikes(loop.Nodes);
+    if (loop.Nodes.empty()) continue;
+    for (std::size_t i = 0; i < loop.Nodes.size(); ++i) {
+      const std::int32_t a = loop.Nodes[i], b = loop.Nodes[(i + 1) % loop.Nodes.size()];
+      loop.Area += 0.5 * (nodes.X[a] * nodes.Y[b] - nodes.X[b] * nodes.Y[a]);
+    }
+    if (std::fabs(loop.Area) <= 1e-12) continue;
+    (loop.Area > 0.0 ? pieces : holes).push_back(std::move(loop));
+  }
+  // The loop round everything is the outline's outside; the others are the rims of what floats
+  // inside a piece.
+  if (!holes.empty()) {
+    const auto outside = std::min_element(holes.begin(), holes.end(), [](const TLoop& a, const TLoop& b) { return a.Area < b.Area; });
+    holes.erase(outside);
+  }
+  if (pieces.size() <= 1 && holes.empty()) return nullptr;
+  const bool reversed = SignedLoopArea(std::vector<T2DCoordDef>(Points.begin(), Points.begin() + n)) < 0.0;
+  auto polygonOf = [&](const TLoop& loop, bool turn) {
+    auto polygon = std::make_unique<CPolygon>();
+    polygon->SetPointCount(static_cast<std::int32_t>(loop.Nodes.size()));
+    for (std::size_t i = 0; i < loop.Nodes.size(); ++i) {
+      const std::int32_t node = loop.Nodes[turn ? loop.Nodes.size() - 1 - i : i];
+      polygon->Points[i] = T2DCoordDef{static_cast<float>(nodes.X[node]), static_cast<float>(nodes.Y[node])};
+    }
+    polygon->RemoveRedundantPoints();
+    polygon->UpdateProperties();
+    return polygon;
+  };
+  std::vector<std::unique_ptr<CPolygon>> result;
+  for (const TLoop& loop : pieces) result.push_back(polygonOf(loop, reversed));
+  // A floating rim is cut out of the smallest piece that holds it.
+  for (const TLoop& loop : holes) {
+    std::unique_ptr<CPolygon> hole = polygonOf(loop, !reversed);
+    if (hole->PointCount < 3) continue;
+    std::size_t around = result.size();
+    double smallest = DBL_MAX;
+    for (std::size_t i = 0; i < result.size(); ++i) {
+      CPolygon& piece = *result[i];
+      if (piece.PointCount < 3 || std::fabs(piece.Area) >= smallest || std::fabs(piece.Area) <= std::fabs(hole->Area)) continue;
+      bool touch = false;
+      if (piece.ContainsPoint(hole->Points[0].x, hole->Points[0].y, touch, false)) around = i, smallest = std::fabs(piece.Area);
+    }
+    if (around == result.size()) continue;
+    std::unique_ptr<TListT<CPolygon>> holed = result[around]->Subtract(*hole, prOtherInside);
+    if (holed == nullptr || holed->GetCount() == 0) continue;
+    result[around].reset(holed->GetItem(0));
+    holed->Delete(0);
+    result[around]->RemoveRedundantPoints();
+    result[around]->UpdateProperties();
+  }
+  auto list = std::make_unique<TListT<CPolygon>>(true, true);
+  for (auto& piece : result) {
+    if (piece->PointCount < 3) continue;
+    piece->Concave = true;
+    piece->Clockwise = Clockwise;
+    TakeFaceAttributes(*piece, *this);
+    list->Add(piece.release());
+  }
+  if (list->GetCount() == 0) return nullptr;
+  return list;
 }

@@ -203,6 +203,9 @@ public:
   // Solid operations on this solid that gave up after eight failed passes (A left as it was);
   // the part's facts and the preview report them.
   std::int32_t GaveUpOperations = 0;
+  // The most passes an operation on this solid runs before it gives up (1 to 8): a builder that
+  // can take a failed operation apart (cuts made together, made again one by one) asks for one.
+  std::int32_t PassLimit = 8;
   // Passes the last solid operation ran (1..8).
   std::int32_t LastOperationPasses = 0;
   // Face pairs in one plane that the last solid operation resolved as they lay, without

@@ -12,6 +12,7 @@
 
 #include "foundation/thread_store.h"
 #include "geometry/solid.h"
+#include "geometry/spatial_index.h"
 #include "geometry/spatial_index_3d.h"
 
 namespace {
@@ -89,49 +90,158 @@ bool SameLocal(const TIntersectPoint3D& a, const TIntersectPoint3D& b) {
 }
 
 // Removes every later pair of records (read two by two) that repeats an earlier segment, in the
-// same or the crossed order.
+// same or the crossed order. A large group finds the earlier segments near each end through
+// cells of the tolerance instead of comparing every pair.
 void RemoveRepeatedSegments(std::vector<TIntersectPoint3D>& group) {
-  for (std::size_t i = 0; i + 1 < group.size(); i += 2) {
-    for (std::size_t j = i + 2; j + 1 < group.size();) {
-      const bool same = (SameLocal(group[i], group[j]) && SameLocal(group[i + 1], group[j + 1])) ||
-                        (SameLocal(group[i], group[j + 1]) && SameLocal(group[i + 1], group[j]));
-      if (same)
-        group.erase(group.begin() + static_cast<std::ptrdiff_t>(j), group.begin() + static_cast<std::ptrdiff_t>(j + 2));
-      else
-        j += 2;
+  auto same = [](const TIntersectPoint3D* a, const TIntersectPoint3D* b) {
+    return (SameLocal(a[0], b[0]) && SameLocal(a[1], b[1])) || (SameLocal(a[0], b[1]) && SameLocal(a[1], b[0]));
+  };
+  if (group.size() < 64) {
+    for (std::size_t i = 0; i + 1 < group.size(); i += 2) {
+      for (std::size_t j = i + 2; j + 1 < group.size();) {
+        if (same(&group[i], &group[j]))
+          group.erase(group.begin() + static_cast<std::ptrdiff_t>(j), group.begin() + static_cast<std::ptrdiff_t>(j + 2));
+        else
+          j += 2;
+      }
     }
+    return;
   }
+  constexpr double cell = 4 * kE;
+  auto key = [](const TIntersectPoint3D& r, std::int64_t dx, std::int64_t dy) {
+    const auto x = static_cast<std::int64_t>(std::floor(r.u / cell)) + dx, y = static_cast<std::int64_t>(std::floor(r.v / cell)) + dy;
+    return static_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint64_t>(y);
+  };
+  std::vector<TIntersectPoint3D> kept;
+  kept.reserve(group.size());
+  std::unordered_map<std::uint64_t, std::vector<std::size_t>> at;  // cell -> kept pairs with an end in it
+  std::size_t i = 0;
+  for (; i + 1 < group.size(); i += 2) {
+    bool repeated = false;
+    for (std::int64_t dx = -1; dx <= 1 && !repeated; ++dx)
+      for (std::int64_t dy = -1; dy <= 1 && !repeated; ++dy) {
+        const auto it = at.find(key(group[i], dx, dy));
+        if (it == at.end()) continue;
+        for (std::size_t k : it->second)
+          if (same(&kept[k], &group[i])) {
+            repeated = true;
+            break;
+          }
+      }
+    if (repeated) continue;
+    const std::size_t k = kept.size();
+    kept.push_back(group[i]);
+    kept.push_back(group[i + 1]);
+    at[key(group[i], 0, 0)].push_back(k);
+    if (key(group[i + 1], 0, 0) != key(group[i], 0, 0)) at[key(group[i + 1], 0, 0)].push_back(k);
+  }
+  for (; i < group.size(); ++i) kept.push_back(group[i]);
+  group.swap(kept);
 }
 
-// Removes the segments (pairs of records of one segment) that run along one of the face's own
+// Takes out of the segments (pairs of records of one segment) what runs along the face's own
 // edges: a face touched along its rim by the other solid (a wall meeting a floor in its plane, a
-// wall ending in line with another) is not cut there, and such a segment would only stop the
-// face from being cut along the others.
+// wall ending in line with another, a floor running on along a notch's bottom) is not cut there,
+// and such a stretch would only stop the face from being cut along the rest. A segment is cut at
+// the corners of the face that lie on it; a piece along an edge goes. A face of many points asks
+// an index of its edges.
 void RemoveSegmentsAlongEdges(const CPolygon& face, std::vector<TIntersectPoint3D>& group) {
   const std::int32_t n = face.PointCount;
   if (n < 2) return;
-  auto near = [&](const TIntersectPoint3D& r, std::int32_t k) {
+  auto near = [&](double u, double v, std::int32_t k) {
     const T2DCoordDef& p = face.Points[static_cast<std::size_t>(k)];
     const T2DCoordDef& q = face.Points[static_cast<std::size_t>((k + 1) % n)];
     const double dx = static_cast<double>(q.x) - p.x, dy = static_cast<double>(q.y) - p.y;
     const double length2 = dx * dx + dy * dy;
-    double t = length2 > 0.0 ? ((r.u - p.x) * dx + (r.v - p.y) * dy) / length2 : 0.0;
+    double t = length2 > 0.0 ? ((u - p.x) * dx + (v - p.y) * dy) / length2 : 0.0;
     t = std::clamp(t, 0.0, 1.0);
-    const double ex = p.x + t * dx - r.u, ey = p.y + t * dy - r.v;
+    const double ex = p.x + t * dx - u, ey = p.y + t * dy - v;
     return ex * ex + ey * ey <= kE * kE;
   };
+  std::unique_ptr<CSpatialIndex> index;
+  if (static_cast<double>(n) * static_cast<double>(group.size()) > 65536.0) {
+    std::vector<TIndexBox> boxes(static_cast<std::size_t>(n));
+    for (std::int32_t k = 0; k < n; ++k) {
+      const T2DCoordDef& p = face.Points[static_cast<std::size_t>(k)];
+      const T2DCoordDef& q = face.Points[static_cast<std::size_t>((k + 1) % n)];
+      boxes[static_cast<std::size_t>(k)] = TIndexBox{std::min(p.x, q.x), std::min(p.y, q.y), std::max(p.x, q.x), std::max(p.y, q.y)}.Grown(2 * kE);
+    }
+    index = std::make_unique<CSpatialIndex>(boxes);
+  }
+  std::vector<int> edges;
+  // The edges whose boxes come near the segment's.
+  auto edgesNear = [&](double u0, double v0, double u1, double v1) {
+    edges.clear();
+    if (index == nullptr) {
+      for (std::int32_t k = 0; k < n; ++k) edges.push_back(k);
+      return;
+    }
+    index->Query(TIndexBox{std::min(u0, u1), std::min(v0, v1), std::max(u0, u1), std::max(v0, v1)}, edges);
+    std::sort(edges.begin(), edges.end());
+  };
+  auto alongAnEdge = [&](double u0, double v0, double u1, double v1) {
+    for (int k : edges)
+      if (near(u0, v0, k) && near(u1, v1, k)) return true;
+    return false;
+  };
+  std::int32_t nextId = 0;
+  for (const TIntersectPoint3D& r : group) nextId = std::max(nextId, r.SegmentId);
   std::vector<TIntersectPoint3D> kept;
   kept.reserve(group.size());
+  std::vector<std::pair<double, std::int32_t>> cuts;
   for (std::size_t i = 0; i < group.size();) {
-    if (i + 1 < group.size() && group[i].SegmentId == group[i + 1].SegmentId) {
-      bool along = false;
-      for (std::int32_t k = 0; k < n && !along; ++k) along = near(group[i], k) && near(group[i + 1], k);
-      if (!along) kept.insert(kept.end(), {group[i], group[i + 1]});
-      i += 2;
-    } else {
+    if (i + 1 >= group.size() || group[i].SegmentId != group[i + 1].SegmentId) {
       kept.push_back(group[i]);
       ++i;
+      continue;
     }
+    const TIntersectPoint3D& a = group[i];
+    const TIntersectPoint3D& b = group[i + 1];
+    i += 2;
+    edgesNear(a.u, a.v, b.u, b.v);
+    if (alongAnEdge(a.u, a.v, b.u, b.v)) continue;
+    // The corners of the face strictly inside the segment.
+    const double du = static_cast<double>(b.u) - a.u, dv = static_cast<double>(b.v) - a.v;
+    const double length2 = du * du + dv * dv;
+    cuts.clear();
+    if (length2 > 0.0) {
+      for (int k : edges) {
+        const T2DCoordDef& c = face.Points[static_cast<std::size_t>(k)];
+        const double t = ((c.x - a.u) * du + (c.y - a.v) * dv) / length2;
+        if (t * t * length2 <= kE * kE || (1 - t) * (1 - t) * length2 <= kE * kE || t <= 0.0 || t >= 1.0) continue;
+        const double ex = a.u + t * du - c.x, ey = a.v + t * dv - c.y;
+        if (ex * ex + ey * ey <= kE * kE) cuts.emplace_back(t, k);
+      }
+    }
+    if (cuts.empty()) {
+      kept.insert(kept.end(), {a, b});
+      continue;
+    }
+    std::sort(cuts.begin(), cuts.end());
+    cuts.erase(std::unique(cuts.begin(), cuts.end(),
+                           [](const auto& x, const auto& y) { return x.second == y.second; }),
+               cuts.end());
+    // The pieces between the corners; those along an edge go.
+    TIntersectPoint3D from = a;
+    auto corner = [&](std::int32_t k) {
+      TIntersectPoint3D c = a;
+      c.u = face.Points[static_cast<std::size_t>(k)].x, c.v = face.Points[static_cast<std::size_t>(k)].y;
+      const T3DCoordDef w = face.GetPoint3D(k);
+      c.x = w.x, c.y = w.y, c.z = w.z;
+      c.Edge = k;
+      return c;
+    };
+    auto piece = [&](TIntersectPoint3D p, TIntersectPoint3D q) {
+      if (alongAnEdge(p.u, p.v, q.u, q.v)) return;
+      p.SegmentId = q.SegmentId = ++nextId;
+      kept.insert(kept.end(), {p, q});
+    };
+    for (const auto& [t, k] : cuts) {
+      const TIntersectPoint3D to = corner(k);
+      piece(from, to);
+      from = to;
+    }
+    piece(from, b);
   }
   group.swap(kept);
 }
@@ -201,66 +311,13 @@ bool Apart(const CPolygon& face, const CPolygon& other) {
 }
 
 // Every piece of a face that lies in one plane with faces of the other solid, cut along its
-// records: both sides of the cut, to be judged one by one. The split keeps the pieces its kept
-// corners start; a corner stands for the piece the walk from it traces (the one along the start
-// of its edge ahead), so it is told by a point just inside that piece: first the pieces beside
-// the other faces, then those over them. A piece neither walk can start from a corner is found
-// by both; it is taken once.
-std::vector<CPolygon*> AllPiecesInPlane(CPolygon& face, const std::vector<CPolygon*>& partners,
-                                        std::vector<TIntersectPoint3D>& records) {
-  std::vector<std::unique_ptr<CPolygon>> onto;
-  for (CPolygon* partner : partners) {
-    if (partner == nullptr || partner->PointCount < 3) continue;
-    onto.push_back(std::make_unique<CPolygon>(*partner));
-    onto.back()->Rebase(face.Placement);
-  }
-  const std::int32_t n = face.PointCount;
-  const bool clockwise = SignedLoopArea(face.Points) < 0.0;
-  std::vector<bool> over(static_cast<std::size_t>(n), false);
-  for (std::int32_t i = 0; i < n; ++i) {
-    const T2DCoordDef& v = face.Points[static_cast<std::size_t>(i)];
-    const T2DCoordDef& w = face.Points[static_cast<std::size_t>((i + 1) % n)];
-    const double dx = static_cast<double>(w.x) - v.x, dy = static_cast<double>(w.y) - v.y;
-    const double length = std::hypot(dx, dy);
-    if (length <= 0.0) continue;
-    const double tx = dx / length, ty = dy / length, step = std::min(1e-3, length / 4);
-    const double nx = clockwise ? ty : -ty, ny = clockwise ? -tx : tx;  // into the face
-    const float px = static_cast<float>(v.x + step * (tx + nx)), py = static_cast<float>(v.y + step * (ty + ny));
-    for (const std::unique_ptr<CPolygon>& o : onto) {
-      bool touch = false;
-      if (o->ContainsPoint(px, py, touch, false)) {
-        over[static_cast<std::size_t>(i)] = true;
-        break;
-      }
-    }
-  }
-  std::vector<TIntersectPoint3D> again = records;
-  std::unique_ptr<TListT<CPolygon>> beside =
-      face.SplitByIntersection([&](std::int32_t i) { return !over[static_cast<std::size_t>(i)]; }, records);
-  std::unique_ptr<TListT<CPolygon>> overlapping =
-      face.SplitByIntersection([&](std::int32_t i) { return over[static_cast<std::size_t>(i)]; }, again);
+// records: all the pieces on both sides of every cut, to be judged one by one.
+std::vector<CPolygon*> AllPiecesInPlane(CPolygon& face, std::vector<TIntersectPoint3D>& records) {
   std::vector<CPolygon*> pieces;
-  auto sameAs = [](CPolygon& a, CPolygon& b) {
-    a.UpdateProperties();
-    b.UpdateProperties();
-    if (std::fabs(a.Area - b.Area) > 1e-6 * std::max(a.Area, 1.0)) return false;
-    T2DCoordDef inner{};
-    bool touch = false;
-    return PointWellInside(a, inner) && b.ContainsPoint(inner.x, inner.y, touch, false);
-  };
-  for (TListT<CPolygon>* list : {beside.get(), overlapping.get()}) {
-    if (list == nullptr) continue;
-    const std::size_t before = pieces.size();
-    for (CPolygon* piece : *list) {
-      bool repeated = false;
-      for (std::size_t k = 0; k < before && !repeated; ++k) repeated = sameAs(*piece, *pieces[k]);
-      if (repeated)
-        delete piece;
-      else
-        pieces.push_back(piece);
-    }
-    list->SetCount(0);
-  }
+  std::unique_ptr<TListT<CPolygon>> list = face.SplitIntoPieces(records);
+  if (list == nullptr) return pieces;
+  for (CPolygon* piece : *list) pieces.push_back(piece);
+  list->SetCount(0);
   return pieces;
 }
 
@@ -305,7 +362,8 @@ constexpr double kWeld = 0.0001;
 // face left out, a corner a few ten-thousandths beside its neighbour's). An edge that runs back
 // along several shorter ones (a corner of one face lying on an edge of another) is matched piece
 // by piece. Faces without area count for nothing. total: the length of all their edges. With a
-// box (its two corners) given, only the edges that come within the pair margin of it count.
+// box (its two corners) given, only the edges that come within the pair margin of it count (as
+// they are left open once matched with all the edges that may run along them).
 double OpenEdgeLength(const std::vector<CPolygon*>& faces, double& total, const T3DCoordDef* within = nullptr) {
   total = 0.0;
   struct TCorner {
@@ -322,9 +380,15 @@ double OpenEdgeLength(const std::vector<CPolygon*>& faces, double& total, const 
     const std::int64_t kx = static_cast<std::int64_t>(std::floor(p.x / cell)),
                        ky = static_cast<std::int64_t>(std::floor(p.y / cell)),
                        kz = static_cast<std::int64_t>(std::floor(p.z / cell));
+    // A neighbouring cell can hold a corner within the weld only where p lies that near its side.
+    auto reach = [&](double v, std::int64_t k, std::int64_t d) {
+      return d == 0 || (d < 0 ? v - static_cast<double>(k) * cell <= kWeld
+                              : static_cast<double>(k + 1) * cell - v <= kWeld);
+    };
     for (std::int64_t dx = -1; dx <= 1; ++dx)
       for (std::int64_t dy = -1; dy <= 1; ++dy)
         for (std::int64_t dz = -1; dz <= 1; ++dz) {
+          if (!reach(p.x, kx, dx) || !reach(p.y, ky, dy) || !reach(p.z, kz, dz)) continue;
           const auto it = cells.find(cellKey(kx + dx, ky + dy, kz + dz));
           if (it == cells.end()) continue;
           for (std::int32_t i : it->second) {
@@ -338,6 +402,36 @@ double OpenEdgeLength(const std::vector<CPolygon*>& faces, double& total, const 
     cells[cellKey(kx, ky, kz)].push_back(index);
     return index;
   };
+  // Whether an edge's box comes within the pair margin of a box (always, without one).
+  auto meets = [](const T3DCoordDef& p, const T3DCoordDef& q, const T3DCoordDef* box) {
+    if (box == nullptr) return true;
+    return BoxesMeet(T3DCoordDef{std::min(p.x, q.x), std::min(p.y, q.y), std::min(p.z, q.z)},
+                     T3DCoordDef{std::max(p.x, q.x), std::max(p.y, q.y), std::max(p.z, q.z)}, box[0], box[1]);
+  };
+  // The edges that count are those near the region asked about; but such an edge may be met by
+  // several shorter ones of other faces, some of them farther off: every edge within the box of
+  // the edges near the region takes part in the matching (a piece lies within the box of the edge
+  // it runs along).
+  T3DCoordDef reach[2] = {{FLT_MAX, FLT_MAX, FLT_MAX}, {-FLT_MAX, -FLT_MAX, -FLT_MAX}};
+  const T3DCoordDef* matched = nullptr;
+  if (within != nullptr) {
+    for (const CPolygon* face : faces) {
+      if (face == nullptr || face->PointCount < 3) continue;
+      T3DCoordDef previous = face->GetPoint3D(face->PointCount - 1);
+      for (std::int32_t i = 0; i < face->PointCount; ++i) {
+        const T3DCoordDef p = face->GetPoint3D(i);
+        if (meets(previous, p, within)) {
+          reach[0] = {std::min({reach[0].x, p.x, previous.x}), std::min({reach[0].y, p.y, previous.y}),
+                      std::min({reach[0].z, p.z, previous.z})};
+          reach[1] = {std::max({reach[1].x, p.x, previous.x}), std::max({reach[1].y, p.y, previous.y}),
+                      std::max({reach[1].z, p.z, previous.z})};
+        }
+        previous = p;
+      }
+    }
+    if (reach[0].x == FLT_MAX) return 0.0;
+    matched = reach;
+  }
   // Directed edges by their welded ends; an edge and one running back along it cancel.
   std::unordered_map<std::uint64_t, std::int32_t> net;
   auto edgeKey = [](std::int32_t a, std::int32_t b) {
@@ -377,15 +471,12 @@ double OpenEdgeLength(const std::vector<CPolygon*>& faces, double& total, const 
     for (std::size_t i = 0; i < placed.size(); ++i) {
       const T3DCoordDef& p = placed[i];
       const T3DCoordDef& q = placed[(i + 1) % placed.size()];
-      // Only the edges in the region asked about.
-      if (within != nullptr && !BoxesMeet(T3DCoordDef{std::min(p.x, q.x), std::min(p.y, q.y), std::min(p.z, q.z)},
-                                          T3DCoordDef{std::max(p.x, q.x), std::max(p.y, q.y), std::max(p.z, q.z)},
-                                          within[0], within[1]))
-        continue;
+      if (!meets(p, q, matched)) continue;
       const std::int32_t a = weld(p), b = weld(q);
-      total += std::sqrt((static_cast<double>(q.x) - p.x) * (static_cast<double>(q.x) - p.x) +
-                         (static_cast<double>(q.y) - p.y) * (static_cast<double>(q.y) - p.y) +
-                         (static_cast<double>(q.z) - p.z) * (static_cast<double>(q.z) - p.z));
+      if (meets(p, q, within))
+        total += std::sqrt((static_cast<double>(q.x) - p.x) * (static_cast<double>(q.x) - p.x) +
+                           (static_cast<double>(q.y) - p.y) * (static_cast<double>(q.y) - p.y) +
+                           (static_cast<double>(q.z) - p.z) * (static_cast<double>(q.z) - p.z));
       if (facing > 0.0)
         add(a, b, 1);
       else
@@ -442,6 +533,10 @@ double OpenEdgeLength(const std::vector<CPolygon*>& faces, double& total, const 
   for (const auto& [key, n] : net) {
     const TCorner& a = corners[static_cast<std::size_t>(key >> 32)];
     const TCorner& b = corners[static_cast<std::size_t>(key & 0xffffffffu)];
+    if (within != nullptr &&
+        !meets(T3DCoordDef{static_cast<float>(a.X), static_cast<float>(a.Y), static_cast<float>(a.Z)},
+               T3DCoordDef{static_cast<float>(b.X), static_cast<float>(b.Y), static_cast<float>(b.Z)}, within))
+      continue;
     open += n * std::sqrt((b.X - a.X) * (b.X - a.X) + (b.Y - a.Y) * (b.Y - a.Y) + (b.Z - a.Z) * (b.Z - a.Z));
   }
   return open;
@@ -879,7 +974,8 @@ bool C3DPrimitive::Combine(std::unique_ptr<C3DPrimitive> owned, TOperation opera
   // and fail again, so it is not run (the jitter draws go on as before: one seed, one model).
   bool repeatKnown = false;  // the last pass failed and B has not moved since
   bool lastEarly = false, lastTraced = true;
-  for (std::int32_t pass = 1; pass <= kMostPasses && !done; ++pass) {
+  const std::int32_t mostPasses = std::clamp(PassLimit, 1, kMostPasses);
+  for (std::int32_t pass = 1; pass <= mostPasses && !done; ++pass) {
     LastOperationPasses = pass;
     // The union traces nothing: a failed pass must not take the loops of earlier operations.
     if (operation == TOperation::Union) LoopMark = Loops->GetCount();
@@ -933,7 +1029,7 @@ bool C3DPrimitive::Combine(std::unique_ptr<C3DPrimitive> owned, TOperation opera
       repeatKnown = false;
     }
     DiscardPassLoops();
-    if (pass == kMostPasses) break;
+    if (pass == mostPasses) break;
     if (pass >= 5) {
       float dz = SolidJitterAmount();
       float dy = SolidJitterAmount();
@@ -1100,7 +1196,7 @@ bool C3DPrimitive::EvaluateRecords(C3DPrimitive& b, TOperation operation, std::v
       RemoveSegmentsAlongEdges(*face, group);
       if (group.empty()) continue;
       if (const auto inPlane = partners.find(face); inPlane != partners.end()) {
-        std::vector<CPolygon*> pieces = AllPiecesInPlane(*face, inPlane->second, group);
+        std::vector<CPolygon*> pieces = AllPiecesInPlane(*face, group);
         if (pieces.empty()) continue;
         working[at->second] = nullptr;
         discard.push_back(face);

@@ -58,7 +58,9 @@ void FrameFacesAtThePart(C3DPrimitive& t, const CMachine3DPrimitive& s) {
 
 // The points of an outline at which the builder looks for material under it: a point inside it
 // first, then the points of a grid over its box that lie well inside it (not within a
-// hundredth of its size of its edges, where they could lie in another solid's wall).
+// hundredth of its size of its edges, where they could lie in another solid's wall), then points
+// a little inside its corners and along its edges: an outline crossing a deeper pocket cut before
+// it may stand over material only in a strip along one edge, narrower than the grid's step.
 std::vector<T2DCoordDef> MaterialProbesOf(const CPolygon& outline) {
   constexpr int kGrid = 9;
   std::vector<T2DCoordDef> probes;
@@ -81,6 +83,36 @@ std::vector<T2DCoordDef> MaterialProbesOf(const CPolygon& outline) {
       const double x = lo.x + w * (i + 0.5) / kGrid, y = lo.y + hgt * (j + 0.5) / kGrid;
       if (wellInside(x, y)) probes.push_back(T2DCoordDef{static_cast<float>(x), static_cast<float>(y)});
     }
+  // Beside the rim: a tenth of the outline's narrower side in, between a twentieth of a
+  // millimetre and one, on either side of each corner's bisector and of each edge's quarter
+  // points, whichever lies inside. At most some 256 of them, spread over the rim.
+  const double inset = std::clamp(0.1 * std::min(w, hgt), 0.05, 1.0);
+  auto insideNear = [&](double x, double y) {
+    return outline.ContainsPoint(static_cast<float>(x), static_cast<float>(y), touch, false) && !touch;
+  };
+  auto probeBeside = [&](double x, double y, double nx, double ny) {
+    const double length = std::hypot(nx, ny);
+    if (length <= 1e-12) return;
+    nx *= inset / length, ny *= inset / length;
+    if (insideNear(x + nx, y + ny))
+      probes.push_back(T2DCoordDef{static_cast<float>(x + nx), static_cast<float>(y + ny)});
+    else if (insideNear(x - nx, y - ny))
+      probes.push_back(T2DCoordDef{static_cast<float>(x - nx), static_cast<float>(y - ny)});
+  };
+  const std::int32_t n = outline.PointCount;
+  const std::int32_t stride = std::max<std::int32_t>(1, n / 64);
+  for (std::int32_t i = 0; i < n; i += stride) {
+    const T2DCoordDef& p = outline.Points[static_cast<std::size_t>((i + n - 1) % n)];
+    const T2DCoordDef& c = outline.Points[static_cast<std::size_t>(i)];
+    const T2DCoordDef& q = outline.Points[static_cast<std::size_t>((i + 1) % n)];
+    const double ax = static_cast<double>(c.x) - p.x, ay = static_cast<double>(c.y) - p.y;
+    const double bx = static_cast<double>(q.x) - c.x, by = static_cast<double>(q.y) - c.y;
+    const double la = std::hypot(ax, ay), lb = std::hypot(bx, by);
+    if (la <= 1e-12 || lb <= 1e-12) continue;
+    // The corner's bisector: the sum of the two edges' normals.
+    probeBeside(c.x, c.y, -ay / la - by / lb, ax / la + bx / lb);
+    for (const double t : {0.25, 0.5, 0.75}) probeBeside(c.x + t * bx, c.y + t * by, -by, bx);
+  }
   return probes;
 }
 

@@ -95,14 +95,6 @@ void CMachine3DPrimitive::CollectOutlines(CDrawingContainer& view, TPrimitiveDef
       }
     }
     if (h == 0.001) h = -0.001;
-    double b = 0.0;
-    // The base height serves the machined builder's item solids; the flat builder never reads it,
-    // and asking every single item of a big plate for its outer region costs a pass over the view
-    // each time.
-    if (!FlatBuild) {
-      const double relative = item->GetRelativeHeight();
-      b = q->GetLineHeight() - (IsUnsetHeight(relative) ? 0.0 : relative);
-    }
     if (BuildFromGroup(*polygon, item, true) != 0) return;
     if (polygon->PointCount < 3) return;
     polygon->UpdateProperties();
@@ -121,6 +113,14 @@ void CMachine3DPrimitive::CollectOutlines(CDrawingContainer& view, TPrimitiveDef
     d->BoxMin[1] = lo.y;
     d->BoxMax[0] = hi.x;
     d->BoxMax[1] = hi.y;
+    // The base height serves only the machined builder's edge effects; the flat builder never
+    // reads it, and asking every item of a big design for its outer region costs a pass over the
+    // view each time.
+    double b = 0.0;
+    if (!FlatBuild && d->EdgeEffect->Profile != nullptr) {
+      const double relative = item->GetRelativeHeight();
+      b = q->GetLineHeight() - (IsUnsetHeight(relative) ? 0.0 : relative);
+    }
     d->Height = h;
     d->BaseHeight = b;
     d->StartHeight = s;

@@ -13,6 +13,7 @@
 #include "drawing/group.h"
 #include "drawing/kernel/polygon_from_items.h"
 #include "foundation/exceptions.h"
+#include "part3d/loose_outlines.h"
 
 namespace {
 
@@ -96,6 +97,103 @@ float OpenEndFor(CCollectionDrawingContainer& design) {
   return static_cast<float>(std::max(4999.0, 4.0 * reach + 100.0));
 }
 
+// Cuts made together: item solids that take material away, apart from one another and from the
+// sides of the part's box, wait in a batch and are subtracted in one operation, so that the work
+// of each does not grow with the cuts made before it (a block's face holding all its holes is cut
+// once). A batch whose operation would need a second pass is made again one cut at a time, as
+// each would have been made alone.
+class CCutBatch {
+public:
+  explicit CCutBatch(CMachine3DPrimitive& s) : s_(s) {}
+  CCutBatch(const CCutBatch&) = delete;
+  CCutBatch& operator=(const CCutBatch&) = delete;
+  ~CCutBatch() = default;
+
+  // Whether an outline over this stretch of the plane must see the waiting cuts made first (its
+  // role, a pocket or a boss, is told by the material under it).
+  bool Meets(double x0, double y0, double x1, double y1) const {
+    for (const TMember& m : members_)
+      if (x0 - kApart < m.Hi.x && x1 + kApart > m.Lo.x && y0 - kApart < m.Hi.y && y1 + kApart > m.Lo.y) return true;
+    return false;
+  }
+
+  // Subtracts the cut, now or with the batch.
+  void Subtract(std::unique_ptr<C3DPrimitive> t, bool gx, bool gy, bool gz) {
+    if (members_.empty() || gx != grow_[0] || gy != grow_[1] || gz != grow_[2]) {
+      Flush();
+      grow_[0] = gx, grow_[1] = gy, grow_[2] = gz;
+    }
+    T3DCoordDef lo, hi;
+    t->UpdateBounds();
+    t->GetBounds(lo, hi);
+    if (AtTheSides(lo, hi)) {
+      // Stretched out through the part's side by the operation: alone.
+      Flush();
+      SubtractAlone(std::move(t));
+      return;
+    }
+    if (Meets(lo.x, lo.y, hi.x, hi.y)) Flush();
+    members_.push_back({std::move(t), lo, hi});
+  }
+
+  void Flush() {
+    if (members_.empty()) return;
+    if (members_.size() == 1) {
+      SubtractAlone(std::move(members_.front().Solid));
+      members_.clear();
+      return;
+    }
+    auto all = std::make_unique<C3DPrimitive>();
+    for (const TMember& m : members_)
+      for (const CPolygon* face : m.Solid->Faces) all->Faces.Add(new CPolygon(*face));
+    all->RefreshFaceBounds();
+    all->UpdateBounds();
+    const std::int32_t gaveUp = s_.GaveUpOperations;
+    s_.PassLimit = 1;
+    SetGrowth();
+    const bool done = s_.Subtract(std::move(all));
+    s_.PassLimit = 8;
+    if (!done) {
+      // Not in one pass: each cut as it would have been made alone.
+      s_.GaveUpOperations = gaveUp;
+      for (TMember& m : members_) SubtractAlone(std::move(m.Solid));
+    }
+    members_.clear();
+  }
+
+private:
+  // Cuts nearer than this to one another are not made together.
+  static constexpr double kApart = 0.25;
+  struct TMember {
+    std::unique_ptr<C3DPrimitive> Solid;
+    T3DCoordDef Lo, Hi;
+  };
+
+  bool AtTheSides(const T3DCoordDef& lo, const T3DCoordDef& hi) const {
+    T3DCoordDef aLo, aHi;
+    s_.GetBounds(aLo, aHi);
+    if (aLo.x == FLT_MAX) return true;
+    const float bl[3] = {lo.x, lo.y, lo.z}, bh[3] = {hi.x, hi.y, hi.z};
+    const float al[3] = {aLo.x, aLo.y, aLo.z}, ah[3] = {aHi.x, aHi.y, aHi.z};
+    for (int k = 0; k < 3; ++k)
+      if (std::fabs(bl[k] - al[k]) <= 0.01f || std::fabs(bh[k] - ah[k]) <= 0.01f) return true;
+    return false;
+  }
+  void SetGrowth() {
+    s_.GrowAlong[0] = grow_[0];
+    s_.GrowAlong[1] = grow_[1];
+    s_.GrowAlong[2] = grow_[2];
+  }
+  void SubtractAlone(std::unique_ptr<C3DPrimitive> t) {
+    SetGrowth();
+    s_.Subtract(std::move(t));
+  }
+
+  CMachine3DPrimitive& s_;
+  std::vector<TMember> members_;
+  bool grow_[3] = {true, true, true};
+};
+
 }  // namespace
 
 TMachinedBuildResult BuildMachinedPart3D(CMachine3DPrimitive& s, CCollectionDrawingContainer& design, double step,
@@ -109,6 +207,8 @@ TMachinedBuildResult BuildMachinedPart3D(CMachine3DPrimitive& s, CCollectionDraw
   s.ProgressDone = 0;
   const std::int32_t gaveUpBefore = s.GaveUpOperations;
   const int views = std::min(design.GetCount(), 6);
+  for (int v = 0; v < views; ++v)
+    if (CDrawingContainer* view = design.GetContainer(v)) GroupLooseClosedOutlines(*view);
   for (int v = 0; v < views; ++v) {
     if (CDrawingContainer* view = design.GetContainer(v))
       ForEachTopLevelItem(*view, [&](CDrawingPrim* item, bool) {
@@ -212,9 +312,12 @@ TMachinedBuildResult BuildMachinedPart3D(CMachine3DPrimitive& s, CCollectionDraw
       }
       if (v == 0) s.Definitions[0]->BaseHeight = 0.0;
 
+      // The Top pair's pockets wait to be cut together.
+      CCutBatch cuts(s);
       std::int32_t i = 0;
       while (i < s.Definitions.GetCount()) {
         TPrimitiveDefStruct* d = s.Definitions[i];
+        if (cuts.Meets(d->BoxMin[0], d->BoxMin[1], d->BoxMax[0], d->BoxMax[1])) cuts.Flush();
         if (s.Faces.GetCount() == 0) {
           if (d->FromTop && d->Height != 0.0) {
             result.Built = true;
@@ -245,6 +348,7 @@ TMachinedBuildResult BuildMachinedPart3D(CMachine3DPrimitive& s, CCollectionDraw
           // the other pairs read its box.
         } else if (adding) {
           ++s.ProgressDone;
+          cuts.Flush();
           s.GrowAlong[0] = gx;
           s.GrowAlong[1] = gy;
           s.GrowAlong[2] = gz;
@@ -267,28 +371,41 @@ TMachinedBuildResult BuildMachinedPart3D(CMachine3DPrimitive& s, CCollectionDraw
           // A removing item is cut along its drawn outline: its walls that lie in the part's
           // walls (a pocket sharing an edge with the outline) are resolved in their plane by the
           // subtraction, so nothing moves the drawn walls out.
-          s.GrowAlong[0] = gx;
-          s.GrowAlong[1] = gy;
-          s.GrowAlong[2] = gz;
           ++s.ProgressDone;
           if (!baseOnly) {
             FillFaceIds(*t);
-            s.Subtract(std::move(t));
+            if (v == 0) {
+              cuts.Subtract(std::move(t), gx, gy, gz);
+            } else {
+              s.GrowAlong[0] = gx;
+              s.GrowAlong[1] = gy;
+              s.GrowAlong[2] = gz;
+              s.Subtract(std::move(t));
+            }
           }
         }
         ++i;
       }
+      cuts.Flush();
       ClearDefinitions(s.Definitions);
     }
 
+    // The cuts through, those of one kind one after another made together.
+    CCutBatch through(s);
     for (TPrimitiveListItem* entry : pending) {
-      s.GrowAlong[0] = entry->GrowX;
-      s.GrowAlong[1] = entry->GrowY;
-      s.GrowAlong[2] = entry->GrowZ;
-      if (!baseOnly) Combine(s, std::move(entry->Solid), entry->Operation);
+      if (!baseOnly && entry->Operation == 2) {
+        through.Subtract(std::move(entry->Solid), entry->GrowX, entry->GrowY, entry->GrowZ);
+      } else {
+        through.Flush();
+        s.GrowAlong[0] = entry->GrowX;
+        s.GrowAlong[1] = entry->GrowY;
+        s.GrowAlong[2] = entry->GrowZ;
+        if (!baseOnly) Combine(s, std::move(entry->Solid), entry->Operation);
+      }
       entry->Solid.reset();
       ++s.ProgressDone;
     }
+    through.Flush();
   } catch (...) {
     // A failure inside a polygon, mesh or solid operation ends the build without a model; the
     // solid keeps what was built so far.

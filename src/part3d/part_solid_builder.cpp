@@ -27,11 +27,20 @@ void CMachinedPartSolid::GetBounds(double minimum[3], double maximum[3]) {
 }
 
 double CMachinedPartSolid::GetVolume() {
+  if (drawn_) return drawn_->Volume;
   double centre[3];
   return SolidVolumeFromFaces(*solid_, centre);
 }
 
-void CMachinedPartSolid::GetCenterOfMass(double center[3]) { SolidVolumeFromFaces(*solid_, center); }
+double CMachinedPartSolid::GetSurfaceArea() { return drawn_ ? drawn_->SurfaceArea : solid_->GetSurfaceArea(); }
+
+void CMachinedPartSolid::GetCenterOfMass(double center[3]) {
+  if (drawn_) {
+    for (int k = 0; k < 3; ++k) center[k] = drawn_->Centre[k];
+    return;
+  }
+  SolidVolumeFromFaces(*solid_, center);
+}
 
 double SolidVolumeFromFaces(C3DPrimitive& solid, double centre[3]) {
   double volume = 0.0, cx = 0.0, cy = 0.0, cz = 0.0;
@@ -86,10 +95,15 @@ std::unique_ptr<CMachinedPartSolid> BuildMachinedPartSolid(CCollectionDrawingCon
   if (copy == nullptr) return nullptr;
   copy->ClearMachineFromViews(mttComment);
   copy->ClearMachineFromViews(mttExport);
+  // The drawing's figures first: they read the copy as the build will, before the build changes
+  // it.
+  TDrawnFigures drawn;
+  const bool measured = MeasureDrawnPart(*copy, drawn);
   auto solid = std::make_unique<CMachine3DPrimitive>();
   const TMachinedBuildResult build = BuildMachinedPart3D(*solid, *copy, DBL_MAX, false, false, mainMachineType);
   if (!build.Built || solid->Faces.GetCount() == 0) return nullptr;
-  return std::make_unique<CMachinedPartSolid>(std::move(solid), build);
+  return std::make_unique<CMachinedPartSolid>(std::move(solid), build,
+                                              measured ? std::optional<TDrawnFigures>(drawn) : std::nullopt);
 }
 
 std::unique_ptr<IPartSolid> CPartSolidBuilder::BuildMachinedPart(CPart& part, CCollectionDrawingContainer& drawing) {

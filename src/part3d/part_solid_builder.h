@@ -3,19 +3,26 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "jobs/part_solids.h"
+#include "part3d/drawn_figures.h"
 #include "part3d/machined_part.h"
 #include "part3d/solids_list.h"
 
+// The machined part's solid. A part drawn in its Top and Bottom views alone is measured on its
+// drawing (drawn_figures.h): its volume, surface and centre are the drawing's, not those of the
+// solid, whose tops and floors stand a tenth lower than drawn and which lacks what a solid
+// operation gave up on. Other parts are measured on the solid's faces.
 class CMachinedPartSolid : public IPartSolid {
 public:
-  CMachinedPartSolid(std::unique_ptr<CMachine3DPrimitive> solid, const TMachinedBuildResult& build)
-      : solid_(std::move(solid)), build_(build) {}
+  CMachinedPartSolid(std::unique_ptr<CMachine3DPrimitive> solid, const TMachinedBuildResult& build,
+                     std::optional<TDrawnFigures> drawn = std::nullopt)
+      : solid_(std::move(solid)), build_(build), drawn_(drawn) {}
   void ApplyPendingTransformations() override { solid_->ApplyTransform(); }
   // Exact from the faces (the grid sampling of the solid misses thin steps and chamfers).
   double GetVolume() override;
-  double GetSurfaceArea() override { return solid_->GetSurfaceArea(); }
+  double GetSurfaceArea() override;
   void GetBounds(double minimum[3], double maximum[3]) override;
   void GetCenterOfMass(double center[3]) override;
   // The faces that lie over material: what a molded sheet covers.
@@ -23,10 +30,13 @@ public:
 
   CMachine3DPrimitive& Solid() { return *solid_; }
   const TMachinedBuildResult& Build() const { return build_; }
+  // The drawing's figures, when the part is measured on its drawing.
+  const std::optional<TDrawnFigures>& Drawn() const { return drawn_; }
 
 private:
   std::unique_ptr<CMachine3DPrimitive> solid_;
   TMachinedBuildResult build_;
+  std::optional<TDrawnFigures> drawn_;
 };
 
 // The solids of a bent part: every flat piece and bend zone, measured exactly from their faces.
@@ -72,5 +82,6 @@ public:
 double SolidVolumeFromFaces(C3DPrimitive& solid, double centre[3]);
 
 // The machined solid of a drawing as the part's facts see it, for a part whose main machine has
-// the machine-tool type (-1: none); null when no base solid came of it.
+// the machine-tool type (-1: none), with the drawing's figures where the part is drawn in its Top
+// and Bottom views alone; null when no base solid came of it.
 std::unique_ptr<CMachinedPartSolid> BuildMachinedPartSolid(CCollectionDrawingContainer& drawing, int mainMachineType);

@@ -135,14 +135,39 @@ TEST(Intersect3D, OutlineRunningAlongTheLine) {
   TResult r = Intersect(*resting, *wall, true);
   EXPECT_TRUE(r.A.empty());
   // Crosses the line at x = -2, comes up to it at x = 0 and runs along it to x = 1, where it
-  // leaves upwards: inside from -2 to 0, then along the outline. The segment ends where the
-  // stretch along the outline begins (the stretch's far end is a lone point, dropped).
+  // leaves upwards: inside from -2 to 0, then along the outline. The face meets the line from
+  // -2 to 1, its edge along the stretch included: one segment on each face, whichever way
+  // round each runs.
   auto stepped = FaceThrough({{-2, -1, 0}, {0, -1, 0}, {0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {3, 1, 0}, {3, 3, 0}, {-2, 3, 0}});
-  r = Intersect(*stepped, *wall);
-  ASSERT_EQ(r.A.size(), 2u);
-  const float lo = std::min(r.A[0].x, r.A[1].x), hi = std::max(r.A[0].x, r.A[1].x);
-  EXPECT_NEAR(lo, -2.0, 1e-5);
-  EXPECT_NEAR(hi, 0.0, 1e-5);
+  for (bool turned : {false, true}) {
+    SCOPED_TRACE(turned);
+    auto other = turned ? FaceThrough({{5, 0, -5}, {-5, 0, -5}, {-5, 0, 5}, {5, 0, 5}}) : std::move(wall);
+    r = Intersect(*stepped, *other);
+    for (const std::vector<TIntersectPoint3D>* side : {&r.A, &r.B}) {
+      ASSERT_EQ(side->size(), 2u);
+      EXPECT_EQ((*side)[0].SegmentId, (*side)[1].SegmentId);
+      const float lo = std::min((*side)[0].x, (*side)[1].x), hi = std::max((*side)[0].x, (*side)[1].x);
+      EXPECT_NEAR(lo, -2.0, 1e-5);
+      EXPECT_NEAR(hi, 1.0, 1e-5);
+    }
+    if (!turned) wall = std::move(other);
+  }
+  // A face whose outline touches the line along an edge and goes back the way it came (a hole's
+  // rim) is met along the whole stretch of the other face: from where that begins to where it
+  // ends, on both faces, however the other runs along the line.
+  auto holed = FaceThrough({{-4, -3, 0}, {4, -3, 0}, {4, 3, 0}, {-4, 3, 0}, {-4, 0.25, 0}, {0, 0.25, 0}, {0, 0.5, 0},
+                            {2, 0.5, 0}, {2, 0, 0}, {0, 0, 0}, {0, 0.25, 0}, {-4, 0.25, 0}});
+  for (const auto& [x0, x1] : {std::pair{-3.0, 0.0}, std::pair{0.0, -3.0}, std::pair{-1.0, 3.0}, std::pair{3.0, -1.0}}) {
+    SCOPED_TRACE(x0);
+    auto beside = FaceThrough({{x0, 0, -1}, {x1, 0, -1}, {x1, 0, 1}, {x0, 0, 1}});
+    r = Intersect(*holed, *beside, true);
+    for (const std::vector<TIntersectPoint3D>* side : {&r.A, &r.B}) {
+      ASSERT_EQ(side->size(), 2u);
+      const float lo = std::min((*side)[0].x, (*side)[1].x), hi = std::max((*side)[0].x, (*side)[1].x);
+      EXPECT_NEAR(lo, std::min(x0, x1), 1e-5);
+      EXPECT_NEAR(hi, std::max(x0, x1), 1e-5);
+    }
+  }
 }
 
 // A face resting on the line along one of its edges, forced: the face the line crosses gets the

@@ -207,6 +207,37 @@ TEST(Triangulation, EarsBetweenHoleBottomsNearlyInLineTurnWithTheOutline) {
   }
 }
 
+// An ear whose corner lies within a ten-thousandth of the line between its other two (a corner
+// of a hole nearly in line with a far corner of the outline) is a sliver an exporter welds into a
+// crack or sees crossing its neighbours: such ears come last, and a sliver they leave is turned
+// with its neighbour into two triangles with width.
+TEST(Triangulation, NoTriangleIsASliver) {
+  const std::vector<std::vector<T2DCoordDef>> outlines = {
+      {{0, 0}, {5, -0.00002f}, {10, 0}, {10, 10}, {0, 10}},
+      {{0, 0}, {5, -0.00002f}, {10, 0}, {10, 10}, {5, 10.00003f}, {0, 10}},
+  };
+  for (const auto& outline : outlines) {
+    for (const bool reversed : {false, true}) {
+      SCOPED_TRACE(outline.size());
+      CPolygon p = Make(outline, reversed);
+      p.Concave = true;
+      ASSERT_EQ(p.Triangulate(), 0);
+      double covered = 0.0;
+      for (const Tri& t : TrianglesOf(p)) {
+        const T2DCoordDef &a = p.Points[t[0]], &b = p.Points[t[1]], &c = p.Points[t[2]];
+        const double twice = std::fabs((static_cast<double>(b.x) - a.x) * (static_cast<double>(c.y) - a.y) -
+                                       (static_cast<double>(b.y) - a.y) * (static_cast<double>(c.x) - a.x));
+        double longest = 0.0;
+        for (const auto& [u, v] : {std::pair{a, b}, std::pair{b, c}, std::pair{c, a}})
+          longest = std::max(longest, std::hypot(static_cast<double>(u.x) - v.x, static_cast<double>(u.y) - v.y));
+        EXPECT_GT(twice / longest, 1e-4) << t[0] << " " << t[1] << " " << t[2];
+        covered += twice / 2;
+      }
+      EXPECT_NEAR(covered, std::fabs(p.Area), 1e-6);
+    }
+  }
+}
+
 TEST(OutlineBreaks, BridgeEdgesOfAMergedHole) {
   // Points 2/9 and 3/8 coincide: the bridge runs from 2 to 3 and back from 8 to 9. The
   // wireframe breaks after 2 (before the bridge) and after 8 (the return).

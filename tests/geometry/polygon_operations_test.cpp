@@ -215,6 +215,38 @@ TEST(PolygonDifference, AnInnerSquareBecomesABridgedHole) {
   }
 }
 
+// A hole whose bridge would land a few thousandths beside a corner of the outline leaves from the
+// corner itself: no point beside it (the faces cut along one would have slivers there), unless
+// something of the outline lies between the ray and the corner.
+TEST(PolygonDifference, ABridgeLandingBesideACornerLeavesFromIt) {
+  // An L: the ray from the triangle's tip at y = 13.0013 meets the edge x = 87 just above the
+  // inner corner (87, 13).
+  const Points l = {{0, 0}, {100, 0}, {100, 13}, {87, 13}, {87, 60}, {0, 60}};
+  const Points hole = {{20, 10}, {25.7f, 13.0013f}, {20, 16}};
+  for (const bool clockwise : {false, true}) {
+    SCOPED_TRACE(clockwise);
+    CPolygon a = Make(l, clockwise);
+    CPolygon b = Make(hole);
+    std::unique_ptr<TListT<CPolygon>> pieces = a.Subtract(b, prOtherInside);
+    ASSERT_NE(pieces, nullptr);
+    const CPolygon& piece = *(*pieces)[0];
+    EXPECT_EQ(piece.PointCount, 6 + 3 + 2);
+    for (const T2DCoordDef& p : piece.Points) EXPECT_FALSE(p.x == 87 && p.y > 13 && p.y < 13.01f) << p.y;
+    EXPECT_NEAR(AreaOf(piece), 100 * 13 + 87 * 47 - 0.5 * 6 * 5.7, 1e-3);
+  }
+  // A corner of the outline between the ray and the corner it would snap to: the bridge does not
+  // leave from the corner behind it.
+  const Points notched = {{0, 0}, {100, 0}, {100, 13}, {87, 13}, {86.9995f, 13.0005f}, {87, 13.0008f}, {87, 60}, {0, 60}};
+  CPolygon a = Make(notched);
+  CPolygon b = Make(hole);
+  std::unique_ptr<TListT<CPolygon>> pieces = a.Subtract(b, prOtherInside);
+  ASSERT_NE(pieces, nullptr);
+  int behind = 0;
+  for (const T2DCoordDef& p : (*pieces)[0]->Points) behind += (p.x == 87 && p.y == 13) ? 1 : 0;
+  EXPECT_EQ(behind, 1);
+  EXPECT_NEAR(AreaOf(*(*pieces)[0]), AreaOf(a) - 0.5 * 6 * 5.7, 1e-3);
+}
+
 // An outline holding a hole through a bridge, united with a rectangle over the bridge: the hole
 // stays, less what the rectangle covers of it, whichever operand holds it.
 TEST(PolygonUnion, AHoleBridgedIntoAnOperandStaysOpen) {

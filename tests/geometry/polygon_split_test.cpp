@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <tuple>
 #include <random>
 #include <sstream>
 #include <string>
@@ -112,6 +115,95 @@ TEST(SplitByIntersection, LoopInsideTheFace) {
     EXPECT_NEAR(TotalArea(pieces.get()), keepOutside ? 96.0 : 4.0, 1e-3);
     EXPECT_EQ(pieces->GetItem(0)->PointCount, keepOutside ? 10 : 4);
   }
+}
+
+// A record pair on the face: a segment from (u0, v0) to (u1, v1), on the given edges.
+void AddSegment(std::vector<TIntersectPoint3D>& records, CPolygon& face, float u0, float v0, std::int32_t e0, float u1,
+                float v1, std::int32_t e1) {
+  const std::int32_t id = static_cast<std::int32_t>(records.size()) / 2 + 1;
+  for (const auto& [u, v, e] : {std::tuple{u0, v0, e0}, std::tuple{u1, v1, e1}}) {
+    TIntersectPoint3D r;
+    r.u = u, r.v = v, r.Edge = e, r.Polygon = &face, r.SegmentId = id;
+    records.push_back(r);
+  }
+}
+
+// Every piece on both sides of every cut: strips between parallel cuts (no corner of the face
+// among their own), a loop inside (the face keeps it as a hole, its inside is a piece), a cut
+// ending inside (no piece of its own), a cut ending on another (a T), cuts meeting at a joint;
+// the pieces cover the face once and run the way the face runs.
+TEST(SplitIntoPieces, EveryPieceOnBothSidesOfTheCuts) {
+  struct TCase {
+    const char* Name;
+    std::function<void(std::vector<TIntersectPoint3D>&, CPolygon&)> Records;
+    int Pieces;
+    std::vector<double> Areas;  // ascending
+  };
+  const std::vector<TCase> cases = {
+      {"two parallel cuts",
+       [](auto& r, CPolygon& f) {
+         AddSegment(r, f, 1, 0, 0, 1, 4, 2);
+         AddSegment(r, f, 3, 4, 2, 3, 0, 0);
+       },
+       3, {4, 4, 8}},
+      {"a loop inside",
+       [](auto& r, CPolygon& f) {
+         AddSegment(r, f, 1, 1, -1, 2, 1, -1);
+         AddSegment(r, f, 2, 1, -1, 2, 2, -1);
+         AddSegment(r, f, 2, 2, -1, 1, 2, -1);
+         AddSegment(r, f, 1, 2, -1, 1, 1, -1);
+       },
+       2, {1, 15}},
+      {"a cut ending inside and one across", [](auto& r, CPolygon& f) {
+         AddSegment(r, f, 0, 2, 3, 2, 2, -1);
+         AddSegment(r, f, 3, 0, 0, 3, 4, 2);
+       },
+       2, {4, 12}},
+      {"a cut ending on another's middle", [](auto& r, CPolygon& f) {
+         AddSegment(r, f, 2, 0, 0, 2, 4, 2);
+         AddSegment(r, f, 0, 1, 3, 2, 1, -1);
+       },
+       3, {2, 6, 8}},
+      {"two cuts meeting at a joint inside", [](auto& r, CPolygon& f) {
+         AddSegment(r, f, 0, 1, 3, 2, 2, -1);
+         AddSegment(r, f, 2, 2, -1, 4, 1, 1);
+       },
+       2, {6, 10}},
+  };
+  for (bool clockwise : {false, true}) {
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(std::string(c.Name) + (clockwise ? ", clockwise" : ""));
+      // The square [0, 4]^2; clockwise, its corners in the other order (the edges renumbered).
+      auto face = FaceThrough({{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}});
+      std::vector<TIntersectPoint3D> records;
+      c.Records(records, *face);
+      if (clockwise) {
+        std::reverse(face->Points.begin(), face->Points.begin() + 4);
+        // Edge k of the reversed square runs along edge 2 - k of the square (mod 4).
+        for (TIntersectPoint3D& r : records)
+          if (r.Edge >= 0) r.Edge = (2 - r.Edge + 4) % 4;
+      }
+      const double faceArea = SignedLoopArea(std::vector<T2DCoordDef>(face->Points.begin(), face->Points.begin() + 4));
+      const std::unique_ptr<TListT<CPolygon>> pieces = face->SplitIntoPieces(records);
+      ASSERT_NE(pieces, nullptr);
+      EXPECT_TRUE(records.empty());
+      ASSERT_EQ(pieces->GetCount(), c.Pieces);
+      std::vector<double> areas;
+      for (CPolygon* piece : *pieces) {
+        const double a = SignedLoopArea(std::vector<T2DCoordDef>(piece->Points.begin(), piece->Points.begin() + piece->PointCount));
+        EXPECT_GT(a * faceArea, 0.0) << "runs the face's way";
+        areas.push_back(std::fabs(a));
+        EXPECT_EQ(piece->FaceId, face->FaceId);
+      }
+      std::sort(areas.begin(), areas.end());
+      for (std::size_t k = 0; k < areas.size() && k < c.Areas.size(); ++k) EXPECT_NEAR(areas[k], c.Areas[k], 1e-4);
+    }
+  }
+  // Nothing cut off: no pieces.
+  auto face = FaceThrough({{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}});
+  std::vector<TIntersectPoint3D> records;
+  AddSegment(records, *face, 0, 2, 3, 2, 2, -1);
+  EXPECT_EQ(face->SplitIntoPieces(records), nullptr);
 }
 
 TEST(SplitByIntersection, NoRecordsNoPieces) {

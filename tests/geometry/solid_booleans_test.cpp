@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <numbers>
 #include <sstream>
 #include <string>
@@ -245,6 +246,18 @@ TEST(SolidBooleans, CoplanarFacesAreResolvedWhereTheyLieElseRetriedPerturbed) {
     EXPECT_NEAR(hi.x, 20 + dx, 1e-4);
     EXPECT_NEAR(ExactVolume(*a), 2000, 1e-2);
   }
+  // Asked for one pass, the same union gives up after it: A keeps its faces (a builder then
+  // makes its operands' union otherwise).
+  {
+    const TModelRandomScope random(kSolidModelSeed);
+    auto a = Box(0, 0, 0, 10, 10, 10);
+    a->PassLimit = 1;
+    EXPECT_FALSE(a->Unite(Box(10, 0, 0, 20, 10, 10)));
+    EXPECT_EQ(a->LastOperationPasses, 1);
+    EXPECT_EQ(a->GaveUpOperations, 1);
+    EXPECT_EQ(a->Faces.GetCount(), 6);
+    EXPECT_NEAR(ExactVolume(*a), 1000, 1e-3);
+  }
   // An open shell never traces into closed loops: eight passes fail, A keeps its faces, B is
   // deleted, and the operation says so.
   {
@@ -259,6 +272,66 @@ TEST(SolidBooleans, CoplanarFacesAreResolvedWhereTheyLieElseRetriedPerturbed) {
     ASSERT_EQ(a->Faces.GetCount(), 5);
     for (int i = 0; i < 5; ++i) EXPECT_EQ(a->Faces[i], before[i]);
     EXPECT_EQ(a->Loops->GetCount(), 0);  // the failed passes' loops are gone
+  }
+}
+
+// Every directed edge of the exporter's welded mesh without one running back along it: none for a
+// closed shell.
+int OpenMeshEdges(C3DPrimitive& solid) {
+  const solid_mesh_export::TMesh mesh = solid_mesh_export::ToMesh(solid);
+  std::map<std::pair<std::int32_t, std::int32_t>, int> net;
+  for (const auto& t : mesh.Triangles)
+    for (int e = 0; e < 3; ++e) ++net[{t[e], t[(e + 1) % 3]}];
+  int open = 0;
+  for (const auto& [edge, n] : net) {
+    const auto back = net.find({edge.second, edge.first});
+    open += std::abs(n - (back != net.end() ? back->second : 0));
+  }
+  return open;
+}
+
+// Pockets that share planes with what was cut before or with the block's walls are cut in their
+// first pass, where they are drawn, and leave the block closed: the block's face whose hole's
+// bridge meets a chamfer (the measure of how closed the faces are takes the chamfer's edge piece
+// by piece), a second pocket beside a first with its walls in line and its floor at the first's
+// height or another, a pocket beside a through cut, a pocket whose side runs along a notch's
+// bottom and on into the block (the block's top is met along part of its rim).
+TEST(SolidBooleans, PocketsInLineWithWhatWasCutBeforeAreCutInTheirFirstPass) {
+  struct TCase {
+    const char* Name;
+    std::vector<T2DPoint> Block;
+    double Height;
+    struct TCut {
+      double X0, Y0, X1, Y1, Floor;
+    };
+    std::vector<TCut> Cuts;
+  };
+  const std::vector<T2DPoint> chamfered = {{0, 0}, {236, 0}, {250, 14}, {250, 100}, {14, 100}, {0, 86}};
+  const std::vector<T2DPoint> square = {{0, 0}, {120, 0}, {120, 60}, {0, 60}};
+  const std::vector<TCase> cases = {
+      {"a pocket whose rim's bridge ends on a chamfer", chamfered, 7.91, {{212, 7.5, 237.5, 30.5, 2.4}}},
+      {"stepped pockets, one floor", square, 9.91, {{95.69, 7.002, 101.19, 27.733, 4.4}, {76.69, 7.002, 95.69, 27.733, 4.4}}},
+      {"stepped pockets, the second deeper", square, 9.91, {{95.5, 7, 101, 27.5, 6.4}, {76.5, 7, 95.5, 27.5, 3.9}}},
+      {"stepped pockets, the second shallower", square, 9.91, {{95.5, 7, 101, 27.5, 3.9}, {76.5, 7, 95.5, 27.5, 6.4}}},
+      {"a pocket beside a through cut", square, 9.91, {{40, 10, 60, 30, -20}, {60, 10, 70, 30, 5.5}}},
+      {"a pocket running on past both ends of a notch's bottom", square, 9.91, {{50, 0, 70, 20, -20}, {40, 20, 80, 30, 5}}},
+      {"a pocket running on past one end of a notch's bottom", square, 9.91, {{50, 0, 70, 20, -20}, {50, 20, 80, 30, 5}}},
+      {"a notch cut through a pocket's side", square, 9.91, {{40, 20, 80, 30, 5}, {50, 0, 70, 20, -20}}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TModelRandomScope random(kSolidModelSeed);
+    auto a = Prism(c.Block, 0, c.Height);
+    a->GrowAlong[0] = a->GrowAlong[1] = true;
+    double volume = ExactVolume(*a);
+    for (const TCase::TCut& k : c.Cuts) {
+      EXPECT_TRUE(a->Subtract(Prism({{k.X0, k.Y0}, {k.X1, k.Y0}, {k.X1, k.Y1}, {k.X0, k.Y1}}, k.Floor, 4999)));
+      EXPECT_EQ(a->LastOperationPasses, 1);
+      volume -= (k.X1 - k.X0) * (k.Y1 - k.Y0) * (c.Height - std::max(k.Floor, 0.0));
+    }
+    EXPECT_EQ(a->GaveUpOperations, 0);
+    EXPECT_NEAR(ExactVolume(*a), volume, 1e-3);
+    EXPECT_EQ(OpenMeshEdges(*a), 0);
   }
 }
 

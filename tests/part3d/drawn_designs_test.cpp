@@ -44,12 +44,19 @@ using machined_design::Bottom;
 constexpr double kPi = 3.14159265358979323846;
 
 // The builders read a height h without a start as a floor at h - 0.1 and raise the part's main
-// outline by 0.01: a block drawn 20 high stands 19.91.
-double Floor(double drawn) { return drawn - 0.1; }
-double Thickness(double drawn) { return drawn - 0.1 + 0.01; }
+// outline by 0.01: a block drawn 20 high stands 19.91. The part's facts read the drawing as drawn
+// (circles as circles): the figures below give that reading while AsDrawn is set on the thread.
+thread_local bool asDrawn = false;
+struct TAsDrawn {
+  TAsDrawn() { asDrawn = true; }
+  ~TAsDrawn() { asDrawn = false; }
+};
+double Floor(double drawn) { return asDrawn ? drawn : drawn - 0.1; }
+double Thickness(double drawn) { return asDrawn ? drawn : drawn - 0.1 + 0.01; }
 
 // The area of the regular polygon a circle of radius r becomes at a step of 1.
 double DiscArea(double r) {
+  if (asDrawn) return kPi * r * r;
   double a = 1.0 / r;
   if (2 * kPi / a < 16.0) a = kPi / 8.0;
   else if (2 * kPi / a > 96.0) a = 2 * kPi / 96.0;
@@ -78,11 +85,18 @@ void ExpectSound(C3DPrimitive& solid, const std::string& name, double volume, do
   }
 }
 
-// The facts' solid and the preview's solid of one milled design, each sound and as drawn, and
-// nothing left out or given up on.
-void ExpectMachinedAsDrawn(const std::function<void(Design&)>& draw, const std::string& name, double volume,
-                           double tolerance, double area = 0.0) {
+// The facts' solid and the preview's solid of one milled design, each sound and as the builders
+// read the drawing, nothing left out or given up on; the facts' volume as drawn. volume: the
+// figure (in either reading, as the thread's setting asks).
+void ExpectMachinedAsDrawn(const std::function<void(Design&)>& draw, const std::string& name,
+                           const std::function<double()>& figure, double tolerance, double area = 0.0) {
   SCOPED_TRACE(name);
+  const double volume = figure();
+  double drawnVolume = 0.0;
+  {
+    const TAsDrawn reading;
+    drawnVolume = figure();
+  }
   Design d;
   draw(d);
   std::unique_ptr<CMachinedPartSolid> facts = BuildMachinedPartSolid(d.collection, 0);
@@ -90,7 +104,8 @@ void ExpectMachinedAsDrawn(const std::function<void(Design&)>& draw, const std::
   EXPECT_EQ(facts->Build().GaveUp, 0);
   EXPECT_EQ(facts->Build().Dropped, 0);
   ExpectSound(facts->Solid(), "facts", volume, tolerance, area);
-  EXPECT_NEAR(facts->GetVolume(), volume, tolerance * volume);
+  // Circles in the facts are of many straights: a few ten-thousandths of their areas.
+  EXPECT_NEAR(facts->GetVolume(), drawnVolume, std::max(tolerance, 2e-4) * drawnVolume);
   std::unique_ptr<CCollectionDrawingContainer> copy(CContainersConverter().Convert(&d.collection, true));
   ASSERT_NE(copy, nullptr);
   CMachine3DPrimitive shown;
@@ -152,7 +167,8 @@ TEST_F(DrawnDesigns, CrossingPocketsOfDifferentDepthAreBothCut) {
   // The customer's design: the long groove to 8 is cut first; the short one's middle lies in it.
   const TCrossing drawn{10, 90, 25, 35, 45, 55, 5, 55, 8, 14};
   EXPECT_NEAR(CrossingVolume(drawn), 107448.0, 0.5);
-  ExpectMachinedAsDrawn([&](Design& d) { DrawCrossing(d, drawn); }, "as drawn", CrossingVolume(drawn), 2e-4);
+  ExpectMachinedAsDrawn([&](Design& d) { DrawCrossing(d, drawn); }, "as drawn", [&] { return CrossingVolume(drawn); },
+                        2e-4);
   // Seeded variations: the longer groove deeper or shallower, the crossing anywhere along it.
   std::mt19937 random(171);
   auto pick = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
@@ -163,7 +179,7 @@ TEST_F(DrawnDesigns, CrossingPocketsOfDifferentDepthAreBothCut) {
     c.Across = k % 2 == 0 ? shallow : deep;
     std::ostringstream name;
     name << "variation " << k << " along " << c.Along << " across " << c.Across << " at " << c.U0;
-    ExpectMachinedAsDrawn([&](Design& d) { DrawCrossing(d, c); }, name.str(), CrossingVolume(c), 2e-4);
+    ExpectMachinedAsDrawn([&](Design& d) { DrawCrossing(d, c); }, name.str(), [&] { return CrossingVolume(c); }, 2e-4);
   }
 }
 
@@ -175,7 +191,7 @@ TEST_F(DrawnDesigns, CrossingPocketsOfOneDepthShareOneFloor) {
     c.Along = c.Across = pick(5, 16);
     std::ostringstream name;
     name << "variation " << k << " at height " << c.Along;
-    ExpectMachinedAsDrawn([&](Design& d) { DrawCrossing(d, c); }, name.str(), CrossingVolume(c), 2e-4);
+    ExpectMachinedAsDrawn([&](Design& d) { DrawCrossing(d, c); }, name.str(), [&] { return CrossingVolume(c); }, 2e-4);
   }
   // A round pocket over the end of a groove, both to one floor: the circle's area beside the
   // groove comes off at the groove's depth.
@@ -187,7 +203,6 @@ TEST_F(DrawnDesigns, CrossingPocketsOfOneDepthShareOneFloor) {
          << y1 << " height " << h;
     // The drawn circle's area outside the groove, from a fine grid over its box (the builder's
     // polygon of about one unit of arc lacks a few hundredths of a percent of the part).
-    const double t = Thickness(20);
     double outside = 0.0;
     const int cells = 400;
     const double step = 2 * r / cells;
@@ -198,7 +213,10 @@ TEST_F(DrawnDesigns, CrossingPocketsOfOneDepthShareOneFloor) {
         if (x >= 10 && x <= x1 && y >= y0 && y <= y1) continue;
         outside += step * step;
       }
-    const double volume = 6000 * t - ((x1 - 10) * (y1 - y0) + outside) * (t - Floor(h));
+    const auto volume = [&] {
+      const double t = Thickness(20);
+      return 6000 * t - ((x1 - 10) * (y1 - y0) + outside) * (t - Floor(h));
+    };
     ExpectMachinedAsDrawn(
         [&](Design& d) {
           d.Rect(Top, 0, 0, 100, 60, 20);
@@ -211,12 +229,32 @@ TEST_F(DrawnDesigns, CrossingPocketsOfOneDepthShareOneFloor) {
 
 // ------------------------------------------------------------------------------ drawn walls
 
+// A shallower groove crossing a deeper one near its end: only a strip of it, narrower than the
+// builder's grid of probes across it, lies over material at its floor. It is a pocket there (and
+// nothing where it lies in the deeper one), not a boss standing in the deeper groove.
+TEST_F(DrawnDesigns, APocketOverMaterialOnlyInAStripAlongItsEdgeIsCut) {
+  const auto volume = [] {
+    const double t = Thickness(9), along = Floor(4.5), across = Floor(2), third = Floor(3);
+    // The groove across (18 x 53.5) is the deepest; the long one (48 x 19) beside it, 18 x 19
+    // of it in it; the third (3.5 x 43) lies in it but for 3.5 x 2 below it.
+    return 105 * 75 * t - 963 * (t - across) - (912 - 342) * (t - along) - 7 * (t - third);
+  };
+  ExpectMachinedAsDrawn(
+      [](Design& d) {
+        d.Rect(Top, 0, 0, 105, 75, 9);
+        d.Rect(Top, 42, 9, 90, 28, 4.5);
+        d.Rect(Top, 47, 6.5, 65, 60, 2);
+        d.Rect(Top, 57, 4.5, 60.5, 47.5, 3);
+      },
+      "a groove standing out of a deeper one by 2", volume, 2e-4);
+}
+
 TEST_F(DrawnDesigns, CutsKeepTheirDrawnWalls) {
   const double t = Thickness(20);
   struct TCase {
     const char* Name;
     std::function<void(Design&)> Draw;
-    double Volume;
+    std::function<double()> Volume;
     double Area;
   };
   const std::vector<TCase> cases = {
@@ -224,27 +262,29 @@ TEST_F(DrawnDesigns, CutsKeepTheirDrawnWalls) {
          d.Rect(Top, 0, 0, 100, 60, 20);
          d.Rect(Top, 40, 20, 60, 40, 0);
        },
-       (6000 - 400) * t, 2 * (6000 - 400) + 320 * t + 80 * t},
+       [] { return (6000 - 400) * Thickness(20); }, 2 * (6000 - 400) + 320 * t + 80 * t},
       {"a square pocket", [](Design& d) {
          d.Rect(Top, 0, 0, 100, 60, 20);
          d.Rect(Top, 40, 20, 60, 40, 12);
        },
-       6000 * t - 400 * (t - Floor(12)), 2 * 6000 + 320 * t + 80 * (t - Floor(12))},
+       [] { return 6000 * Thickness(20) - 400 * (Thickness(20) - Floor(12)); },
+       2 * 6000 + 320 * t + 80 * (t - Floor(12))},
       {"a notch through, drawn to the edge", [](Design& d) {
          d.Rect(Top, 0, 0, 100, 60, 20);
          d.Rect(Top, 37, 0, 63, 8.5, 0);
        },
-       (6000 - 221) * t, 2 * (6000 - 221) + (320 + 2 * 8.5) * t},
+       [] { return (6000 - 221) * Thickness(20); }, 2 * (6000 - 221) + (320 + 2 * 8.5) * t},
       {"a step along the edge", [](Design& d) {
          d.Rect(Top, 0, 0, 100, 60, 20);
          d.Rect(Top, 0, 0, 30, 60, 12);
        },
-       6000 * t - 1800 * (t - Floor(12)), 2 * 6000 + 320 * t - 60 * (t - Floor(12))},
+       [] { return 6000 * Thickness(20) - 1800 * (Thickness(20) - Floor(12)); },
+       2 * 6000 + 320 * t - 60 * (t - Floor(12))},
       {"a round pocket from below", [](Design& d) {
          d.Rect(Top, 0, 0, 100, 60, 20);
          d.Circle(Bottom, 50, 30, 10, 6);
        },
-       6000 * t - DiscArea(10) * (t - Floor(6)), 0.0},
+       [] { return 6000 * Thickness(20) - DiscArea(10) * (Thickness(20) - Floor(6)); }, 0.0},
   };
   for (const TCase& c : cases) ExpectMachinedAsDrawn(c.Draw, c.Name, c.Volume, 2e-5, c.Area);
   // Seeded variations: rectangles through, to a floor and over the edge, several in one block.
@@ -255,15 +295,19 @@ TEST_F(DrawnDesigns, CutsKeepTheirDrawnWalls) {
       double X0, Y0, X1, Y1, H;
     };
     std::vector<TCut> cuts;
-    double removed = 0.0;
     for (int j = 0; j < 3; ++j) {
       const double x0 = 5 + 32 * j + pick(0, 4), x1 = x0 + pick(8, 22);
       const bool edge = (k + j) % 3 == 0;
       const double y0 = edge ? 0.0 : pick(5, 20), y1 = y0 + pick(8, 30);
       const double h = (k + j) % 2 == 0 ? 0.0 : pick(4, 16);
       cuts.push_back({x0, y0, x1, y1, h});
-      removed += (x1 - x0) * (y1 - y0) * (h == 0.0 ? t : t - Floor(h));
     }
+    const auto volume = [&] {
+      const double thick = Thickness(20);
+      double removed = 0.0;
+      for (const TCut& c : cuts) removed += (c.X1 - c.X0) * (c.Y1 - c.Y0) * (c.H == 0.0 ? thick : thick - Floor(c.H));
+      return 6000 * thick - removed;
+    };
     std::ostringstream name;
     name << "variation " << k;
     ExpectMachinedAsDrawn(
@@ -271,7 +315,7 @@ TEST_F(DrawnDesigns, CutsKeepTheirDrawnWalls) {
           d.Rect(Top, 0, 0, 100, 60, 20);
           for (const TCut& c : cuts) d.Rect(Top, c.X0, c.Y0, c.X1, c.Y1, c.H);
         },
-        name.str(), 6000 * t - removed, 2e-5);
+        name.str(), volume, 2e-5);
   }
 }
 
@@ -302,14 +346,16 @@ double SteppedLVolume(double split, double bossX) {
 // they lie: the pass that would leave them out fails, and the pocket is cut from a perturbed
 // solid, its walls a few hundredths out. Closed, and within a tenth of a percent.
 TEST_F(DrawnDesigns, SteppedPocketsSharingAnEdgeCloseTheSolid) {
-  ExpectMachinedAsDrawn([](Design& d) { SteppedLBlock(d, 107, 200); }, "as drawn", SteppedLVolume(107, 200), 1e-3);
+  ExpectMachinedAsDrawn([](Design& d) { SteppedLBlock(d, 107, 200); }, "as drawn", [] { return SteppedLVolume(107, 200); },
+                        1e-3);
   std::mt19937 random(17111);
   auto pick = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
   for (int k = 0; k < 6; ++k) {
     const double split = pick(95, 108), boss = pick(170, 240);
     std::ostringstream name;
     name << "variation " << k << " split " << split << " boss " << boss;
-    ExpectMachinedAsDrawn([&](Design& d) { SteppedLBlock(d, split, boss); }, name.str(), SteppedLVolume(split, boss),
+    ExpectMachinedAsDrawn([&](Design& d) { SteppedLBlock(d, split, boss); }, name.str(),
+                          [&] { return SteppedLVolume(split, boss); },
                           1e-3);
   }
 }
@@ -337,14 +383,16 @@ double RowBesidePocketVolume(double pitch) {
 }
 
 TEST_F(DrawnDesigns, RowsOfBlindHolesBesideAPocketLeaveNoCrack) {
-  ExpectMachinedAsDrawn([](Design& d) { RowBesidePocket(d, 14, 11); }, "as drawn", RowBesidePocketVolume(11), 2e-4);
+  ExpectMachinedAsDrawn([](Design& d) { RowBesidePocket(d, 14, 11); }, "as drawn", [] { return RowBesidePocketVolume(11); },
+                        2e-4);
   std::mt19937 random(17112);
   auto pick = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
   for (int k = 0; k < 6; ++k) {
     const double y = pick(5, 45), pitch = pick(8.5, 11.5);
     std::ostringstream name;
     name << "variation " << k << " row at " << y << " pitch " << pitch;
-    ExpectMachinedAsDrawn([&](Design& d) { RowBesidePocket(d, y, pitch); }, name.str(), RowBesidePocketVolume(pitch),
+    ExpectMachinedAsDrawn([&](Design& d) { RowBesidePocket(d, y, pitch); }, name.str(),
+                          [&] { return RowBesidePocketVolume(pitch); },
                           2e-4);
   }
 }

@@ -327,13 +327,12 @@ TEST(MillInTheProgram, StatisticsShowTheVolumeAndWeightOfTheMilledSolid) {
     part.SetAllOutdated(true);
     ASSERT_NE(dynamic_cast<CPartSolidBuilder*>(GetPartSolidBuilder()), nullptr);
 
-    // The part's facts are the solid's: the plate less the pocket and the hole, far from the
-    // stock's block. (The solid stands 0.09 below the drawn height; the pocket's and the hole's
-    // walls run along the tool's path 0.06 to 0.11 outside them.)
+    // The part's facts are the drawing's: the plate less the pocket and the hole, far from the
+    // stock's block; its extents the solid's (which stands 0.09 below the drawn height).
     TPartProperties facts;
     part.ComputeProperties(nullptr, facts, false, false);
     const double drawn = 120 * 80 * 25.4 - M_PI * 100 * (25.4 - 6.0) - M_PI * 25 * 25.4;
-    EXPECT_NEAR(facts.Volume, drawn, 0.02 * drawn);
+    EXPECT_NEAR(facts.Volume, drawn, 1e-4 * drawn);
     EXPECT_NEAR(facts.ModelExtent[0], 120.0f, 1e-3f);
     EXPECT_NEAR(facts.ModelExtent[1], 80.0f, 1e-3f);
     EXPECT_NEAR(facts.ModelExtent[2], 25.31f, 1e-3f);

@@ -1,8 +1,10 @@
 // A seeded generator of the designs customers draw, for the solid checks: laser plates with holes
 // near and over the edge, keyholes, slots, perforations and cuts over the outline; milled blocks
-// with crossing pockets (of equal and different depth, in both orders), stepped pockets sharing an
-// edge, nested pockets and islands, counterbores, bosses, rows of blind holes on one line, through
-// circles and rectangles; bent sheets with one to three bends and holes near them. Many near their
+// with chamfered and notched outlines, crossing pockets (of equal and different depth, in both
+// orders, beside through cuts), stepped pockets sharing an edge, nested pockets and islands,
+// counterbores, bosses standing above the block, shoulders drawn over the edge, blind holes from
+// below, rows of blind and through holes on one line or a few thousandths off it, through circles,
+// slots and rectangles; bent sheets with one to three bends and holes near them. Many near their
 // limits (a hole a few hundredths from the edge, centres a few thousandths off one line), some of
 // every kind mixed.
 //
@@ -58,6 +60,9 @@ struct TOutline {
   bool IsSlot = false;
   TPoint SlotA, SlotB;
   double SlotHalf = 0.0;  // what the generator drew it as ("pocket", "hole over the edge", ...)
+  // Drawn in the Bottom view (a milled hole or pocket from below): its height is then the
+  // material left over it, measured from the block's top down (the block's height less its depth).
+  bool FromBelow = false;
 };
 
 struct TBendLine {
@@ -125,6 +130,14 @@ inline TOutline Circle(double cx, double cy, double r, double height, const char
   o.R = r;
   o.Height = height;
   o.Role = role;
+  return o;
+}
+
+// The outline drawn in the Bottom view instead: a hole or pocket milled from below, depth deep
+// into a block of the height t.
+inline TOutline FromTheBottom(TOutline o, double t, double depth) {
+  o.FromBelow = true;
+  o.Height = t - depth;
   return o;
 }
 
@@ -405,6 +418,154 @@ inline void MilledMixed(TDesign& d, TRandom& r) {
   }
 }
 
+// A block W x H with its corners (W, 0) and (0, H) chamfered by the given sizes (0: square).
+inline TOutline ChamferedBlock(double w, double h, double c1, double c2, double t) {
+  std::vector<TPoint> p{{0, 0}};
+  if (c1 > 0) p.insert(p.end(), {{w - c1, 0}, {w, c1}});
+  else p.push_back({w, 0});
+  p.push_back({w, h});
+  if (c2 > 0) p.insert(p.end(), {{c2, h}, {0, h - c2}});
+  else p.push_back({0, h});
+  return Polygon(std::move(p), t, "block");
+}
+
+// A row of n circles of radius rad along y = y from x = x0, pitch apart, their centres a few
+// thousandths off the line (as typed or imported coordinates are) when offLine.
+inline void RowOfHoles(TDesign& d, TRandom& r, double x0, double y, int n, double rad, double pitch, double height,
+                       bool offLine, bool fromBelow, const char* role) {
+  for (int k = 0; k < n; ++k) {
+    const double dy = offLine ? 0.001 * (1 + (k * 7 + static_cast<int>(r.Below(3))) % 4) : 0.0;
+    TOutline hole = Circle(x0 + k * pitch, y + dy, rad, height, role);
+    if (fromBelow) hole.FromBelow = true;
+    d.Outlines.push_back(hole);
+  }
+}
+
+// A chamfered block (sometimes notched through to the edge) with a stepped pocket of two
+// rectangles sharing an edge, the second reaching near the chamfer or over the edge, a round
+// pocket, a through hole and bosses standing above the block.
+inline void MilledChamferedSteps(TDesign& d, TRandom& r) {
+  const double w = r.Grid(80, 260, 5), h = r.Grid(40, 110, 5), t = r.Grid(5, 20, 0.5);
+  d.Thickness = t;
+  const double c1 = r.Grid(3, std::min(w, h) / 6, 0.5), c2 = r.Chance(0.7) ? r.Grid(3, std::min(w, h) / 6, 0.5) : 0.0;
+  d.Outlines.push_back(ChamferedBlock(w, h, c1, c2, t));
+  const double y0 = r.Grid(std::max(3.0, c1 * 0.3), h * 0.3, 0.5), y1 = std::min(h - 3, y0 + r.Grid(8, h * 0.5, 0.5));
+  // The second rectangle reaches to within a millimetre or two of the chamfer at its near edge,
+  // or over the block's edge and the chamfer (a shoulder).
+  const bool over = r.Chance(0.35);
+  const double x2 = over ? w + r.Grid(1, 8, 0.5) : std::min(w, w - c1 + y0) - r.Pick(std::vector<double>{1.0, 1.5, 3.0, 6.0});
+  const double split = std::min(x2, w - c1) - r.Grid(6, std::max(6.0, w * 0.15), 0.5);
+  const double x0 = split - r.Grid(4, std::max(4.0, w * 0.12), 0.5);
+  const double f1 = Floor(r, t), f2 = r.Chance(0.25) ? f1 : Floor(r, t);
+  d.Outlines.push_back(Rect(x0, y0, split, y1, f1, "stepped pocket"));
+  d.Outlines.push_back(Rect(split, y0, x2, y1, f2, over ? "stepped shoulder over the edge" : "stepped pocket beside the chamfer"));
+  const double band = x0 - 4;  // what lies left of the pockets
+  if (band > 40) {
+    const double rp = r.Grid(2, 5, 0.5);
+    d.Outlines.push_back(Circle(band * 0.25, rp + r.Uniform(3, 8), rp, Floor(r, t), "round pocket"));
+    const double rh = r.Grid(3, std::min(10.0, h / 5), 0.5);
+    d.Outlines.push_back(Circle(band * 0.25, h * 0.5, rh, 0, "through hole"));
+    const double b1 = r.Grid(3, std::min(7.0, band / 8), 0.25), b2 = r.Grid(2, std::min(5.0, band / 10), 0.25);
+    d.Outlines.push_back(Circle(band * 0.6, h * 0.45, b1, t + r.Grid(2, 13, 0.5), "boss"));
+    d.Outlines.push_back(Circle(band * 0.6, h * 0.8, b2, t + r.Grid(2, 8, 0.5), "boss"));
+  }
+  if (r.Chance(0.4) && band > 30) {
+    const double nx = r.Uniform(band * 0.35, band * 0.5);
+    d.Outlines.push_back(Rect(nx, 0, nx + r.Grid(4, 10, 0.5), r.Grid(3, 8, 0.5), 0, "notch to the edge"));
+  }
+}
+
+// Two (sometimes three) pockets of one depth crossing, beside through cuts (a circle, a slot at an
+// angle, a rectangle), a boss standing above the block and a blind hole from below.
+inline void MilledEqualCrossings(TDesign& d, TRandom& r) {
+  const double w = r.Grid(40, 120, 2.5), h = r.Grid(40, 100, 2.5), t = r.Grid(8, 20, 1);
+  d.Thickness = t;
+  const double c = r.Grid(2.5, std::min(w, h) / 5, 0.5);
+  d.Outlines.push_back(ChamferedBlock(w, h, c, r.Chance(0.6) ? c : 0.0, t));
+  const double f = Floor(r, t);
+  // The pockets in the right part, the through cuts in the left fifth.
+  const double px = w * 0.35, pw = w * 0.6 - c * 0.5;
+  const double ax0 = px + r.Uniform(0, pw * 0.15), ax1 = px + pw * r.Uniform(0.8, 1.0);
+  const double ay0 = h * r.Uniform(0.25, 0.35), ay1 = ay0 + h * r.Uniform(0.15, 0.3);
+  const double bx0 = px + pw * r.Uniform(0.35, 0.5), bx1 = bx0 + pw * r.Uniform(0.2, 0.35);
+  const double by0 = std::max(c * 0.8 + 2, h * r.Uniform(0.1, 0.2)), by1 = h * r.Uniform(0.55, 0.7);
+  d.Outlines.push_back(Rect(ax0, ay0, ax1, ay1, f, "crossing pocket"));
+  d.Outlines.push_back(Rect(bx0, by0, bx1, by1, f, "crossing pocket"));
+  if (r.Chance(0.3))
+    d.Outlines.push_back(Rect((ax0 + bx0) / 2, ay0 + 1, (ax0 + bx0) / 2 + r.Grid(3, 6, 0.5), by1 - 1, f, "third crossing pocket"));
+  const double lx = w * 0.15;
+  const double rc = r.Grid(1.5, std::min(4.0, lx * 0.4), 0.25);
+  d.Outlines.push_back(Circle(lx, h * 0.25, rc, 0, "through circle"));
+  const double half = r.Grid(1, 2, 0.25), a = r.Uniform(0.3, 1.2), l = r.Uniform(3, 7);
+  d.Outlines.push_back(Slot({lx - 0.5 * l * std::cos(a), h * 0.65 - 0.5 * l * std::sin(a)},
+                            {lx + 0.5 * l * std::cos(a), h * 0.65 + 0.5 * l * std::sin(a)}, half, 0, "through slot"));
+  d.Outlines.push_back(Rect(lx - r.Grid(1.5, 3, 0.25), h * 0.42, lx + r.Grid(1.5, 3, 0.25), h * 0.5, 0, "through rectangle"));
+  const double bx = px + pw * 0.1, by = h * r.Uniform(0.78, 0.85);
+  d.Outlines.push_back(Rect(bx, by, bx + r.Grid(3, 6, 0.5), by + r.Grid(2.5, 4, 0.5), t + r.Grid(2, 8, 0.5), "boss"));
+  const double hr = r.Grid(1.5, 3, 0.25);
+  d.Outlines.push_back(FromTheBottom(Circle(px + pw * 0.75, h * 0.85, hr, 0, "blind hole from below"), t,
+                                     r.Grid(t * 0.3, t * 0.7, 0.5)));
+}
+
+// A shoulder drawn over the outline's edge, a counterbore, bosses of two heights and a blind hole
+// from below; half of them with grooves of different depth crossing beside the counterbores.
+inline void MilledShoulders(TDesign& d, TRandom& r) {
+  const double w = r.Grid(50, 150, 5), h = r.Grid(40, 100, 5), t = r.Grid(8, 20, 0.5);
+  d.Thickness = t;
+  const double c1 = r.Grid(3, std::min(w, h) / 4, 0.5), c2 = r.Chance(0.6) ? r.Grid(3, std::min(w, h) / 4, 0.5) : 0.0;
+  d.Outlines.push_back(ChamferedBlock(w, h, c1, c2, t));
+  // The shoulder over the bottom edge (or the top one), down to a floor, in the second quarter.
+  const double sx0 = w * r.Uniform(0.22, 0.3), sx1 = sx0 + w * r.Uniform(0.12, 0.2);
+  const double over = r.Grid(1, 5, 1), reach = r.Grid(4, h * 0.2, 0.5);
+  const bool bottom = r.Chance(0.6);
+  d.Outlines.push_back(bottom ? Rect(sx0, -over, sx1, reach, Floor(r, t), "shoulder over the edge")
+                              : Rect(sx0, h - reach, sx1, h + over, Floor(r, t), "shoulder over the edge"));
+  const double cr = r.Grid(3, std::min(7.0, h / 8), 0.5);
+  const double cx = w * r.Uniform(0.55, 0.65), cy = bottom ? h - c2 * 0.5 - cr - r.Uniform(4, 8) : cr + r.Uniform(4, 8);
+  d.Outlines.push_back(Circle(cx, cy, cr, t - r.Grid(1, std::max(1.0, t * 0.4), 0.5), "counterbore"));
+  d.Outlines.push_back(Circle(cx, cy, cr * r.Uniform(0.5, 0.7), 0, "counterbore's hole"));
+  const double b1 = r.Grid(3, std::min(7.0, h / 7), 0.5), b2 = r.Grid(2, 4, 0.5);
+  d.Outlines.push_back(Circle(w * 0.66, h * 0.45, b1, t + r.Grid(2, 8, 0.5), "boss"));
+  d.Outlines.push_back(Circle(w * 0.72 + b1, bottom ? h * 0.2 : h * 0.7, b2, t + r.Grid(4, 14, 0.5), "taller boss"));
+  d.Outlines.push_back(FromTheBottom(Circle(w * 0.1, bottom ? h * 0.15 : h * 0.75, r.Grid(2, std::min(5.0, w * 0.05), 0.5), 0,
+                                            "blind hole from below"),
+                                     t, r.Grid(t * 0.3, t * 0.85, 0.5)));
+  if (r.Chance(0.5)) {  // grooves of different depth crossing beside the counterbore
+    const double gx0 = w * 0.04 + 4, gx1 = sx0 - 3, gy = h * r.Uniform(0.4, 0.55);
+    if (gx1 - gx0 > 10) {
+      d.Outlines.push_back(Rect(gx0, gy, gx1, gy + r.Grid(4, 8, 0.5), Floor(r, t), "groove"));
+      const double ux = r.Uniform(gx0 + 2, gx1 - 6);
+      d.Outlines.push_back(Rect(ux, h * 0.3, ux + r.Grid(3, 5, 0.5), h * 0.8, Floor(r, t), "crossing groove"));
+    }
+  }
+}
+
+// Rows of holes whose centres lie a few thousandths off one line: blind or through from the top,
+// blind from below; beside a notch to the edge, a stepped pocket and a boss.
+inline void MilledRowsOffLine(TDesign& d, TRandom& r) {
+  const double w = r.Grid(100, 260, 5), h = r.Grid(40, 90, 5), t = r.Grid(5, 20, 0.5);
+  d.Thickness = t;
+  d.Outlines.push_back(ChamferedBlock(w, h, r.Chance(0.5) ? r.Grid(3, 10, 0.5) : 0.0, 0.0, t));
+  const double rad = r.Grid(1, 3.5, 0.25), pitch = 2 * rad + r.Grid(0.5, 4, 0.5);
+  const int n = 4 + r.Below(7);
+  const double x0 = w * 0.05 + rad + 2;
+  const bool through = r.Chance(0.4);
+  RowOfHoles(d, r, x0, h * r.Uniform(0.2, 0.3), n, rad, pitch, through ? 0.0 : Floor(r, t), r.Chance(0.7), false,
+             through ? "through hole in a row" : "blind hole in a row");
+  if (r.Chance(0.6))
+    RowOfHoles(d, r, x0 + r.Uniform(0, pitch), h * r.Uniform(0.55, 0.7), n, rad, pitch, t - r.Grid(t * 0.3, t * 0.6, 0.5),
+               r.Chance(0.7), true, "blind hole from below in a row");
+  const double x = x0 + n * pitch + 6;
+  if (x + 45 < w) {
+    d.Outlines.push_back(Rect(x, 0, x + r.Grid(5, 12, 0.5), r.Grid(3, h * 0.2, 0.5), 0, "notch to the edge"));
+    const double s0 = x + r.Uniform(2, 6), split = s0 + r.Grid(6, 15, 0.5), s1 = split + r.Grid(6, 15, 0.5);
+    const double y0 = h * 0.35, y1 = h * 0.8;
+    d.Outlines.push_back(Rect(s0, y0, split, y1, Floor(r, t), "stepped pocket"));
+    d.Outlines.push_back(Rect(split, y0, s1, y1, Floor(r, t), "stepped pocket"));
+    if (s1 + 15 < w) d.Outlines.push_back(Circle(s1 + 9, h * 0.5, r.Grid(2, 5, 0.5), t + r.Grid(1, 8, 0.5), "boss"));
+  }
+}
+
 // ---- bent sheets: bend lines straight across the plate, parallel, one to three; holes near them
 
 inline void BentSheet(TDesign& d, TRandom& r) {
@@ -462,12 +623,16 @@ inline TDesign Generate(std::uint64_t seed) {
     }
     case 1: {
       d.Kind = TKind::Milled;
-      switch (r.Below(5)) {
+      switch (r.Below(9)) {
         case 0: d.Family = "milled: crossing pockets"; MilledCrossingPockets(d, r); break;
         case 1: d.Family = "milled: stepped pockets"; MilledSteppedPockets(d, r); break;
         case 2: d.Family = "milled: nested pockets and counterbores"; MilledNestedPockets(d, r); break;
         case 3: d.Family = "milled: a row of holes beside a pocket"; MilledRowOfHoles(d, r); break;
-        default: d.Family = "milled: L block, mixed"; MilledMixed(d, r); break;
+        case 4: d.Family = "milled: L block, mixed"; MilledMixed(d, r); break;
+        case 5: d.Family = "milled: chamfered block, stepped pocket, bosses"; MilledChamferedSteps(d, r); break;
+        case 6: d.Family = "milled: crossing pockets of one depth beside through cuts"; MilledEqualCrossings(d, r); break;
+        case 7: d.Family = "milled: shoulder over the edge, counterbore, bosses, hole from below"; MilledShoulders(d, r); break;
+        default: d.Family = "milled: rows of holes off a line"; MilledRowsOffLine(d, r); break;
       }
       break;
     }
@@ -509,6 +674,7 @@ inline std::string Describe(const TDesign& d) {
       for (const TPoint& p : o.Points) s += " (" + Number(p.X) + ", " + Number(p.Y) + ")";
     }
     if (d.Kind == TKind::Milled) s += " at height " + Number(o.Height);
+    if (o.FromBelow) s += " in the Bottom view";
     s += "\n";
   }
   for (const TBendLine& b : d.Bends)
@@ -533,6 +699,7 @@ inline std::string DesignJson(const TDesign& d, const std::vector<std::vector<in
     const TOutline& o = d.Outlines[i];
     s += i ? ", {" : "{";
     s += "\"height\": " + Number(o.Height);
+    if (o.FromBelow) s += ", \"below\": true";
     if (o.IsCircle) {
       s += ", \"circle\": [" + Number(o.Cx) + ", " + Number(o.Cy) + ", " + Number(o.R) + "], \"sides\": [";
       for (std::size_t f = 0; f < figures.size(); ++f)
@@ -561,11 +728,13 @@ inline std::string DesignJson(const TDesign& d, const std::vector<std::vector<in
 // ------------------------------------------------------------------------------ drawing
 
 // Draws the design into the Top view as a customer would: the laser's closed outlines (plates and
-// bent sheets) or the mill's (milled blocks, each at its absolute height), and the bender's lines
-// with their angles. Returns the bend lines.
-inline std::vector<CStraight*> DrawDesign(const TDesign& d, CMachineDrawingContainer& top) {
+// bent sheets) or the mill's (milled blocks, each at its absolute height; those from below in the
+// Bottom view), and the bender's lines with their angles. Returns the bend lines.
+inline std::vector<CStraight*> DrawDesign(const TDesign& d, CMachineDrawingContainer& topView,
+                                          CMachineDrawingContainer* bottomView = nullptr) {
   const std::uint8_t code = d.Kind == TKind::Milled ? mtMill : mtLaserCutter;
   for (const TOutline& o : d.Outlines) {
+    CMachineDrawingContainer& top = o.FromBelow && bottomView != nullptr ? *bottomView : topView;
     if (o.IsCircle) {
       CCircle* c = top.AddCircleForMachine(code, true, o.Cx, o.Cy, o.R);
       c->SetLineMachineTool(code);
@@ -585,7 +754,7 @@ inline std::vector<CStraight*> DrawDesign(const TDesign& d, CMachineDrawingConta
   }
   std::vector<CStraight*> bends;
   for (const TBendLine& b : d.Bends) {
-    CStraight* line = top.AddStraightForMachine(mtBending, true, b.A.X, b.A.Y, b.B.X, b.B.Y);
+    CStraight* line = topView.AddStraightForMachine(mtBending, true, b.A.X, b.A.Y, b.B.X, b.B.Y);
     if (CBenderParams* params = BenderParamsOf(line)) params->BendAngle = b.Degrees * kPi / 180.0;
     bends.push_back(line);
   }

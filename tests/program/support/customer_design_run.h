@@ -9,7 +9,11 @@
 //    wrong way;
 //  - the facts' volume and area, the solid's and the preview's (scaled back to millimetres),
 //    each within 0.2 % of the figure shapely works out from the drawing
-//    (tests/part3d/customer_design_check.py);
+//    (tests/part3d/customer_design_check.py): the facts as drawn, the solids as their builders
+//    read the drawing (tops and floors a tenth lower, circles as the polygons they make);
+//  - a milled block's levels: the heights of the solid's and the preview's flat tops and floors
+//    are the drawing's (a floor left out, a boss lost, a pocket cut to the wrong depth), each
+//    within 0.2 % of the block's height;
 //  - every tenth design's facts, taken again on a thread of their own, the same to the bit.
 // A sound solid meets its figure to a few thousandths of a percent (float32 corners; the circles
 // counted as the polygons the builders make of them, their start angles aside), as the summary's
@@ -100,7 +104,27 @@ struct TSolidMeshes {
   std::vector<TMesh> Meshes;
   double Volume = 0.0, Area = 0.0;  // measured on the solid's faces, as the facts measure it
   bool Built = false;
+  // The heights of the meshes' flat faces facing up or down, each once (to a thousandth).
+  std::vector<double> Levels;
 };
+
+// The heights at which a mesh has faces facing straight up or down, scaled by the factor, added
+// to the levels (kept ascending, one per thousandth).
+inline void AddLevels(const TMesh& mesh, double scale, std::vector<double>& levels) {
+  for (const auto& t : mesh.Triangles) {
+    const auto& a = mesh.Points[static_cast<std::size_t>(t[0])];
+    const auto& b = mesh.Points[static_cast<std::size_t>(t[1])];
+    const auto& c = mesh.Points[static_cast<std::size_t>(t[2])];
+    const double ux = b.x - a.x, uy = b.y - a.y, uz = b.z - a.z, vx = c.x - a.x, vy = c.y - a.y, vz = c.z - a.z;
+    const double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
+    const double n = std::sqrt(nx * nx + ny * ny + nz * nz);
+    if (n <= 0.0 || std::fabs(nz) < 0.99999 * n) continue;
+    const double z = (a.z + b.z + c.z) / 3.0 / scale;
+    const auto at = std::lower_bound(levels.begin(), levels.end(), z - 1e-3);
+    if (at != levels.end() && *at <= z + 1e-3) continue;
+    levels.insert(at, z);
+  }
+}
 
 // The part's solid handed back as built, its meshes taken when the part is done with it (a bent
 // part's pieces folded by then).
@@ -111,6 +135,7 @@ public:
     out_.Built = true;
     auto take = [&](C3DPrimitive& s) {
       out_.Meshes.push_back(solid_mesh_export::ToMesh(s));
+      AddLevels(out_.Meshes.back(), 1.0, out_.Levels);
       double centre[3];
       out_.Volume += SolidVolumeFromFaces(s, centre);
       out_.Area += s.GetSurfaceArea();
@@ -230,7 +255,7 @@ inline TDesignRun RunDesign(const TDesign& d, TWatchingBuilder& watch, const std
   CCollectionDrawingContainer* design = MainForm->Editor().GetDesign();
   for (int v = 0; v < design->GetCount(); ++v)
     if (auto* view = dynamic_cast<CMachineDrawingContainer*>(design->GetContainer(v))) view->ClearAll();
-  customer_designs::DrawDesign(d, *top);
+  customer_designs::DrawDesign(d, *top, dynamic_cast<CMachineDrawingContainer*>(design->GetContainer(1)));
   CJob& job = *Vellworks->GetJob();
   // A milled block is cut from a plate thicker than its bosses; a sheet is its thickness.
   double stock = d.Thickness;
@@ -263,6 +288,7 @@ inline TDesignRun RunDesign(const TDesign& d, TWatchingBuilder& watch, const std
       for (C3DPrimitive* solid : *shown.Model) {
         if (solid == nullptr || solid->Faces.GetCount() == 0) continue;
         run.Preview.Meshes.push_back(solid_mesh_export::ToMesh(*solid));
+        AddLevels(run.Preview.Meshes.back(), s, run.Preview.Levels);
         double centre[3];
         run.Preview.Volume += SolidVolumeFromFaces(*solid, centre) / (s * s * s);
         run.Preview.Area += solid->GetSurfaceArea() / (s * s);
@@ -318,7 +344,27 @@ struct TFigure {
   double Volume = 0.0, Area = 0.0;
   int Pieces = 1;  // the separate pieces the material falls into, seen from above
   double LargestVolume = 0.0, LargestArea = 0.0;  // the largest piece's alone
+  std::vector<double> Levels;  // the heights of the material's tops and bottoms, ascending
 };
+
+// The levels the drawing has and the solid lacks, and those the solid has and the drawing lacks,
+// each within the tolerance; empty when they agree.
+inline std::string LevelsDiffer(const std::vector<double>& drawn, const std::vector<double>& built, double tolerance) {
+  auto near = [&](double z, const std::vector<double>& in) {
+    for (double w : in)
+      if (std::fabs(w - z) <= tolerance) return true;
+    return false;
+  };
+  std::string missing, extra;
+  for (double z : drawn)
+    if (!near(z, built)) missing += " " + customer_designs::Number(z, 6);
+  for (double z : built)
+    if (!near(z, drawn)) extra += " " + customer_designs::Number(z, 6);
+  std::string s;
+  if (!missing.empty()) s += "the drawing's levels" + missing + " missing; ";
+  if (!extra.empty()) s += "levels" + extra + " not drawn; ";
+  return s;
+}
 
 inline std::string Scratch(const std::string& name) {
   const char* dir = std::getenv("TEST_TMPDIR");
@@ -328,10 +374,10 @@ inline std::string Scratch(const std::string& name) {
   return folder;
 }
 
-// Runs the seeds' designs and checks them; every failure is one line of the test's output and
-// one entry of the summary. Returns the failures.
-inline std::vector<TFailure> CheckDesigns(const std::string& name, std::uint64_t first, std::uint64_t count) {
-  const TSeeds seeds = SeedsToRun(first, count);
+// Runs the designs and checks them; every failure is one line of the test's output and one entry
+// of the summary. range: what the summary calls them. Returns the failures.
+inline std::vector<TFailure> CheckDesignList(const std::string& name, const std::string& range,
+                                             const std::vector<TDesign>& designs) {
   const std::string folder = Scratch("customer-designs-" + name);
   std::vector<TFailure> failures;
   std::vector<TDesignRun> runs;
@@ -340,8 +386,7 @@ inline std::vector<TFailure> CheckDesigns(const std::string& name, std::uint64_t
   if (installed == nullptr) return failures;
   TWatchingBuilder watch(*installed);
   SetPartSolidBuilder(&watch);
-  for (std::uint64_t seed = seeds.First; seed <= seeds.Last; ++seed)
-    runs.push_back(RunDesign(customer_designs::Generate(seed), watch, folder));
+  for (const TDesign& d : designs) runs.push_back(RunDesign(d, watch, folder));
   SetPartSolidBuilder(installed);
   auto fail = [&](const std::string& kind, std::uint64_t seed, const std::string& detail) {
     failures.push_back({kind, seed, detail});
@@ -365,8 +410,18 @@ inline std::vector<TFailure> CheckDesigns(const std::string& name, std::uint64_t
       std::uint64_t seed = 0;
       std::string figure;
       TFigure f;
-      if (words >> seed >> figure >> f.Volume >> f.Area >> f.Pieces >> f.LargestVolume >> f.LargestArea) figures[{seed, figure}] = f;
-      else ADD_FAILURE() << "the drawing's measure: " << line;
+      std::string levels;
+      if (words >> seed >> figure >> f.Volume >> f.Area >> f.Pieces >> f.LargestVolume >> f.LargestArea >> levels) {
+        std::istringstream each(levels);
+        each.imbue(std::locale::classic());
+        for (double z = 0.0; each >> z;) {
+          f.Levels.push_back(z);
+          if (each.peek() == ',') each.get();
+        }
+        figures[{seed, figure}] = f;
+      } else {
+        ADD_FAILURE() << "the drawing's measure: " << line;
+      }
     }
   }
 
@@ -452,8 +507,9 @@ inline std::vector<TFailure> CheckDesigns(const std::string& name, std::uint64_t
       const std::string key = std::string(customer_designs::KindName(d.Kind)) + " " + what;
       largestPassing[key] = std::max(largestPassing[key], off);
     };
-    // The facts: a milled part's are its solid's; a plate's and a sheet's the drawn sheet's.
-    const TFigure& factsFigure = milled ? solid : drawn;
+    // The facts are the drawing's: a milled block's measured on its drawing, a plate's and a
+    // sheet's the drawn sheet's.
+    const TFigure& factsFigure = drawn;
     check("facts' volume", r.Facts.Volume, factsFigure.Volume);
     check("facts' area", r.Facts.SurfaceArea, factsFigure.Area);
     if (r.Solid.Built) {
@@ -467,6 +523,17 @@ inline std::vector<TFailure> CheckDesigns(const std::string& name, std::uint64_t
       // volume is the sheet's all the same).
       if (d.Kind != TKind::Bent) check("preview's area", r.Preview.Area, piecesLeftOut ? shown.LargestArea : shown.Area);
     }
+    // A block's tops and floors stand where the drawing puts them.
+    if (milled) {
+      const double height = solid.Levels.empty() ? d.Thickness : solid.Levels.back() - solid.Levels.front();
+      const double tolerance = std::max(1e-3, kTolerance * height);
+      if (r.Solid.Built)
+        if (const std::string differ = LevelsDiffer(solid.Levels, r.Solid.Levels, tolerance); !differ.empty())
+          fail("solid's levels off the drawing", seed, differ);
+      if (r.Preview.Built)
+        if (const std::string differ = LevelsDiffer(shown.Levels, r.Preview.Levels, tolerance); !differ.empty())
+          fail("preview's levels off the drawing", seed, differ);
+    }
   }
 
   // The summary.
@@ -476,8 +543,8 @@ inline std::vector<TFailure> CheckDesigns(const std::string& name, std::uint64_t
   for (const TFailure& f : failures) failing.insert(f.Seed);
   std::ostringstream summary;
   summary.imbue(std::locale::classic());
-  summary << "customer designs " << name << ": seeds " << seeds.First << "-" << seeds.Last << ", " << runs.size()
-          << " designs, " << failing.size() << " failing\n";
+  summary << "customer designs " << name << ": " << range << ", " << runs.size() << " designs, " << failing.size()
+          << " failing\n";
   for (const auto& [kind, list] : byKind) {
     summary << "  " << kind << ": " << list.size() << " (seeds";
     for (const TFailure* f : list) summary << ' ' << f->Seed;
@@ -516,6 +583,14 @@ inline std::vector<TFailure> CheckDesigns(const std::string& name, std::uint64_t
   }
   for (const TFailure& f : failures) ADD_FAILURE() << "seed " << f.Seed << ": " << f.Kind << (f.Detail.empty() ? "" : ": ") << f.Detail;
   return failures;
+}
+
+// Runs the seeds' designs (the range's, or those TESS_CUSTOMER_DESIGNS asks for) and checks them.
+inline std::vector<TFailure> CheckDesigns(const std::string& name, std::uint64_t first, std::uint64_t count) {
+  const TSeeds seeds = SeedsToRun(first, count);
+  std::vector<TDesign> designs;
+  for (std::uint64_t seed = seeds.First; seed <= seeds.Last; ++seed) designs.push_back(customer_designs::Generate(seed));
+  return CheckDesignList(name, "seeds " + std::to_string(seeds.First) + "-" + std::to_string(seeds.Last), designs);
 }
 
 }  // namespace customer_check

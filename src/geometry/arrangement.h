@@ -1,0 +1,65 @@
+// The planar arrangement of closed loops: their edges cut where they cross or touch, the faces
+// between them traced, and each face told which loops hold it. A 2.5D part's measures come from
+// it (each face's area times the height its loops give it), and a face cut along segments is
+// split with its tracing.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "geometry/point.h"
+
+// A cycle of a plane graph: the nodes it passes in order, its signed area and its first moments
+// (positive round a bounded face, which lies on its left; negative round the outside of a
+// connected part of the graph).
+struct TArrangementCycle {
+  std::vector<std::int32_t> Nodes;
+  double Area = 0.0, Mx = 0.0, My = 0.0;
+};
+
+// Traces the cycles of a plane graph given by its nodes' coordinates and its undirected edges
+// (each once, its two ends distinct). Half-edge 2i runs from edge i's first end to its second,
+// 2i + 1 back; each belongs to the cycle on its left (cycleOf). Round each node the half-edges
+// leaving it are taken counter-clockwise; after arriving at a node the cycle leaves by the one
+// before the way back.
+void TraceArrangementCycles(const std::vector<double>& x, const std::vector<double>& y,
+                            const std::vector<std::pair<std::int32_t, std::int32_t>>& edges,
+                            std::vector<TArrangementCycle>& cycles, std::vector<std::int32_t>& cycleOf);
+
+class CLoopArrangement {
+public:
+  // Adds a closed loop of at least three points (either way round); its number, or -1 when it
+  // has fewer points.
+  std::int32_t AddLoop(const std::vector<T2DCoordDef>& points);
+  std::int32_t LoopCount() const { return static_cast<std::int32_t>(loops_.size()); }
+
+  // Cuts the loops' edges wherever an edge of another loop crosses them or an end of one lies on
+  // them (points within the tolerance of each other are one), traces the faces and finds, for
+  // each, the loops that hold it.
+  void Build(double tolerance = 0.0001);
+
+  // A cycle of the arrangement with the loops whose inside it lies in (ascending). A bounded
+  // face is its cycle (positive area) less the cycles of the parts that float inside it
+  // (negative area, with the face's loops): sums over all cycles of area times a value of the
+  // loops give the sum over the faces.
+  struct TFace {
+    double Area = 0.0, Mx = 0.0, My = 0.0;
+    std::vector<std::int32_t> Loops;
+  };
+  const std::vector<TFace>& Faces() const { return faces_; }
+  // A piece of the loops' edges between two faces: its length and the faces on its two sides.
+  struct TEdge {
+    double Length = 0.0;
+    std::int32_t Left = -1, Right = -1;
+  };
+  const std::vector<TEdge>& Edges() const { return edges_; }
+  // The loops that hold the loop wholly, ascending (a pocket's floor inside the block's outline).
+  const std::vector<std::int32_t>& Around(std::int32_t loop) const { return around_[static_cast<std::size_t>(loop)]; }
+
+private:
+  std::vector<std::vector<T2DCoordDef>> loops_;
+  std::vector<TFace> faces_;
+  std::vector<TEdge> edges_;
+  std::vector<std::vector<std::int32_t>> around_;
+};
