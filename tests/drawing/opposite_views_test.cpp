@@ -519,6 +519,16 @@ TEST_F(OppositeViews, KeptThroughAnswersFollowTheLineAndTheOppositeView) {
       {"the line moved off the region", [&] { pocket->PositionX = 20; }},
       {"the region moved under the line again", [&] { static_cast<CCircle*>(under)->PositionX = 20; }},
       {"the region deleted", [&] { bottom.DeleteRegionGroup(under); }},
+      {"another region added under the line", [&] { under = Circle(vBottom, 20, 30, 9, 2); }},
+      {"that region moved away, recorded for undo",
+       [&] {
+         bottom.UndoEnabled = true;
+         bottom.UndoBeginModify(nullptr, under);
+         static_cast<CCircle*>(under)->PositionX = 80;
+         bottom.UndoEndModify(true, true);
+       }},
+      {"the move undone", [&] { bottom.Undo(); }},
+      {"the move redone", [&] { bottom.Redo(); }},
   };
   bool lastThrough = false;
   double lastHeight = 0.0;
