@@ -328,10 +328,11 @@ inline std::string Scratch(const std::string& name) {
   return folder;
 }
 
-// Runs the seeds' designs and checks them; every failure is one line of the test's output and
-// one entry of the summary. Returns the failures.
-inline std::vector<TFailure> CheckDesigns(const std::string& name, std::uint64_t first, std::uint64_t count) {
-  const TSeeds seeds = SeedsToRun(first, count);
+// Runs the designs and checks them; every failure is one line of the test's output and one
+// entry of the summary (which names the designs as what). Returns the failures. Each design's
+// seed names it in the summary and the scratch files.
+inline std::vector<TFailure> CheckDesignList(const std::string& name, const std::string& what,
+                                             const std::vector<TDesign>& designs) {
   const std::string folder = Scratch("customer-designs-" + name);
   std::vector<TFailure> failures;
   std::vector<TDesignRun> runs;
@@ -340,8 +341,7 @@ inline std::vector<TFailure> CheckDesigns(const std::string& name, std::uint64_t
   if (installed == nullptr) return failures;
   TWatchingBuilder watch(*installed);
   SetPartSolidBuilder(&watch);
-  for (std::uint64_t seed = seeds.First; seed <= seeds.Last; ++seed)
-    runs.push_back(RunDesign(customer_designs::Generate(seed), watch, folder));
+  for (const TDesign& d : designs) runs.push_back(RunDesign(d, watch, folder));
   SetPartSolidBuilder(installed);
   auto fail = [&](const std::string& kind, std::uint64_t seed, const std::string& detail) {
     failures.push_back({kind, seed, detail});
@@ -476,8 +476,8 @@ inline std::vector<TFailure> CheckDesigns(const std::string& name, std::uint64_t
   for (const TFailure& f : failures) failing.insert(f.Seed);
   std::ostringstream summary;
   summary.imbue(std::locale::classic());
-  summary << "customer designs " << name << ": seeds " << seeds.First << "-" << seeds.Last << ", " << runs.size()
-          << " designs, " << failing.size() << " failing\n";
+  summary << "customer designs " << name << ": " << what << ", " << runs.size() << " designs, " << failing.size()
+          << " failing\n";
   for (const auto& [kind, list] : byKind) {
     summary << "  " << kind << ": " << list.size() << " (seeds";
     for (const TFailure* f : list) summary << ' ' << f->Seed;
@@ -516,6 +516,14 @@ inline std::vector<TFailure> CheckDesigns(const std::string& name, std::uint64_t
   }
   for (const TFailure& f : failures) ADD_FAILURE() << "seed " << f.Seed << ": " << f.Kind << (f.Detail.empty() ? "" : ": ") << f.Detail;
   return failures;
+}
+
+// The seeds' designs (or those TESS_CUSTOMER_DESIGNS asks for), checked.
+inline std::vector<TFailure> CheckDesigns(const std::string& name, std::uint64_t first, std::uint64_t count) {
+  const TSeeds seeds = SeedsToRun(first, count);
+  std::vector<TDesign> designs;
+  for (std::uint64_t seed = seeds.First; seed <= seeds.Last; ++seed) designs.push_back(customer_designs::Generate(seed));
+  return CheckDesignList(name, "seeds " + std::to_string(seeds.First) + "-" + std::to_string(seeds.Last), designs);
 }
 
 }  // namespace customer_check
