@@ -930,6 +930,12 @@ bool SplitAtBridges(const std::vector<T2DCoordDef>& loop, std::vector<std::vecto
 
 }  // namespace
 
+std::vector<std::vector<T2DCoordDef>> LoopsAtBridges(const std::vector<T2DCoordDef>& outline) {
+  std::vector<std::vector<T2DCoordDef>> loops;
+  if (!SplitAtBridges(outline, loops)) loops.assign(1, outline);
+  return loops;
+}
+
 // ------------------------------------------------------------------------------------ bridges
 
 void CPolygon::InsertThroughBridge(const CPolygon& source, std::int32_t index, std::int32_t start, bool opposite) {

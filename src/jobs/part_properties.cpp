@@ -354,8 +354,9 @@ void CPart::ComputeProperties(CCollectionDrawingContainer* drawing, TPartPropert
   bool modelBuilt = false;
   IPartSolidBuilder* builder = GetPartSolidBuilder();
   if (builder != nullptr && working != nullptr) {
-    std::unique_ptr<IPartSolid> solid =
-        bent ? builder->BuildBentPart(*this, *working, bendLines) : builder->BuildMachinedPart(*this, *working);
+    std::unique_ptr<IPartSolid> solid = bent                ? builder->BuildBentPart(*this, *working, bendLines)
+                                        : flat && !molded ? builder->BuildFlatPart(*this, *working)
+                                                          : builder->BuildMachinedPart(*this, *working);
     if (solid != nullptr) {
       modelBuilt = true;
       if (bent) solid->ApplyPendingTransformations();

@@ -143,6 +143,9 @@ public:
   std::unique_ptr<IPartSolid> BuildMachinedPart(CPart& part, CCollectionDrawingContainer& drawing) override {
     return Watch(builder_.BuildMachinedPart(part, drawing));
   }
+  std::unique_ptr<IPartSolid> BuildFlatPart(CPart& part, CCollectionDrawingContainer& drawing) override {
+    return Watch(builder_.BuildFlatPart(part, drawing));
+  }
   TSolidMeshes Last;
 
 private:
