@@ -351,7 +351,8 @@ private:
         openings.push_back(std::move(o));
         continue;
       }
-      // Its loops: those running its way round are openings, the others islands.
+      // Its loops: those running its way round are openings, the others islands; the stub of a
+      // bridge to a hole of no area goes with the bridge.
       const bool clockwise = SignedLoopArea(work.Polygon->Points) < 0.0;
       std::vector<std::unique_ptr<CPolygon>> outer, islands;
       for (const std::vector<T2DCoordDef>& loop : LoopsAtBridges(work.Polygon->Points)) {
@@ -359,11 +360,6 @@ private:
         std::unique_ptr<CPolygon> ring = RingOf(loop, options_.NearPoints);
         if (ring == nullptr) continue;
         (island ? islands : outer).push_back(std::move(ring));
-      }
-      if (islands.empty()) {
-        // Parts meeting in a point stay one ring, as the union linked them.
-        outer.clear();
-        if (std::unique_ptr<CPolygon> ring = RingOf(work.Polygon->Points, options_.NearPoints)) outer.push_back(std::move(ring));
       }
       for (std::size_t i = 0; i < outer.size(); ++i) {
         TOpening o;

@@ -126,9 +126,13 @@ public:
     std::int32_t unreached = 0;
     for (const std::int32_t r : order) {
       const std::int32_t m = from[static_cast<std::size_t>(r)];
+      // The nearest clear bridge; else the ray's, clear, or any clear one; else, where none is
+      // clear (points crowding every way out), the ray's or any one at all.
       std::int32_t v = NearBridge(m);
-      if (v < 0) v = RayBridge(m);
-      if (v < 0) v = AnyBridge(m);
+      if (v < 0) v = RayBridge(m, true);
+      if (v < 0) v = AnyBridge(m, true);
+      if (v < 0) v = RayBridge(m, false);
+      if (v < 0) v = AnyBridge(m, false);
       if (v < 0) {
         ++unreached;
         continue;
@@ -330,7 +334,7 @@ private:
 
   // The ray's bridge: towards +x from m to the nearest joined edge it meets, then to the point
   // of that edge, or of the joined points in the triangle between, that the ray sees first.
-  std::int32_t RayBridge(std::int32_t m) {
+  std::int32_t RayBridge(std::int32_t m, bool strict) {
     const TPoint& a = Node(m).P;
     const double y = a.y;
     double bestX = DBL_MAX;
@@ -380,21 +384,24 @@ private:
       if (seen == target || dn < ds || (dn == ds && Distance2(n.P, a) < Distance2(s, a))) seen = static_cast<std::int32_t>(i);
     }
     for (const std::int32_t v : {seen, target}) {
-      const std::int32_t entry = Try(m, v, false);
+      const std::int32_t entry = Try(m, v, strict);
       if (entry >= 0) return entry;
     }
     return -1;
   }
 
   // Any joined point a bridge reaches, the nearest first.
-  std::int32_t AnyBridge(std::int32_t m) {
+  std::int32_t AnyBridge(std::int32_t m, bool strict) {
     const TPoint& a = Node(m).P;
     std::vector<std::int32_t> all;
     for (std::size_t u = 0; u < nodes_.size(); ++u)
       if (merged_[static_cast<std::size_t>(nodes_[u].Ring)]) all.push_back(static_cast<std::int32_t>(u));
     std::sort(all.begin(), all.end(), [&](std::int32_t u, std::int32_t w) { return Distance2(Node(u).P, a) < Distance2(Node(w).P, a); });
+    const TPoint* last = nullptr;
     for (const std::int32_t u : all) {
-      const std::int32_t entry = Try(m, u, false);
+      if (last != nullptr && Same(*last, Node(u).P)) continue;
+      last = &Node(u).P;
+      const std::int32_t entry = Try(m, u, strict);
       if (entry >= 0) return entry;
     }
     return -1;

@@ -342,9 +342,10 @@ void JoinCrossingCuts(CMachine3DPrimitive& s, std::int32_t& start, std::unordere
     std::unordered_set<std::int32_t> firstOf;
     for (TFlatPiece& piece : cut.Pieces) {
       TDef* of = shapesOf[static_cast<std::size_t>(piece.Of)];
-      // The cuts a notch took out are in the outline now.
-      for (const std::int32_t k : piece.Outline.From)
-        if (shapes[static_cast<std::size_t>(k)].Cut) removed.insert(shapesOf[static_cast<std::size_t>(k)]);
+      // The cuts a notch took out are in the outline now (an island's are the opening round it).
+      if (!piece.Island)
+        for (const std::int32_t k : piece.Outline.From)
+          if (shapes[static_cast<std::size_t>(k)].Cut) removed.insert(shapesOf[static_cast<std::size_t>(k)]);
       if (!piece.Island && firstOf.insert(piece.Of).second) {
         if (piece.Outline.Made != nullptr) Reshape(*of, OutlineOf(*piece.Outline.Made, *of->Outline));
         if (of != outlines.front()) pieces.insert(of);

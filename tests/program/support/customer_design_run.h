@@ -521,11 +521,17 @@ inline std::vector<TFailure> CheckDesignList(const std::string& name, const std:
   return failures;
 }
 
-// The seeds' designs (or those TESS_CUSTOMER_DESIGNS asks for), checked.
+// The seeds' designs (or those TESS_CUSTOMER_DESIGNS asks for), checked; TESS_CUSTOMER_KIND
+// (plate, milled or bent) keeps one kind of them.
 inline std::vector<TFailure> CheckDesigns(const std::string& name, std::uint64_t first, std::uint64_t count) {
   const TSeeds seeds = SeedsToRun(first, count);
+  const char* kind = std::getenv("TESS_CUSTOMER_KIND");
   std::vector<TDesign> designs;
-  for (std::uint64_t seed = seeds.First; seed <= seeds.Last; ++seed) designs.push_back(customer_designs::Generate(seed));
+  for (std::uint64_t seed = seeds.First; seed <= seeds.Last; ++seed) {
+    TDesign d = customer_designs::Generate(seed);
+    if (kind == nullptr || *kind == '\0' || std::string(kind) == customer_designs::KindName(d.Kind))
+      designs.push_back(std::move(d));
+  }
   return CheckDesignList(name, "seeds " + std::to_string(seeds.First) + "-" + std::to_string(seeds.Last), designs);
 }
 
