@@ -402,11 +402,13 @@ private:
           if (ring == nullptr) continue;
           TFlatRing made;
           made.Made = std::move(ring);
-          made.From = from2;
           if ((SignedLoopArea(loop) < 0.0) != clockwise) {
+            // The opening left inside after all (the worked outlines do not cross): a hole.
+            made.From = opening.From;
             leftHoles_.push_back({std::move(made)});
             continue;
           }
+          made.From = from2;
           TPiece out;
           out.Box = BoxOf(*made.Made);
           out.Ring = std::move(made);
