@@ -11,6 +11,8 @@ namespace {
 
 // The outlines meet within the relation test's tolerance: boxes grown by more than that.
 constexpr double kBoxRoom = 4 * kRedundantPointTolerance;
+// How far an opening that runs along an outline's edge is grown to cross it.
+constexpr double kGrowth = 0.002;
 // Fewer shapes than this are paired plainly.
 constexpr std::size_t kIndexedFrom = 32;
 
@@ -113,9 +115,14 @@ public:
     // Which cuts cross, which lie within another.
     CUnionFind crossing(cuts.size());
     std::vector<char> within(cuts.size(), 0);
+    std::vector<std::vector<std::size_t>> crosses(cuts.size());
     ForMeetingPairs(boxes, [&](std::size_t a, std::size_t b) {
       switch (Shape(cuts[a]).GetRelation(Shape(cuts[b]), nullptr, false, false)) {
-        case 0: crossing.Join(a, b); break;
+        case 0:
+          crossing.Join(a, b);
+          crosses[a].push_back(b);
+          crosses[b].push_back(a);
+          break;
         case 2: within[b] = 1; break;
         case 4: within[a] = 1; break;
         default: break;
@@ -140,8 +147,23 @@ public:
         openings.push_back(std::move(o));
         continue;
       }
+      // Each cut after the first in an order in which it crosses one before it: the opening
+      // grows one cut at a time.
       std::vector<std::int32_t> members;
-      for (const std::size_t a : cluster) members.push_back(cuts[a]);
+      std::vector<char> queued(cuts.size(), 0);
+      std::vector<std::size_t> queue{cluster.front()};
+      queued[cluster.front()] = 1;
+      for (std::size_t q = 0; q < queue.size(); ++q) {
+        members.push_back(cuts[queue[q]]);
+        std::vector<std::size_t> next;
+        for (const std::size_t b : crosses[queue[q]])
+          if (!within[b] && !queued[b]) next.push_back(b);
+        std::sort(next.begin(), next.end());
+        for (const std::size_t b : next) {
+          queued[b] = 1;
+          queue.push_back(b);
+        }
+      }
       Unite(members, openings, idle, keepIslands);
     }
     std::sort(idle.begin(), idle.end());
@@ -303,47 +325,145 @@ private:
   const CPolygon& PieceShape(const TPiece& p) const { return p.Ring.Polygon(shapes_); }
   double Area(const TPiece& p) const { return PieceShape(p).Area; }
 
-  // The cuts of one cluster united: each joins the opening it crosses; one within an opening is
-  // idle; what the worked outlines find apart after all stays an opening of its own.
+  // An opening while its cuts are united: its outline (counter-clockwise) and the islands of
+  // material it closes round (counter-clockwise too), no bridges.
+  struct TWork {
+    std::unique_ptr<CPolygon> Outer;
+    std::vector<std::unique_ptr<CPolygon>> Islands;
+    std::vector<std::int32_t> From;
+  };
+
+  static std::unique_ptr<CPolygon> CounterClockwise(std::vector<T2DCoordDef> loop) {
+    if (SignedLoopArea(loop) < 0.0) std::reverse(loop.begin(), loop.end());
+    auto p = std::make_unique<CPolygon>();
+    p->SetPointCount(static_cast<std::int32_t>(loop.size()));
+    std::copy(loop.begin(), loop.end(), p->Points.begin());
+    p->UpdateProperties();
+    p->Concave = true;
+    return p;
+  }
+
+  static std::unique_ptr<CPolygon> Grown(const CPolygon& p) {
+    std::unique_ptr<CPolygon> grown = Copy(p);
+    grown->OffsetVertices(-static_cast<float>(kGrowth));
+    grown->UpdateProperties();
+    return grown;
+  }
+
+  // What the cut leaves of an island: the island as it was, its pieces, or nothing.
+  static void CutIsland(std::unique_ptr<CPolygon> island, CPolygon& cut, std::vector<std::unique_ptr<CPolygon>>& out) {
+    switch (island->GetRelation(cut, nullptr, false, false)) {
+      case 4: return;  // covered
+      case 0: break;
+      default: out.push_back(std::move(island)); return;
+    }
+    std::unique_ptr<TListT<CPolygon>> left = island->Subtract(cut, 0);
+    if (left == nullptr) left = island->Subtract(*Grown(cut), 0);
+    if (left == nullptr) {
+      out.push_back(std::move(island));
+      return;
+    }
+    for (CPolygon* piece : *left) {
+      if (piece != nullptr && piece->PointCount >= 3)
+        for (std::vector<T2DCoordDef>& loop : LoopsAtBridges(piece->Points))
+          if (loop.size() >= 3 && std::fabs(SignedLoopArea(loop)) > 1e-9) out.push_back(CounterClockwise(std::move(loop)));
+      delete piece;
+    }
+    left->SetCount(0);
+  }
+
+  enum class TJoin { Apart, Joined, Within, InAnIsland };
+
+  // The cut k joined to the opening: united with its outline where they cross (the loops the
+  // union traces: the outline and islands; the islands it had less the cut), taking in what it
+  // covers, cutting into its islands from within; a cut within the opening and no island is
+  // within, one within an island is no part of it.
+  TJoin Join(TWork& w, CPolygon& cut, std::int32_t k, std::vector<TWork>& extra) {
+    const std::int8_t r = w.Outer->GetRelation(cut, nullptr, false, false);
+    if (r == 1 || r == 3) return TJoin::Apart;
+    std::vector<std::unique_ptr<CPolygon>> gaps;
+    if (r == 4) {
+      // The cut covers the opening, islands and all.
+      w.Outer = Copy(cut);
+      w.Islands.clear();
+      w.From.push_back(k);
+      std::sort(w.From.begin(), w.From.end());
+      return TJoin::Joined;
+    }
+    if (r == 2) {
+      bool touched = false;
+      for (const std::unique_ptr<CPolygon>& island : w.Islands) {
+        const std::int8_t ri = island->GetRelation(cut, nullptr, false, false);
+        if (ri == 2) return TJoin::InAnIsland;
+        touched = touched || ri == 0 || ri == 4;
+      }
+      if (!touched) return TJoin::Within;
+    } else {
+      // Crossing: the union's loops, tried again with the cut grown where the union is not
+      // sound (edges of the two along one line taken for each other).
+      std::vector<std::vector<T2DCoordDef>> loops;
+      std::unique_ptr<CPolygon> outer;
+      const double least = std::max(w.Outer->Area, cut.Area);
+      const double most = w.Outer->Area + cut.Area;
+      for (int attempt = 0; attempt < 2 && outer == nullptr; ++attempt) {
+        std::unique_ptr<CPolygon> grown = attempt > 0 ? Grown(cut) : nullptr;
+        loops = w.Outer->UnionLoops(grown != nullptr ? *grown : cut);
+        std::vector<std::unique_ptr<CPolygon>> areas;
+        gaps.clear();
+        for (std::vector<T2DCoordDef>& loop : loops)
+          (SignedLoopArea(loop) > 0.0 ? areas : gaps).push_back(CounterClockwise(std::move(loop)));
+        if (areas.empty()) continue;
+        std::stable_sort(areas.begin(), areas.end(),
+                         [](const std::unique_ptr<CPolygon>& a, const std::unique_ptr<CPolygon>& b) { return a->Area > b->Area; });
+        double total = 0.0;
+        for (const auto& a : areas) total += a->Area;
+        for (const auto& g : gaps) total -= g->Area;
+        const double room = 1e-6 * most + 1e-9;
+        if (total < least - room || total > most + room || areas.front()->IsSelfIntersecting()) continue;
+        outer = std::move(areas.front());
+        // Parts meeting the outline in a point only: openings of their own.
+        for (std::size_t i = 1; i < areas.size(); ++i) extra.push_back({std::move(areas[i]), {}, {}});
+      }
+      if (outer == nullptr) return TJoin::Apart;
+      w.Outer = std::move(outer);
+    }
+    std::vector<std::unique_ptr<CPolygon>> islands;
+    for (std::unique_ptr<CPolygon>& island : w.Islands) CutIsland(std::move(island), cut, islands);
+    for (std::unique_ptr<CPolygon>& gap : gaps) islands.push_back(std::move(gap));
+    w.Islands = std::move(islands);
+    w.From.push_back(k);
+    std::sort(w.From.begin(), w.From.end());
+    for (TWork& e : extra)
+      if (e.From.empty()) e.From = w.From;
+    return TJoin::Joined;
+  }
+
+  // The cuts of one cluster united, each crossing one before it: each joins the opening it
+  // meets; one within an opening is idle; one the outlines worked on find apart after all (or
+  // within an island) stays an opening of its own.
   void Unite(const std::vector<std::int32_t>& members, std::vector<TOpening>& openings, std::vector<std::int32_t>& idle,
              bool keepIslands) {
-    struct TWork {
-      std::unique_ptr<CPolygon> Polygon;
-      std::vector<std::int32_t> From;
-    };
     std::vector<TWork> done;
     for (const std::int32_t k : members) {
-      TWork current{Copy(Worked(k)), {k}};
-      for (std::size_t j = 0; j < done.size();) {
-        const std::int8_t r = done[j].Polygon->GetRelation(*current.Polygon, nullptr, false, false);
-        if (r == 2) {
-          idle.insert(idle.end(), current.From.begin(), current.From.end());
-          current.Polygon.reset();
-          break;
+      std::unique_ptr<CPolygon> cut = Copy(Worked(k));
+      if (SignedLoopArea(cut->Points) < 0.0) cut = CounterClockwise(cut->Points);
+      bool placed = false;
+      for (std::size_t j = 0; j < done.size() && !placed; ++j) {
+        std::vector<TWork> extra;
+        switch (Join(done[j], *cut, k, extra)) {
+          case TJoin::Joined: placed = true; break;
+          case TJoin::Within:
+            idle.push_back(k);
+            placed = true;
+            break;
+          default: break;
         }
-        if (r == 4) {
-          idle.insert(idle.end(), done[j].From.begin(), done[j].From.end());
-          done.erase(done.begin() + static_cast<std::ptrdiff_t>(j));
-          j = 0;
-          continue;
-        }
-        if (r == 0) {
-          std::unique_ptr<CPolygon> united = done[j].Polygon->Union(*current.Polygon, 0);
-          if (united != nullptr && united->PointCount >= 3) {
-            united->UpdateProperties();
-            current.Polygon = std::move(united);
-            current.From = Joined(current.From, done[j].From);
-            done.erase(done.begin() + static_cast<std::ptrdiff_t>(j));
-            j = 0;  // the larger opening may now cross one it did not
-            continue;
-          }
-        }
-        ++j;
+        for (TWork& e : extra) done.push_back(std::move(e));
       }
-      if (current.Polygon != nullptr) done.push_back(std::move(current));
+      if (!placed) done.push_back({std::move(cut), {}, {k}});
     }
     for (TWork& work : done) {
-      if (work.From.size() == 1) {
+      if (work.From.size() == 1 && work.Islands.empty() && work.Outer->PointCount == Worked(work.From.front()).PointCount) {
         TOpening o;
         o.Given = work.From.front();
         o.From = work.From;
@@ -351,32 +471,26 @@ private:
         openings.push_back(std::move(o));
         continue;
       }
-      // Its loops: those running its way round are openings, the others islands; the stub of a
-      // bridge to a hole of no area goes with the bridge.
-      const bool clockwise = SignedLoopArea(work.Polygon->Points) < 0.0;
-      std::vector<std::unique_ptr<CPolygon>> outer, islands;
-      for (const std::vector<T2DCoordDef>& loop : LoopsAtBridges(work.Polygon->Points)) {
-        const bool island = (SignedLoopArea(loop) < 0.0) != clockwise;
-        std::unique_ptr<CPolygon> ring = RingOf(loop, options_.NearPoints);
-        if (ring == nullptr) continue;
-        (island ? islands : outer).push_back(std::move(ring));
+      std::unique_ptr<CPolygon> ring = RingOf(work.Outer->Points, options_.NearPoints);
+      if (ring == nullptr) {
+        idle.insert(idle.end(), work.From.begin(), work.From.end());
+        continue;
       }
-      for (std::size_t i = 0; i < outer.size(); ++i) {
-        TOpening o;
-        o.Made = std::move(outer[i]);
-        o.From = work.From;
-        o.Box = BoxOf(*o.Made);
-        if (keepIslands && i == 0)
-          for (std::unique_ptr<CPolygon>& island : islands) o.Islands.push_back(std::move(island));
-        openings.push_back(std::move(o));
-      }
-      if (outer.empty()) idle.insert(idle.end(), work.From.begin(), work.From.end());
+      TOpening o;
+      o.Made = std::move(ring);
+      o.From = work.From;
+      o.Box = BoxOf(*o.Made);
+      if (keepIslands)
+        for (std::unique_ptr<CPolygon>& island : work.Islands)
+          if (std::unique_ptr<CPolygon> r = RingOf(island->Points, options_.NearPoints)) o.Islands.push_back(std::move(r));
+      openings.push_back(std::move(o));
     }
   }
 
   // The opening over the edge of outline o: taken out of every piece of it that it crosses.
   void Notch(std::int32_t o, TOpening& opening, std::vector<TPiece>& pieces) {
     std::unique_ptr<CPolygon> cut = Copy(opening.Made != nullptr ? *opening.Made : Worked(opening.Given));
+    std::unique_ptr<CPolygon> grown;
     std::vector<TPiece> next;
     for (TPiece& piece : pieces) {
       if (!piece.Box.Meets(opening.Box) ||
@@ -386,6 +500,17 @@ private:
       }
       std::unique_ptr<CPolygon> from = Copy(piece.Ring.Made != nullptr ? *piece.Ring.Made : Worked(o));
       std::unique_ptr<TListT<CPolygon>> left = from->Subtract(*cut, 0);
+      if (left == nullptr) {
+        // The difference turns down outlines that run along each other where they touch (a
+        // shoulder drawn into a corner shares two of its edges): the opening grown by a few
+        // thousandths crosses the outline cleanly.
+        if (grown == nullptr) {
+          grown = Copy(*cut);
+          grown->OffsetVertices(-static_cast<float>(kGrowth));
+          grown->UpdateProperties();
+        }
+        left = from->Subtract(*grown, 0);
+      }
       if (left == nullptr) {
         // Crossing outlines always leave something: the operation failed, and the opening is
         // taken out whole, as a hole.

@@ -217,6 +217,10 @@ public:
   // or nested); a copy of the other when this one has no area, a copy of this one when the
   // other has none.
   std::unique_ptr<CPolygon> Union(CPolygon& other, std::int8_t relation = 0);
+  // The union of two plain outlines (no bridges) as the loops the overlay traces, nothing
+  // bridged: counter-clockwise the areas, clockwise the gaps they close round. Empty when the
+  // outlines do not meet.
+  std::vector<std::vector<T2DCoordDef>> UnionLoops(CPolygon& other);
   // This polygon minus the other: the pieces left, each with this one's Clockwise. The other
   // lying inside (relation 2): one polygon, the other bridged in as a hole. Null when this one
   // has no points or no area, when the two lie apart, this one inside the other, or the other

@@ -1409,6 +1409,22 @@ std::unique_ptr<CPolygon> CPolygon::Union(CPolygon& other, std::int8_t relation)
   return std::move(*largest);
 }
 
+std::vector<std::vector<T2DCoordDef>> CPolygon::UnionLoops(CPolygon& other) {
+  if (CheckedCount() == 0 || other.CheckedCount() == 0) return {};
+  EnsureProperties(*this);
+  EnsureProperties(other);
+  OperationCode = 1;
+  CameBack = false;
+  COverlay overlay(*this, other);
+  if (!overlay.Meet()) return {};
+  std::vector<std::vector<T2DCoordDef>> loops = overlay.Loops(true);
+  // A loop of no area is rounding.
+  std::erase_if(loops, [](const std::vector<T2DCoordDef>& loop) {
+    return loop.size() < 3 || std::fabs(SignedLoopArea(loop)) < kLeastLoopArea;
+  });
+  return loops;
+}
+
 std::unique_ptr<CPolygon> CPolygon::UnionKeepingHoles(CPolygon& other,
                                                       const std::vector<std::vector<T2DCoordDef>>& loops) {
   auto loopPolygon = [this](const std::vector<T2DCoordDef>& loop) {
