@@ -198,14 +198,18 @@ TPartProperties CPart::ComputeFlatProperties(CCollectionDrawingContainer* drawin
   std::vector<CDrawingPrim*> enclosing;
   std::vector<CDrawingPrim*> unenclosed;
   std::vector<std::size_t> unenclosedAt;
-  const int count = top->GetRegionCount(code);
-  for (int i = 0; i < count; ++i) {
-    CDrawingPrim* region = top->GetRegion(code, i);
-    if (region == nullptr) continue;
-    CDrawingPrim* around = top->GetOuterRegionOfMachine(code, region);
-    if (around == nullptr) unenclosed.push_back(region), unenclosedAt.push_back(regions.size());
-    regions.push_back({region, around == nullptr});
-    enclosing.push_back(around);
+  {
+    // Where each region lies is asked of maps compared with the view once for all the regions.
+    const CMachineDrawingContainer::TQueryBatch batch(*top);
+    const int count = top->GetRegionCount(code);
+    for (int i = 0; i < count; ++i) {
+      CDrawingPrim* region = top->GetRegion(code, i);
+      if (region == nullptr) continue;
+      CDrawingPrim* around = top->GetOuterRegionOfMachine(code, region);
+      if (around == nullptr) unenclosed.push_back(region), unenclosedAt.push_back(regions.size());
+      regions.push_back({region, around == nullptr});
+      enclosing.push_back(around);
+    }
   }
   // A region over the edge of a larger outline is a cut of it (a notch), as the sheet machines
   // take it, not an outline that adds material.

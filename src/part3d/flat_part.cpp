@@ -683,10 +683,35 @@ void MergeFaceHoles(CPolygon& face) {
   face.MergeHolesAtVertices();
 }
 
-void FinishFace(CPolygon& face, bool facingDown, const THoleRecords& holes) {
-  if (const auto found = holes.find(&face); found != holes.end())
-    for (const CPolygon* hole : found->second) face.AddHole(*hole);
-  if (face.Holes.GetCount() > 0) MergeFaceHoles(face);
+// The points a face had and its holes, and what merging them gave: a face with the same points
+// and holes (the plate's bottom beside its top) takes the merged points as they are.
+struct TMergedFace {
+  const std::vector<const CPolygon*>* Holes = nullptr;
+  std::vector<T2DCoordDef> Before, After;
+};
+
+void FinishFace(CPolygon& face, bool facingDown, const THoleRecords& holes, TMergedFace& last) {
+  const auto found = holes.find(&face);
+  if (found != holes.end()) {
+    const std::vector<const CPolygon*>& own = found->second;
+    auto same = [](const std::vector<T2DCoordDef>& a, const std::vector<T2DCoordDef>& b) {
+      return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const T2DCoordDef& p, const T2DCoordDef& q) {
+               return p.x == q.x && p.y == q.y;
+             });
+    };
+    if (last.Holes != nullptr && *last.Holes == own && same(last.Before, face.Points)) {
+      face.Points = last.After;
+      face.PointCount = static_cast<std::int32_t>(face.Points.size());
+      face.DropPrepared();
+      face.Concave = true;
+    } else {
+      last.Holes = &own;
+      last.Before = face.Points;
+      for (const CPolygon* hole : own) face.AddHole(*hole);
+      MergeFaceHoles(face);
+      last.After = face.Points;
+    }
+  }
   face.UpdateProperties();
   face.DrawReversed = facingDown;
   face.Reversed = facingDown;
@@ -708,14 +733,15 @@ void HandOverFaces(CMachine3DPrimitive& s, std::int32_t start, CWallBoxes& boxes
   for (CPolygon* face : s.Faces) parts.push_back({face, nullptr});
   for (std::int32_t i = start; i < s.Definitions.GetCount(); ++i) {
     TDef& d = *s.Definitions[i];
+    TMergedFace merged;
     if (d.LowerFace != nullptr && d.LowerFace->Valid) {
-      FinishFace(*d.LowerFace, true, holes);
+      FinishFace(*d.LowerFace, true, holes, merged);
       stale.push_back(d.LowerFace.get());
       parts.push_back({d.LowerFace.get(), nullptr});
       s.Faces.Add(d.LowerFace.release());
     }
     if (d.UpperFace != nullptr && d.UpperFace->Valid) {
-      FinishFace(*d.UpperFace, false, holes);
+      FinishFace(*d.UpperFace, false, holes, merged);
       stale.push_back(d.UpperFace.get());
       parts.push_back({d.UpperFace.get(), nullptr});
       s.Faces.Add(d.UpperFace.release());
