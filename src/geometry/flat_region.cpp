@@ -96,7 +96,6 @@ struct TOpening {
   std::vector<std::unique_ptr<CPolygon>> Islands;
   TIndexBox Box{};
   bool Notch = false;
-  bool Placed = false;
 };
 
 class CCutting {
@@ -130,6 +129,7 @@ public:
     });
     std::vector<TOpening> openings;
     std::vector<std::vector<std::size_t>> clusters(cuts.size());
+    std::vector<char> queued(cuts.size(), 0);  // the clusters share none
     for (std::size_t a = 0; a < cuts.size(); ++a) {
       if (within[a]) {
         idle.push_back(cuts[a]);
@@ -150,7 +150,6 @@ public:
       // Each cut after the first in an order in which it crosses one before it: the opening
       // grows one cut at a time.
       std::vector<std::int32_t> members;
-      std::vector<char> queued(cuts.size(), 0);
       std::vector<std::size_t> queue{cluster.front()};
       queued[cluster.front()] = 1;
       for (std::size_t q = 0; q < queue.size(); ++q) {
@@ -462,6 +461,18 @@ private:
       }
       if (!placed) done.push_back({std::move(cut), {}, {k}});
     }
+    // An island is material no cut covers: a loop the union traced along edges of two cuts that
+    // run along each other can close round a piece of one of them.
+    for (TWork& work : done)
+      std::erase_if(work.Islands, [&](const std::unique_ptr<CPolygon>& island) {
+        T2DCoordDef inner{};
+        if (!PointWellInside(*island, inner)) return true;
+        for (const std::int32_t k : work.From) {
+          bool touch = false;
+          if (Worked(k).ContainsPoint(inner.x, inner.y, touch, true)) return true;
+        }
+        return false;
+      });
     for (TWork& work : done) {
       if (work.From.size() == 1 && work.Islands.empty() && work.Outer->PointCount == Worked(work.From.front()).PointCount) {
         TOpening o;
