@@ -258,6 +258,8 @@ TEST(FlatPart, CutsMeetingCloselyAndRowsOfHolesAreCutAsDrawn) {
     void (*Draw)(Design&);
     double Area;  // of the material seen from above
     double Parts;
+    // Of the volume: merging a hair's corners moves the area by the hair's sliver.
+    double Slack = 1e-3;
   };
   // A row of 16-sided holes standing on a corner, r 3 at a pitch of 8 from x = 10; dy moves each
   // one a few thousandths off the row (or not), turn turns each a little.
@@ -297,6 +299,14 @@ TEST(FlatPart, CutsMeetingCloselyAndRowsOfHolesAreCutAsDrawn) {
       {"rows of holes on one line", [](Design& d) { row(d, 12, false, false), row(d, 25, false, true); }, 5000 - 20 * hole, 1},
       {"rows of holes a few thousandths off one line",
        [](Design& d) { row(d, 12, true, false), row(d, 25, true, true), row(d, 38, true, false); }, 5000 - 30 * hole, 1},
+      // An imported hole's hairs: two corners four ten-thousandths apart, a corner three
+      // ten-thousandths off the straight through its neighbours; a notch over the edge beside it.
+      {"hairs of an imported hole",
+       [](Design& d) {
+         d.Polygon(Top, {{20, 20}, {30, 20}, {30, 30}, {30.0004, 30.0002}, {25, 30.0003}, {20, 30}}, 0);
+         d.Rect(Top, 29, -5, 35, 10, 0);
+       },
+       5000 - 100.002 - 6 * 10, 1, 3e-3},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);
@@ -306,7 +316,7 @@ TEST(FlatPart, CutsMeetingCloselyAndRowsOfHolesAreCutAsDrawn) {
     Flat f = BuildFlat(d);
     ASSERT_TRUE(f.Built);
     EXPECT_EQ(f.Solid->DroppedOutlines, 0);
-    EXPECT_NEAR(f.Volume(), 3 * c.Area, 1e-3);
+    EXPECT_NEAR(f.Volume(), 3 * c.Area, c.Slack);
     for (CPolygon* face : f.Solid->Faces) {
       CPolygon copy(*face);
       copy.UpdateProperties();
