@@ -71,6 +71,8 @@ public:
     y = 500;
     z = 12;
   }
+  // The plate is planned without a blank round it.
+  TMillBlank GetPartBlank() override { return {}; }
   std::int32_t GetQuantityWithRejects() override { return 10; }
   int GetMachineIdCount() override { return 1; }
   std::int32_t GetMachineIdAt(int) override { return 7; }

@@ -283,16 +283,22 @@ private:
     open_ = -1;
   }
 
-  // The pairs of one record, up to (not including) the next code 0.
+  // The pairs of one record, up to (not including) the next code 0. The record's own values end
+  // where an embedded object begins (group 101, "Embedded Object", which drawings of R2018 and
+  // later append to multi-line texts and attributes): its pairs repeat codes 10, 11, 40, 46, 71
+  // and others with meanings of their own (a column setup's direction, point, widths and type),
+  // and neither they nor the extended data after them are the record's. They are read past.
   void ReadPairs() {
     pairs_.clear();
+    bool embedded = false;
     for (;;) {
       NextOrCut();
       if (tokens_.Code == 0) {
         tokens_.Unread();
         return;
       }
-      if (tokens_.Code == 999) continue;
+      if (tokens_.Code == 101) embedded = true;
+      if (embedded || tokens_.Code == 999) continue;
       pairs_.push_back(TPair{tokens_.Code, tokens_.Value, tokens_.Line});
     }
   }

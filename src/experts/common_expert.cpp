@@ -31,7 +31,7 @@ constexpr const char* kMaterialNotCompatible =
 constexpr const char* kMaterialTypeNotCompatible =
     "Material type selected (%s) is not compatible.\nConsider selecting another material _UsingMaterialDlg_";
 constexpr const char* kThicknessNotSpecified =
-    "Error: Material thickness is not specified.\nPlease set thickness using _UsingMaterialDlg_.";
+    "Error: Material thickness is not specified.\nPlease set thickness _UsingMaterialDlg_.";
 constexpr const char* kToleranceNotSet = "Error: %s not set.\nPlease specify _UsingSpecsDlg_.";
 constexpr const char* kGeneralToleranceNotAchieved =
     "General tolerance (%s) can not be achieved.\nConsider limiting to %s _UsingSpecsDlg_.";
@@ -362,10 +362,18 @@ bool CExpert::CheckBoundaryDimensions() {
     return FormatExpertText(kDimensionTooSmall,
                             {FormatLengthDistinctFrom(size, limit), FormatLengthInDisplayUnitsDefault(limit)});
   };
+  // The part's height as designed: a machined model stands a little lower, and the notice
+  // names the height the user drew, not the model's.
+  const double designed = machine->GetPartHeight();
   for (const auto& pieceData : pieces) {
     CMaterialShape piece, stock;
     // A piece without a solid has no model extents: its stock is its size, not nothing.
-    AdjustedStock(pieceData->MeasuredExtent(), piece, stock);
+    const float* measured = pieceData->MeasuredExtent();
+    float sizes[3] = {measured[0], measured[1], measured[2]};
+    if (designed > 1e-10 && measured == pieceData->ModelExtent && sizes[2] < designed &&
+        designed - sizes[2] <= kModelHeightAllowance + 1e-6)
+      sizes[2] = static_cast<float>(designed);
+    AdjustedStock(sizes, piece, stock);
     AnsiString text;
     if (machine->FNoFaceChanges) {
       // Each plan size only has to fit under one of the two maxima.

@@ -1,5 +1,7 @@
 #include "experts/expert_checks.h"
 
+#include <algorithm>
+
 #include "app/appearance_manager.h"
 #include "experts/abstract_expert.h"
 #include "experts/expert_services.h"
@@ -141,6 +143,10 @@ bool CMachineExpertCheck::ExecuteForRecord(int index) {
 bool CMachineExpertCheck::Execute() {
   const bool result = ExecuteForRecord(0);
   if (!FFabricatorDependent) return result;
+  // A correction changed the design for every fabricator: the pass runs again from the start,
+  // and the other records are asked then, of the corrected design.
+  const bool corrected = std::any_of(Errors.begin(), Errors.end(), [](const auto& error) { return error->FCorrected; });
+  if (corrected) return result;
   // The outcome depends on the fabricator: every record is tried, each failing one keeps its
   // own error, and the level goes on.
   const int count = static_cast<int>(FMachineExpert->GetSingleFabRecords().size());

@@ -20,11 +20,19 @@ CBasicMachineExpert::CBasicMachineExpert(CMachineTool& machine)
 CBasicMachineExpert::~CBasicMachineExpert() = default;
 
 void CBasicMachineExpert::SubstitutePlaceholders(AnsiString& text) {
+  // Line | Machine lists a composite machine by its own name, not by its run's or its tool's.
+  if (text.find("_UsingLineInfoParticularMachineDlg_") != AnsiString::npos)
+    SubstitutePlaceholder(text, "_UsingLineInfoParticularMachineDlg_", "using Line | Machine | " + GetLineMachineName(),
+                          FShowHints);
+  while (text.find("_LineMachineName_") != AnsiString::npos)
+    SubstitutePlaceholder(text, "_LineMachineName_", GetLineMachineName(), true);
   CAbstractExpert::SubstitutePlaceholders(text);
   if (text.find("_MachineName_") == AnsiString::npos) return;
   SubstitutePlaceholder(text, "_MachineName_", FShowHints ? FMachineTool->GetDisplayName() : AnsiString(),
                         FShowHints);
 }
+
+AnsiString CBasicMachineExpert::GetLineMachineName() { return FMachineTool->GetListedName(); }
 
 void CBasicMachineExpert::RegisterChecks() {
   // Whether any fabricator makes the process concerns them all: the check reads the record list,

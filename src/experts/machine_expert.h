@@ -27,8 +27,12 @@ public:
   ~CBasicMachineExpert() override;
 
   // ---- overrides of the expert base
-  // The base substitution, then "_MachineName_" (the machine's display name).
+  // The base substitution, then "_MachineName_" (the machine's display name); the hint that
+  // sends the user to Line | Machine and "_LineMachineName_" name the machine as Line | Machine
+  // lists it.
   void SubstitutePlaceholders(AnsiString& text) override;
+  // The name Line | Machine lists the lines' machine under.
+  virtual AnsiString GetLineMachineName();
   // Price-file support, then specification, material and design, then machine-specific, then
   // tooling checks.
   void RegisterChecks() override;

@@ -42,15 +42,16 @@ constexpr const char* kCoveringLine = "Error: The selected line directly covers 
 constexpr const char* kTIntersection =
     "Error: Lines in the form of a T intersection are not permitted.\nPlease revise the design.";
 constexpr const char* kGroupCrossesItself =
-    "Error: Selected line crosses itself.\nConsider fixing by ungrouping it and using the Line | Intersect command.";
+    "Error: Selected line crosses itself.\nConsider fixing by ungrouping it and using the Tools | Intersect command.";
 constexpr const char* kLineCrossesItself =
-    "Error: Selected line crosses itself.\nConsider fixing by using the Line | Intersect command.";
+    "Error: Selected line crosses itself.\nConsider fixing by using the Tools | Intersect command.";
 constexpr const char* kSingleLinesIntersect =
-    "Error: Selected lines intersect. If the problem is not visible, zoom in for a close view.\nPlease choose Line | "
+    "Error: Selected lines intersect. If the problem is not visible, zoom in for a close view.\nPlease choose Tools | "
     "Intersect and delete redundant lines segments.";
+// Tools | Intersect divides both outlines where they cross, into regions that no longer do.
 constexpr const char* kGroupsIntersect =
     "Error: Selected lines intersect. If the problem is not visible, zoom in for a close view.\nPlease revise the "
-    "design.";
+    "design, or select both lines and choose Tools | Intersect to divide them where they cross.";
 constexpr const char* kOpenLine =
     "Error: The indicated line is open.\nPlease remove or draw a line from the end to the beginning. \nTip: For the "
     "lines that don't meet, consider extending the lines till they cross; applying the intersect command; and "

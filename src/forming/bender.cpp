@@ -21,6 +21,7 @@
 #include "forming/bend_geometry.h"
 #include "forming/bender_expert.h"
 #include "forming/bender_price_calc.h"
+#include "machines/fabrication_machine.h"
 #include "machines/machine_companions.h"
 #include "machines/machine_owner.h"
 #include "machines/machine_properties.h"
@@ -384,7 +385,18 @@ bool CBender::CheckToolCollision(CCollectionDrawingContainer* collection) {
   return FToolBlocked;
 }
 
-double CBender::GetMaterialThickness() { return FOwner->GetPartThickness(); }
+double CBender::GetMaterialThickness() {
+  // The thickness the main machine makes the part: a sheet machine's is the sheet's, the mill's
+  // the height of the plate it mills, whatever the stock it mills it from.
+  for (int i = 0; i < FOwner->GetPartMachinesCount(); ++i) {
+    auto* main = dynamic_cast<CFabricationMachine*>(FOwner->GetPartMachine(i));
+    if (main == nullptr || main->FNotMainMachine) continue;
+    const double height = main->GetPartHeight();
+    if (height > 1e-10) return height;
+    break;
+  }
+  return FOwner->GetPartThickness();
+}
 
 double CBender::GetDieOpening() {
   const double t = GetMaterialThickness();

@@ -1,6 +1,8 @@
 #include "forming/bender_expert.h"
 
 #include <algorithm>
+#include <cfloat>
+#include <mutex>
 #include <cmath>
 #include <numbers>
 #include <typeinfo>
@@ -17,10 +19,12 @@
 #include "foundation/units.h"
 #include "forming/bend_geometry.h"
 #include "forming/bender.h"
+#include "geometry/polygon.h"
 #include "geometry/segment_distance.h"
 #include "machines/fabrication_machine.h"
 #include "machines/fabricator_records.h"
 #include "machines/machine_owner.h"
+#include "machines/machine_types.h"
 #include "regions/region_analyzer.h"
 
 std::atomic<bool> BendCorrectionWithoutAsking{false};
@@ -173,11 +177,11 @@ std::uint8_t CBenderExpert::MainMachineType() {
     if (machine == nullptr || machine->FNotMainMachine) continue;
     if (dynamic_cast<CFabricationMachine*>(machine) != nullptr) return static_cast<std::uint8_t>(machine->GetMTT());
   }
-  return 0;
+  return mtUndefined;
 }
 
 double CBenderExpert::GetMaterialThickness() {
-  ZASSERT_TEXT(MainMachineType() != 0, "MT != NULL");
+  ZASSERT_TEXT(MainMachineType() != mtUndefined, "MT != NULL");
   return FBender->GetMaterialThickness();
 }
 
@@ -240,7 +244,7 @@ void CBenderExpert::BuildBendLineDefs(bool report) {
     const T2DPoint a = straight->GetStartPoint(), b = straight->GetEndPoint();
     bool accepted = false;
     bool undecided = false;
-    const int count = mainType != 0 ? FWorkingView->GetRegionCount(mainType) : 0;
+    const int count = mainType != mtUndefined ? FWorkingView->GetRegionCount(mainType) : 0;
     for (int i = 0; i < count && !accepted; ++i) {
       CDrawingPrim* region = FWorkingView->GetRegion(mainType, i);
       if (region == nullptr || !region->IsPointOn(a.x, a.y) || !region->IsPointOn(b.x, b.y)) continue;
@@ -278,8 +282,51 @@ void CBenderExpert::BuildBendLineDefs(bool report) {
   }
 }
 
+namespace {
+
+// The ends of every bend straight of a view, in list order: what a repair of bend line ends
+// may change.
+std::vector<double> BendEnds(CDrawingContainer* view) {
+  std::vector<double> ends;
+  if (view == nullptr) return ends;
+  for (int i = 0; i < view->GetGraphObjCount(); ++i) {
+    auto* straight = dynamic_cast<CStraight*>(view->GetGraphObj(i));
+    if (straight == nullptr || straight->GetLineMachineTool() != mtBending) continue;
+    const T2DPoint a = straight->GetStartPoint(), b = straight->GetEndPoint();
+    ends.insert(ends.end(), {a.x, a.y, b.x, b.y});
+  }
+  return ends;
+}
+
+}  // namespace
+
+AnsiString CBenderExpert::EndsNotAtEdgesText(CStraight* straight) {
+  // How far each end lies from the nearest outline of the part's machine: the measure the user
+  // corrects. Ends on outlines are refused because the line crosses an outline between them.
+  const std::uint8_t mainType = MainMachineType();
+  const T2DPoint ends[2] = {straight->GetStartPoint(), straight->GetEndPoint()};
+  double nearest[2] = {DBL_MAX, DBL_MAX};
+  const int count = mainType != mtUndefined && FWorkingView != nullptr ? FWorkingView->GetRegionCount(mainType) : 0;
+  for (int i = 0; i < count; ++i) {
+    CDrawingPrim* region = FWorkingView->GetRegion(mainType, i);
+    if (region == nullptr) continue;
+    const std::lock_guard<std::recursive_mutex> guard(ItemOutlineLock());
+    const CPolygon* outline = region->GetPolygon();
+    const int n = outline->PointCount;
+    for (int k = 0; k < n; ++k) {
+      const T2DCoordDef& from = outline->Points[static_cast<std::size_t>(k)];
+      const T2DCoordDef& to = outline->Points[static_cast<std::size_t>((k + 1) % n)];
+      for (int e = 0; e < 2; ++e)
+        nearest[e] = std::min(nearest[e], PointSegmentDistance(ends[e], {from.x, from.y}, {to.x, to.y}));
+    }
+  }
+  if (nearest[0] == DBL_MAX || nearest[1] == DBL_MAX) return kBendEndsNotAtEdges;
+  if (nearest[0] < kEndOnEdge && nearest[1] < kEndOnEdge) return kBendEndsCrossEdge;
+  return FormatExpertText(kBendEndsAway, {Length(nearest[0]), Length(nearest[1])});
+}
+
 void CBenderExpert::OfferEndRepair(CStraight* straight) {
-  ReportError(kBendEndsNotAtEdges, straight);
+  ReportError(EndsNotAtEdgesText(straight), straight);
   const bool withoutAsking = BendCorrectionWithoutAsking.load();
   if (!withoutAsking) ShowError();
   if (!withoutAsking && AskUser(kBendEndsQuestion) != kAnswerYes) {
@@ -292,10 +339,14 @@ void CBenderExpert::OfferEndRepair(CStraight* straight) {
   bool corrected = false;
   CorrectOnMainThread([&] {
     IBendGeometry* geometry = GetBendGeometry();
+    auto* view = dynamic_cast<CDrawingContainer*>(own->GetParent());
+    const std::vector<double> before = BendEnds(view);
     corrected = geometry != nullptr && geometry->AdjustBendLineToRegionEdges(own);
+    // A repair that moved nothing has not corrected anything.
+    if (corrected && BendEnds(view) == before) corrected = false;
   });
-  // A repair that failed leaves the error standing: marking it corrected would only validate
-  // the same design again and again.
+  // A repair that failed or changed nothing leaves the error standing: marking it corrected
+  // would only validate the same design, and ask the same question, again and again.
   if (!corrected) return;
   if (!withoutAsking) RepaintEditor();
   SetErrorCorrected();
@@ -593,7 +644,7 @@ bool CBenderExpert::CheckDistanceToHoles() {
   C2DAnalyzer analyzer;
   for (const TBendLineDef& def : GetBendLineDefs()) {
     const T2DPoint a = def.BendLine->GetStartPoint(), b = def.BendLine->GetEndPoint();
-    const int count = mainType != 0 ? FWorkingView->GetRegionCount(mainType) : 0;
+    const int count = mainType != mtUndefined ? FWorkingView->GetRegionCount(mainType) : 0;
     for (int i = 0; i < count; ++i) {
       CDrawingPrim* hole = FWorkingView->GetRegion(mainType, i);
       if (hole == nullptr || hole == def.Region || FWorkingView->GetOuterRegionOf(hole) != def.Region) continue;

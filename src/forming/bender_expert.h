@@ -73,6 +73,16 @@ inline constexpr const char* kBendLinesGrouped =
     "Error: Bend lines can not be grouped.\nPlease apply the Ungroup command to the selection.";
 inline constexpr const char* kBendLineNotStraight = "Error: Bend line is not straight.\nPlease use straight bends only.";
 inline constexpr const char* kBendEndsNotAtEdges = "Error: Bend line ends do not end at edges.\nPlease correct the design.";
+// The same refusal with what was measured: how far each end lies from the part's nearest edge,
+// or that the ends lie on edges and the line crosses one between them.
+inline constexpr const char* kBendEndsAway =
+    "Error: Bend line ends do not end at edges: its start lies %s and its end %s from the nearest edge of the "
+    "part.\nPlease correct the design.";
+inline constexpr const char* kBendEndsCrossEdge =
+    "Error: Bend line ends do not end at edges: its ends lie on edges of the part, but it crosses an edge between "
+    "them.\nPlease correct the design.";
+// An end this near an outline lies on it.
+inline constexpr double kEndOnEdge = 0.0001;  // mm
 inline constexpr const char* kBendEndsQuestion = "Error: Bend line ends do not end at edges. Correct automatically?";
 inline constexpr const char* kBendLineOutside = "Error: Selected bend line is located outside the part bounds.";
 inline constexpr const char* kModelBendsNotice =
@@ -140,7 +150,8 @@ public:
   TBenderExpertMatchboxCheckCache& GetMatchboxCache() { return FMatchboxCache; }
 
 private:
-  // The code of the part's main fabrication machine, 0 when it has none.
+  // The code of the part's main fabrication machine (the mill's is 0), mtUndefined when it has
+  // none.
   std::uint8_t MainMachineType();
   // A demanded property of the fabricator machine the expert runs for; null when none is bound.
   bool BoundProperty(int index, double& value);
@@ -148,6 +159,8 @@ private:
   void ReportNotChecked(const char* subject, CDrawingPrim* line);
   // Asks for, and runs, the repair of a bend line whose ends miss the edges.
   void OfferEndRepair(CStraight* straight);
+  // The refusal of the line's ends with what was measured.
+  AnsiString EndsNotAtEdgesText(CStraight* straight);
   bool IsStandardRadius(double radius) const;
 
   CBender* FBender;

@@ -22,7 +22,9 @@
 #include "forming/vacuum_mold_die_cut.h"
 #include "machines/fabricator_records.h"
 #include "machines/machine_owner.h"
+#include "mill/cut_tool_library.h"
 #include "mill/mill.h"
+#include "mill/milling_expert.h"
 #include "regions/region_analyzer.h"
 
 namespace {
@@ -240,11 +242,31 @@ bool CVacMoldExpert::CheckEdgeAngles() {
     const double least = kPi / 2 + kMinAngleRise + kDepthAngleRise * depth;
     if (SideAngleOf(region) < least - 1e-9) {
       SetManualCorrection(kJobCommandChooseMachine, false, AnsiString());
-      ReportError(FormatExpertText(kVacMoldInnerWallAngle, {Length(h), Angle(least)}), region);
+      ReportError(InnerWallAngleText(region, least), region);
       return false;
     }
   }
   return !HasError();
+}
+
+AnsiString CVacMoldExpert::InnerWallAngleText(CDrawingPrim* region, double least) {
+  // The wall the sheet is drawn down: the region's own step from the region around it.
+  const AnsiString wall = Length(std::fabs(region->GetRelativeHeight()));
+  // The mold is milled: its narrowest place and smallest corner bound the lean from above, and
+  // only the side angles of the mill's tools can be cut.
+  const double largest = LargestSideAngle(region);
+  // A region too wide to be measured leaves the lean unbounded.
+  if (largest >= 0.99 * kPi - 1e-6) return FormatExpertText(kVacMoldInnerWallLeast, {wall, Angle(least)});
+  if (largest + 1e-9 < least)
+    return FormatExpertText(kVacMoldInnerWallTooNarrow, {wall, Angle(least), Angle(largest)});
+  std::vector<double> offered;
+  if (CMill* mill = ShopMill(FMachineTool->GetOwner()))
+    if (CCutToolLibrary* library = mill->GetCutToolLibrary()) offered = library->GetSideAngles();
+  const bool cut = offered.empty() || std::any_of(offered.begin(), offered.end(), [&](double angle) {
+                     return angle >= least - 1e-9 && angle <= largest + 1e-9;
+                   });
+  return FormatExpertText(cut ? kVacMoldInnerWallAngle : kVacMoldInnerWallNoToolAngle,
+                          {wall, Angle(least), Angle(largest)});
 }
 
 bool CVacMoldExpert::CheckInnerRegionForNegative() {
@@ -421,6 +443,8 @@ bool CVacMoldToolExpert::CheckBoundaryDimensions() {
   if (height < lowest - 1e-9) ReportError(FormatExpertText(kVacMoldPartTooLow, {Length(height), Length(lowest)}));
   return !HasError();
 }
+
+AnsiString CVacMoldToolExpert::GetLineMachineName() { return FMoldTool->GetListedName(); }
 
 bool CVacMoldToolExpert::OnMill(const std::function<bool()>& check) {
   CMill* mill = ShopMill(FMoldTool->GetOwner());

@@ -26,12 +26,24 @@ inline constexpr const char* kVacMoldPartTooHigh = "Error: Part is too high (%s)
 inline constexpr const char* kVacMoldPartTooLow = "Error: Part height is too small (%s).\nPlease increase height to %s.";
 inline constexpr const char* kVacMoldOuterWallAngle =
     "Error: Edge side angle should be at least %s.\nPlease revise _UsingLineInfoParticularMachineDlg_";
-inline constexpr const char* kVacMoldInnerWallAngle =
+// An inner wall's least lean grows with its depth; the mold's milling bounds it from above.
+inline constexpr const char* kVacMoldInnerWallLeast =
     "Error: For a wall of height %s the edge side angle should be at least %s.\nPlease revise "
     "_UsingLineInfoParticularMachineDlg_";
+inline constexpr const char* kVacMoldInnerWallAngle =
+    "Error: For a wall of height %s the edge side angle should be between %s and %s.\nPlease revise "
+    "_UsingLineInfoParticularMachineDlg_";
+inline constexpr const char* kVacMoldInnerWallNoToolAngle =
+    "Error: For a wall of height %s the edge side angle should be between %s and %s, and the mold's tools cut none "
+    "of the side angles between them.\nPlease make the wall lower, or the region wider with larger corner radii "
+    "_UsingLineInfoParticularMachineDlg_.";
+inline constexpr const char* kVacMoldInnerWallTooNarrow =
+    "Error: For a wall of height %s the edge side angle should be at least %s, and the region's narrowest place or "
+    "smallest corner lets the mold be milled to at most %s.\nPlease make the wall lower, or the region wider with "
+    "larger corner radii _UsingLineInfoParticularMachineDlg_.";
 inline constexpr const char* kVacMoldNoInnerRegion =
-    "Error: At least one inner region should be present within the outermost Vacuum Mold Run boundary line for "
-    "negative molding.\nPlease revise the design.";
+    "Error: At least one inner region should be present within the outermost Vacuum Mold boundary line for "
+    "negative molding.\nPlease revise the design, or choose Positive molding as the Process type _UsingSpecsDlg_.";
 inline constexpr const char* kVacMoldSheetTooThin =
     "Material is too thin (%s).\nConsider increasing material thickness to %s _UsingMaterialDlg_.";
 inline constexpr const char* kVacMoldSheetTooThick =
@@ -85,6 +97,9 @@ public:
   bool CheckLineHeights();
   bool CheckTrimLinePresent();
 
+  // The inner wall's refusal: its height, the least angle and the most the mold's milling allows.
+  AnsiString InnerWallAngleText(CDrawingPrim* region, double least);
+
   // Positive molding: the part height; negative: the rim's height minus the lowest region's.
   double GetDrawDepth();
   CVacMoldRun& GetRun() const { return *FRun; }
@@ -103,6 +118,8 @@ public:
   void RegisterDesignChecks() override;
   void RegisterLineChecks() override;
   bool CheckBoundaryDimensions() override;
+  // The mold's lines are the vacuum mold's in Line | Machine, also while the mill checks them.
+  AnsiString GetLineMachineName() override;
 
   // The milling expert's checks, each run with the mold lent to the mill and the mill as the
   // expert's machine.

@@ -303,6 +303,12 @@ AnsiString GetTempFolder() {
   return folder + "/";
 }
 
+AnsiString GetRunTempFolder() {
+  const AnsiString folder = GetTempFolder() + kTempFilePrefix + std::to_string(::getpid()) + kRunFolderSuffix;
+  MakePrivateFolder(folder);
+  return folder + "/";
+}
+
 AnsiString CreateTempFileName(const AnsiString& folder) {
   AnsiString pattern = folder;
   AppendTrailingPathDelimiter(pattern);
@@ -348,8 +354,16 @@ void DeleteTempFiles() {
       continue;  // not a plain name: leave it alone
     }
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
+    if (::lstat(path.c_str(), &st) != 0 || st.st_uid != ::getuid()) continue;
+    if (S_ISDIR(st.st_mode)) {
+      // A run folder, never another folder that happens to carry the prefix.
+      const std::size_t suffix = std::char_traits<char>::length(kRunFolderSuffix);
+      if (name.size() > suffix && name.compare(name.size() - suffix, suffix, kRunFolderSuffix) == 0 &&
+          name.find('-') == name.size() - suffix)
+        fs::remove_all(path, ec);  // best effort, as for the files
+      ec.clear();
       continue;
+    }
     ::unlink(path.c_str());  // best effort: a file still in use elsewhere may stay
   }
 }

@@ -89,6 +89,8 @@ void DeleteFileIfExists(const AnsiString& path);
 // ---------------------------------------------------------------- temporary files
 
 inline constexpr const char* kTempFilePrefix = "~ca";
+// The end of a run folder's name, after the prefix and the process id.
+inline constexpr const char* kRunFolderSuffix = "-run";
 
 // The system's temporary folder (TMPDIR or /tmp), with a trailing '/'.
 AnsiString GetSystemTempFolder();
@@ -97,6 +99,12 @@ AnsiString GetSystemTempFolder();
 // program's temporary files live here, out of reach of other users. Throws Exception when the
 // folder cannot be made safe (for example when another user owns it).
 AnsiString GetTempFolder();
+
+// This run's own folder in GetTempFolder() ("~ca<process id>-run", owner-only, made on first
+// use; with a trailing '/'): for temporary files of fixed names (an order's parts), which another
+// copy of the program running at the same time must neither overwrite nor delete. DeleteTempFiles
+// removes it with what it holds.
+AnsiString GetRunTempFolder();
 
 // Makes an owner-only folder of the user (mkdir 0700 when missing) and checks it is one: a real
 // folder of this user that nobody else can enter. A planted folder or a link is refused (an
@@ -108,8 +116,9 @@ void MakePrivateFolder(const AnsiString& folder);
 AnsiString CreateTempFileName(const AnsiString& folder);
 // Deletes the program's temporary files: the files of GetTempFolder() that this process made,
 // or a copy of the program that no longer runs (their names begin with "~ca" and its process
-// id), and that belong to this user. Nothing outside that folder is touched, and no file of
-// another running copy.
+// id), and that belong to this user, and the run folders (GetRunTempFolder) of those processes
+// with their contents. Nothing outside that folder is touched, and nothing of another running
+// copy.
 void DeleteTempFiles();
 
 // ---------------------------------------------------------------- exception log

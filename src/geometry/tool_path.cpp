@@ -16,6 +16,9 @@ constexpr double kFinestStep = 1e-11;
 constexpr double kChainGap = 0.01;
 // Trajectory pieces this short or shorter are dropped.
 constexpr double kShortestPiece = 0.01;
+// Pieces of a run that follow one another with their ends this far apart at most are joined
+// (Walk); farther apart, the run has jumped (a contact moved the walk on).
+constexpr double kJoinGap = 2 * kChainGap;
 // Ends of a run this close the kernel's clean-up of the run joins, taking shorter lines away: a
 // run that comes round this close to its start is left to it.
 constexpr double kCleanUpSnap = 0.04;
@@ -1708,14 +1711,14 @@ int CToolPathWalker::NextStartIndex() {
 
 // ---------------------------------------------------------------- output
 
-void CToolPathWalker::Emit(const TToolPathPiece& piece, int source) {
+void CToolPathWalker::Emit(const TToolPathPiece& piece, int source, bool backward) {
   // A straight clearly longer than the shortest piece along either axis is longer than it (the
   // hypot is never below either difference, but for rounding): its length is not needed.
   const double clear = kShortestPiece * (1.0 + 1e-9);
   const bool clearlyLong =
       !piece.IsArc && (std::fabs(piece.X1 - piece.X0) > clear || std::fabs(piece.Y1 - piece.Y0) > clear);
   if (!clearlyLong && piece.Length() <= kShortestPiece) return;
-  run_->push_back({piece, source});
+  run_->push_back({piece, source, piece.IsArc && backward});
 }
 
 void CToolPathWalker::AddCornerArc(double fromX, double fromY, double toX, double toY, double vx,
@@ -1724,7 +1727,47 @@ void CToolPathWalker::AddCornerArc(double fromX, double fromY, double toX, doubl
   const double start = side_ ? aTo : aFrom;
   const double sweep = NormalizeAngle(side_ ? aFrom - aTo : aTo - aFrom);
   if (sweep <= 0.0001 || sweep >= 6.273085307182113) return;
-  Emit(TToolPathPiece::Arc(vx, vy, r_, start, sweep), -1);
+  Emit(TToolPathPiece::Arc(vx, vy, r_, start, sweep), -1, side_);
+}
+
+void CToolPathWalker::JoinRun() {
+  TToolPathRun& run = *run_;
+  const std::size_t n = run.size();
+  if (n < 2) return;
+  const auto end = [](const TToolPathSegment& s, bool last, double& x, double& y) {
+    s.Piece.EndPoint(s.Backward == last ? 0 : 1, x, y);
+  };
+  TToolPathRun joined;
+  joined.reserve(n + 4);
+  joined.push_back(run.front());
+  // Each piece after the first, then the first again as the last one's next.
+  for (std::size_t k = 1; k <= n; ++k) {
+    TToolPathSegment& before = joined.back();
+    TToolPathSegment next = k < n ? run[k] : joined.front();
+    double ex, ey, sx, sy;
+    end(before, true, ex, ey);
+    end(next, false, sx, sy);
+    // Ends within a ten-thousandth along both axes meet as they are (the toolpath's moves are
+    // told to follow one another so).
+    if (!Near(ex, ey, sx, sy, 1e-4) && Distance(ex, ey, sx, sy) <= kJoinGap) {
+      if (!next.Piece.IsArc) {
+        next.Piece.X0 = ex;
+        next.Piece.Y0 = ey;
+      } else if (!before.Piece.IsArc) {
+        before.Piece.X1 = sx;
+        before.Piece.Y1 = sy;
+      } else {
+        joined.push_back({TToolPathPiece::Straight(ex, ey, sx, sy), -1, false});
+      }
+    }
+    if (k < n) {
+      joined.push_back(next);
+    } else if (!next.Piece.IsArc) {
+      // The first straight's start moved onto the last piece's end.
+      joined.front() = next;
+    }
+  }
+  run = std::move(joined);
 }
 
 // ---------------------------------------------------------------- the walk
@@ -1827,7 +1870,7 @@ void CToolPathWalker::Walk() {
           if (sweep > 0.0001 && std::fabs(sweep - kTwoPi) > 0.0001)
             Emit(TToolPathPiece::Arc(cursorPiece_.Cx, cursorPiece_.Cy, std::fabs(offsetRadius_),
                                      arcIncreasing_ ? aLast : aTool, sweep),
-                 source);
+                 source, !arcIncreasing_);
         } else {
           // The run closes exactly where it began.
           if (!atEnd && j == count_ - 1) {
@@ -1956,11 +1999,14 @@ void CToolPathWalker::Walk() {
             stretch =
                 TToolPathPiece::Arc(cursorPiece_.Cx, cursorPiece_.Cy, radius, arcIncreasing_ ? aLast : aStart, sweep);
           }
-          if (along) run_->insert(run_->begin(), TToolPathSegment{stretch, seq_[static_cast<std::size_t>(k)].Piece});
+          if (along)
+            run_->insert(run_->begin(), TToolPathSegment{stretch, seq_[static_cast<std::size_t>(k)].Piece,
+                                                         cursorOnArc_ && !arcIncreasing_});
         }
       }
       ++passes;
     } while (passes <= count_ + 2 && j != k);
+    JoinRun();
     if (run_->empty()) runs_.pop_back();
     run_ = nullptr;
   }

@@ -38,10 +38,12 @@ private:
 };
 
 // One piece of the tool-centre path. Source is the index of the contour piece along which it
-// was made, or -1 for an arc rolled about a vertex.
+// was made, or -1 for an arc rolled about a vertex (and for a straight that joins two arcs, see
+// CToolPathWalker::Walk). Backward: the path runs the arc from its end 1 to its end 0.
 struct TToolPathSegment {
   TToolPathPiece Piece;
   int Source = -1;
+  bool Backward = false;
 };
 
 // One closed (or, where the walk gave up, open) run of the path.
@@ -72,7 +74,12 @@ public:
   // brought to counter-clockwise, starting at its longest piece. Throws the "Debug error:
   // Algorithm inaccuracy" exception when two chained pieces do not meet.
   void BuildSequence();
-  // Walks every run; the runs are then in Runs().
+  // Walks every run; the runs are then in Runs(). Each piece of a run begins where the piece
+  // before it ends (the last one's next: the first, where the run comes round within a joint's
+  // reach): where a piece is dropped as too short, or an arc begins where the tool's place falls
+  // on its circle a hair off the end of the piece before (the offsets of two arcs that all but
+  // touch, as corner arcs joined by a hair of a drawing give them once the hair is welded), a
+  // straight's end moves onto the other piece's, or between two arcs a straight joins them.
   void Walk();
 
   const std::vector<TToolPathRun>& Runs() const { return runs_; }
@@ -184,7 +191,9 @@ private:
   void WalkingEnd(int j, double& x, double& y) const;
   void AddCornerArc(double fromX, double fromY, double toX, double toY, double vx, double vy);
   void EmitAlongCursor(int j, bool atEnd);
-  void Emit(const TToolPathPiece& piece, int source);
+  void Emit(const TToolPathPiece& piece, int source, bool backward = false);
+  // Makes the run in hand continuous (see Walk).
+  void JoinRun();
   int Cyclic(int n) const { return ((n % count_) + count_) % count_; }
   void MakeCurrent(int j);
   // Moves j on to the farthest item ahead whose piece the tool touches, and gives that contact's

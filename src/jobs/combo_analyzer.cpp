@@ -28,6 +28,10 @@ void CComboAnalyzerExpert::RegisterDesignChecks() {
   AddCheck(elDesign, PriceModes, CheckMethod(this, &CComboAnalyzerExpert::CheckEveryProcessHasFabricator), ecError,
            0, false);
   AddCheck(elDesign, PriceModes, CheckMethod(this, &CComboAnalyzerExpert::CheckCommonCountry), ecError, 0, false);
+  // The Analyze command's normal pass: a design every fabricator of a process refuses is not
+  // "Design OK" there while the price finds no plan for it.
+  AddCheck(elDesign, NormalModes, CheckMethod(this, &CComboAnalyzerExpert::CheckNoProcessRefusedByAll), ecError, 0,
+           false);
 }
 
 bool CComboAnalyzerExpert::Validate() {
@@ -63,6 +67,19 @@ bool CComboAnalyzerExpert::CheckEveryProcessHasFabricator() {
       ReportError(FormatMessageText(kProcessNotSupportedFormat, process->Name));
       return !FExpertError->Error;
     }
+  }
+  return true;
+}
+
+bool CComboAnalyzerExpert::CheckNoProcessRefusedByAll() {
+  std::vector<TManufacturingProcess*> processes;
+  GetProcesses(processes);
+  std::vector<CSingleFabRecord*> records;
+  for (TManufacturingProcess* process : processes) {
+    GetRecords(process, records);
+    // Silent: the records' reasons stand in the job's list already. A process no fabricator
+    // makes is its machine expert's to report.
+    if (!records.empty() && std::none_of(records.begin(), records.end(), IsUsable)) return false;
   }
   return true;
 }

@@ -1,4 +1,5 @@
-// The combination analyzer: the last expert of a price validation. Every manufacturing process
+// The combination analyzer: the last expert of a price validation and of the Analyze command's
+// normal pass. Every manufacturing process
 // needs a usable fabricator machine, and some country must have fabricators for all of them.
 #pragma once
 
@@ -21,6 +22,8 @@ public:
   // (silently when none has a text).
   bool CheckEveryProcessHasFabricator();
   bool CheckCommonCountry();
+  // Fails, silently, when every fabricator that makes a process refused the design.
+  bool CheckNoProcessRefusedByAll();
 
   // The countries of the usable records of the process, each once, in the order met.
   std::vector<AnsiString> GetProcessCountries(TManufacturingProcess* process);

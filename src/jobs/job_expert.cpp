@@ -13,6 +13,7 @@
 #include "drawing/drawing_prim.h"
 #include "drawing/machine_drawing_container.h"
 #include "drawing/machine_drawing_prim.h"
+#include "drawing/mill_line_params.h"
 #include "drawing/profile_regions.h"
 #include "drawing/sheet_line_params.h"
 #include "drawing/straight.h"
@@ -934,7 +935,34 @@ bool HasOwnHeight(CDrawingPrim* region) {
   return height > 1e-10;
 }
 
+constexpr double kRightAngle = 1.5707963267948966;
+
+// A recess bending leaves flat: a plain pocket below the surface around it, its wall upright,
+// its edges square, without grooves and without a thread (its own or the tapper's).
+bool IsPlainRecess(CMachineDrawingContainer& view, CDrawingPrim* region) {
+  auto* line = dynamic_cast<CMachineDrawingPrim*>(region);
+  if (line == nullptr || !line->IsRecess()) return false;
+  if (IMillLineParams* params = MillParamsOf(region->GetMachineParams())) {
+    const TMillEdgeParams& near = params->NearEdge();
+    const TMillEdgeParams& far = params->FarEdge();
+    const bool upright = std::fabs(near.SideWallAngle - kRightAngle) < 1e-6;
+    if (near.NearEdgeShape != kNearEdgeStraight || near.FarEdgeShape != kFarEdgeStraight || !upright ||
+        !near.Grooves.empty() || !far.Grooves.empty() || far.Threaded)
+      return false;
+  }
+  for (int i = 0; i < view.GetRegionCount(mtTap); ++i)
+    if (CDrawingPrim* tap = view.GetRegion(mtTap, i); tap != nullptr && view.GetOuterRegionOfAny(tap) == region)
+      return false;
+  return true;
+}
+
 }  // namespace
+
+std::vector<CDrawingPrim*> CJobExpert::RegionsBarringBending(CMachineDrawingContainer& view, std::uint8_t machineType) {
+  std::vector<CDrawingPrim*> barring = RegionsWithOwnHeight(view, machineType);
+  std::erase_if(barring, [&](CDrawingPrim* region) { return IsPlainRecess(view, region); });
+  return barring;
+}
 
 std::vector<CDrawingPrim*> CJobExpert::RegionsWithOwnHeight(CMachineDrawingContainer& view, std::uint8_t machineType) {
   std::vector<CDrawingPrim*> raised;
@@ -970,7 +998,7 @@ bool CJobExpert::CheckBendingOfMilledParts() {
     else if (kind != vTop)
       BuildViewProfileRegions(FUseWorkingCopy && GetWorkingCopy() != nullptr ? GetWorkingCopy() : GetDesign(), kind,
                               false, true, copy.get(), false);
-    const std::vector<CDrawingPrim*> raised = RegionsWithOwnHeight(*copy, mtMill);
+    const std::vector<CDrawingPrim*> raised = RegionsBarringBending(*copy, mtMill);
     if (raised.empty()) continue;
     // The copy goes with this check: the error names the view's own items.
     for (CDrawingPrim* region : raised) {

@@ -86,6 +86,9 @@ public:
   static bool IsFlatView(int view, std::uint8_t machineType, CCollectionDrawingContainer* design);
   // The regions of the machine that stand out of the flat view (none for a flat one).
   static std::vector<CDrawingPrim*> RegionsWithOwnHeight(CMachineDrawingContainer& view, std::uint8_t machineType);
+  // Those that keep a milled part from being bent: all of them but plain recesses (a pocket
+  // with upright walls, square edges, no grooves and no thread).
+  static std::vector<CDrawingPrim*> RegionsBarringBending(CMachineDrawingContainer& view, std::uint8_t machineType);
 
   // Reports the first forbidden pair the part uses.
   void CheckForbiddenMachinePairs();

@@ -137,7 +137,8 @@ bool CJobValidator::RunPass(bool ordering, bool& repeat) {
   FPlanWarnings.Clear();
   FJob.GetMultipleFabsManager()->ResetSFRs();
 
-  FDesignChanged = part.IsValidationOutdated();
+  FDesignChanged = FRecheckNextPass || part.IsValidationOutdated();
+  FRecheckNextPass = false;
   CProgressManager& progress = part.GetProgress();
   if (FDesignChanged) {
     progress.Show("Preparing...");
@@ -159,11 +160,21 @@ bool CJobValidator::RunPass(bool ordering, bool& repeat) {
   if (!ok) GiveFailureItsReason();
   RunOnMainThread([this] { ImportOppositeOutline(); });
 
-  if (FErrors.HasCorrectedError() || FErrors.OfferCorrections()) {
+  if (FErrors.HasCorrectedError()) {
     repeat = true;
+    FRecheckNextPass = FDesignChanged;
     return ok;
   }
+  // The checks have seen the job as it stands now. A correction offered below may change it even
+  // when the user turns the correction down (a settings page left for another is applied before
+  // the dialog is cancelled): that marks the validation outdated again, and the mark must stay
+  // until a validation has seen the change, or the checks' remembered results would go on
+  // reporting what is no longer so.
   if (FDesignChanged) part.SetValidationOutdated(false);
+  if (FErrors.OfferCorrections()) {
+    repeat = true;
+    FRecheckNextPass = FDesignChanged;
+  }
   return ok;
 }
 
@@ -311,7 +322,9 @@ void CJobValidator::CollectErrors() {
         FPlanWarnings.AddCopy(error);
       } else if (FMode != memAnalyze && error->FFabricatorDependent) {
         ZASSERT_TEXT(error->SFR != nullptr, "EE->SFR != NULL");
-        if (!target.HasMachineError(error->SFR->GetMachineText())) target.AddCopy(error);
+        // A corrected error always counts: it is what makes the pass run again on the changed
+        // design, whatever the machine's other errors.
+        if (error->FCorrected || !target.HasMachineError(error->SFR->GetMachineText())) target.AddCopy(error);
       } else {
         target.AddCopy(error);
       }

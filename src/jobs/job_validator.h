@@ -134,6 +134,9 @@ private:
   CExpertErrorsManager FSkippedErrors;
   std::uint8_t FMode = memNormal;
   bool FDesignChanged = false;
+  // A pass that saw a changed design and then had a correction made starts the next pass afresh
+  // too, whether or not the correction marked the validation outdated itself.
+  bool FRecheckNextPass = false;
   std::vector<CZOVExpertCheck*> FReportingChecks;
   bool FLogging = false;
   std::unique_ptr<std::vector<AnsiString>> FLog;

@@ -20,13 +20,6 @@
 
 namespace {
 
-AnsiString WithoutRun(const AnsiString& name) {
-  AnsiString listed = name;
-  const std::size_t at = listed.find(" Run");
-  if (at != AnsiString::npos) listed.erase(at, 4);
-  return listed;
-}
-
 // One undo step of a view around the assignment, closed also when it fails.
 class TAssignStep {
 public:
@@ -72,7 +65,7 @@ void CMachineChoice::Build(CMachineDrawingPrim* line) {
 
 std::vector<AnsiString> CMachineChoice::ListedNames() const {
   std::vector<AnsiString> listed;
-  for (const AnsiString& name : FNames) listed.push_back(WithoutRun(name));
+  for (const AnsiString& name : FNames) listed.push_back(ListedMachineName(name));
   return listed;
 }
 

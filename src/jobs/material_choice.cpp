@@ -217,7 +217,7 @@ AnsiString CPartMaterialChoice::PropertyText(const TRawMaterial& material, int c
   TDataTable* table = RawMaterialsTable;
   const TPropertySource& source = kPropertySources[column];
   // A number not known: shear strength and conductivity say so, the others stay blank.
-  const auto unknownNumber = [column] { return column == 9 || column == 12 ? AnsiString("n/a") : AnsiString(); };
+  const auto unknownNumber = [column] { return column == 9 || column == 12 ? AnsiString(kUnknownPropertyText) : AnsiString(); };
   if (table == nullptr || table->GetFieldIndex(source.Field) < 0 || !table->SetCurrentCode(material.Code))
     return source.Number ? unknownNumber() : AnsiString();
   const AnsiString text = table->GetField(source.Field);

@@ -19,6 +19,8 @@ struct TMaterialColumn {
   const char* Hint;
 };
 inline constexpr int kMaterialColumnCount = 25;
+// The text of a number the price file does not give for a material, in the columns that say so.
+inline constexpr const char* kUnknownPropertyText = "n/a";
 extern const TMaterialColumn kMaterialColumns[kMaterialColumnCount];
 
 // Undefined thickness of the part-size line.

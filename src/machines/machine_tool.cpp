@@ -96,6 +96,18 @@ bool CMachineTool::IsValid() { return GetInvolvingParams().Ok; }
 TMachineToolTypes CMachineTool::GetMTT() { return FMTT; }
 AnsiString CMachineTool::GetName() { return FName; }
 AnsiString CMachineTool::GetDisplayName() { return GetName(); }
+
+AnsiString CMachineTool::GetListedName() {
+  CMachineTool* listed = FCompositeMachine != nullptr ? FCompositeMachine : this;
+  return ListedMachineName(listed->GetDisplayName());
+}
+
+AnsiString ListedMachineName(const AnsiString& displayName) {
+  AnsiString listed = displayName;
+  const std::size_t at = listed.find(" Run");
+  if (at != AnsiString::npos) listed.erase(at, 4);
+  return listed;
+}
 AnsiString CMachineTool::GetProcessName() { return GetName(); }
 AnsiString CMachineTool::GetProcessParticiple() { return GetName(); }
 void CMachineTool::InitAppropriateColumn() { FAppropriateColumn.clear(); }

@@ -142,6 +142,8 @@ public:
   virtual TMachineToolTypes GetMTT();
   virtual AnsiString GetName();
   AnsiString GetDisplayName() override;
+  // The name Line | Machine lists the machine under: a run's or a tool's is its composite's.
+  AnsiString GetListedName();
   virtual AnsiString GetProcessName();
   virtual AnsiString GetProcessParticiple();
   virtual void InitAppropriateColumn();
@@ -321,3 +323,7 @@ std::unique_ptr<T> NewMachine(Args&&... args) {
   machine->AfterConstruction();
   return machine;
 }
+
+// A machine's display name as Line | Machine lists it: a composite is named after its run
+// ("Vacuum Mold Run"), listed without the " Run" ("Vacuum Mold").
+AnsiString ListedMachineName(const AnsiString& displayName);

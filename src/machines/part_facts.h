@@ -6,6 +6,8 @@
 class CDrawingPrim;
 
 // A plain record, copied by value; all zero when made.
+inline constexpr double kModelHeightAllowance = 0.1;  // mm
+
 struct TPartProperties {
   double Weight = 0.0;             // pounds; 0 without a raw material
   double Volume = 0.0;             // cubic millimetres
@@ -16,7 +18,9 @@ struct TPartProperties {
   // The stock, mm: of a piece its outline's width and height in the Top view and the material
   // thickness.
   float StockSize[3] = {0.0f, 0.0f, 0.0f};
-  // The extents of the 3D model along x, y and z, mm.
+  // The extents of the 3D model along x, y and z, mm. A machined model stands up to
+  // kModelHeightAllowance lower than designed: its items are built 0.1 mm low, so that no two
+  // solids meet in a plane, and its outline 0.01 mm back up.
   float ModelExtent[3] = {0.0f, 0.0f, 0.0f};
   // The centre of mass, mm.
   float CenterOfMass[3] = {0.0f, 0.0f, 0.0f};

@@ -129,6 +129,11 @@ double CCutToolLibrary::GetMaxDrillDiameter() const {
 // ---------------------------------------------------------------- the panels' lists
 
 void CCutToolLibrary::FillSideAngleList(std::vector<AnsiString>& list) const {
+  bool appended = false;
+  for (double angle : GetSideAngles()) AppendUnlessListed(list, FormatAngleInCurrentUnits(angle), appended);
+}
+
+std::vector<double> CCutToolLibrary::GetSideAngles() const {
   std::lock_guard<std::mutex> lock(FMutex);
   std::vector<double> angles;
   ForEachTypedRow([&](const ctCutToolParams& tool) {
@@ -139,8 +144,8 @@ void CCutToolLibrary::FillSideAngleList(std::vector<AnsiString>& list) const {
   if (std::none_of(angles.begin(), angles.end(), [&](double a) { return std::fabs(a - right) < 1e-9; }))
     angles.push_back(right);
   std::sort(angles.begin(), angles.end());
-  bool appended = false;
-  for (double angle : angles) AppendUnlessListed(list, FormatAngleInCurrentUnits(std::numbers::pi - angle), appended);
+  for (double& angle : angles) angle = std::numbers::pi - angle;
+  return angles;
 }
 
 std::vector<double> CCutToolLibrary::FillRadiusList(std::vector<AnsiString>& list, std::uint8_t type,

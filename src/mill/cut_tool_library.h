@@ -101,6 +101,8 @@ public:
   // Side angles of walls: 180 degrees less each angle of the angled-wall mills, and the
   // vertical wall, widest first.
   void FillSideAngleList(std::vector<AnsiString>& list) const;
+  // The same side angles (radians, in the list's order): the only walls the mill cuts leaning.
+  std::vector<double> GetSideAngles() const;
   // Rounding radii of the corner-rounding mills (top edges) and of the end mills with a corner
   // radius (bottom edges), ascending, as lengths in the display unit. The result holds the value
   // (mm) of each text appended, in the same order.

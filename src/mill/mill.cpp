@@ -615,10 +615,40 @@ void CMill::AdjustStockShape(CMaterialShape& result, const CMaterialShape& shape
   result.Z += MmToInch(margin);
 }
 
+namespace {
+
+// The stock chosen for the part's material (inches) serves a blank that needs the thickness when
+// the mill's stock chooser takes it for it (mill_shape_chooser.cpp: 0.001 in added, 0.0001 in
+// tolerance).
+bool ChosenStockServes(double chosen, double needed) { return chosen > 0.0 && chosen + 0.001 >= needed - 0.0001; }
+
+}  // namespace
+
 CMaterialShape CMill::AdjustBlank(const CMaterialShape& blank) {
   CMaterialShape adjusted;
   AdjustStockShape(adjusted, blank);
+  // The blank is cut from the stock bought: as thick as it, not as thick as the margins alone.
+  if (!IsTurned() && FMTI == FMachineTypeId) {
+    const double chosen = MmToInch(FOwner->GetPartThickness());
+    if (ChosenStockServes(chosen, adjusted.Z)) adjusted.Z = std::max(adjusted.Z, chosen);
+  }
   return adjusted;
+}
+
+TMillBlank CMill::GetPartBlank() {
+  CMaterialShape stock;
+  GetStockShape(stock);
+  double thickness = stock.Z;
+  // A mold lent to the mill is cut from a block the part's stock does not tell.
+  if (!IsTurned() && FMTI == FMachineTypeId) {
+    const double chosen = MmToInch(FOwner->GetPartThickness());
+    if (ChosenStockServes(chosen, thickness)) thickness = std::max(thickness, chosen);
+  }
+  TMillBlank blank;
+  blank.X = InchToMm(stock.X);
+  blank.Y = InchToMm(stock.Y);
+  blank.Z = InchToMm(thickness);
+  return blank;
 }
 
 bool CMill::IsCircleCentredAt(CDrawingPrim* region, const T2DPoint& point) {

@@ -216,7 +216,13 @@ public:
   // The stock margins of the part (see the header).
   void AdjustStockShape(CMaterialShape& result, const CMaterialShape& shape) override;
   double GetBlankThickness() override { return GetPartHeight(); }
+  // The stock margins of AdjustStockShape; a milled part's blank is as thick as the stock its
+  // material is bought in once that is at least as thick as the margins ask (GetPartBlank).
   CMaterialShape AdjustBlank(const CMaterialShape& blank) override;
+  // The blank the part is cut from: the plan sizes of the stock shape with the margins, and the
+  // thickness of the stock chosen for the part's material when it is at least as thick as the
+  // stock shape needs (else, and for a turned part or a mold lent to the mill, the stock shape's).
+  TMillBlank GetPartBlank();
 
   // ---- region processing of a working copy (mill_regions.cpp)
   // Mode 1 (the 3D preview, the bend tools) also marks tapped holes and moves the outlines of

@@ -11,6 +11,7 @@
 #include "drawing/mill_line_params.h"
 #include "foundation/assertion.h"
 #include "foundation/number_text.h"
+#include "foundation/units.h"
 #include "jobs/machine_facts.h"
 #include "machines/fabricator_records.h"
 #include "machines/machine_owner.h"
@@ -857,9 +858,9 @@ double CMillPriceCalculator::GetRecycleVolume() {
   std::array<double, 3> stock{};
   double partVolume = 0.0;
   try {
-    CMaterialShape shape;
-    FMill.GetStockShape(shape);
-    stock = {shape.GetSize(0), shape.GetSize(1), shape.GetSize(2)};
+    // The chips are the blank the material line charges for, less the part.
+    const TMillBlank blank = FMill.GetPartBlank();
+    stock = {MmToInch(blank.X), MmToInch(blank.Y), MmToInch(blank.Z)};
     if (FJob != nullptr)
       for (const TPartProperties* piece : FJob->GetPieceRecords()) partVolume += piece->Volume;
   } catch (const Exception&) {

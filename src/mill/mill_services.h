@@ -21,6 +21,19 @@ class CMachineParams;
 class CMachineSimulator;
 class CMill;
 
+// ---------------------------------------------------------------- the part's blank
+
+// The blank a milled part is cut from, as the price's material charges for it: its plan sizes
+// along the Top view's x and y, and its thickness (mm). Operation planning faces and contours the
+// part out of it, the NC programs state it and start their rapids above it, and the simulator
+// shows it. All 0 when the mill cannot tell.
+struct TMillBlank {
+  double X = 0.0;
+  double Y = 0.0;
+  double Z = 0.0;
+  bool IsKnown() const { return X > 0.0 && Y > 0.0 && Z > 0.0; }
+};
+
 // ---------------------------------------------------------------- treatment zones
 
 // The operation kinds of a treatment zone.

@@ -171,8 +171,11 @@ CDrawingPrim* CMillingExpert::DesignItemOfError(TExpertError* error) {
 }
 
 void CMillingExpert::AfterDesignCorrection() {
-  if (FEditor != nullptr)
+  if (FEditor != nullptr) {
     if (CGroup* selection = FEditor->GetSelectionGroup()) selection->UpdateBounds(true);
+    // The status bar and the numeric panel show the corrected line, not what it was.
+    FEditor->SelectionModifiedLater();
+  }
   FMachineTool->GetOwner().MarkDesignModified();
 }
 

@@ -47,19 +47,19 @@ constexpr const char* kSideAngleTooLarge = "Error: Side edge angle is too large 
 constexpr const char* kRoundTangentOuter =
     "Error: Rounded near edge of the selected line cannot be machined properly because the line is tangent to an "
     "outer higher line.\nPlease allow larger distance between the lines. Or change the near edge type of the line "
-    "in Line | Machine | Mill 3-Axis CNC | Near Edge.";
+    "in Line | Machine | _LineMachineName_ | Near Edge.";
 constexpr const char* kChamferTangentOuter =
     "Error: Chamfered near edge of the selected line cannot be machined properly because the line is tangent to an "
     "outer higher line.\nPlease allow larger distance between the lines. Or change the near edge type of the line "
-    "in Line | Machine | Mill 3-Axis CNC | Near Edge.";
+    "in Line | Machine | _LineMachineName_ | Near Edge.";
 constexpr const char* kRoundTangentInner =
     "Error: Rounded near edge of the selected line cannot be machined properly because the line is tangent to an "
     "inner line.\nPlease allow larger distance between the lines. Or change the near edge type of the line in "
-    "Line | Machine | Mill 3-Axis CNC | Near Edge.";
+    "Line | Machine | _LineMachineName_ | Near Edge.";
 constexpr const char* kChamferTangentInner =
     "Error: Chamfered near edge of the selected line cannot be machined properly because the line is tangent to an "
     "inner line.\nPlease allow larger distance between the lines. Or change the near edge type of the line in "
-    "Line | Machine | Mill 3-Axis CNC | Near Edge..";
+    "Line | Machine | _LineMachineName_ | Near Edge..";
 constexpr const char* kRoundRadiusTooLarge = "Error: Rounded near edge radius is too large (%s).\nPlease reduce to %s.";
 constexpr const char* kChamferDistanceTooLarge =
     "Error: Chamfered near edge distance is too large (%s).\nPlease reduce to %s.";
@@ -228,6 +228,12 @@ bool IsCheckedMillLine(CDrawingPrim* item) {
 
 // ---------------------------------------------------------------- side angles
 
+double LargestSideAngle(CDrawingPrim* line) {
+  const double meeting = std::atan(2.0 * std::fabs(line->GetRelativeHeight()) / NarrowestWidth(line));
+  const double limit = kPiRadians - meeting;
+  return limit - 0.01 * limit;
+}
+
 bool CMillingExpert::CheckLineSideAngles() {
   if (FWorkingView == nullptr) return !HasError();
   const CMachineDrawingContainer::TQueryBatch batch(*FWorkingView);
@@ -252,9 +258,8 @@ bool CMillingExpert::CheckLineSideAngles() {
           reported = true;
         }
       } else if (!(kPiRadians - meeting - 0.0001 > angle)) {
-        const double limit = kPiRadians - meeting;
         SetManualCorrection(kLineMachineCommand, false, AnsiString());
-        ReportError(FormatExpertText(kSideAngleTooLarge, {Angle(angle), Angle(limit - 0.01 * limit)}), line);
+        ReportError(FormatExpertText(kSideAngleTooLarge, {Angle(angle), Angle(LargestSideAngle(line))}), line);
         reported = true;
       }
       if (!reported && line->IsRaised()) {

@@ -1,6 +1,7 @@
 // The milling expert's registrations and the checks that concern the job as a whole.
 #include "mill/milling_expert.h"
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <utility>
@@ -303,8 +304,22 @@ bool CMillingExpert::CheckThicknessForHeight() {
 }
 
 bool CMillingExpert::AdviseAllSurfacesCost() {
-  if (FMillMachine != nullptr && FMillMachine->HasMilledSurfaces() && FMillMachine->AreAllSurfacesMachined())
-    ReportError(kAllSurfacesCost);
+  if (FMillMachine == nullptr || !FMillMachine->HasMilledSurfaces() || !FMillMachine->AreAllSurfacesMachined())
+    return !HasError();
+  // The notice says the stock is thicker than necessary and that unchecking the setting lowers
+  // the cost: both hold only when, unchecked, the part could be cut from a thinner stock of its
+  // material, one as thick as the part itself (which the raw-stock thickness check then asks).
+  TRawMaterial* material = FMachineTool->GetRawMaterial();
+  CFabricationMachine* machine = FabricationMachine();
+  if (material == nullptr || machine == nullptr) return !HasError();
+  const double need = machine->GetPartHeight();
+  const double have = FMachineTool->GetOwner().GetPartThickness();
+  std::vector<double> thicknesses;
+  material->GetAvailableThicknesses(thicknesses);
+  const bool thinnerServes = std::any_of(thicknesses.begin(), thicknesses.end(), [&](double t) {
+    return std::fabs(t - need) <= InchToMm(0.001) && t < have - InchToMm(0.001);
+  });
+  if (thinnerServes) ReportError(kAllSurfacesCost);
   return !HasError();
 }
 

@@ -41,7 +41,7 @@ inline constexpr const char* kStockNotAvailable =
     "Error: Material %s thick is not available.\nPlease check \"Job | Settings | Specifications: Mill 3-Axis CNC | "
     "Machine non-essential raw-stock surfaces\" or change the height of your part to %s.";
 inline constexpr const char* kAllSurfacesCost =
-    "The selected material is thicker than necessary. You can lower your cost by unchecking \"Job | Setting | "
+    "The selected material is thicker than necessary. You can lower your cost by unchecking \"Job | Settings | "
     "Specifications: Mill 3-Axis CNC | Machine non-essential raw-stock surfaces.\"";
 inline constexpr const char* kSmallerStockAvailable =
     "The selected material is thicker than necessary because appropriate smaller shapes are available in Job | "
@@ -88,6 +88,10 @@ TMillingCheckFamilies SetMillingCheckFamilies(TMillingCheckFamilies families);
 // (milling_edge_checks.cpp) and keeps the other families' slots as they are.
 void InstallMillingEdgeChecks();
 void RemoveMillingEdgeChecks();
+// The largest side angle beyond the right angle the side-angle check lets the line's wall lean
+// to (radians, the value its message suggests): leaning further, the opposite walls of the
+// region's narrowest place or smallest rounded corner would meet above the wall's foot.
+double LargestSideAngle(CDrawingPrim* line);
 // Fills the slots of the boundary lines, holes and the relation between views with the expert's
 // own checks of them (milling_boundary_checks.cpp) and keeps the other families' slots as they are.
 void InstallMillingBoundaryChecks();

@@ -44,11 +44,11 @@ bool IsVertical(double sideAngle) { return std::fabs(kHalfPi - sideAngle) < 0.00
 bool IsPlainCircle(CDrawingPrim* region) { return region != nullptr && typeid(*region) == typeid(CCircle); }
 
 // The corners a finishing wall's tool cannot reach: a zone after the wall, with an end mill of at
-// most 0.8 of the corner measure c that clears the regions around.
+// most kCornerToolShare of the corner measure c that clears the regions around.
 void AddCornersZone(CMillOperationAssigner& assigner, CMillOperationParams* ops, std::uint8_t kind,
                     const CVerticalZone& wall, CDrawingPrim* region, double dmax, double c, double sideAngle,
                     double height, double bottom, std::uint8_t sloped) {
-  c *= 0.8;
+  c *= kCornerToolShare;
   auto* corners = dynamic_cast<CCornersZone*>(ops->CreateZone(kind));
   corners->TopZ = wall.TopZ;
   corners->ZoneHeight = wall.ZoneHeight;

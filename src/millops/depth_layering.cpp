@@ -1,6 +1,6 @@
 // Depth-of-cut layering: after the tools of a fabricator machine entry are chosen, each deep
-// roughing, wall, corner and groove zone is cut into layers no deeper than its tool may cut the
-// raw material, and a volume roughing leaves a thin finishing layer under it.
+// roughing, wall, corner, groove and face zone is cut into layers no deeper than its tool may cut
+// the raw material, and a volume roughing leaves a thin finishing layer under it.
 //
 // The depth of cut is the tool's diameter times a ratio that falls with the material's Brinell
 // hardness (doubled for soft materials), at least 1.5 mm and at most 0.7 of the cutting length;
@@ -125,6 +125,10 @@ bool CMillOperationAssigner::LayerZones() {
         const double depth =
             LimitDepth(fullWidth ? tool.Diameter * ratio : kDeepestCutOfLength * tool.Length, factor, tool);
         const double layer = EqualLayer(zone->ZoneHeight, depth);
+        if (layer > 0.0) r = SplitZoneIntoLayers(ops, r, layer, zone);
+      } else if (kind == mzPlainSurface) {
+        // A face mill takes the blank's excess off no deeper at a time than its inserts cut.
+        const double layer = EqualLayer(zone->ZoneHeight, kDeepestCutOfLength * tool.Length);
         if (layer > 0.0) r = SplitZoneIntoLayers(ops, r, layer, zone);
       } else if (kind == mzGroove) {
         // Grooves are cut in layers of the tool's reach from the top; the last takes the rest.

@@ -404,6 +404,11 @@ bool CMillOperationParams::IsStockWithinLimits() {
   return mill != nullptr && mill->IsStockWithinLimits(-1);
 }
 
+TMillBlank CMillOperationParams::GetPartBlank() {
+  CMill* mill = GetMill();
+  return mill != nullptr ? mill->GetPartBlank() : TMillBlank{};
+}
+
 // ---------------------------------------------------------------- the component
 
 void CMillOperationParams::Reset() {

@@ -118,6 +118,8 @@ public:
                                     double& speed, double& power);
   // The mill may clamp the part's stock on its current entry (CMill::IsStockWithinLimits).
   virtual bool IsStockWithinLimits();
+  // The blank the part is cut from (CMill::GetPartBlank); unknown without a mill.
+  virtual TMillBlank GetPartBlank();
 
   // ---- the component
   void Assign(TComponent* source) override;

@@ -26,6 +26,7 @@
 #include "foundation/data_table.h"
 #include "foundation/main_thread_dispatcher.h"
 #include "foundation/progress.h"
+#include "foundation/units.h"
 #include "jobs/fabricator_properties.h"
 #include "jobs/job.h"
 #include "jobs/manufacturing_processes.h"
@@ -393,9 +394,11 @@ bool CMillOperationAssigner::MachinesPreCutSurfaces() { return FMill != nullptr 
 
 bool CMillOperationAssigner::GetStockSizes(double sizes[3]) {
   if (FMill == nullptr) return false;
-  CMaterialShape shape;
-  FMill->GetStockShape(shape);
-  for (int i = 0; i < 3; ++i) sizes[i] = shape.GetSize(i);
+  // The blank the price charges for: the part is faced and contoured out of it.
+  const TMillBlank blank = FMill->GetPartBlank();
+  sizes[0] = MmToInch(blank.Z);
+  sizes[1] = MmToInch(blank.Y);
+  sizes[2] = MmToInch(blank.X);
   return true;
 }
 

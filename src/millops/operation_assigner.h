@@ -209,6 +209,10 @@ public:
   CVolumeRemovalZone* AddVolumeRemovalZone(CDrawingPrim* region, CMillOperationParams* ops, double maxDiameter,
                                            double area, double height, double top);
   bool BuildVolumeRemovalZones();
+  // Whether a region cut through the part is to be cleared as a pocket rather than by its wall's
+  // full-width roughing pass: that pass would free a core that a later tool comes down over (a
+  // groove's disc).
+  bool ThroughCoreWanted(CDrawingPrim* region);
   // The leading regions of a height-sorted list at the first one's height (taken out of it).
   static std::vector<CDrawingPrim*> PopSameHeightRegions(std::vector<CDrawingPrim*>& list);
   // The regions of the list above the height, each once, in the list's order.
@@ -302,9 +306,14 @@ public:
   static double LimitByContouring(double corner, double& contouring);
 
   // ---- stock facing (stock_facing.cpp)
-  // Faces off the stock above the design in this view, or notes that the face keeps the raw
-  // material's finish. Always true.
+  // Faces off the blank's excess above the design in this view (all of it, or this face's share
+  // when the opposite face is faced too), or, while the blank is exactly as high as the design,
+  // notes on the part's outline that the face keeps the raw material's finish (a note an earlier
+  // run left goes when the blank no longer is). Always true.
   bool PlanStockFacing();
+  // How much of the excess (mm) this view faces: all of it, but for what the opposite view faces
+  // (planned already) or will face (its half).
+  double FacedShareOfExcess(double excess);
 
   // ---- grooves (groove_limit.cpp)
   // The largest tool a groove at groovePosition (kNoGroovePosition: not checked) in the region's
@@ -317,8 +326,9 @@ public:
 
   // ---- depth-of-cut layering and tool consolidation of a fabricator machine entry
   //      (depth_layering.cpp, tool_consolidation.cpp)
-  // Splits the deep roughing, wall, corner and groove zones of the view's regions into layers
-  // as deep as the tool may cut the raw material, a volume roughing over a thin finishing layer.
+  // Splits the deep roughing, wall, corner, groove and face zones of the view's regions into
+  // layers as deep as the tool may cut the raw material, a volume roughing over a thin finishing
+  // layer.
   // Always true.
   bool LayerZones();
   // Cuts the zone at the index into layers of the thickness (the last one the rest), inserted
@@ -347,8 +357,9 @@ public:
   virtual bool NeedsClampingSurcharge();
   // The mill's setting to machine the stock's pre-cut surfaces.
   virtual bool MachinesPreCutSurfaces();
-  // The three sizes (inches) of the stock the mill takes for the part (CMaterialShape::GetSize
-  // 0, 1, 2); false without one.
+  // The three sizes (inches) of the blank the mill cuts the part from (CMill::GetPartBlank) in the
+  // order of CMaterialShape::GetSize: its thickness, then along the Top view's y and x; false
+  // without a mill.
   virtual bool GetStockSizes(double sizes[3]);
   virtual std::uint8_t LastFaceIndex();
   virtual bool HasRawMaterial();

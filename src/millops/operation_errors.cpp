@@ -2,6 +2,7 @@
 // from the pending error record and the requirement that no tool met, and attached to the line's
 // operation parameters (the first error of a line stays). The milling expert shows them, and
 // offers the suggested hole diameters of a drill zone as its automatic correction.
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -525,6 +526,18 @@ void CMillOperationAssigner::ReportZoneError(CBaseTreatmentZone* zone, std::uint
           CDrawingPrim* line = zone->GetGroup();
           if (line != nullptr && FContainer != nullptr) FContainer->GetOutermostSelectable(line);
           if (HasExactSpline(line)) result += "Consider changing line design using arcs instead of spline. ";
+          // The smallest radius the smallest fitting tool gets into: the limit the arc set
+          // stands to its diameter as that tool to the diameter it needs.
+          // The smallest arc a tool gets into: the smallest tool that fits, or, for corners no
+          // tool of their own fits, the wall's tool, which needs no corners pass once the corners
+          // are as wide as it. The arc stands to the limit it set as the radius needed to the tool.
+          double needed = smallest, limit = toolDiameter;
+          if (needed == DBL_MAX)
+            if (auto* corners = dynamic_cast<CCornersZone*>(zone); corners != nullptr && corners->PrevToolDiameter > kEps) {
+              needed = corners->PrevToolDiameter;
+              limit = toolDiameter / kCornerToolShare;
+            }
+          if (!IsSet(r) && needed != DBL_MAX && IsSet(a) && limit > kEps) r = needed * std::max(1.0, a / limit);
           if (IsSet(a)) a /= 2;
           if (IsSet(r)) r /= 2;
           if (IsSet(a) && a < 2.999999999 && through)

@@ -2,7 +2,9 @@
 // outline, is cut down in layers, one from each island top to the next lower one and a last one
 // to the floor, and the islands' walls get tools that fit the layer they stand in. A region cut
 // through the whole part gets no layers: its wall is re-planned as a full-width roughing pass
-// with a finishing pass, and lines drawn inside it are an error.
+// with a finishing pass (but one whose wall carries a groove is cleared as a pocket first: the
+// ring would free the core the grooving disc comes down over), and lines drawn inside it are an
+// error. A layer's roughing tool must reach all its floor but the band its wall's tool takes.
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -18,6 +20,7 @@
 #include "millops/operation_assigner.h"
 #include "millops/treatment_zone.h"
 #include "millops/view_region_index.h"
+#include "millops/zone_toolpath_builders.h"
 
 namespace {
 
@@ -67,6 +70,13 @@ std::vector<CDrawingPrim*> CMillOperationAssigner::SelectRegionsAboveHeight(cons
   return above;
 }
 
+bool CMillOperationAssigner::ThroughCoreWanted(CDrawingPrim* region) {
+  // A groove's disc comes down beside the wall, farther in than a ring of a tool that fits
+  // there reaches.
+  auto* params = region != nullptr ? dynamic_cast<CMillParams*>(region->GetMachineParams()) : nullptr;
+  return params != nullptr && !params->FNearSide.Grooves.empty();
+}
+
 int CMillOperationAssigner::CompareLengths(double a, double b) {
   if (a < b - kEps) return -1;
   if (a > b + kEps) return 1;
@@ -109,8 +119,12 @@ bool CMillOperationAssigner::BuildVolumeRemovalZones() {
         }
       }
       if (firstInside != nullptr) SetZoneError(ops, kLinesInsideCutoutError, firstInside, region);
-      // A cut-out is cleared by its wall: one full-width roughing pass and a finishing pass.
-      if (CVerticalZone* wall = WallOf(ops, mzInnerContour)) {
+      // A cut-out is cleared by its wall: one full-width roughing pass and a finishing pass; but
+      // one whose core that pass frees and a later tool needs is cleared as a pocket below, its
+      // wall keeping its finishing pass.
+      CVerticalZone* wall = WallOf(ops, mzInnerContour);
+      if (wall == nullptr) continue;
+      if (!ThroughCoreWanted(region)) {
         wall->FullWidth = 1;
         if (IsRegularMaterial()) {
           CBaseTreatmentZone* finish = AddInnerContour(region, ops, false, wall->MaxToolDiameter, wall->ZoneHeight);
@@ -120,8 +134,8 @@ bool CMillOperationAssigner::BuildVolumeRemovalZones() {
         }
         ChooseTool(wall, cttEndMill, -1, -1, nullptr, kPi - wall->GetSideAngle(), 0, 0, 1, 1, wall->ZoneHeight,
                    wall->MaxToolDiameter);
+        continue;
       }
-      continue;
     }
 
     CDrawingPrim* enclosing =
@@ -203,6 +217,34 @@ bool CMillOperationAssigner::BuildVolumeRemovalZones() {
         }
       }
     };
+    // The region's narrowest width need not be where its roughing tool fails to reach: an arm
+    // narrower than the tool off a wider part (its inner corner rounded, or the arm's far wall
+    // near the corner) keeps its middle, which the wall's passes along its sides do not reach.
+    // A pocket's layer gets smaller and smaller tools until one reaches all its floor but the
+    // band the wall's own tool takes; none that does: the smallest found.
+    const TZoneToolpathBuilders builders = ZoneToolpathBuilders();
+    const auto reachFloor = [&](CVolumeRemovalZone* layer) {
+      if (enclosing == nullptr || !bounding || !builders.VolumeReachesFloor || ownWall == nullptr ||
+          !ownWall->HasTool())
+        return;
+      const double wallReach = ownWall->Tool.Diameter;
+      for (int tries = 0; tries < 8 && layer->HasTool(); ++tries) {
+        if (builders.VolumeReachesFloor(view, region, layer->Tool.Diameter, layer->WallAllowance(), wallReach)) return;
+        const ctCutToolParams kept = layer->Tool;
+        const double keptLimit = layer->MaxToolDiameter;
+        const TZoneErrorMark mark = MarkZoneError(ops);
+        layer->ClearTool();
+        layer->SetMaxToolDiameter(kept.Diameter - 1e-3);
+        if (!ChooseTool(layer, cttEndMill, -1, -1, "R", kPi / 2, 0, 0, 1, 1, layer->ZoneHeight,
+                        layer->MaxToolDiameter) ||
+            !layer->HasTool() || layer->Tool.Diameter >= kept.Diameter) {
+          ClearZoneError(ops, mark);
+          layer->SetTool(kept);
+          layer->SetMaxToolDiameter(keptLimit);
+          return;
+        }
+      }
+    };
     const auto areaOf = [](const std::vector<CDrawingPrim*>& regions) {
       double sum = 0.0;
       for (CDrawingPrim* item : regions) sum += item->GetArea();
@@ -221,6 +263,7 @@ bool CMillOperationAssigner::BuildVolumeRemovalZones() {
           const double limit = layerLimit(standing, bounding && enclosing != nullptr, offset);
           CVolumeRemovalZone* layer = AddVolumeRemovalZone(region, ops, limit, area, top - h, top);
           layer->OutlineOffset = offset;
+          reachFloor(layer);
           fitIslandWalls(standing, layer, limit, true);
           area -= areaOf(same);
           top = h;
@@ -241,6 +284,7 @@ bool CMillOperationAssigner::BuildVolumeRemovalZones() {
     if (std::fabs(limit) <= kEps && ops->IsRaisedRegion()) limit = DBL_MAX;
     CVolumeRemovalZone* floor = AddVolumeRemovalZone(region, ops, limit, area, top - Height(region), top);
     floor->OutlineOffset = offset;
+    reachFloor(floor);
     if (region == FPartOuterRegion && !linked) {
       if (CVerticalZone* wall = WallOf(ops, mzOuterContour)) {
         wall->FullWidth = 1;

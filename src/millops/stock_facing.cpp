@@ -1,7 +1,8 @@
-// Facing the stock above the design: when the customer asks for the stock's pre-cut surfaces to
-// be machined, the excess of the nearest stock size above the design's height is faced off this
-// view's face (half of it when the opposite face is machined too); when there is none, the
-// part's outline carries a note that the face keeps the raw material's finish.
+// Facing the blank above the design: when the customer asks for the stock's pre-cut surfaces to
+// be machined, the excess of the blank (the one the price charges for) above the design's height
+// in this view is faced off this view's face, or this face's share of it when the opposite face is
+// faced too; while the blank is exactly as high as the design, the part's outline carries a note
+// that the face keeps the raw material's finish.
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -14,6 +15,7 @@
 #include "mill/mill_params.h"
 #include "millops/mill_operation_params.h"
 #include "millops/operation_assigner.h"
+#include "millops/part_blank.h"
 #include "millops/part_outline.h"
 #include "millops/treatment_zone.h"
 
@@ -48,36 +50,52 @@ bool IsOutlineContouredElsewhere(CDrawingPrim* first, std::uint8_t type) {
 
 }  // namespace
 
+double CMillOperationAssigner::FacedShareOfExcess(double excess) {
+  const std::uint8_t opposite = GetOppositeView(static_cast<std::uint8_t>(FViewIndex));
+  if (opposite > LastFaceIndex() || FOppositeContainer == nullptr) return excess;
+  // Planned already: what its face zones left.
+  if (opposite < FViewIndex) {
+    double top = 0.0, bottom = 0.0;
+    if (!FindOutlineFaceTop(FOppositeContainer, FMillLineTypes, top, bottom)) return excess;
+    return std::max(0.0, excess - (top - bottom));
+  }
+  // Planned later: faced when it is planned at all and its outline is its own to face.
+  if (CountMachinedRegions(FOppositeContainer) == 0 && !MillsAllSurfaces()) return excess;
+  if (IsOutlineContouredElsewhere(FOppositeContainer->GetFirstClosedRegion(), FMTT)) return excess;
+  return excess / 2;
+}
+
 bool CMillOperationAssigner::PlanStockFacing() {
+  CDrawingPrim* outline = FPartOuterRegion;
+  auto* params = outline != nullptr && outline->GetLineMachineTool() == FMTT
+                     ? dynamic_cast<CMillParams*>(outline->GetMachineParams())
+                     : nullptr;
+  CMachineOperationParams* own = params != nullptr ? params->GetOperationParams() : nullptr;
+  // The note an earlier run wrote stands only as long as what it says holds: it is written again
+  // below when it still does.
+  const AnsiString note = RawFinishNote(static_cast<std::uint8_t>(FViewIndex));
+  if (own != nullptr)
+    for (std::size_t at = own->Text.find(note); at != AnsiString::npos; at = own->Text.find(note))
+      own->Text.erase(at, note.size());
+
   if (!MachinesPreCutSurfaces() || IsPartTurned() || FContainer == nullptr) return true;
   if (IsOutlineContouredElsewhere(FContainer->GetFirstClosedRegion(), FMTT)) return true;
 
   double sizes[3] = {0, 0, 0};
   if (!GetStockSizes(sizes)) return true;
+  double minX = 0, minY = 0, maxX = 0, maxY = 0;
+  if (outline != nullptr) outline->GetBounds(minX, minY, maxX, maxY);
   const double H = FMaxLineHeight;
-  const double design = H / kInch;
-  int chosen = -1;
-  for (int i = 0; i < 3; ++i)
-    if (sizes[i] >= design && (chosen < 0 || sizes[i] - design < sizes[chosen] - design)) chosen = i;
-  if (chosen < 0 || sizes[chosen] == 0.0) return true;
+  const TBlankInView blank = PlaceBlankInView(sizes, H, minX, minY, maxX, maxY);
+  if (!blank.IsKnown()) return true;
 
-  // The excess is shared with the opposite face when that one is machined too.
-  const double A = MillsAllSurfaces() ? (sizes[chosen] - design) * kInch / 2 : 0.0;
-  CDrawingPrim* outline = FPartOuterRegion;
-  if (std::fabs(A) <= kEps) {
-    auto* params = outline != nullptr && outline->GetLineMachineTool() == FMTT
-                       ? dynamic_cast<CMillParams*>(outline->GetMachineParams())
-                       : nullptr;
-    if (params != nullptr) {
-      CMachineOperationParams* far = params->GetFarSideOperationParams();
-      CMachineOperationParams* own = params->GetOperationParams();
-      const AnsiString note = RawFinishNote(static_cast<std::uint8_t>(FViewIndex));
-      // Every planning run comes here again: the note is written once.
-      if (own != nullptr && (far == nullptr || far->Text.empty()) && own->Text.find(note) == AnsiString::npos)
-        own->Text += note;
-    }
+  if (std::fabs(blank.Excess) <= kEps) {
+    CMachineOperationParams* far = params != nullptr ? params->GetFarSideOperationParams() : nullptr;
+    if (own != nullptr && (far == nullptr || far->Text.empty())) own->Text += note;
     return true;
   }
+  const double A = FacedShareOfExcess(blank.Excess);
+  if (A <= kEps) return true;
 
   CMillOperationParams* ops = OperationsOf(outline);
   if (ops == nullptr) return true;
@@ -88,13 +106,15 @@ bool CMillOperationAssigner::PlanStockFacing() {
   zone->MaxToolDiameter = std::max(outline->GetBoundsWidth(), outline->GetBoundsHeight());
   double area = 1.0;
   for (int i = 0; i < 3; ++i)
-    if (i != chosen) area *= sizes[i] * kInch;
+    if (i != blank.DepthSize) area *= sizes[i] * kInch;
   zone->Area = area;
   ops->InsertZone(zone, -1);
 
+  // The face mill reaches down only as far as it faces, and comes down beside the blank, which
+  // it enters sideways: it need not plunge.
   const TZoneErrorMark mark = MarkZoneError(ops);
   const auto choose = [&](double maxDiameter) {
-    return ChooseTool(zone, cttFaceMill, -1, H, "F", kPi / 2, 0, 0, 1, 1, 0, maxDiameter);
+    return ChooseTool(zone, cttFaceMill, -1, A, "F", kPi / 2, 0, 0, 0, 1, 0, maxDiameter);
   };
   if (choose(zone->MaxToolDiameter)) return true;
   // The failed search is no error when a larger face mill will do.

@@ -344,13 +344,13 @@ public:
   void ReadFromStream() override;
   double Area = 0.0;  // top area, square mm
   bool Finishing = false;
+  // The allowance the clearing leaves on the walls for the contour that finishes them.
+  double WallAllowance() const;
 
 protected:
   bool MeasureKeptMoves() override;
 
 private:
-  // The allowance the clearing leaves on the walls for the contour that finishes them.
-  double WallAllowance() const;
   // The key of the clearing's moves for the line as the zone stands (empty: not keyed).
   std::string MovesKey(const TZoneToolpathBuilders& builders, CMachineDrawingContainer* container,
                        CDrawingPrim* line) const;
@@ -434,6 +434,11 @@ public:
   std::uint8_t GetOperationKind() const override { return mzOuterContour; }
   AnsiString GetName() const override { return RoughOrFinish("Outer contour", "Outer wall finish"); }
   AnsiString GetDescription() const override { return "Line outer wall contouring and finishing."; }
+  // The part's outline is contoured out of the blank: over its height, a finishing pass takes its
+  // radial width along the outline, a roughing pass what stands round the outline within the
+  // blank's footprint but for the finishing pass's share. Any other wall, or a blank not known,
+  // as every vertical zone.
+  double GetVolume() override;
 };
 
 // The wall of the part blank: the stock rectangle around the whole part.
@@ -454,6 +459,9 @@ protected:
 };
 
 // The corners a contour's larger tool could not reach.
+// The corners' tool is at most this share of the corners' measure.
+inline constexpr double kCornerToolShare = 0.8;
+
 class CCornersZone : public CVerticalZone {
 public:
   using CVerticalZone::CVerticalZone;
@@ -503,6 +511,9 @@ public:
   void ReadFromStream() override;
   double Diameter = 0.0;
   double OwnBottomZ = kNotLimited;  // not streamed
+  // Where the hole is drilled: the zone's own point, else the centre of its line's circle; false
+  // without either.
+  bool GetHoleCentre(double& x, double& y) const;
 
 protected:
   // The hole's centre: kNotLimited takes the centre of the line's circle.

@@ -21,6 +21,7 @@
 #include "machines/material_records.h"
 #include "millops/exact_lines_key.h"
 #include "millops/mill_operation_params.h"
+#include "millops/part_blank.h"
 #include "millops/part_outline.h"
 #include "millops/treatment_zone.h"
 #include "millops/zone_toolpath_builders.h"
@@ -106,8 +107,12 @@ CGroup* CPlainSurfaceZone::BuildToolpath(CMachineDrawingContainer* container) {
   const TZoneToolpathBuilders builders = ZoneToolpathBuilders();
   CGroup* path = BuildInFrame(container, [&](CDrawingPrim* line) -> CGroup* {
     if (!builders.Face) return nullptr;
+    // The face is the blank's, which stands beyond the part's outline.
+    const TBlankInView blank =
+        OperationParams != nullptr ? PlaceBlankAroundOutline(OperationParams->GetPartBlank(), container, line)
+                                   : TBlankInView{};
     return builders.Face(container, line, Tool.Diameter, TopZ - GetHeight(), GetWorkColor(), GetSlewColor(),
-                         !IsSequenced(), nullptr, true);
+                         !IsSequenced(), nullptr, true, blank.IsKnown() ? &blank : nullptr);
   });
   if (path != nullptr) TakeToolpathEndPoints();
   return path;
@@ -315,6 +320,20 @@ double CVerticalZone::GetVolume() {
   return GetRemovedLayerThickness() * std::max(ToolpathLength, 0.0) * GetHeight();
 }
 
+double COuterContourZone::GetVolume() {
+  CDrawingPrim* line = GetGroup();
+  auto* view = line != nullptr ? dynamic_cast<CMachineDrawingContainer*>(line->GetParent()) : nullptr;
+  if (GetOperationKind() != mzOuterContour || view == nullptr || OperationParams == nullptr)
+    return CVerticalZone::GetVolume();
+  view->GetOutermostSelectable(line);
+  if (line != FindPartOuterRegion(view, {mttMill, 7, mttInjectionMolding})) return CVerticalZone::GetVolume();
+  const TBlankInView blank = PlaceBlankAroundOutline(OperationParams->GetPartBlank(), view, line);
+  if (!blank.IsKnown()) return CVerticalZone::GetVolume();
+  const double around = std::max(0.0, blank.FootprintArea() - std::fabs(line->GetArea()));
+  const double finish = std::min(around, line->GetLength() * (IsFinishing() ? RadialWidth : FinishPassWidth));
+  return (IsFinishing() ? finish : around - finish) * GetHeight();
+}
+
 void CVerticalZone::SetRadialWidth(double width) {
   if (HasTool() && width < Tool.AddDimension) width = Tool.AddDimension;
   RadialWidth = width;
@@ -339,6 +358,8 @@ struct CVerticalZone::TWallPathInputs {
   double Offset = 0.0, Width = 0.0;
   bool Approach = false, Air = false;
   TFromPoint From;
+  // The blank the part's outline is contoured out of (unknown for any other wall).
+  TBlankInView Blank;
 };
 
 CVerticalZone::TWallPathInputs CVerticalZone::WallPathInputs(CMachineDrawingContainer* container,
@@ -346,13 +367,18 @@ CVerticalZone::TWallPathInputs CVerticalZone::WallPathInputs(CMachineDrawingCont
   TWallPathInputs in;
   in.Enclosing = BoundingRegion(container, line);
   in.From = PreviousEnd(*this);
-  // The part's own outline is cut in the air where it runs outside the stock: a sloped wall is
-  // not, and in the Top view only a stock the mill clamps within its limits is.
+  // The part's own outline is cut in the air where it runs outside the stock, the blank it is cut
+  // out of: a sloped wall is not. Without a known blank, in the Top view only a stock the mill
+  // clamps within its limits is (it stands for a blank cut to the part's box).
   in.Air = container->GetOuterRegionOfAny(line) == nullptr || line->IsBoundary();
   if (std::fabs(90.0 - GetSideAngle() * 180.0 / kPi) >= 0.001) in.Air = false;
-  if (in.Air && OperationParams != nullptr && OperationParams->FToolView == 0)
-    in.Air = OperationParams->IsStockWithinLimits();
+  if (in.Air && OperationParams != nullptr) {
+    in.Blank = PlaceBlankAroundOutline(OperationParams->GetPartBlank(), container,
+                                       FindPartOuterRegion(container, {mttMill, 7, mttInjectionMolding}));
+    if (!in.Blank.IsKnown() && OperationParams->FToolView == 0) in.Air = OperationParams->IsStockWithinLimits();
+  }
   if (BuildingCorners != 0) in.Air = false;
+  if (!in.Air) in.Blank = TBlankInView{};
   const std::uint8_t kind = GetOperationKind();
   in.Inside = kind == mzInnerContour || kind == mzInnerCorners;
   in.Offset = GetWallToolpathOffset();
@@ -371,7 +397,7 @@ CGroup* CVerticalZone::BuildWallPath(CMachineDrawingContainer* container, CDrawi
   if (!builders.Wall) return nullptr;
   return builders.Wall(container, line, in.Enclosing, in.Inside, in.Offset, in.Width, TopZ - GetHeight(),
                        GetWorkColor(), GetSlewColor(), in.Approach, in.Air, in.From.Get(), in.From.Retract,
-                       OutlineOffset);
+                       OutlineOffset, in.Blank.IsKnown() ? &in.Blank : nullptr);
 }
 
 std::string CVerticalZone::MovesKey(CMachineDrawingContainer* container, CDrawingPrim* line,
@@ -391,6 +417,13 @@ std::string CVerticalZone::MovesKey(CMachineDrawingContainer* container, CDrawin
   AppendExactValue(key, GetSlewColor());
   AppendExactValue(key, in.Approach);
   AppendExactValue(key, in.Air);
+  AppendExactValue(key, in.Blank.IsKnown());
+  if (in.Blank.IsKnown()) {
+    AppendExactValue(key, in.Blank.MinX);
+    AppendExactValue(key, in.Blank.MinY);
+    AppendExactValue(key, in.Blank.MaxX);
+    AppendExactValue(key, in.Blank.MaxY);
+  }
   AppendExactValue(key, in.From.Given);
   if (in.From.Given) AppendExactValue(key, in.From.Point);
   AppendExactValue(key, in.From.Retract);
@@ -549,6 +582,19 @@ AnsiString CPointDrillZone::GetPropertyValue(int index) {
 double CDrillZone::GetVolume() {
   // The length the drill builder stored; an unmeasured drill has removed nothing yet.
   return kPi / 4 * Diameter * Diameter * std::max(ToolpathLength, 0.0);
+}
+
+bool CDrillZone::GetHoleCentre(double& x, double& y) const {
+  x = CentreXForToolpath();
+  y = CentreYForToolpath();
+  if (x != kNotLimited && y != kNotLimited) return true;
+  CDrawingPrim* line = GetGroup();
+  auto* circle = dynamic_cast<CCircle*>(line);
+  if (circle == nullptr) circle = FirstCircle(line);
+  if (circle == nullptr) return false;
+  x = circle->PositionX;
+  y = circle->PositionY;
+  return true;
 }
 
 CGroup* CDrillZone::BuildToolpath(CMachineDrawingContainer* container) {
@@ -752,7 +798,7 @@ CGroup* CGrooveZone::BuildToolpath(CMachineDrawingContainer* container) {
     const TFromPoint from = PreviousEnd(*this);
     return builders.Wall(container, line, enclosing, OperationParams->IsRecessedRegion(), offset, Tool.Diameter,
                          TopZ - GetHeight(), GetWorkColor(), GetSlewColor(), !IsSequenced(), false, from.Get(),
-                         from.Retract, OutlineOffset);
+                         from.Retract, OutlineOffset, nullptr);
   });
   if (path != nullptr) TakeToolpathEndPoints();
   return path;
@@ -942,7 +988,7 @@ CGroup* CEdgeEffectZone::BuildToolpath(CMachineDrawingContainer* container) {
     }
     CDrawingPrim* enclosing = BoundingRegion(container, line);
     return builders.Wall(container, line, enclosing, inside, offset, Tool.Diameter, z, GetWorkColor(), GetSlewColor(),
-                         !IsSequenced(), false, nullptr, true, 0.0);
+                         !IsSequenced(), false, nullptr, true, 0.0, nullptr);
   });
   if (path != nullptr) {
     if (plunge && hole != nullptr) SetEndPointsAt(hole->PositionX, hole->PositionY);

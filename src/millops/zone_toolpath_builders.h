@@ -13,6 +13,7 @@
 
 #include "foundation/types.h"
 #include "geometry/point.h"
+#include "millops/part_blank.h"
 
 class CDrawingPrim;
 class CGroup;
@@ -28,9 +29,10 @@ struct TZoneMove {
 struct TZoneToolpathBuilders {
   // Offset loops along a wall: view, region, bounding region, inside, offset, width, Z level,
   // work and slew colours, add approach, air classification, from-point, add retract, bounding
-  // distance.
+  // distance, the part's blank in the view (the stock the air classification tests the part's
+  // outline against; null: the region's box).
   std::function<CGroup*(CMachineDrawingContainer*, CDrawingPrim*, CDrawingPrim*, bool, double, double, double,
-                        TColorRef, TColorRef, bool, bool, const T2DPoint*, bool, double)>
+                        TColorRef, TColorRef, bool, bool, const T2DPoint*, bool, double, const TBlankInView*)>
       Wall;
   // The corner passes stripped from a wall toolpath (consumed): view, wall toolpath, region,
   // bounding region, reference diameter, inside, offset, width, Z level, colours, bounding
@@ -39,9 +41,10 @@ struct TZoneToolpathBuilders {
                         double, double, TColorRef, TColorRef, double)>
       Corner;
   // The zig-zag over a face: view, region, tool diameter, Z level, colours, add approach,
-  // from-point, add retract.
+  // from-point, add retract, the part's blank in the view (whose whole face is faced; null: the
+  // region's box).
   std::function<CGroup*(CMachineDrawingContainer*, CDrawingPrim*, double, double, TColorRef, TColorRef, bool,
-                        const T2DPoint*, bool)>
+                        const T2DPoint*, bool, const TBlankInView*)>
       Face;
   // One plunge at a point: view, region, diameter, top Z, bottom Z, colours, add approach,
   // centre x and y (kNotLimited: the centre of the region's circle), from-point, add
@@ -76,6 +79,10 @@ struct TZoneToolpathBuilders {
   std::function<std::string(CMachineDrawingContainer*, CDrawingPrim*, CDrawingPrim*, double, double, double,
                             TColorRef, TColorRef)>
       VolumeMovesKey;
+  // Whether a pocket clearing with a tool of the diameter, keeping the allowance from the walls,
+  // reaches every spot of the region's floor farther from its walls than the reach (the walls'
+  // own passes take the rest): view, region, tool diameter, allowance, reach.
+  std::function<bool(CMachineDrawingContainer*, CDrawingPrim*, double, double, double)> VolumeReachesFloor;
   // Whether the last Volume build on this thread drew a clearing, whose moves then depend on
   // nothing but VolumeMovesKey's inputs (not the boundary's fall-back path, approach and all).
   std::function<bool()> LastVolumeWasClearing;

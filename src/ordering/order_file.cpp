@@ -216,7 +216,7 @@ void COrderFileWriter::WriteCommonSections(TOrderInfoIni& ini) {
 
 bool COrderFileWriter::WriteOrderInfoFile() {
   try {
-    FTempDir = GetTempFolder();
+    FTempDir = GetRunTempFolder();
     FOrderInfo.SetText(AnsiString());
     WriteCommonSections(FOrderInfo);
     const AnsiString email = FJob.GetShippingAddress().Email;
@@ -311,7 +311,7 @@ bool COrderFileWriter::CheckOrderKey(const AnsiString& keyFile) {
 }
 
 bool COrderFileWriter::EncryptOrderParts(IOrderDesignSource& source) {
-  if (FTempDir.empty()) FTempDir = GetTempFolder();
+  if (FTempDir.empty()) FTempDir = GetRunTempFolder();
   const AnsiString keyFile = GetOrderKeyFile();
   // A key that is missing or unusable is the deployment's fault, not the program's: the user
   // is told, and nothing restarts.

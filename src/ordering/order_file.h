@@ -4,8 +4,9 @@
 // the design, and a JPEG thumbnail of it, joined behind a short header.
 //
 // The information part is built in memory and encrypted from there, so the card data it may
-// carry never reach the disk in the clear. The working files live in the program's own
-// temporary folder (GetTempFolder), out of other users' reach.
+// carry never reach the disk in the clear. The working files live in this run's own folder of
+// the program's temporary folder (GetRunTempFolder), out of other users' reach and apart from
+// those of another copy of the program ordering at the same time.
 //
 // The same writer of order keys writes the order information for the parent program PZOVO
 // ("zov.ord"), without the common, system and payment sections.

@@ -4,6 +4,7 @@
 
 #include "foundation/number_text.h"
 #include "jobs/job.h"
+#include "jobs/plan_list.h"
 #include "ordering/order_purpose.h"
 #include "pricing/named_constants.h"
 
@@ -71,7 +72,8 @@ std::vector<TSummaryRow> OrderSummaryRows(const AnsiString& fileName, const TOrd
   rows.push_back({"Used views", std::to_string(s.UsedViews)});
   rows.push_back({"Used machines", s.UsedMachines});
   rows.push_back({"Finishing", s.Finishing});
-  rows.push_back({"Price", FormatMoney(s.Price, 2)});
+  // As the Price window and the plan chooser write the plan's total: thousands grouped.
+  rows.push_back({"Price", FormatPlanMoney(s.Price)});
   rows.push_back({"Delivery time", std::to_string(s.DeliveryDays) + " days"});
   rows.push_back({"Comments to machinist", s.CommentsCount});
   return rows;

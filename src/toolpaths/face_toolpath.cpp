@@ -23,12 +23,17 @@ constexpr double kFaceStepover = 0.875;
 
 CDrawingPrim* BuildFaceToolpath(CMachineDrawingContainer* view, CDrawingPrim* boundingRegion, double toolDiameter,
                                 TColorRef workColour, TColorRef slewColour, bool addApproach,
-                                const T2DPoint* fromPoint, bool addRetract) {
+                                const T2DPoint* fromPoint, bool addRetract, const TBlankInView* blank) {
   ZASSERT_TEXT(boundingRegion != nullptr, "BoundingRegion != NULL");
   if (view == nullptr) return nullptr;
   CToolpathBuildScope scope(view);
   double minX = 0, minY = 0, maxX = 0, maxY = 0;
-  boundingRegion->GetBounds(minX, minY, maxX, maxY);
+  if (blank != nullptr && blank->IsKnown()) {
+    // The whole blank is faced: it stands beyond the part's outline.
+    minX = blank->MinX, minY = blank->MinY, maxX = blank->MaxX, maxY = blank->MaxY;
+  } else {
+    boundingRegion->GetBounds(minX, minY, maxX, maxY);
+  }
   const double d = toolDiameter;
   const double r = d * 0.5;
   double height = std::fabs(maxY - minY);
@@ -42,7 +47,8 @@ CDrawingPrim* BuildFaceToolpath(CMachineDrawingContainer* view, CDrawingPrim* bo
   double y = minY + r;
   do {
     if (std::fabs(y - maxY) <= 1e-9) y -= 0.01;
-    const T2DPoint from{leftToRight ? minX : maxX, y};
+    T2DPoint from{leftToRight ? minX : maxX, y};
+    if (moves.empty()) from.x = minX - r - kFaceLeadClearance;
     const T2DPoint to{leftToRight ? maxX : minX, y};
     // The links at the passes' ends cut too.
     if (!moves.empty()) moves.push_back(SetToolpathLineStyle(view->AddStraight(true, previousEnd, from), d, workColour));

@@ -73,6 +73,7 @@ public:
   IMachineProperties* GetFabricatorMachine() override { return M.GetFabricatorMachine(); }
   IMachineProperties* GetBoundMachineProperties() override { return M.GetBoundMachineProperties(); }
   void GetPartSize(double& x, double& y, double& z) override { M.GetPartSize(x, y, z); }
+  TMillBlank GetPartBlank() override { return M.GetPartBlank(); }
   std::int32_t GetQuantityWithRejects() override { return M.GetQuantityWithRejects(); }
   int GetMachineIdCount() override { return M.GetMachineIdCount(); }
   std::int32_t GetMachineIdAt(int index) override { return M.GetMachineIdAt(index); }
@@ -148,10 +149,16 @@ IMillSimulatorPanel* CMillSimulator::Panel(bool create) {
 
 void CMillSimulator::Prepare() {
   ZASSERT_TEXT(FCollection != nullptr, "FContainerCollection != NULL");
+  const std::int32_t current = FMachine.GetFabricatorMachineID();
   Sequencer = MakeSequencer();
   ZASSERT_TEXT(Sequencer != nullptr, "Sequencer != NULL");
-  // The build walks every machine entry; the simulation replays the bound one.
-  if (IMachineProperties* bound = FMachine.GetBoundMachineProperties()) FMachine.SelectMachineId(bound->GetMachID());
+  // The build walks every machine entry and leaves the last one current. The simulation replays
+  // the bound one (the plan's, where the caller looks at a plan), else the one that was current:
+  // never merely the last in the list.
+  if (IMachineProperties* bound = FMachine.GetBoundMachineProperties())
+    FMachine.SelectMachineId(bound->GetMachID());
+  else if (FMachine.GetMachineIdCount() > 0)
+    FMachine.SelectMachineId(current);
 }
 
 void CMillSimulator::Rewind() {
@@ -231,7 +238,13 @@ CDrawingPrim* CMillSimulator::FindOuterRegion() {
   return FMachineContainer != nullptr ? FindPartOuterRegion(FMachineContainer, FMachine.GetLineTypes()) : nullptr;
 }
 
-double CMillSimulator::StockTopOfFace() {
+double CMillSimulator::StockTopBefore(COperationPass* pass) {
+  COperationSequence* sequence = FaceSequence(FView);
+  if (sequence != nullptr && sequence->Blank.Known) {
+    if (pass == nullptr) pass = sequence->GetPass(0);
+    const double top = pass != nullptr ? sequence->GetStockTop(*pass) : sequence->Blank.Top;
+    return std::max(FTopZ, top);
+  }
   // The part's material thickness is the blank the mill's own part is cut from; a mold lent to
   // the mill (another owner type) is cut from a block the part's sheet thickness does not
   // tell. The blank lies flat: only the Top and Bottom faces look down its thickness.
@@ -240,6 +253,22 @@ double CMillSimulator::StockTopOfFace() {
     return FTopZ;
   const double thickness = FMachineTool->GetOwner().GetPartThickness();
   return std::max(FTopZ, FBottomZ + thickness);
+}
+
+bool CMillSimulator::GetStockExtent(double& minX, double& minY, double& maxX, double& maxY, double& bottom) {
+  COperationSequence* sequence = FaceSequence(FView);
+  if (sequence != nullptr && sequence->Blank.Known) {
+    minX = sequence->Blank.MinX;
+    minY = sequence->Blank.MinY;
+    maxX = sequence->Blank.MaxX;
+    maxY = sequence->Blank.MaxY;
+    bottom = sequence->Blank.Bottom;
+    return true;
+  }
+  minX = minY = maxX = maxY = 0.0;
+  if (CDrawingPrim* outline = FindOuterRegion()) outline->GetBounds(minX, minY, maxX, maxY);
+  bottom = FBottomZ;
+  return false;
 }
 
 void CMillSimulator::ChangeFace() {
@@ -286,7 +315,7 @@ void CMillSimulator::ChangeFace() {
   }
   if (height < FTopZ) height = FTopZ;
   FBottomZ = FTopZ - height;
-  FStockTopZ = StockTopOfFace();
+  FStockTopZ = StockTopBefore(GetCurrentPass());
 
   if (IMillSimulatorPanel* panel = Panel(false)) panel->SetFace(FView, FindOuterRegion(), FTopZ, FBottomZ);
 
@@ -309,6 +338,8 @@ void CMillSimulator::SelectPass(bool withEntry) {
     for (int i = 0; i < pass->GetOperationCount(); ++i)
       if (COperationRef* ref = pass->GetOperationRef(i); ref != nullptr && ref->Region != nullptr)
         FMachineContainer->SelectItem(ref->Region);
+  // The passes take the blank down: after the one that faces it only the part stands.
+  if (FTopZ != kSimulatorUnset) FStockTopZ = StockTopBefore(pass);
   IMillSimulatorPanel* panel = Panel(false);
   if (panel != nullptr) panel->ShowPass(pass);
   if (panel != nullptr && panel->IsShowToolpathChecked() && pass != nullptr) {

@@ -144,9 +144,13 @@ public:
   void SetAutoClearToolpath(bool value) { FAutoClearToolpath = value; }
   double GetTopZ() const { return FTopZ; }
   double GetBottomZ() const { return FBottomZ; }
-  // The top of the blank the face is cut from: above the part's top when the part is milled
-  // from a thicker stock, else the part's top.
+  // The top of the metal standing on the face before the current pass: the blank's top, above
+  // the part's top while the blank stands thicker than the part and no earlier pass faced it
+  // off, else the part's top.
   double GetStockTopZ() const { return FStockTopZ; }
+  // The blank the face is cut from (its footprint across the view and its bottom); false when
+  // the face's sequence does not know it (the part's outline's box and bottom then).
+  bool GetStockExtent(double& minX, double& minY, double& maxX, double& maxY, double& bottom);
   CGraphic* GetToolCircle() const { return FToolCircle; }
   CGraphic* GetTracePrim() const { return FTracePrim; }
   CGroup* GetMarkerGroup() const { return FMarkerGroup; }
@@ -166,8 +170,10 @@ private:
   // The first face with passes; 255 when none has.
   std::uint8_t FirstFaceWithPasses();
   CDrawingPrim* FindOuterRegion();
-  // The blank's top for the current face, from its bottom (FBottomZ).
-  double StockTopOfFace();
+  // The top of the metal standing on the current face before the pass (the face's first pass
+  // when null): its blank's while it stands, without a known blank the top of one as thick as
+  // the part's stock from the part's bottom (FBottomZ).
+  double StockTopBefore(COperationPass* pass);
   void ChangeFace();
   void SelectPass(bool withEntry);
   void ShowPassAfterMove(std::uint8_t oldFace);

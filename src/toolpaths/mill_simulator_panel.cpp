@@ -1,5 +1,6 @@
 #include "toolpaths/mill_simulator_panel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <set>
@@ -32,6 +33,11 @@ AnsiString PrintfInt(const char* format, int value) {
   char buffer[128];
   std::snprintf(buffer, sizeof buffer, format, value);
   return buffer;
+}
+// A feed (in/min) in the unit the user works in: inches per minute, or millimetres per minute in
+// a design measured in millimetres, where the positions beside it are millimetres too.
+AnsiString FeedText(double inchesPerMinute) {
+  return CurrentLengthUnit == 1 ? Printf("%.0f IPM", inchesPerMinute) : Printf("%.0f mm/min", InchToMm(inchesPerMinute));
 }
 bool IsSet(double value) { return value != kSimulatorUnset; }
 AnsiString LengthText(double mm) { return FormatLengthSnappedTrimmed(mm, true); }
@@ -217,6 +223,12 @@ void CMillSimulatorPanelCore::InitJobInfo() {
 
 void CMillSimulatorPanelCore::ShowPass(COperationPass* pass) {
   FPass = pass;
+  // The passes take the blank down: the gauge's band ends where the metal stands now (its scale
+  // stays the face's).
+  if (Simulator != nullptr && Simulator->GetStockTopZ() != kSimulatorUnset) {
+    FStockTopZ = std::max(Simulator->GetStockTopZ(), FPartTopZ);
+    Texts.GaugeTop = LengthText(FStockTopZ);
+  }
   double t = pass != nullptr ? pass->GetTime(kPassTotalTime) : 0.0;
   if (!(t >= 0.0)) t = 0.0;
   ZASSERT_TEXT(Simulator != nullptr, "Simulator != NULL");
@@ -268,14 +280,14 @@ void CMillSimulatorPanelCore::ShowPosition(double x, double y, double z, double 
   Texts.PositionX = IsSet(x) ? LengthText(x) : AnsiString();
   Texts.PositionY = IsSet(y) ? LengthText(y) : AnsiString();
   Texts.PositionZ = IsSet(z) ? LengthText(z) : AnsiString();
-  Texts.DOC = IsSet(zoneTop) && IsSet(z) ? LengthText(DepthOfCut(zoneTop, FPartTopZ, z)) : AnsiString();
+  Texts.DOC = IsSet(zoneTop) && IsSet(z) ? LengthText(DepthOfCut(zoneTop, FStockTopZ, z)) : AnsiString();
   RefreshViews();
   Changed();
 }
 
 void CMillSimulatorPanelCore::ShowRates(const AnsiString& text, double power, double feed, double speed) {
   Texts.Speed = Printf("%.0f RPM", speed);
-  Texts.Feed = Printf("%.0f IPM", feed);
+  Texts.Feed = FeedText(feed);
   Texts.Power = Printf("%.0f W", HorsepowerToWatt(power));
   Texts.PowerColour = SpindleLoadColour(FMaxSpindlePowerHp > 0.0 ? power / FMaxSpindlePowerHp : 0.0);
   Texts.SpecialCondition = text;

@@ -45,8 +45,8 @@ double SimulatorTimeScale(int item);
 int SegmentTimerInterval(double durationMs, double scale);
 // The colour of the spindle load (power over the machine's maximal power).
 TColorRef SpindleLoadColour(double load);
-// The depth of cut at z: 0 above the part's top, else down from the lower of the zone's and the
-// part's top.
+// The depth of cut at z: 0 above the top of the metal standing (the part's, or the blank's while
+// it stands higher), else down from the lower of the zone's top and that.
 double DepthOfCut(double zoneTop, double partTop, double z);
 // The section views of a machined face: the view and the angle (radians) of A-A and of B-B.
 struct TSectionViews {
@@ -169,8 +169,9 @@ public:
   ctCutToolParams FTool;
   double FPosX = kSimulatorUnset, FPosY = kSimulatorUnset, FPosZ = kSimulatorUnset, FZoneTopZ = kSimulatorUnset;
   double FPartTopZ = 0.0, FPartBottomZ = 0.0, FRangeTopZ = 0.0, FRangeBottomZ = 0.0;
-  // The blank's top: the depth gauge's band and an empty side view's block reach up to it (the
-  // part's top when the blank is no thicker than the part).
+  // The top of the metal standing (the blank's until a pass faced it off, the part's when the
+  // blank is no thicker): the depth gauge's band and the section views' block reach up to it, and
+  // the depth of cut counts from it.
   double FStockTopZ = 0.0;
   int FFace = -1;
   double FPassElapsed = 0.0, FJobTimeBeforePass = 0.0, FJobTotalTime = 0.0;

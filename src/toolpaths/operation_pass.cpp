@@ -336,7 +336,8 @@ CGroup* COperationPass::BuildToolpath(CMachineDrawingContainer* container) {
   Container = container;
   SpindleSpeed = 0.0;
   Home = Owner->GetHomePoint();
-  ClearanceZ = Home.Z + kClearanceAboveHome;
+  StockTop = Owner->GetStockTop(*this);
+  ClearanceZ = std::max(Home.Z + kClearanceAboveHome, StockTop + kRapidClearance);
   SetCurrent(Home.X, Home.Y, Home.Z);
   Collected.clear();
 
@@ -366,6 +367,11 @@ CGroup* COperationPass::BuildToolpath(CMachineDrawingContainer* container) {
       // The pass takes the toolpath over: the zone forgets it.
       zone->Toolpath = nullptr;
       zone->ToolpathContainer = nullptr;
+      // A spot where an earlier pass took the metal away already centres nothing.
+      if (toolpath != nullptr && IsSpotCleared(zone)) {
+        container->DeleteRegionGroup(toolpath);
+        toolpath = nullptr;
+      }
       // A toolpath without a cutting move has no place to begin: it cuts nothing.
       if (toolpath != nullptr && (zone->StartPoint[0] == kNotLimited || zone->EndPoint[0] == kNotLimited)) {
         container->DeleteRegionGroup(toolpath);
@@ -449,6 +455,13 @@ CGroup* COperationPass::BuildToolpath(CMachineDrawingContainer* container) {
   FinishTiming();
   ToolpathLineCount = ToolpathGroup != nullptr ? ToolpathGroup->GetItemsCount() : 0;
   return ToolpathGroup;
+}
+
+bool COperationPass::IsSpotCleared(const CBaseTreatmentZone* zone) const {
+  const auto* spot = dynamic_cast<const CCenteringDrillZone*>(zone);
+  if (spot == nullptr || zone->GetOperationKind() != mzCenteringDrill || Owner == nullptr) return false;
+  return Owner->IsMetalGoneAt(*this, spot->CentreX, spot->CentreY, zone->GetBottomZ() + kSpotLeastCut,
+                              zone->Tool.Diameter / 2);
 }
 
 void COperationPass::FinishTiming() {

@@ -10,6 +10,8 @@
 // and fabricator machine through IOperationPassOwner.
 #pragma once
 
+#include <algorithm>
+#include <cfloat>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -51,6 +53,12 @@ public:
   virtual IMachineProperties* GetFabricatorMachine() = 0;
   // The mill's "LatheMachineTimeRatio" as it stood when the sequence was built.
   virtual double GetLatheMachineTimeRatio() = 0;
+  // How high metal stands beyond the part's lines while the pass runs: the blank's top, as long
+  // as it stands above the part and no earlier pass faced it off; -DBL_MAX when nothing does.
+  virtual double GetStockTop(const COperationPass&) { return -DBL_MAX; }
+  // Whether the passes before this one took the metal away at the point down to z, within the
+  // radius round it.
+  virtual bool IsMetalGoneAt(const COperationPass&, double, double, double, double) { return false; }
 };
 
 // The fabricator machine entry of the mill with the mill's current machine ID, else its first
@@ -72,6 +80,9 @@ inline constexpr double kClearanceAboveHome = 15.0;
 // Going down to cut deeper where it has cut already, the tool comes fast only to this far above
 // the deepest level cut at that place; the rest of the way it feeds.
 inline constexpr double kPlungeClearance = 1.0;
+// A centering drill's spot with less metal than this left above its bottom (an earlier pass took
+// the rest) centres nothing: it is left out.
+inline constexpr double kSpotLeastCut = 0.1;
 // A grooving mill's disc goes down and up this far clear of the groove's wall.
 inline constexpr double kGrooveLeadClearance = 0.5;
 // A pass's first lines: back to the machine's reference point in Z alone, from where the tool
@@ -177,8 +188,10 @@ private:
   // The top of the zone's line (CBaseTreatmentZone::GetLineTopZ, which the price takes too).
   double LineTop(const CBaseTreatmentZone* zone) const { return zone->GetLineTopZ(); }
   // The lowest a fast move may bring the tool down onto the zone: kRapidClearance
-  // (toolpath_lines.h) above its line's top.
-  double EntryLevel(const CBaseTreatmentZone* zone) const { return LineTop(zone) + kRapidClearance; }
+  // (toolpath_lines.h) above its line's top, or above the blank's top while that stands higher.
+  double EntryLevel(const CBaseTreatmentZone* zone) const {
+    return std::max(LineTop(zone), StockTop) + kRapidClearance;
+  }
   // How far the tool may come down fast onto the zone where a line of it begins: to the level the
   // run's layer before cut there, else to the zone's entry level.
   double DescentLevel(const CBaseTreatmentZone* zone) const;
@@ -209,10 +222,14 @@ private:
     CurZ = z;
   }
   void FinishTiming();
+  // A centering drill's spot whose metal an earlier pass of the face took away.
+  bool IsSpotCleared(const CBaseTreatmentZone* zone) const;
 
   // The running position and the build's records; only meaningful while a toolpath is built.
   double CurX = 0.0, CurY = 0.0, CurZ = 0.0;
   double ClearanceZ = 0.0;
+  // The blank's top while the pass runs (IOperationPassOwner::GetStockTop).
+  double StockTop = -DBL_MAX;
   // The spindle speed of the last cutting move (0 before the first), which a slow retract keeps.
   double SpindleSpeed = 0.0;
   // Within a run of layers, the level the layer before cut down to (plus kPlungeClearance);

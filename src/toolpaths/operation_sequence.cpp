@@ -24,6 +24,7 @@
 #include "mill/mill.h"
 #include "mill/mill_params.h"
 #include "millops/mill_operation_params.h"
+#include "millops/part_blank.h"
 #include "millops/part_outline.h"
 #include "millops/regions_by_height.h"
 
@@ -106,6 +107,7 @@ std::int32_t CMillFaceMachine::GetFabricatorMachineID() { return FMill.GetMachin
 IMachineProperties* CMillFaceMachine::GetFabricatorMachine() { return FindPassFabricatorMachine(FMill); }
 IMachineProperties* CMillFaceMachine::GetBoundMachineProperties() { return FMill.AnyMachineProperties(); }
 void CMillFaceMachine::GetPartSize(double& x, double& y, double& z) { FMill.GetExtents(x, y, z); }
+TMillBlank CMillFaceMachine::GetPartBlank() { return FMill.GetPartBlank(); }
 std::int32_t CMillFaceMachine::GetQuantityWithRejects() { return FMill.GetTotalQuantity(); }
 
 // ---------------------------------------------------------------- outline helpers
@@ -174,6 +176,7 @@ void COperationSequence::Assign(const COperationSequence& other) {
   Clear();
   for (COperationPass* pass : *other.Passes) AddPass(new COperationPass(*pass));
   Origin = other.Origin;
+  Blank = other.Blank;
   for (const TFixtureType& fixture : other.Fixtures) Fixtures.push_back(fixture);
 }
 
@@ -208,6 +211,53 @@ std::int32_t COperationSequence::IndexOfTool(std::int32_t toolCode) {
 
 std::int32_t COperationSequence::GetFabricatorMachineID() { return Machine->GetFabricatorMachineID(); }
 IMachineProperties* COperationSequence::GetFabricatorMachine() { return Machine->GetFabricatorMachine(); }
+
+double COperationSequence::GetStockTop(const COperationPass& pass) {
+  if (!Blank.Known || Blank.Top <= Origin.Z + 1e-9) return -DBL_MAX;
+  // Past the pass that faces the blank only the part's own metal stands.
+  bool facing = false;
+  for (COperationPass* each : *Passes) {
+    if (facing) return -DBL_MAX;
+    for (int i = 0; i < each->GetOperationCount() && !facing; ++i)
+      if (CBaseTreatmentZone* zone = each->GetZone(i); zone != nullptr && zone->GetOperationKind() == mzPlainSurface)
+        facing = true;
+    if (each == &pass) return Blank.Top;
+  }
+  return Blank.Top;
+}
+
+bool COperationSequence::IsMetalGoneAt(const COperationPass& pass, double x, double y, double z, double radius) {
+  constexpr double kSamePlace = 0.01;
+  for (COperationPass* earlier : *Passes) {
+    if (earlier == &pass) break;
+    for (int i = 0; i < earlier->GetOperationCount(); ++i) {
+      CBaseTreatmentZone* zone = earlier->GetZone(i);
+      if (zone == nullptr || !zone->HasTool() || zone->GetBottomZ() > z + 1e-9) continue;
+      if (auto* drill = dynamic_cast<CDrillZone*>(zone); drill != nullptr && COperationPass::IsDrillingOperation(zone)) {
+        double cx = 0.0, cy = 0.0;
+        if (drill->GetHoleCentre(cx, cy) && std::hypot(cx - x, cy - y) <= kSamePlace &&
+            zone->Tool.Diameter / 2 >= radius - 1e-9)
+          return true;
+      } else if (zone->GetOperationKind() == mzVolumeRemoval && Container != nullptr) {
+        // Roughed inside the pocket's wall, away from its islands.
+        CDrawingPrim* region = zone->GetGroup();
+        if (region != nullptr) Container->GetOutermostSelectable(region);
+        CPolygon* wall = region != nullptr ? region->GetPolygon() : nullptr;
+        bool touch = false;
+        if (wall == nullptr || !wall->ContainsPoint(static_cast<float>(x), static_cast<float>(y), touch, false))
+          continue;
+        bool island = false;
+        for (CDrawingPrim* raised :
+             CollectRaisedRegionsInside(Container, region, false, zone->GetBottomZ(), Machine->GetLineTypes()))
+          if (CPolygon* outline = raised->GetPolygon();
+              outline != nullptr && outline->ContainsPoint(static_cast<float>(x), static_cast<float>(y), touch, true))
+            island = true;
+        if (!island) return true;
+      }
+    }
+  }
+  return false;
+}
 
 // ---------------------------------------------------------------- the fixture choice
 
@@ -479,10 +529,18 @@ std::vector<AnsiString> COperationSequence::WriteNCProgram() {
   // Every comment closes on its own line and holds no other: a controller refuses an open or a
   // nested one.
   program.push_back("(Design file:" + NCCommentText(design) + " Machined view:" + ViewName(Face) + ")");
-  program.push_back("(SetPartSize " + mm(PartSize.X) + ", " + mm(PartSize.Y) + ", " + mm(PartSize.Z) + ", 1)");
+  // The stock the program starts from: the blank, and where its corner stands from the zero.
+  TFacePoint size = PartSize, corner{-25.4, -25.4, 25.4};
+  if (Blank.Known) {
+    // A blank flush with the part's box stands at 0, not at a rounding's -0.00.
+    const auto from = [](double at, double zero) { return std::fabs(at - zero) < 1e-6 ? 0.0 : at - zero; };
+    size = {Blank.MaxX - Blank.MinX, Blank.MaxY - Blank.MinY, Blank.Top - Blank.Bottom};
+    corner = {from(Blank.MinX, Origin.X), from(Blank.MinY, Origin.Y), from(Blank.Top, Origin.Z)};
+  }
+  program.push_back("(SetPartSize " + mm(size.X) + ", " + mm(size.Y) + ", " + mm(size.Z) + ", 1)");
   program.push_back("(Made by Tessaline)");
-  program.push_back(";STOCK/BLOCK," + mm(PartSize.X) + "," + mm(PartSize.Y) + "," + mm(PartSize.Z) + "," + mm(-25.4) +
-                    "," + mm(-25.4) + "," + mm(25.4));
+  program.push_back(";STOCK/BLOCK," + mm(size.X) + "," + mm(size.Y) + "," + mm(size.Z) + "," + mm(corner.X) + "," +
+                    mm(corner.Y) + "," + mm(corner.Z));
   for (std::size_t i = 0; i < Tools.size(); ++i) {
     ctCutToolParams tool;
     // The library has told the user that the price file is out of date: the table ends here.

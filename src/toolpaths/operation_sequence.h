@@ -60,6 +60,9 @@ public:
   virtual IMachineProperties* GetBoundMachineProperties() = 0;
   // The part's extent in the Top view and its height.
   virtual void GetPartSize(double& x, double& y, double& z) = 0;
+  // The blank the part is cut from (CMill::GetPartBlank); unknown (all sizes 0) when the machine
+  // cannot tell.
+  virtual TMillBlank GetPartBlank() = 0;
   // The parts to make: the quantity and the expected rejects.
   virtual std::int32_t GetQuantityWithRejects() = 0;
 };
@@ -76,10 +79,20 @@ public:
   IMachineProperties* GetFabricatorMachine() override;
   IMachineProperties* GetBoundMachineProperties() override;
   void GetPartSize(double& x, double& y, double& z) override;
+  TMillBlank GetPartBlank() override;
   std::int32_t GetQuantityWithRejects() override;
 
 private:
   CMill& FMill;
+};
+
+// The blank a face is cut from, in the face's drawing coordinates: where it lies across the
+// view (its footprint round the part's outline) and the heights of its top and bottom. Its top
+// stands above the part's top by what the face faces off (or what the opposite face leaves).
+struct TFaceBlank {
+  bool Known = false;
+  double MinX = 0.0, MinY = 0.0, MaxX = 0.0, MaxY = 0.0;
+  double Top = 0.0, Bottom = 0.0;
 };
 
 // The fixtures of a face, in the order they were added.
@@ -156,7 +169,10 @@ public:
   bool DecideStation(double machiningSeconds);
 
   // ---- the NC program of the face: header, tool table, program number, start blocks, the
-  // passes' lines numbered, stop and end.
+  // passes' lines numbered, stop and end. With a known blank the header's part size and
+  // ";STOCK/BLOCK" give the blank's size, the latter then where its corner stands from the
+  // program's zero: its left and front edges' X and Y, and its top's Z (how far the top stands
+  // above the zero); without one they give the part's box with the fixed -25.40,-25.40,25.40.
   std::vector<AnsiString> WriteNCProgram();
 
   // ---- IOperationPassOwner
@@ -167,6 +183,12 @@ public:
   std::int32_t GetFabricatorMachineID() override;
   IMachineProperties* GetFabricatorMachine() override;
   double GetLatheMachineTimeRatio() override { return LatheMachineTimeRatio; }
+  // The blank's top while it stands above the part's top: up to and during the pass that faces
+  // it (every pass when none does).
+  double GetStockTop(const COperationPass& pass) override;
+  // An earlier pass drilled a hole of at least the radius at the point down to z (a drill, a
+  // helper drill or a spot), or roughed a pocket round it down to z.
+  bool IsMetalGoneAt(const COperationPass& pass, double x, double y, double z, double radius) override;
 
   // The sequencer that holds the sequence; not owned.
   IMillOperationSequence* Sequencer = nullptr;
@@ -180,6 +202,7 @@ public:
   TFacePoint Origin;
   // The outline box's width and depth and the part's height.
   TFacePoint PartSize;
+  TFaceBlank Blank;
   CFixtureTypeList Fixtures;
   // The mill's "LatheMachineTimeRatio" when the sequence was made.
   double LatheMachineTimeRatio = 1.0;

@@ -23,6 +23,7 @@
 #include "mill/mill_params.h"
 #include "millops/mill_operation_params.h"
 #include "millops/operation_assigner.h"
+#include "millops/part_blank.h"
 #include "millops/part_outline.h"
 #include "toolpaths/toolpath_lines.h"
 
@@ -237,6 +238,20 @@ void CMillOperationSequencer::SetupFace(std::uint8_t face, CDrawingPrim*& firstO
   outline->GetBounds(minX, minY, maxX, maxY);
   sequence->Origin = {minX, minY, height};
   sequence->PartSize = {std::fabs(maxX - minX), std::fabs(maxY - minY), height};
+  // The blank round the part: its top stands above the part's top by what this face faces off,
+  // or what the opposite face leaves of the excess.
+  sequence->Blank = TFaceBlank{};
+  const TBlankInView placed = PlaceBlankAroundOutline(FMachine.GetPartBlank(), FContainer, outline);
+  if (placed.IsKnown()) {
+    TFaceBlank& blank = sequence->Blank;
+    blank.Known = true;
+    blank.MinX = placed.MinX;
+    blank.MinY = placed.MinY;
+    blank.MaxX = placed.MaxX;
+    blank.MaxY = placed.MaxY;
+    blank.Top = height + BlankTopAboveDesign(placed, FContainer, GetView(GetOppositeView(face)), types);
+    blank.Bottom = blank.Top - placed.Depth;
+  }
   // The part's outline is machined last, whatever its height.
   if (HasOperations(outline)) regions.push_back(outline);
   sequence->Fixtures.clear();
@@ -248,6 +263,25 @@ void CMillOperationSequencer::MakePasses(std::uint8_t face) {
   COperationSequence* sequence = GetFaceSequence(face);
   std::vector<CDrawingPrim*>& regions = FRegions[face];
   if (regions.empty()) return;
+
+  // The blank is faced before anything else is cut: every other pass works under the faced top,
+  // which the part's lines give (the outline's face zones, whichever region order).
+  if (CDrawingPrim* outline = FContainer != nullptr ? FindPartOuterRegion(FContainer, FMachine.GetLineTypes()) : nullptr;
+      outline != nullptr && HasOperations(outline)) {
+    CMillOperationParams* ops = OperationsOf(outline);
+    for (int z = 0; z < ops->GetZoneCount(); ++z) {
+      CBaseTreatmentZone* zone = ops->GetZoneAt(z);
+      if (zone->GetOperationKind() != mzPlainSurface || zone->IsSequenced() || zone->Tool.Code < 0) continue;
+      COperationPass* last = sequence->GetPass(sequence->GetPassCount() - 1);
+      if (last == nullptr || last->ToolCode != zone->Tool.Code) {
+        auto pass = std::make_unique<COperationPass>(zone->Tool.Code);
+        FMachine.GetToolParams(zone->Tool.Code, pass->Tool);
+        last = pass.get();
+        sequence->AddPass(pass.release());
+      }
+      last->AddOperation(outline, z);
+    }
+  }
 
   bool milled = false;
   const std::int32_t group = FMachine.GetRawMaterialGroup();
@@ -292,6 +326,28 @@ void CMillOperationSequencer::MakePasses(std::uint8_t face) {
   }
 
   batch.reset();
+  // A pass that would only centre spots where earlier passes took the metal away already loads
+  // its tool for nothing: it goes (a spot of a pass that has other work is left out as the pass
+  // is built).
+  for (int p = 0; p < sequence->GetPassCount();) {
+    COperationPass* pass = sequence->GetPass(p);
+    bool idle = pass->GetOperationCount() > 0;
+    for (int i = 0; i < pass->GetOperationCount() && idle; ++i) {
+      const auto* spot = dynamic_cast<const CCenteringDrillZone*>(pass->GetZone(i));
+      idle = spot != nullptr && spot->GetOperationKind() == mzCenteringDrill &&
+             sequence->IsMetalGoneAt(*pass, spot->CentreX, spot->CentreY, spot->GetBottomZ() + kSpotLeastCut,
+                                     spot->Tool.Diameter / 2);
+    }
+    if (!idle) {
+      ++p;
+      continue;
+    }
+    for (int i = 0; i < pass->GetOperationCount(); ++i)
+      if (CBaseTreatmentZone* zone = pass->GetZone(i)) zone->SetPass(nullptr);
+    // The list owns its passes: taken out of it, the pass is freed here.
+    sequence->Passes->Delete(p);
+    delete pass;
+  }
   if (milled) {
     COperationSequence* opposite = GetFaceSequence(GetOppositeView(face));
     sequence->ChooseFixtures(opposite != nullptr ? &opposite->Fixtures : nullptr);

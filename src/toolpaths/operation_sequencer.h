@@ -1,6 +1,7 @@
 // The mill's operation sequencer: for every fabricator machine entry of the mill and every face
-// of the part it orders the face's zoned regions (higher main zone first, then nearer to where
-// the tool stands; the part's outline last), groups their zones into passes of one tool each
+// of the part it faces the blank first, then orders the face's zoned regions (higher main zone
+// first, then nearer to where the tool stands; the part's outline last), groups their zones into
+// passes of one tool each
 // (zones of one tool that follow each other in a region go together, and the last pass goes on
 // while its tool still has work that is ready, so tool changes stay few), chooses the face's
 // workholding fixtures, times the passes by building their toolpaths once and decides single or
@@ -56,6 +57,7 @@ public:
   IMachineProperties* GetFabricatorMachine() override { return FFace.GetFabricatorMachine(); }
   IMachineProperties* GetBoundMachineProperties() override { return FFace.GetBoundMachineProperties(); }
   void GetPartSize(double& x, double& y, double& z) override { FFace.GetPartSize(x, y, z); }
+  TMillBlank GetPartBlank() override { return FFace.GetPartBlank(); }
   std::int32_t GetQuantityWithRejects() override { return FFace.GetQuantityWithRejects(); }
   int GetMachineIdCount() override;
   std::int32_t GetMachineIdAt(int index) override;

@@ -129,18 +129,22 @@ void COperationPass::BuildZoneToolpath(CBaseTreatmentZone* zone, CGroup* toolpat
     const bool drill = zone->Tool.ToolType == cttDrill, tap = zone->Tool.ToolType == cttTap;
     const double step = drill ? 2.5 * d : tap ? d : 0.0;
     if (step > 0.0) {
-      // Pecking: the drill clears its chips above the hole between steps, the tap turns back
-      // out to where the step began.
-      double z = top;
+      // Pecking: the drill clears its chips above the hole between steps and comes back fast only
+      // to kPlungeClearance above the depth it drilled (chips fallen back may lie there), feeding
+      // the rest; the tap turns back out to where the step began.
+      double z = top, feedFrom = top;
       while (true) {
         const double from = z;
         z -= step;
         if (z <= bottom + kDepthTolerance) z = bottom;
-        AddSegment(CurrentPrim, zone, kSegmentZ, false, from, z, x, y, Cutting);
+        AddSegment(CurrentPrim, zone, kSegmentZ, false, feedFrom, z, x, y, Cutting);
+        feedFrom = z;
         if (!(z > bottom + kDepthTolerance)) break;
         if (drill) {
-          AddSegment(CurrentPrim, zone, kSegmentZ, true, z, top + 2.0 * d, x, y, IdleZ);
-          AddSegment(CurrentPrim, zone, kSegmentZ, true, top + 2.0 * d, z, x, y, IdleZ);
+          const double clear = top + 2.0 * d, near = std::min(clear, z + kPlungeClearance);
+          AddSegment(CurrentPrim, zone, kSegmentZ, true, z, clear, x, y, IdleZ);
+          AddSegment(CurrentPrim, zone, kSegmentZ, true, clear, near, x, y, IdleZ);
+          feedFrom = near;
         } else {
           AddSegment(CurrentPrim, zone, kSegmentZ, false, z, from, x, y, Cutting);
           AddSegment(CurrentPrim, zone, kSegmentZ, false, from, z, x, y, Cutting);

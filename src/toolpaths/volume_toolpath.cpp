@@ -1574,6 +1574,31 @@ CMovedClearingCheck::CMovedClearingCheck(TMode mode) : Mode(mode), saved_(movedC
 
 CMovedClearingCheck::~CMovedClearingCheck() { movedClearingCheck = saved_; }
 
+bool VolumeToolReachesFloor(CMachineDrawingContainer* view, CDrawingPrim* region, double toolDiameter,
+                            double allowance, double wallReach) {
+  // A piece of floor the tool misses smaller than this is the polygons' rounding along an arc.
+  constexpr double kMissedArea = 0.01;
+  if (view == nullptr || region == nullptr || !(toolDiameter > 0.0) || !(wallReach > 0.0)) return true;
+  CToolpathBuildScope scope(view);
+  std::vector<std::unique_ptr<CPolygon>> floor = OffsetPolygons(view, region, wallReach, true);
+  if (floor.empty()) return true;
+  CInstrumentTrajectoryBuilder centres(region, toolDiameter * 0.5 + std::max(allowance, 0.0), true, mttMill, false);
+  if (centres.FTrajectories != nullptr) {
+    const std::vector<CDrawingPrim*> loops(centres.FTrajectories->begin(), centres.FTrajectories->end());
+    for (CDrawingPrim* loop : loops) {
+      // What the tool reaches from within the loop: the loop grown by its radius.
+      for (std::unique_ptr<CPolygon>& reach : OffsetPolygons(view, loop, toolDiameter * 0.5, false))
+        SubtractReach(floor, *reach);
+      if (floor.empty()) break;
+    }
+  }
+  for (std::unique_ptr<CPolygon>& piece : floor) {
+    piece->UpdateProperties();
+    if (piece->PointCount >= 3 && piece->Area > kMissedArea) return false;
+  }
+  return true;
+}
+
 namespace {
 // Whether the last volume toolpath built on this thread was a clearing.
 thread_local bool lastVolumeToolpathCleared = false;
@@ -1730,6 +1755,16 @@ CDrawingPrim* BuildVolumeToolpath(CMachineDrawingContainer* view, CDrawingPrim* 
   }
   if (cleared != nullptr) {
     lastVolumeToolpathCleared = true;
+    // Through the part the rings run from the middle out: cut from the wall inwards, the first
+    // ring at the bottom would free all it encloses, and the next ones would run over the loose
+    // core.
+    if (region->IsCutThrough()) {
+      std::vector<CGraphic*> moves = TakeMoves(view, cleared);
+      std::reverse(moves.begin(), moves.end());
+      OrientMoves(moves);
+      cleared = GroupMoves(view, moves);
+      if (cleared != nullptr) cleared->NotSelectable = true;
+    }
     return scope.Keep(cleared);
   }
 

@@ -36,6 +36,15 @@ CDrawingPrim* BuildVolumeToolpath(CMachineDrawingContainer* view, CDrawingPrim* 
                                   double allowance, double toolDiameter, double bottomZ, TColorRef workColour,
                                   TColorRef slewColour, bool addApproach, const T2DPoint* fromPoint, bool addRetract);
 
+// Whether a clearing with a tool of the diameter, keeping the allowance from the walls, reaches
+// the whole floor of the region (a closed region of the view) but the band along its walls that
+// their own passes take: every spot farther than wallReach from the walls lies within half the
+// diameter of a place where the tool's centre keeps half its diameter and the allowance from
+// them. Islands are not looked at. A tool that fits nowhere reaches nothing; a region whose
+// floor lies all within the band is reached. The view is left as found.
+bool VolumeToolReachesFloor(CMachineDrawingContainer* view, CDrawingPrim* region, double toolDiameter,
+                            double allowance, double wallReach);
+
 // Whether the last BuildVolumeToolpath on this thread answered a clearing, whose moves read no
 // approach, from-point or retract (false after the boundary's fall-back path or none).
 bool LastVolumeToolpathWasClearing();

@@ -61,20 +61,35 @@ CArc* CircleAsArc(CMachineDrawingContainer* view, CCircle* circle, const T2DPoin
 }
 
 // Cutting moves outside the stock become slew moves. Without a wall around the region (or for a
-// marked boundary) the stock is taken as the region's box, off the wall by 0.9 x offset; the
-// tool's quarter turns round that box's corners are in the air too.
+// marked boundary) the stock is a box: the blank's footprint when known, else the region's box;
+// a move off the box by 0.9 x offset cuts nothing, nor do the tool's quarter turns round a
+// corner of the box (round every corner of the region's own box, which stands for a blank cut to
+// the part's size; round a corner of the blank's footprint only where the region has a corner
+// there too, the blank elsewhere reaching round it).
 void ClassifyAir(CMachineDrawingContainer* view, CDrawingPrim* region, CDrawingPrim* enclosing,
                  const std::vector<CGraphic*>& moves, bool inside, double offset, double width, TColorRef work,
-                 TColorRef slew) {
+                 TColorRef slew, const TBlankInView* blank) {
   CDrawingPrim* test = region;
   CGroup* box = nullptr;
+  const bool onBlank = blank != nullptr && blank->IsKnown() && !inside;
+  double minX = 0, minY = 0, maxX = 0, maxY = 0;
   if (enclosing == nullptr || region->IsBoundary()) {
-    double minX = 0, minY = 0, maxX = 0, maxY = 0;
-    region->GetBounds(minX, minY, maxX, maxY);
+    if (onBlank) {
+      minX = blank->MinX, minY = blank->MinY, maxX = blank->MaxX, maxY = blank->MaxY;
+    } else {
+      region->GetBounds(minX, minY, maxX, maxY);
+    }
     const double d = (inside ? -kAirBoxShare : kAirBoxShare) * offset;
     box = view->AddRectangle(true, false, T2DPoint{minX - d, minY - d}, T2DPoint{maxX + d, maxY + d});
     test = box;
   }
+  const auto atBoxCorner = [&](const CArc* arc) {
+    if (!onBlank) return true;
+    for (const double x : {minX, maxX})
+      for (const double y : {minY, maxY})
+        if (std::fabs(arc->PositionX - x) <= 1e-6 && std::fabs(arc->PositionY - y) <= 1e-6) return true;
+    return false;
+  };
   for (CGraphic* move : moves) {
     if (ColourOf(move) == slew) continue;
     const std::uint8_t position = PrimitivePositionToRegion(move, test);
@@ -84,7 +99,7 @@ void ClassifyAir(CMachineDrawingContainer* view, CDrawingPrim* region, CDrawingP
     } else if (box != nullptr) {
       const auto* arc = IsExactly(move, typeid(CArc)) ? static_cast<CArc*>(move) : nullptr;
       const bool cornerTurn = arc != nullptr && std::fabs(arc->DeltaAngle - kPi / 2) <= 0.001 &&
-                              std::fabs(arc->Radius - offset) <= 1e-9;
+                              std::fabs(arc->Radius - offset) <= 1e-9 && atBoxCorner(arc);
       air = position == rpApart || cornerTurn;
     }
     SetToolpathLineStyle(move, width, air ? slew : work);
@@ -189,7 +204,8 @@ std::vector<CDrawingPrim*> BuildTrajectoryLoops(CMachineDrawingContainer* view, 
 CDrawingPrim* BuildWallToolpath(CMachineDrawingContainer* view, CDrawingPrim* region, CDrawingPrim* boundingRegion,
                                 bool inside, double offset, double width, TColorRef workColour,
                                 TColorRef slewColour, bool addApproach, bool airClassification,
-                                const T2DPoint* fromPoint, bool addRetract, double boundingDistance) {
+                                const T2DPoint* fromPoint, bool addRetract, double boundingDistance,
+                                const TBlankInView* blank) {
   if (view == nullptr || region == nullptr) return nullptr;
   if (offset < kSmallestAccepted) offset = kMinWallToolpathOffset;
   if (width < kSmallestAccepted) width = kMinWallToolpathOffset;
@@ -253,7 +269,7 @@ CDrawingPrim* BuildWallToolpath(CMachineDrawingContainer* view, CDrawingPrim* re
   if (result == nullptr) return nullptr;
 
   if (air) {
-    ClassifyAir(view, region, enclosing, MovesOf(result), inside, offset, width, workColour, slewColour);
+    ClassifyAir(view, region, enclosing, MovesOf(result), inside, offset, width, workColour, slewColour, blank);
     result = DropLongestSlewStretch(view, result, workColour);
   }
   result = MergeSlewRuns(view, result, width, slewColour);

@@ -9,6 +9,7 @@
 
 #include "foundation/types.h"
 #include "geometry/point.h"
+#include "millops/part_blank.h"
 
 class CDrawingPrim;
 class CMachineDrawingContainer;
@@ -23,12 +24,16 @@ inline constexpr double kMinWallToolpathOffset = 0.2;
 // wall to tool centre; width: the tool's diameter as the lines' width. addApproach and
 // addRetract: the moves from the from-point (else the rest point) and back to the rest point.
 // airClassification: cutting moves outside the stock become slew moves, the longest slew
-// stretch is left out. Returns the new toolpath group, null when nothing could be built (a
-// contour smaller than the tool). The view is left as found but for the result.
+// stretch is left out. The stock of a region without a wall round it (the part's outline) is
+// the blank's footprint when given, else the region's own box; a tool running off it by at
+// least nine tenths of its offset cuts nothing, nor does it turning round a corner of the stock
+// that is a corner of the region. Returns the new toolpath group, null when nothing could be
+// built (a contour smaller than the tool). The view is left as found but for the result.
 CDrawingPrim* BuildWallToolpath(CMachineDrawingContainer* view, CDrawingPrim* region, CDrawingPrim* boundingRegion,
                                 bool inside, double offset, double width, TColorRef workColour,
                                 TColorRef slewColour, bool addApproach, bool airClassification,
-                                const T2DPoint* fromPoint, bool addRetract, double boundingDistance);
+                                const T2DPoint* fromPoint, bool addRetract, double boundingDistance,
+                                const TBlankInView* blank = nullptr);
 
 // The trajectory builder's loops round the region at the offset (inside or outside it), as the
 // builder leaves them in the view. Within a pass of the view (CToolpathBuildPass) they are made

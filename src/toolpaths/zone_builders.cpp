@@ -73,6 +73,8 @@ std::string VolumeMovesKey(CMachineDrawingContainer* view, CDrawingPrim* region,
   AppendExactValue(key, work);
   AppendExactValue(key, slew);
   if (!AppendExactLines(key, region)) return {};
+  // Through the part the clearing runs the other way round.
+  AppendExactValue(key, region->IsCutThrough());
   AppendExactValue(key, enclosing != nullptr);
   if (enclosing != nullptr && !AppendRegionsLines(key, CollectEnclosingRegionsAbove(view, region, false, -1, types)))
     return {};
@@ -87,9 +89,9 @@ TZoneToolpathBuilders ToolpathZoneBuilders() {
   TZoneToolpathBuilders builders;
   builders.Wall = [](CMachineDrawingContainer* view, CDrawingPrim* region, CDrawingPrim* bounding, bool inside,
                      double offset, double width, double, TColorRef work, TColorRef slew, bool approach, bool air,
-                     const T2DPoint* from, bool retract, double boundingDistance) {
+                     const T2DPoint* from, bool retract, double boundingDistance, const TBlankInView* blank) {
     return AsGroup(view, BuildWallToolpath(view, region, bounding, inside, offset, width, work, slew, approach, air,
-                                           from, retract, boundingDistance));
+                                           from, retract, boundingDistance, blank));
   };
   builders.Corner = [](CMachineDrawingContainer* view, CDrawingPrim* wall, CDrawingPrim* region, CDrawingPrim*,
                        double reference, bool inside, double, double width, double, TColorRef work, TColorRef slew,
@@ -97,8 +99,8 @@ TZoneToolpathBuilders ToolpathZoneBuilders() {
     return AsGroup(view, BuildCornerToolpath(view, wall, region, reference, inside, width, work, slew));
   };
   builders.Face = [](CMachineDrawingContainer* view, CDrawingPrim* region, double diameter, double, TColorRef work,
-                     TColorRef slew, bool approach, const T2DPoint* from, bool retract) {
-    return AsGroup(view, BuildFaceToolpath(view, region, diameter, work, slew, approach, from, retract));
+                     TColorRef slew, bool approach, const T2DPoint* from, bool retract, const TBlankInView* blank) {
+    return AsGroup(view, BuildFaceToolpath(view, region, diameter, work, slew, approach, from, retract, blank));
   };
   builders.DrillPoint = [](CMachineDrawingContainer* view, CDrawingPrim* region, double diameter, double, double,
                            TColorRef work, TColorRef slew, bool approach, double x, double y, const T2DPoint* from,
@@ -125,6 +127,7 @@ TZoneToolpathBuilders ToolpathZoneBuilders() {
   };
   builders.VolumeMovesKey = VolumeMovesKey;
   builders.LastVolumeWasClearing = LastVolumeToolpathWasClearing;
+  builders.VolumeReachesFloor = VolumeToolReachesFloor;
   builders.Moves = ToolpathMoveLengths;
   builders.MeasureMoves = MeasureZoneMoves;
   builders.MovesMeasurer = MeasureZoneToolpath;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -360,8 +361,10 @@ TEST_F(TrajectoryTest, InPlaceBuildsListOnlyTheLinesTheyRemoved) {
   }
 }
 
-// A jagged contour whose trajectory comes out with a piece shorter than the clean-up keeps:
-// the clean-up deletes it, and no trajectory piece names it (nor any other deleted line).
+// A jagged contour whose trajectory comes out with a piece shorter than the clean-up keeps: the
+// walk joins its run's pieces end to end, so the run's outline closes, the clean-up is not run
+// and keeps the piece (it deleted it once, leaving the run's ends to be snapped together); no
+// trajectory piece names a deleted line.
 TEST_F(TrajectoryTest, NoTrajectoryPieceNamesALineTheCleanUpDeleted) {
   const double xy[] = {8.2016,  0,       8.6686,  2.5453,  5.8345,   3.7496,  6.0373,  6.9674,  5.8338,  12.7743,
                        1.3214,  9.1903,  -1.0779, 7.4969,  -3.8464,  8.4224,  -6.5506, 7.5598,  -7.5714, 4.8658,
@@ -388,11 +391,17 @@ TEST_F(TrajectoryTest, NoTrajectoryPieceNamesALineTheCleanUpDeleted) {
     EXPECT_TRUE(member) << i;
     EXPECT_TRUE(region->ContainsGraphic((*builder.FSourcePieces)[i])) << i;
   }
-  // The trajectory group lists what its clean-up deleted.
+  // The trajectory group lists what a clean-up deleted: nothing.
   int removed = 0;
+  bool shortPiece = false;
   for (CDrawingPrim* t : *builder.FTrajectories)
-    if (auto* g = dynamic_cast<CGroup*>(t)) removed += g->RemovedLines.GetCount();
-  EXPECT_EQ(removed, 1);
+    if (auto* g = dynamic_cast<CGroup*>(t)) {
+      removed += g->RemovedLines.GetCount();
+      for (int i = 0; i < g->GetObjCount(); ++i)
+        if (auto* line = dynamic_cast<CLine*>(g->GetObj(i))) shortPiece = shortPiece || line->GetLineLength() < 0.04;
+    }
+  EXPECT_EQ(removed, 0);
+  EXPECT_TRUE(shortPiece);
 }
 
 // The contours a trajectory build made, as numbers (each loop's line count, then its lines'
@@ -867,6 +876,103 @@ TEST_F(TrajectoryTest, ABuildTakesTheIdentsOfTheCopyItWorksOn) {
     EXPECT_EQ(view.NextObjIdent - ident, lines + (c.Copies ? 4 : 0));
     EXPECT_EQ(view.NextGroupIdent - groupIdent, builder.FTrajectories->GetCount() + (c.Copies ? 1 : 0));
   }
+}
+
+// Corner arcs joined by a straight a few hundredths long, as imported drawings have them: the
+// clean-up takes a straight under 0.04 away and the arcs' offsets then all but touch, a longer one
+// stays. Either way the tool-centre path runs on without a gap, every line meeting the next, and
+// keeps the tool's radius from the drawn lines everywhere (no line cuts across a corner of the
+// material): inside a pocket whose corner arc meets the material's rounded corner through the
+// straight, inside a slot whose end is a half circle split by it, and round an island whose sides
+// are no more than it.
+TEST_F(TrajectoryTest, CornerArcsJoinedByAHairGiveAPathWithoutGapsThatKeepsOffTheLines) {
+  const double deg = kPi / 180;
+  // The drawn lines, each as points along it (arcs in steps of a degree).
+  std::vector<std::vector<T2DPoint>> drawn;
+  const auto straight = [&](double x0, double y0, double x1, double y1) {
+    drawn.push_back({{x0, y0}, {x1, y1}});
+    return static_cast<CGraphic*>(Line(x0, y0, x1, y1));
+  };
+  const auto arc = [&](double cx, double cy, double r, double start, double sweep) {
+    std::vector<T2DPoint> points;
+    for (int k = 0; k <= 90; ++k)
+      points.push_back({cx + r * std::cos((start + sweep * k / 90) * deg), cy + r * std::sin((start + sweep * k / 90) * deg)});
+    drawn.push_back(points);
+    return static_cast<CGraphic*>(view.AddArc(cx, cy, r, start * deg, sweep * deg));
+  };
+  struct TShape {
+    const char* Name;
+    bool Inside;
+    std::function<std::vector<CGraphic*>(double)> Lines;
+  };
+  const TShape shapes[] = {
+      {"a pocket's corner arc and the material's", true,
+       [&](double h) {
+         return std::vector<CGraphic*>{straight(20, 2, 20, 10), arc(18, 10, 2, 0, 90), straight(18, 12, 8, 12),
+                                       arc(8, 10, 2, 90, 90), straight(6, 10, 6, 10 - h), arc(4, 10 - h, 2, -90, 90),
+                                       straight(4, 8 - h, 2, 8 - h), arc(2, 6 - h, 2, 90, 90), straight(0, 6 - h, 0, 2),
+                                       arc(2, 2, 2, 180, 90), straight(2, 0, 18, 0), arc(18, 2, 2, -90, 90)};
+       }},
+      {"a slot's end", true,
+       [&](double h) {
+         return std::vector<CGraphic*>{straight(0, 0, 20, 0), arc(20, 3.5, 3.5, -90, 90),
+                                       straight(23.5, 3.5, 23.5, 3.5 + h), arc(20, 3.5 + h, 3.5, 0, 90),
+                                       straight(20, 7 + h, 0, 7 + h), straight(0, 7 + h, 0, 0)};
+       }},
+      {"an island's sides", false,
+       [&](double h) {
+         const double a = h / 2;
+         return std::vector<CGraphic*>{arc(a, -a, 3, -90, 90),  straight(3 + a, -a, 3 + a, a), arc(a, a, 3, 0, 90),
+                                       straight(a, 3 + a, -a, 3 + a), arc(-a, a, 3, 90, 90),
+                                       straight(-3 - a, a, -3 - a, -a), arc(-a, -a, 3, 180, 90),
+                                       straight(-a, -3 - a, a, -3 - a)};
+       }},
+  };
+  for (const TShape& shape : shapes)
+    for (const double hair : {0.01, 0.026, 0.033, 0.039, 0.05, 0.137, 0.2})
+      for (const double r : {1.5875, 3.175}) {
+        SCOPED_TRACE(::testing::Message() << shape.Name << ", a hair of " << hair << ", a tool of radius " << r);
+        drawn.clear();
+        std::vector<CGraphic*> lines = shape.Lines(hair);
+        CGroup* region = view.NewGroupFromItems(lines.data(), static_cast<int>(lines.size()));
+        CInstrumentTrajectoryBuilder builder(region, r, shape.Inside, kRegionLineSettings, false);
+        ASSERT_NE(builder.FTrajectories, nullptr);
+        ASSERT_GT(builder.FTrajectories->GetCount(), 0);
+        for (CDrawingPrim* loop : *builder.FTrajectories) {
+          const int n = loop->GetItemsCount();
+          for (int i = 0; i < n; ++i) {
+            auto* line = static_cast<CGraphic*>(loop->GetItem(i));
+            auto* next = static_cast<CGraphic*>(loop->GetItem((i + 1) % n));
+            double nearest = DBL_MAX;
+            for (int e = 0; e < 2; ++e)
+              for (int f = 0; f < 2; ++f) {
+                const T2DPoint p = CGraphic::GetEndPoint(line, e), q = CGraphic::GetEndPoint(next, f);
+                nearest = std::min(nearest, std::hypot(p.x - q.x, p.y - q.y));
+              }
+            EXPECT_LE(nearest, 1.5e-4) << "line " << i << " and the next";
+            // Points along the line (an arc's along its sweep) keep the tool's radius from the lines.
+            for (int k = 0; k <= 20; ++k) {
+              T2DPoint p{0, 0};
+              if (auto* a = dynamic_cast<CArc*>(line)) {
+                const double t = a->StartAngle + a->DeltaAngle * k / 20;
+                p = {a->PositionX + a->Radius * std::cos(t), a->PositionY + a->Radius * std::sin(t)};
+              } else {
+                const T2DPoint a0 = CGraphic::GetEndPoint(line, 0), a1 = CGraphic::GetEndPoint(line, 1);
+                p = {a0.x + (a1.x - a0.x) * k / 20, a0.y + (a1.y - a0.y) * k / 20};
+              }
+              double distance = DBL_MAX;
+              for (const std::vector<T2DPoint>& points : drawn)
+                for (std::size_t m = 0; m + 1 < points.size(); ++m) {
+                  const T2DPoint a = points[m], b = points[m + 1];
+                  const double ex = b.x - a.x, ey = b.y - a.y, l2 = ex * ex + ey * ey;
+                  const double t = l2 > 0 ? std::clamp(((p.x - a.x) * ex + (p.y - a.y) * ey) / l2, 0.0, 1.0) : 0.0;
+                  distance = std::min(distance, std::hypot(p.x - a.x - t * ex, p.y - a.y - t * ey));
+                }
+              EXPECT_GT(distance, r - 2e-3) << "line " << i << " at " << p.x << ", " << p.y;
+            }
+          }
+        }
+      }
 }
 
 }  // namespace

@@ -337,6 +337,61 @@ TEST(DxfBuilder, TextsBecomeStrokeTextsOrAreLeftOut) {
   EXPECT_EQ(without.TextsLeftOut, 4);
 }
 
+// Drawings of R2018 and later append an embedded object to a multi-line text (its column setup)
+// and to an attribute, after their own groups: it repeats codes 10, 11, 40, 71 and others with
+// meanings of its own. The text stays where, as tall and as attached as its own groups say, and
+// the entity after it is read as usual.
+TEST(DxfBuilder, AnEmbeddedObjectLeavesTheTextAsItsOwnGroupsSayIt) {
+  const std::string file =
+      dxf_test::Header(4, "AC1032") +
+      Entities(Lines({"0", "MTEXT", "5", "2F", "100", "AcDbEntity", "8", "0", "100", "AcDbMText",
+                      "10", "100", "20", "50", "30", "0", "40", "2.5", "41", "30", "71", "7", "72", "5",
+                      "1", "Words as written",
+                      "101", "Embedded Object", "70", "1", "10", "1", "20", "0", "30", "0", "11", "100", "21", "50",
+                      "31", "0", "40", "30", "41", "0", "42", "65", "43", "20", "71", "2", "72", "2", "44", "30",
+                      "45", "5", "73", "0", "74", "0", "46", "20", "46", "0",
+                      "1001", "ACAD", "1000", "ACAD_MTEXT_TEXT_BORDERS_BEGIN", "1070", "80", "1000",
+                      "ACAD_MTEXT_TEXT_BORDERS_END",
+                      "0", "ATTRIB", "100", "AcDbText", "10", "20", "20", "10", "30", "0", "40", "3", "1", "Part 7",
+                      "100", "AcDbAttribute", "2", "NAME", "70", "0", "280", "0",
+                      "101", "Embedded Object", "10", "0", "20", "0", "11", "1", "21", "1", "40", "9", "41", "50",
+                      "71", "5", "72", "1", "1", "Part 7\\Pbolted",
+                      "0", "LINE", "10", "0", "20", "0", "11", "10", "21", "0"}));
+  const TDxfDrawing read = ReadDxf(file);
+  ASSERT_EQ(read.ModelSpace.size(), 3u);
+  const TDxfEntity& mtext = read.ModelSpace[0];
+  ASSERT_EQ(mtext.Kind, TDxfKind::MText);
+  EXPECT_EQ(mtext.P0.x, 100.0);
+  EXPECT_EQ(mtext.P0.y, 50.0);
+  const TDxfText& words = read.Texts[static_cast<std::size_t>(mtext.Data)];
+  EXPECT_EQ(words.Height, 2.5);
+  EXPECT_EQ(words.Attachment, 7);
+  EXPECT_FALSE(words.HasDirection);
+  EXPECT_EQ(words.Raw, "Words as written");
+  const TDxfEntity& attrib = read.ModelSpace[1];
+  ASSERT_EQ(attrib.Kind, TDxfKind::Attrib);
+  const TDxfText& part = read.Texts[static_cast<std::size_t>(attrib.Data)];
+  EXPECT_EQ(part.Raw, "Part 7");
+  EXPECT_EQ(part.Height, 3.0);
+  EXPECT_EQ(part.HAlign, 0);
+  EXPECT_FALSE(part.HasSecondPoint);
+  EXPECT_EQ(read.ModelSpace[2].Kind, TDxfKind::Line);
+
+  // Attached at its bottom left, the one line stands on the insertion point.
+  const TImportedDrawing d = Build(file);
+  ASSERT_EQ(d.Texts.size(), 2u);
+  EXPECT_EQ(d.Texts[0].Text, "Words as written");
+  ExpectPoint(d.Texts[0].Position, 100, 50);
+  EXPECT_NEAR(d.Texts[0].Height, 2.5, 1e-12);
+  EXPECT_NEAR(d.Texts[0].Angle, 0, 1e-12);
+  EXPECT_EQ(d.Texts[1].Text, "Part 7");
+  ExpectPoint(d.Texts[1].Position, 20, 10);
+  EXPECT_NEAR(d.Texts[1].Height, 3, 1e-12);
+  EXPECT_NEAR(d.Texts[1].Angle, 0, 1e-12);
+  ASSERT_EQ(d.Shapes.size(), 3u);
+  EXPECT_EQ(d.Shapes[2].Kind, TImportShapeKind::Straight);
+}
+
 TEST(DxfBuilder, ScalesByTheUnitsAndCountsWhatItLeavesOut) {
   const std::string blocks = Blocks({Block("H", Lines({"0", "HATCH", "0", "POINT", "10", "1", "20", "1"}))});
   const TImportedDrawing d =

@@ -276,6 +276,192 @@ TEST(DxfEzdxfCheck, ASmallGapClosesAndAWideOneStaysOpen) {
   }
 }
 
+// A multi-line text as ezdxf reads it: "M" one of model space (a column of R2000 stands after
+// the text it belongs to), "B" one the block insertion makes; its insertion point, height,
+// rotation in degrees and attachment, and its lines without formatting.
+struct TEzdxfMText {
+  bool InBlock = false;
+  double X = 0, Y = 0, Height = 0, Rotation = 0;
+  int Attachment = 0;
+  std::vector<std::string> Lines;
+};
+
+std::string Trim(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  return first == std::string::npos ? std::string() : text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+std::vector<TEzdxfMText> EzdxfMTexts(const std::string& listing) {
+  std::vector<TEzdxfMText> texts;
+  std::istringstream in(listing);
+  std::string row;
+  while (std::getline(in, row)) {
+    if (row.empty() || (row[0] != 'M' && row[0] != 'B')) continue;
+    const std::size_t bar = row.find('|');
+    const std::vector<double> v = dxf_test::Numbers(row.substr(1, bar - 1));
+    if (v.size() != 6) continue;
+    TEzdxfMText t;
+    t.InBlock = row[0] == 'B';
+    t.X = v[0], t.Y = v[1], t.Height = v[2], t.Rotation = v[3];
+    t.Attachment = static_cast<int>(v[4]);
+    std::string rest = bar == std::string::npos ? std::string() : row.substr(bar + 1);
+    for (std::size_t from = 0; t.Lines.size() < static_cast<std::size_t>(v[5]);) {
+      const std::size_t to = rest.find('|', from);
+      t.Lines.push_back(rest.substr(from, to - from));
+      if (to == std::string::npos) break;
+      from = to + 1;
+    }
+    texts.push_back(t);
+  }
+  return texts;
+}
+
+// The difference of two angles in radians, folded into -pi..pi.
+double AngleApart(double a, double b) { return std::remainder(a - b, 2 * M_PI); }
+
+// Multi-line texts written by ezdxf in R2000 (columns as texts of their own) and R2018 (columns
+// in the text's embedded object, after its own groups), turned by a rotation or a direction,
+// with and without columns, in model space and in a block inserted scaled and turned: each
+// text's insertion point, height, rotation and attachment are ezdxf's, its words come in
+// unchanged, and its lines stand where its attachment puts them (top left: the first line one
+// height below the insertion point; bottom left: the last line on it).
+//
+// The column texts take their direction from a text direction: with a rotation only, ezdxf
+// writes R2018's embedded object with the direction along x and then reads that direction as
+// the text's, where the text's own rotation (and ezdxf's R2000 file of it) says otherwise.
+TEST(DxfEzdxfCheck, MultiLineTextsStandAsEzdxfReadsThemWithAndWithoutColumns) {
+  const std::string folder = dxf_test::ScratchFolder();
+  const std::string out = Python(
+      "import ezdxf, math\n"
+      "def show(kind, m):\n"
+      "    lines = [l.strip() for l in m.plain_text(split=True, fast=False)]\n"
+      "    lines = [l for l in lines if l]\n"
+      "    print(kind, '%.12f %.12f %.12f %.12f %d %d' % (m.dxf.insert.x, m.dxf.insert.y, m.dxf.char_height,\n"
+      "          m.get_rotation(), m.dxf.attachment_point, len(lines)), '|' + '|'.join(lines))\n"
+      "    if m.has_columns:\n"
+      "        for c in m.columns.linked_columns: show(kind, c)\n"
+      "d15 = (math.cos(math.radians(15)), math.sin(math.radians(15)), 0)\n"
+      "for version in ('R2000', 'R2018'):\n"
+      "    doc = ezdxf.new(version, units=4)\n"
+      "    msp = doc.modelspace()\n"
+      "    msp.add_mtext('Plain words\\\\Pon two lines', dxfattribs={'insert': (-60, 40), 'char_height': 3,\n"
+      "                  'attachment_point': 1})\n"
+      "    msp.add_mtext('Turned thirty', dxfattribs={'insert': (-40, 20), 'char_height': 4, 'rotation': 30,\n"
+      "                  'attachment_point': 5})\n"
+      "    msp.add_mtext('Upwards\\\\Pto the left', dxfattribs={'insert': (10, -30), 'char_height': 3,\n"
+      "                  'text_direction': (0, 1, 0), 'attachment_point': 9})\n"
+      "    msp.add_mtext_dynamic_manual_height_columns('Words that flow on', 30, 5, [20, 0],\n"
+      "        dxfattribs={'insert': (100, 50), 'char_height': 2.5, 'attachment_point': 7})\n"
+      "    msp.add_mtext_static_columns(['Left column\\\\Psecond line', 'Right column'], 40, 5, 30,\n"
+      "        dxfattribs={'insert': (-200, 300), 'char_height': 5, 'text_direction': (1, 1, 0), 'attachment_point': 1})\n"
+      "    msp.add_mtext_dynamic_auto_height_columns('Auto flowing words', 25, 4, 15, 2,\n"
+      "        dxfattribs={'insert': (300, -100), 'char_height': 2, 'text_direction': (1, -1, 0), 'attachment_point': 7})\n"
+      "    b = doc.blocks.new('LABEL', base_point=(1, -2))\n"
+      "    b.add_mtext_static_columns(['Block left', 'Block right'], 30, 5, 20,\n"
+      "        dxfattribs={'insert': (3, 4), 'char_height': 2, 'text_direction': d15, 'attachment_point': 7})\n"
+      "    msp.add_blockref('LABEL', (500, 200), dxfattribs={'xscale': 2, 'yscale': 2, 'rotation': 30})\n"
+      "    doc.saveas('" + folder + "mtext-' + version + '.dxf')\n"
+      "    doc = ezdxf.readfile('" + folder + "mtext-' + version + '.dxf')\n"
+      "    print(version)\n"
+      "    for e in doc.modelspace():\n"
+      "        if e.dxftype() == 'MTEXT': show('M', e)\n"
+      "        else:\n"
+      "            for v in e.virtual_entities():\n"
+      "                if v.dxftype() == 'MTEXT': show('B', v)\n",
+      "write-mtexts.py");
+  const std::size_t r2018 = out.find("R2018\n");
+  ASSERT_NE(r2018, std::string::npos) << out;
+  for (const char* version : {"R2000", "R2018"}) {
+    SCOPED_TRACE(version);
+    const bool columnsEmbedded = std::string(version) == "R2018";
+    const std::vector<TEzdxfMText> expected =
+        EzdxfMTexts(columnsEmbedded ? out.substr(r2018) : out.substr(0, r2018));
+    // R2000: the columns of the static texts and of the flowing ones stand as texts of their own.
+    ASSERT_EQ(expected.size(), columnsEmbedded ? 7u : 11u) << out;
+
+    // What the reader keeps of the texts of model space.
+    const TDxfDrawing read = ReadDxfFile(folder + "mtext-" + version + ".dxf");
+    std::vector<const TDxfEntity*> records;
+    for (const TDxfEntity& e : read.ModelSpace)
+      if (e.Kind == TDxfKind::MText) records.push_back(&e);
+    std::size_t next = 0;
+    for (const TEzdxfMText& t : expected) {
+      if (t.InBlock) continue;
+      SCOPED_TRACE(t.Lines.empty() ? "(an empty column)" : t.Lines[0]);
+      ASSERT_LT(next, records.size());
+      const TDxfEntity& e = *records[next++];
+      const TDxfText& x = read.Texts[static_cast<std::size_t>(e.Data)];
+      EXPECT_NEAR(e.P0.x, t.X, 1e-9);
+      EXPECT_NEAR(e.P0.y, t.Y, 1e-9);
+      EXPECT_NEAR(x.Height, t.Height, 1e-12);
+      const double rotation = x.HasDirection ? std::atan2(e.P1.y, e.P1.x) : x.Rotation * M_PI / 180;
+      EXPECT_NEAR(AngleApart(rotation, t.Rotation * M_PI / 180), 0, 1e-12);
+      EXPECT_EQ(x.Attachment, t.Attachment);
+    }
+    EXPECT_EQ(next, records.size());
+
+    // What the import makes of them, the block's among them.
+    const TImportedDrawing drawing = Import(folder + "mtext-" + version + ".dxf", 0.05);
+    std::size_t line = 0;
+    for (const TEzdxfMText& t : expected) {
+      SCOPED_TRACE(t.Lines.empty() ? "(an empty column)" : t.Lines[0]);
+      ASSERT_LE(line + t.Lines.size(), drawing.Texts.size());
+      const double angle = t.Rotation * M_PI / 180;
+      const T2DPoint up{-std::sin(angle), std::cos(angle)};
+      for (std::size_t k = 0; k < t.Lines.size(); ++k) {
+        const TImportText& text = drawing.Texts[line + k];
+        EXPECT_EQ(Trim(text.Text), t.Lines[k]);
+        EXPECT_NEAR(text.Height, t.Height, 1e-9);
+        EXPECT_NEAR(AngleApart(text.Angle, angle), 0, 1e-12);
+        EXPECT_FALSE(text.MirroredHorizontally);
+      }
+      if (!t.Lines.empty() && t.Attachment == 1) {
+        const T2DPoint& first = drawing.Texts[line].Position;
+        EXPECT_NEAR(first.x, t.X - t.Height * up.x, 1e-9);
+        EXPECT_NEAR(first.y, t.Y - t.Height * up.y, 1e-9);
+      }
+      if (!t.Lines.empty() && t.Attachment == 7) {
+        const T2DPoint& last = drawing.Texts[line + t.Lines.size() - 1].Position;
+        EXPECT_NEAR(last.x, t.X, 1e-9);
+        EXPECT_NEAR(last.y, t.Y, 1e-9);
+      }
+      line += t.Lines.size();
+    }
+    EXPECT_EQ(line, drawing.Texts.size());
+  }
+}
+
+// Three texts in columns of a drawing in inches (R2018), all within 254 m of the origin: the
+// columns' widths of 5,000 inches are no texts' heights, and the drawing comes in whole with its
+// texts 10 inches tall where they stand.
+TEST(DxfEzdxfCheck, ColumnTextsOfADrawingInInchesComeInAtTheirOwnHeights) {
+  const std::string folder = dxf_test::ScratchFolder();
+  const std::string file = folder + "columns-inches.dxf";
+  Python("import ezdxf\n"
+         "doc = ezdxf.new('R2018', units=1)\nmsp = doc.modelspace()\n"
+         "for x, y in ((10000, 0), (0, 10000), (-6000, -8000)):\n"
+         "    msp.add_mtext_static_columns(['One\\\\PTwo\\\\PThree', 'Four\\\\PFive\\\\PSix', 'Seven\\\\PEight'],\n"
+         "        5000, 100, 200, dxfattribs={'insert': (x, y), 'char_height': 10, 'attachment_point': 1})\n"
+         "doc.saveas('" + file + "')\n",
+         "write-column-inches.py");
+  TDxfBuildOptions inches;
+  inches.Scale = 25.4;
+  const TImportedDrawing drawing = BuildDxfDrawing(ReadDxfFile(file), inches);
+  ASSERT_EQ(drawing.Texts.size(), 24u);
+  const T2DPoint corners[] = {{254000, 0}, {0, 254000}, {-152400, -203200}};
+  for (std::size_t i = 0; i < drawing.Texts.size(); ++i) {
+    const TImportText& text = drawing.Texts[i];
+    EXPECT_NEAR(text.Height, 254, 1e-9) << i;
+    EXPECT_NEAR(text.Angle, 0, 1e-12) << i;
+    // The lines hang from the top left corner, one below the other.
+    const T2DPoint& corner = corners[i / 8];
+    EXPECT_NEAR(text.Position.x, corner.x, 1e-6) << i;
+    EXPECT_NEAR(text.Position.y, corner.y - 254 - static_cast<double>(i % 8) * 254 * 5 / 3, 1e-6) << i;
+  }
+  EXPECT_EQ(drawing.Texts[0].Text, "One");
+  EXPECT_EQ(drawing.Texts[23].Text, "Eight");
+}
+
 }  // namespace
 
 // Texts with umlauts, as ezdxf writes them in a UTF-8 file (R2010) and in a code page 1252 one

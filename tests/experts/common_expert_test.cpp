@@ -188,7 +188,7 @@ TEST_F(CommonChecksTest, AThicknessCountsWithinABillionthOfAStockThickness) {
     job.Part.Thickness = c.Thickness;
     EXPECT_EQ(expert.Run(&CExpert::CheckThicknessSpecified), c.Passes) << c.Thickness;
   }
-  EXPECT_EQ(expert.Message(), "Error: Material thickness is not specified.\nPlease set thickness using using Job | Material.");
+  EXPECT_EQ(expert.Message(), "Error: Material thickness is not specified.\nPlease set thickness using Job | Material.");
   EXPECT_EQ(expert.GetExpertError()->FCorrection.ManualCommand, 48);
   // A machine that takes any thickness never asks.
   machine->FCheckStandardThickness = false;

@@ -112,6 +112,27 @@ TEST_F(SizeChecksTest, WithoutFaceChangesEachPlanSizeNeedsOneOfTheTwoMaxima) {
   EXPECT_EQ(expert.Message(), Small(0.5f, 1));
 }
 
+// A machined model stands a little lower than designed (a 20 mm plate's model is 19.91 high):
+// the notice names the height the user drew. A piece lower than the allowance stays as measured.
+TEST_F(SizeChecksTest, TheNoticeNamesTheDesignedHeightNotTheModels) {
+  machine->FNoFaceChanges = false;
+  machine->Height = 20;
+  limits.Properties[7] = 25;  // the thinnest part the machine takes
+  struct Case {
+    const char* Name;
+    float ModelHeight;
+    double Named;
+  } cases[] = {{"the model of the 20 mm plate", 19.91f, 20}, {"a piece lower than the plate", 15, 15}};
+  CheckedExpert& expert = BoundExpert();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    job.Part.Pieces.clear();
+    job.Part.AddPiece({120, 80, 20}, {120, 80, c.ModelHeight});
+    EXPECT_FALSE(expert.Run(&CExpert::CheckBoundaryDimensions));
+    EXPECT_EQ(expert.Message(), Small(c.Named, 25));
+  }
+}
+
 TEST_F(SizeChecksTest, WithFaceChangesTheSortedSizesMeetTheSortedMaxima) {
   machine->FNoFaceChanges = false;
   limits.Properties[5] = 50;  // the smallest size along x

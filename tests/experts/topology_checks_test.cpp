@@ -177,7 +177,7 @@ TEST_F(TopologyTest, DrawnFaultsGiveTheirMessagesAtTheirPoints) {
        "Error: Lines in the form of a T intersection are not permitted.\nPlease revise the design.", {5, 0}, 1e-3},
       {"a group crossing itself", &CExpert::CheckSelfCrossing,
        [](Drawer& d) { return d.Polygon({{0, 0}, {10, 10}, {10, 0}, {0, 10}}); },
-       "Error: Selected line crosses itself.\nConsider fixing by ungrouping it and using the Line | Intersect command.",
+       "Error: Selected line crosses itself.\nConsider fixing by ungrouping it and using the Tools | Intersect command.",
        {5, 5}, 1e-3},
   };
   for (const Case& c : cases) {
@@ -247,7 +247,7 @@ TEST_F(TopologyTest, IntersectingLinesNameBothWithTheWordingOfTheirKind) {
   EXPECT_FALSE(expert.Run(&CExpert::CheckIntersectingLines));
   EXPECT_EQ(expert.Message(),
             "Error: Selected lines intersect. If the problem is not visible, zoom in for a close view.\nPlease revise the "
-            "design.");
+            "design, or select both lines and choose Tools | Intersect to divide them where they cross.");
   EXPECT_EQ(Lines(*expert.GetExpertError()), (std::vector<CDrawingPrim*>{a, b}));
   ASSERT_EQ(expert.GetExpertError()->GetErrorPointsCount(), 1);
   const T2DPoint p = expert.GetExpertError()->GetErrorPoint(0);
@@ -261,7 +261,7 @@ TEST_F(TopologyTest, IntersectingLinesNameBothWithTheWordingOfTheirKind) {
   CStraight* single = d.Straight(-5, 5, 5, 5);
   EXPECT_FALSE(expert.Run(&CExpert::CheckIntersectingLines));
   EXPECT_EQ(expert.Message(),
-            "Error: Selected lines intersect. If the problem is not visible, zoom in for a close view.\nPlease choose Line "
+            "Error: Selected lines intersect. If the problem is not visible, zoom in for a close view.\nPlease choose Tools "
             "| Intersect and delete redundant lines segments.");
   EXPECT_EQ(Lines(*expert.GetExpertError()), (std::vector<CDrawingPrim*>{a, single}));
 }

@@ -132,6 +132,7 @@ struct EndRepairCase {
   int Questions;
   bool Moved;
   bool Corrected;
+  bool RepairMovesNothing = false;  // the repair answers true and leaves the line where it was
 };
 
 class BendEndRepairTest : public BenderExpertTest, public ::testing::WithParamInterface<EndRepairCase> {};
@@ -146,8 +147,8 @@ TEST_P(BendEndRepairTest, TheUsersOwnLineIsMovedOntoTheEdges) {
   job.Part.Manufacturing = copy.get();
   PlainBendGeometry geometry;
   geometry.RepairWorks = c.RepairWorks;
-  geometry.RepairStart = {0, 30};
-  geometry.RepairEnd = {100, 30};
+  geometry.RepairStart = c.RepairMovesNothing ? T2DPoint{10, 30} : T2DPoint{0, 30};
+  geometry.RepairEnd = c.RepairMovesNothing ? T2DPoint{90, 30} : T2DPoint{100, 30};
   ScopedBendGeometry installed(&geometry);
   dialogs.Yes = c.Yes;
   std::unique_ptr<TBendCorrectionWithoutAskingScope> quiet;
@@ -162,7 +163,10 @@ TEST_P(BendEndRepairTest, TheUsersOwnLineIsMovedOntoTheEdges) {
     EXPECT_EQ(dialogs.Questions[0], "Error: Bend line ends do not end at edges. Correct automatically?");
   }
   ASSERT_FALSE(errors.empty());
-  EXPECT_EQ(errors[0]->FMessage, "Error: Bend line ends do not end at edges.\nPlease correct the design.");
+  // The message says what was measured: each end 10 mm short of the plate's edge.
+  EXPECT_EQ(errors[0]->FMessage, "Error: Bend line ends do not end at edges: its start lies " + Mm(10) +
+                                     " and its end " + Mm(10) + " from the nearest edge of the part.\nPlease correct "
+                                     "the design.");
   const bool asked = c.Yes || c.WithoutAsking;
   EXPECT_EQ(geometry.Adjusted, asked ? line : nullptr) << "the user's line, not the copy's";
   if (asked) {
@@ -181,7 +185,10 @@ INSTANTIATE_TEST_SUITE_P(Answers, BendEndRepairTest,
                          ::testing::Values(EndRepairCase{"Yes", true, false, true, 1, true, true},
                                            EndRepairCase{"No", false, false, true, 1, false, false},
                                            EndRepairCase{"WithoutAsking", false, true, true, 0, true, true},
-                                           EndRepairCase{"FailedRepair", true, false, false, 1, false, false}),
+                                           EndRepairCase{"FailedRepair", true, false, false, 1, false, false},
+                                           // Nothing moved: not marked corrected, so the question
+                                           // does not come again and again.
+                                           EndRepairCase{"RepairMovingNothing", true, false, true, 1, false, false, true}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(BenderExpertTest, OnlyTheFirstCrossingPairIsReported) {

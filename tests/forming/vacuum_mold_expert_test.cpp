@@ -129,8 +129,11 @@ TEST_F(VacMoldExpertTest, TheDrawRatioMeasuresThePartHeightOrTheDepthOfTheMoldsL
 TEST_F(VacMoldExpertTest, NegativeMoldingNeedsAnInnerRegionAndTheOutlineHighest) {
   Run().FProcessType = kNegativeMolding;
   MoldRect(0, 0, 100, 80, 20);
+  // Without hints the message keeps its words and loses the place named.
   EXPECT_EQ(RunCheck(&CVacMoldExpert::CheckInnerRegionForNegative),
-            std::vector<AnsiString>{kVacMoldNoInnerRegion});
+            std::vector<AnsiString>{"Error: At least one inner region should be present within the outermost Vacuum "
+                                    "Mold boundary line for negative molding.\nPlease revise the design, or choose "
+                                    "Positive molding as the Process type."});
   EXPECT_TRUE(RunCheck(&CVacMoldExpert::CheckOutermostHighest).empty());
 
   CGroup* inner = MoldRect(20, 20, 80, 60, 30);
@@ -173,15 +176,36 @@ TEST_F(VacMoldExpertTest, WallsLeanOutwardsMoreTheDeeperTheyReach) {
     ASSERT_EQ(texts.size(), 1u) << c.Name;
     EXPECT_TRUE(StartsWith(texts[0], c.Expected)) << c.Name << ": " << texts[0];
   }
-  // The inner wall's message names its height and the least angle.
-  FreshDesign();
-  MoldRect(0, 0, 100, 80, 40, 95);
-  MoldRect(20, 20, 80, 60, 20, 93);
-  const std::vector<AnsiString> texts = RunCheck(&CVacMoldExpert::CheckEdgeAngles);
-  ASSERT_EQ(texts.size(), 1u);
-  EXPECT_TRUE(StartsWith(texts[0], "Error: For a wall of height " + Len(20) + " the edge side angle should be at least " +
-                                       FormatAngleInCurrentUnits(Degrees(94))))
-      << texts[0];
+  // The inner wall's message names the wall's own height (the step down from the rim, not the
+  // region's height above the table) and the angles between which it may lean: the least its
+  // depth needs, the most the mold's milling leaves its narrowest place (0.99 of the angle at
+  // which opposite walls would meet at its foot). A region too narrow for even the least says so.
+  struct Wall {
+    const char* Name;
+    double X1, Y1, Floor;  // the inner region from (20, 20), its height
+    double Least, Most;    // degrees
+    const char* Text;
+  };
+  const double deep = 180 - std::atan(2.0 * 15 / 40) * 180 / kPi;   // 15 deep, 40 wide
+  const double narrow = 180 - std::atan(2.0 * 20 / 3) * 180 / kPi;  // 20 deep, 3 wide
+  const Wall walls[] = {
+      {"15 below a rim of 40", 80, 60, 25, 93.5, 0.99 * deep,
+       "Error: For a wall of height %s the edge side angle should be between %s and %s.\nPlease revise "},
+      {"a slot 3 wide, 20 deep", 80, 23, 20, 94, 0.99 * narrow,
+       "Error: For a wall of height %s the edge side angle should be at least %s, and the region's narrowest place "
+       "or smallest corner lets the mold be milled to at most %s.\nPlease make the wall lower, or the region wider "
+       "with larger corner radii."},
+  };
+  for (const Wall& w : walls) {
+    FreshDesign();
+    MoldRect(0, 0, 100, 80, 40, 95);
+    MoldRect(20, 20, w.X1, w.Y1, w.Floor, 93);
+    const std::vector<AnsiString> texts = RunCheck(&CVacMoldExpert::CheckEdgeAngles);
+    ASSERT_EQ(texts.size(), 1u) << w.Name;
+    const AnsiString expected = FormatExpertText(w.Text, {Len(40 - w.Floor), FormatAngleInCurrentUnits(Degrees(w.Least)),
+                                                          FormatAngleInCurrentUnits(Degrees(w.Most))});
+    EXPECT_EQ(texts[0], expected) << w.Name;
+  }
 }
 
 TEST_F(VacMoldExpertTest, TooManyCopiesForTheSheetOrNoneAtAll) {

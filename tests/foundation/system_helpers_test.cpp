@@ -262,6 +262,38 @@ TEST(TempFiles, CreatedInThePrivateFolderAndOnlyOursAreDeleted) {
   EXPECT_THROW(CreateTempFileName(own + "no/such/folder"), Exception);
 }
 
+// A run's folder of fixed-named files is its own: private, named after the process, removed with
+// what it holds by this run's clean-up; a running copy's stays, an ended copy's goes, and a folder
+// that merely begins like one stays.
+TEST(TempFiles, EachRunHasItsOwnFolderWhichGoesWithIt) {
+  ScopedTmpDir tmp;
+  const std::string own = GetTempFolder();
+  const std::string run = GetRunTempFolder();
+  EXPECT_EQ(run, own + "~ca" + std::to_string(::getpid()) + "-run/");
+  struct stat st {};
+  ASSERT_EQ(::lstat(run.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  std::ofstream(run + "Order.enc") << "ours";
+  fs::create_directories(own + "~ca1-run/sub");
+  std::ofstream(own + "~ca1-run/sub/Order.enc") << "a running copy's";
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  const std::string ended = own + "~ca" + std::to_string(child) + "-run";
+  fs::create_directories(ended);
+  std::ofstream(ended + "/Order.enc") << "an ended copy's";
+  fs::create_directories(own + "~ca" + std::to_string(child) + "-running");
+  DeleteTempFiles();
+  EXPECT_FALSE(fs::exists(run));
+  EXPECT_TRUE(fs::exists(own + "~ca1-run/sub/Order.enc"));
+  EXPECT_FALSE(fs::exists(ended));
+  EXPECT_TRUE(fs::exists(own + "~ca" + std::to_string(child) + "-running"));
+  // Asked for again, it is made again.
+  EXPECT_EQ(GetRunTempFolder(), run);
+  EXPECT_TRUE(fs::is_directory(run));
+}
+
 TEST(TempFiles, APlantedLinkIsRefused) {
   ScopedTmpDir tmp;
   TempDir elsewhere;

@@ -439,6 +439,21 @@ TEST(ToolPath, PathsMatchShapelyOffsets) {
   cases.push_back({"bend_-0.015_inside", BentRectangle(-0.015), 1.0, true});
   cases.push_back({"tight_notch_outside", NotchedRectangle(0.99), 1.0, false});
   cases.push_back({"wide_notch_outside", NotchedRectangle(1.1), 1.0, false});
+  // Corner arcs joined by a hair of 0.033: a pocket's corner and the material's rounded corner;
+  // and a slot's end, a half circle split by a hair of 0.035.
+  const double d = pi / 180, h = 0.033, g = 0.035;
+  const Pieces hairCorner{TToolPathPiece::Straight(20, 2, 20, 10),        TToolPathPiece::Arc(18, 10, 2, 0, 90 * d),
+                          TToolPathPiece::Straight(18, 12, 8, 12),        TToolPathPiece::Arc(8, 10, 2, 90 * d, 90 * d),
+                          TToolPathPiece::Straight(6, 10, 6, 10 - h),     TToolPathPiece::Arc(4, 10 - h, 2, -90 * d, 90 * d),
+                          TToolPathPiece::Straight(4, 8 - h, 2, 8 - h),   TToolPathPiece::Arc(2, 6 - h, 2, 90 * d, 90 * d),
+                          TToolPathPiece::Straight(0, 6 - h, 0, 2),       TToolPathPiece::Arc(2, 2, 2, pi, 90 * d),
+                          TToolPathPiece::Straight(2, 0, 18, 0),          TToolPathPiece::Arc(18, 2, 2, -90 * d, 90 * d)};
+  const Pieces splitEnd{TToolPathPiece::Straight(0, 0, 20, 0), TToolPathPiece::Arc(20, 3.5, 3.5, -90 * d, 90 * d),
+                        TToolPathPiece::Straight(23.5, 3.5, 23.5, 3.5 + g), TToolPathPiece::Arc(20, 3.5 + g, 3.5, 0, 90 * d),
+                        TToolPathPiece::Straight(20, 7 + g, 0, 7 + g), TToolPathPiece::Straight(0, 7 + g, 0, 0)};
+  cases.push_back({"hair_corner_inside", hairCorner, 1.5875, true});
+  cases.push_back({"split_end_inside", splitEnd, 3.302, true});
+  cases.push_back({"split_end_outside", splitEnd, 1.5875, false});
 
   char dirTemplate[] = "/tmp/tool_path_XXXXXX";
   ASSERT_NE(mkdtemp(dirTemplate), nullptr);

@@ -63,6 +63,9 @@ struct PunchBehaviour {
   bool FailSilently = false;
   // The check throws this instead of reporting.
   std::function<void()> Throw;
+  // The check repairs the design itself after reporting (as the trim line is drawn when the
+  // user agrees): true marks its error corrected.
+  std::function<bool()> RepairInCheck;
   int Runs = 0;
   std::thread::id RanOn;
 };
@@ -91,6 +94,7 @@ public:
     if (B.Message.empty()) return true;
     if (B.Correction) SetAutoCorrection("Correct", "", B.Correction);
     ReportError(B.Message);
+    if (B.RepairInCheck && B.RepairInCheck()) SetErrorCorrected();
     return !FExpertError->Error;
   }
   PunchBehaviour& B;
@@ -400,6 +404,29 @@ TEST_F(ValidationTest, ACorrectionRepeatsThePassAndOnlyThePassWithoutOneStoresTh
   EXPECT_FALSE(Validator().Validate(memNormal, false));
   EXPECT_EQ(corrections, CJobValidator::kMaxPasses);
   EXPECT_TRUE(Part().IsValidationOutdated());
+}
+
+// A correction's window may change the job and still be turned down (a settings page left for
+// another is applied, then the dialog is cancelled): the change marks the validation outdated,
+// and the next validation checks the job again instead of repeating the remembered failure.
+TEST_F(ValidationTest, AChangeMadeInACorrectionTurnedDownIsSeenByTheNextValidation) {
+  Start();
+  Correcting.TakeCorrections = true;
+  Punch.Message = "Lines below machine accuracy.";
+  Punch.Correction = [&](TExpertError*) {
+    Punch.Message.clear();
+    Part().SetValidationOutdated(true);
+    return false;
+  };
+  EXPECT_FALSE(Validator().Validate(memNormal, false));
+  EXPECT_EQ(Punch.Runs, 1);
+  EXPECT_TRUE(Part().IsValidationOutdated()) << "the change outlives the validation that offered the correction";
+  EXPECT_TRUE(Validator().Validate(memNormal, false)) << "the repaired job passes";
+  EXPECT_EQ(Punch.Runs, 2);
+  EXPECT_FALSE(Part().IsValidationOutdated());
+  // Nothing changed since: the remembered result stands.
+  EXPECT_TRUE(Validator().Validate(memNormal, false));
+  EXPECT_EQ(Punch.Runs, 2);
 }
 
 TEST_F(ValidationTest, AnExceptionInsideAPassIsReportedAndStopsTheAnalysisSilently) {
@@ -1384,11 +1411,13 @@ TEST_F(HolesTest, AViewIsFlatWhenOnlyItsOutlineStandsOut) {
     bool SecondPlate;  // no single outermost region
     bool Flat;
     std::uint8_t Mode = 1;  // 2: relative to the 5 mm plate
+    bool Bendable = true;   // a plain recess does not keep the plate from being bent, a boss does
   };
   // A height typed relative to the plate counts as its absolute equal: -3 is the pocket at 2,
   // -5 the cut through it.
   for (const Case& c : {Case{0.0, false, true}, Case{2.0, false, false}, Case{UndefinedHeight, false, true},
-                        Case{2.0, true, true}, Case{-3.0, false, false, 2}, Case{-5.0, false, true, 2}}) {
+                        Case{2.0, true, true}, Case{-3.0, false, false, 2}, Case{-5.0, false, true, 2},
+                        Case{7.0, false, false, 1, false}, Case{2.0, false, false, 2, false}}) {
     DestroyWorks();
     Design().Clear();
     Plate({0.0}, c.PocketHeight, c.Mode);
@@ -1396,14 +1425,15 @@ TEST_F(HolesTest, AViewIsFlatWhenOnlyItsOutlineStandsOut) {
       Design().GetContainer(0)->AddRectangle(true, false, T2DPoint{100, 0}, T2DPoint{110, 10})->SetLineMachineTool(mtMill);
     EXPECT_EQ(CJobExpert::IsFlatView(0, mtMill, &Design()), c.Flat) << c.PocketHeight << c.SecondPlate;
     EXPECT_TRUE(CJobExpert::IsFlatView(1, mtMill, &Design()));  // nothing drawn there
-    // Bending a milled part asks for the same flat surface, in every mode but an analysis.
+    // Bending a milled part asks for the same flat surface, plain recesses allowed, in every
+    // mode but an analysis.
     UseMachines({mtMill, mtBending});
     Part().FreeManufacturingDrawings();
     CJobExpert expert(Job());
     expert.FDoNotRecordErrors = true;
     expert.Prepare();
-    EXPECT_EQ(expert.CheckBendingOfMilledParts(), c.Flat);
-    if (!c.Flat) {
+    EXPECT_EQ(expert.CheckBendingOfMilledParts(), c.Bendable) << c.PocketHeight << " mode " << int(c.Mode);
+    if (!c.Bendable) {
       EXPECT_EQ(expert.GetExpertError()->FMessage,
                 "Error: Bending is allowed for flat milled surface (only simple cutouts or recesses).\nConsider "
                 "removing protrusions and special line settings.");
@@ -1432,8 +1462,10 @@ TEST_F(HolesTest, BendingLooksAtTheBottomWithTheTopOutlineAndAtTheSidesWithTheir
     double Height;  // of the one region drawn in that view
     bool Flat;
   };
-  for (const Case& c : {Case{"a boss below", vBottom, 2.0, false}, Case{"a cutout below", vBottom, UndefinedHeight, true},
-                        Case{"a rib seen from the left", vLeft, 2.0, false},
+  for (const Case& c : {Case{"a boss below", vBottom, 7.0, false}, Case{"a recess below", vBottom, 2.0, true},
+                        Case{"a cutout below", vBottom, UndefinedHeight, true},
+                        Case{"a rib seen from the left", vLeft, 7.0, false},
+                        Case{"a notch seen from the left", vLeft, 2.0, true},
                         Case{"a cutout seen from the left", vLeft, UndefinedHeight, true}}) {
     DestroyWorks();
     Design().Clear();
@@ -1639,6 +1671,53 @@ TEST_F(ComboTest, OutsideAnAnalysisOneFabricatorDependentErrorPerMachineIsListed
   std::vector<AnsiString> twice = texts;
   twice.insert(twice.end(), texts.begin(), texts.end());
   EXPECT_EQ(listed(), twice);
+}
+
+// Analyze calls no design OK that every fabricator of a process refuses: the price would find no
+// plan. Its normal pass fails with the records' own reason, not a word of the analyzer's.
+TEST_F(ComboTest, AnAnalysisIsNotOkWhileEveryFabricatorOfAProcessRefusesTheDesign) {
+  Start({mtMill});
+  Punch.Message = "Too hard for this mill.";
+  Punch.ReadsFabricator = true;
+  Part().SetValidationOutdated(true);
+  Machine(mtMill).GetExpert()->RegisterAllChecks();
+  EXPECT_FALSE(Validator().Analyze());
+  ASSERT_FALSE(Correcting.Messages.empty());
+  EXPECT_EQ(Correcting.Messages.back().second, "Too hard for this mill.");
+  for (int i = 0; i < Validator().GetErrors().GetCount(); ++i)
+    EXPECT_EQ(Validator().GetErrors().GetItem(i)->FMessage, "Too hard for this mill.");
+  // A design some fabricator makes is OK.
+  Punch.Message.clear();
+  Part().SetValidationOutdated(true);
+  EXPECT_TRUE(Validator().Analyze());
+  EXPECT_EQ(Correcting.Messages.back().second, kDesignOkText);
+}
+
+// A check whose outcome depends on the fabricator and that repairs the design at the first record
+// (the trim line drawn when the user agrees) does not go on to the other records with the
+// repaired design: its correction makes the pass run again, where it passes, and nothing of the
+// first run stays with a record.
+TEST_F(ComboTest, ARepairAtTheFirstRecordRunsThePassAgain) {
+  Start({mtMill});
+  Punch.Message = "Outermost cutting line must be present.";
+  Punch.ReadsFabricator = true;
+  int repairs = 0;
+  Punch.RepairInCheck = [&] {
+    ++repairs;
+    Punch.Message.clear();
+    Part().SetValidationOutdated(true);  // the repair edits the design
+    return true;
+  };
+  Part().SetValidationOutdated(true);
+  Machine(mtMill).GetExpert()->RegisterAllChecks();
+  EXPECT_TRUE(Validator().Validate(memNormal, false));
+  EXPECT_EQ(repairs, 1);
+  EXPECT_EQ(Validator().GetErrors().GetCount(), 0);
+  // The price sees the repaired design too: every record is usable.
+  EXPECT_TRUE(Validator().Validate(memPrice, false));
+  std::vector<CSingleFabRecord*> mills;
+  Records().GetSFRsForProcess(ProcessOf(mtMill), false, mills, true);
+  for (CSingleFabRecord* record : mills) EXPECT_FALSE(record->GetExpertError().Error) << record->GetMachineText();
 }
 
 TEST_F(ComboTest, RecordsThePricingModeRejectsAreMarkedUnlessAllWouldBe) {

@@ -422,16 +422,35 @@ TEST_F(StockTest, APartHeightNotSoldSuggestsTheNeighbouringThicknesses) {
   }
 }
 
-TEST_F(StockTest, MachiningAllSurfacesSkipsTheStockTestAndTellsTheCost) {
+// Machining every surface skips the raw-stock test; the notice that unchecking the setting would
+// lower the cost is told only when it is true: the material is sold as thick as the part (which
+// the raw-stock test then asks for) and the stock chosen is thicker than that.
+TEST_F(StockTest, MachiningAllSurfacesSkipsTheStockTestAndTellsTheCostOnlyWhenAThinnerStockWouldDo) {
   Plate()->SetHeight(1, 15.0);
-  SellIn({20.0});
-  Mill().SetMachineAllSurfaces(true);
-  for (double stock : {15.0, 20.0}) {
-    Stock(stock);
+  struct Case {
+    std::vector<double> Sold;
+    double Stock;
+    bool Notice;
+  } const cases[] = {
+      {{15.0, 20.0}, 20.0, true},
+      {{15.02, 20.0}, 20.0, true},   // within a thousandth of an inch of the part
+      {{20.0}, 20.0, false},         // nothing thinner would do
+      {{10.0, 20.0}, 20.0, false},   // thinner, but thinner than the part
+      {{15.0, 20.0}, 15.0, false},   // the stock is as thin already
+  };
+  for (const Case& c : cases) {
+    SellIn(c.Sold);
+    Mill().SetMachineAllSurfaces(true);
+    Stock(c.Stock);
     for (const std::string& m : Messages(&CExpert::CheckThicknessForHeight))
-      EXPECT_EQ(m.find("raw-stock surfaces"), std::string::npos) << stock;
-    EXPECT_EQ(Messages(&CMillingExpert::AdviseAllSurfacesCost), std::vector<std::string>{kAllSurfacesCost}) << stock;
+      EXPECT_EQ(m.find("raw-stock surfaces"), std::string::npos) << c.Stock;
+    EXPECT_EQ(Messages(&CMillingExpert::AdviseAllSurfacesCost),
+              c.Notice ? std::vector<std::string>{kAllSurfacesCost} : std::vector<std::string>{})
+        << ::testing::PrintToString(c.Sold) << " " << c.Stock;
   }
+  SellIn({15.0, 20.0});
+  Mill().SetMachineAllSurfaces(true);
+  Stock(20.0);
   bool passed = false;
   Expert().Run(&CMillingExpert::AdviseAllSurfacesCost, memNormal, &passed);
   EXPECT_TRUE(passed) << "a notice does not fail its check";

@@ -124,7 +124,7 @@ TEST_F(EntryStepsTest, DeepZonesAreCutInEqualLayersOverAFinishingLayer) {
       {"a floor's finishing pass is neither split nor finished again", mzVolumeRemoval, 1, false, 30, 95, 3, false,
        {30}, 0, 0, kNotLimited, true},
       {"a reamer-tooled volume is left whole", mzVolumeRemoval, 3, false, 30, 95, 3, false, {30}, 0, 0},
-      {"faces are never layered", mzPlainSurface, 1, false, 30, 95, 3, false, {30}, 0, 0},
+      {"faces cut 0.7 of the cutting length", mzPlainSurface, 1, false, 30, 95, 3, false, {15, 15}, 0, 0},
       {"drills are never layered", mzDrill, 4, false, 30, 95, 3, false, {30}, 0, 0},
       {"helper drills are never layered", mzHelperDrill, 4, false, 30, 95, 3, false, {30}, 0, 0},
       {"edge effects are never layered", mzEdgeEffect, 1, false, 30, 95, 3, false, {30}, 0, 0},

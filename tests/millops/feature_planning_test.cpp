@@ -5,6 +5,7 @@
 // checked against shapely.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <fstream>
@@ -669,6 +670,52 @@ TEST_F(FeaturePlanningTest, TheInstalledStepsPlanAViewInTheirOrder) {
             "Error: Lines are found inside holes or cutouts.\nPlease move the line outside the hole or cutout.");
   EXPECT_EQ(Ops(cutout)->FindZoneByKind(mzVolumeRemoval), nullptr);
   EXPECT_TRUE(Assigner->FErrorReported);
+}
+
+// A round cut-out is cleared by its wall: a full-width ring and a finishing pass, which free its
+// core. One whose wall carries a groove is cleared as a pocket first, its wall only finished: the
+// grooving disc comes down beside the wall, over where that core would stand.
+TEST_F(FeaturePlanningTest, AGroovedCutOutIsClearedAsAPocketAPlainOneByItsWallsRing) {
+  const TMillPlanningSteps before = GetMillPlanningSteps();
+  InstallWallPlanningSteps();
+  InstallMillFeaturePlanners();
+  // A disc of 19 mm, 3 mm thick on a neck of 8, that cuts 5 mm deep.
+  ToolRow disc = Tool(4, 19, "2");
+  disc.Length = Inches(3), disc.Upper = disc.Shank = Inches(8), disc.AddDimension = Inches(5);
+  Load({Tool(1, 12, "0", "R"), Tool(2, 12), Tool(3, 6), disc, Tool(5, 5, "5"), Tool(6, 2, "8")});
+  Block(0, 0, 200, 100, 8);
+  CCircle* plain = Hole(50, 50, 59, 0);
+  CCircle* grooved = Hole(140, 50, 59, 0);
+  TGrooveParameters groove;
+  groove.Values[0] = 2.27, groove.Values[1] = 3.5, groove.Values[2] = 2;
+  Params(grooved)->FNearSide.Grooves = {groove};
+  Ready();
+  bool ok = true;
+  ASSERT_TRUE(Assigner->PlanView(ok, 0));
+  SetMillPlanningSteps(before);
+  const auto walls = [](CDrawingPrim* line) {
+    std::vector<CBaseTreatmentZone*> found;
+    for (int i = 0; i < Ops(line)->GetZoneCount(); ++i)
+      if (Ops(line)->GetZoneAt(i)->GetOperationKind() == mzInnerContour) found.push_back(Ops(line)->GetZoneAt(i));
+    return found;
+  };
+  EXPECT_EQ(Ops(plain)->FindZoneByKind(mzVolumeRemoval), nullptr);
+  ASSERT_EQ(walls(plain).size(), 2u);
+  EXPECT_FALSE(walls(plain)[0]->IsFinishing()) << "the ring cuts with the whole tool";
+  EXPECT_TRUE(walls(plain)[1]->IsFinishing());
+
+  const std::vector<int> kinds = Kinds(grooved);
+  const auto at = [&](int kind) { return std::find(kinds.begin(), kinds.end(), kind) - kinds.begin(); };
+  ASSERT_NE(Ops(grooved)->FindZoneByKind(mzVolumeRemoval), nullptr);
+  EXPECT_TRUE(Ops(grooved)->FindZoneByKind(mzVolumeRemoval)->HasTool());
+  ASSERT_EQ(walls(grooved).size(), 1u);
+  EXPECT_TRUE(walls(grooved)[0]->IsFinishing());
+  EXPECT_LT(at(mzVolumeRemoval), at(mzInnerContour));
+  ASSERT_NE(Ops(grooved)->FindZoneByKind(mzGroove), nullptr);
+  EXPECT_TRUE(Ops(grooved)->FindZoneByKind(mzGroove)->HasTool());
+  EXPECT_LT(at(mzVolumeRemoval), at(mzGroove)) << "the groove waits for the clearing";
+  EXPECT_EQ(ErrorOf(plain), "");
+  EXPECT_EQ(ErrorOf(grooved), "");
 }
 
 }  // namespace

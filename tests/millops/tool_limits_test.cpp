@@ -663,32 +663,69 @@ TEST_F(ToolLimitsTest, TheOutlineGetsARoughingAndAFinishingPassAndALoneRegionIts
 
 // ---------------------------------------------------------------- stock facing
 
-TEST_F(ToolLimitsTest, TheExcessStockIsFacedOffHalfOnEachFace) {
+// The blank's excess above the design is faced off the Top face whole when the bottom is not
+// machined (a mill that works the Top view only), half when the bottom will be faced too; the
+// Bottom face, planned after the Top, faces what the Top's face zone left. The face mill reaches
+// down only as far as it faces and need not plunge.
+TEST_F(ToolLimitsTest, TheBlanksExcessIsFacedOffWholeOrSharedWithTheOppositeFace) {
   ToolRow face = Tool(5, 50, "3", "1");
   face.SubType = "F";
-  face.OverallLength = "3";
+  face.OverallLength = "1.5";  // 6.35 mm beyond the chuck: less than the part is high
   face.Shank = face.Upper = "0.75";
-  TestAssigner& a = Load({face});
-  a.PreCut = a.AllSurfaces = true;
-  a.Stock[0] = 1.0;
-  a.Stock[1] = 3.0;
-  a.Stock[2] = 4.0;
-  CGroup* plate = Plate();
-  a.FMaxLineHeight = kTop;
-  EXPECT_TRUE(a.PlanStockFacing());
-  CMillOperationParams* ops = Ops(plate);
-  ASSERT_EQ(ops->GetZoneCount(), 1);
-  auto* zone = dynamic_cast<CPlainSurfaceZone*>(ops->GetZoneAt(0));
-  ASSERT_NE(zone, nullptr);
-  EXPECT_NEAR(zone->TopZ, 22.7, 1e-9);
-  EXPECT_NEAR(zone->ZoneHeight, 2.7, 1e-9);
-  EXPECT_NEAR(zone->MaxToolDiameter, 200, 1e-9);
-  EXPECT_NEAR(zone->Area, 3 * 4 * 25.4 * 25.4, 1e-6);
-  EXPECT_NEAR(zone->ZonePerimeter, 800, 1e-6);
-  EXPECT_EQ(zone->Tool.Code, 5);
+  face.CutsZ = "0";
+  struct Case {
+    const char* What;
+    std::uint8_t LastFace;
+    std::uint8_t View;
+    double TopFaced;  // the Top's face zone's height when the Bottom is planned (0: none)
+    double Faced;
+  } const cases[] = {
+      {"the Top view alone machined", 0, 0, 0, 5.4},
+      {"the Bottom faced after the Top", 5, 0, 0, 2.7},
+      {"the Bottom after a Top that faced 2 mm", 5, 1, 2, 3.4},
+      {"the Bottom after a Top that faced nothing", 5, 1, 0, 5.4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    for (int v = 0; v < 2; ++v) GetMachineView(Design, v)->ClearAll();
+    TestAssigner& a = Load({face});
+    a.PreCut = a.AllSurfaces = true;
+    a.LastFace = c.LastFace;
+    // A blank of 1 in, 3 in along y, 4 in along x over a design 20 mm high.
+    a.Stock[0] = 1.0;
+    a.Stock[1] = 3.0;
+    a.Stock[2] = 4.0;
+    CGroup* top = Plate();
+    if (c.TopFaced > 0) AddZone<CPlainSurfaceZone>(top, mzPlainSurface, kTop + c.TopFaced, c.TopFaced);
+    CMachineDrawingContainer* bottom = GetMachineView(Design, 1);
+    CGroup* under = bottom->AddRectangle(true, false, T2DPoint{0, 0}, T2DPoint{200, 200});
+    under->SetLineMachineTool(kMill);
+    under->SetHeight(1, kTop);
+    under->GetObj(0)->ReplaceMachineParams(new CMillParams(), true);
+    a.FViewIndex = static_cast<std::int8_t>(c.View);
+    a.FContainer = c.View == 0 ? Top() : bottom;
+    a.FOppositeContainer = c.View == 0 ? bottom : Top();
+    a.FPartOuterRegion = c.View == 0 ? static_cast<CDrawingPrim*>(top) : under;
+    a.FMaxLineHeight = kTop;
+    EXPECT_TRUE(a.PlanStockFacing());
+    CMillOperationParams* ops = Ops(a.FPartOuterRegion);
+    CPlainSurfaceZone* zone = nullptr;
+    ASSERT_EQ(ops->GetZoneCount(), 1);
+    zone = dynamic_cast<CPlainSurfaceZone*>(ops->GetZoneAt(0));
+    ASSERT_NE(zone, nullptr);
+    EXPECT_NEAR(zone->TopZ, kTop + c.Faced, 1e-9);
+    EXPECT_NEAR(zone->ZoneHeight, c.Faced, 1e-9);
+    EXPECT_NEAR(zone->MaxToolDiameter, 200, 1e-9);
+    EXPECT_NEAR(zone->Area, 3 * 4 * 25.4 * 25.4, 1e-6) << "the blank's plan";
+    EXPECT_NEAR(zone->ZonePerimeter, 800, 1e-6);
+    EXPECT_EQ(zone->Tool.Code, 5);
+  }
 }
 
-TEST_F(ToolLimitsTest, AStockAsHighAsTheDesignLeavesTheNoteOnceAndNoFaceMillNoZone) {
+// The note that a face keeps the raw material's finish stands only while the blank is exactly as
+// high as the design: a thicker blank is faced (or, without a face mill, left as it is), and a
+// later planning run takes an earlier run's note off when the blank is no longer as high.
+TEST_F(ToolLimitsTest, TheRawFinishNoteStandsOnlyWhileTheBlankIsAsHighAsTheDesign) {
   struct Case {
     const char* What;
     bool AllSurfaces;
@@ -696,8 +733,10 @@ TEST_F(ToolLimitsTest, AStockAsHighAsTheDesignLeavesTheNoteOnceAndNoFaceMillNoZo
     bool Note;
   };
   const Case cases[] = {{"exactly the design's height", true, kTop / 25.4, true},
-                        {"the opposite face not machined", false, 2.0, true},
-                        {"no face mill", true, 2.0, false}};
+                        {"exactly, the opposite face not machined", false, kTop / 25.4, true},
+                        {"thicker, the opposite face not machined", false, 2.0, false},
+                        {"thicker, no face mill", true, 2.0, false}};
+  const std::string start = "Top and Bottom surface will have raw material finish";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.What);
     Top()->ClearAll();
@@ -713,9 +752,13 @@ TEST_F(ToolLimitsTest, AStockAsHighAsTheDesignLeavesTheNoteOnceAndNoFaceMillNoZo
     EXPECT_EQ(ops->GetZoneCount(), 0);
     EXPECT_EQ(ops->GetPlannerError(), "");
     EXPECT_FALSE(a.FErrorReported);
-    const std::string start = "Top and Bottom surface will have raw material finish";
     EXPECT_EQ(ops->Text.rfind(start, 0) == 0, c.Note) << ops->Text;
     EXPECT_EQ(ops->Text.find(start, 1), std::string::npos) << "once";
+    // The blank made thicker: the next run takes the note off, and leaves another text alone.
+    ops->Text = "Deburr.\n" + ops->Text;
+    a.Stock[0] = 2.0;
+    EXPECT_TRUE(a.PlanStockFacing());
+    EXPECT_EQ(ops->Text, "Deburr.\n");
   }
   // Setting off: nothing at all.
   Top()->ClearAll();

@@ -116,9 +116,10 @@ protected:
     r.DesignFile = "/home/ada/designs/bracket.tes";
     return r;
   }
-  // The private folder the writer works in.
+  // The program's private temporary folder, and this run's folder in it where the writer works.
+  std::string Private() const { return tmp.Path() + "/tessaline-" + std::to_string(::getuid()); }
   std::string Work(const std::string& name) const {
-    return tmp.Path() + "/tessaline-" + std::to_string(::getuid()) + "/" + name;
+    return Private() + "/~ca" + std::to_string(::getpid()) + "-run/" + name;
   }
 
   TempFolder tmp;
@@ -452,7 +453,7 @@ TEST_F(OrderFile, AnUnusableOrderKeyIsReportedWithoutARestart) {
 TEST_F(OrderFile, AWorkingFolderPlantedByOthersCancelsThePreparation) {
   // A link where the private working folder belongs: nothing is written through it.
   TempFolder elsewhere;
-  ASSERT_EQ(::symlink(elsewhere.Path().c_str(), Work("").substr(0, Work("").size() - 1).c_str()), 0);
+  ASSERT_EQ(::symlink(elsewhere.Path().c_str(), Private().c_str()), 0);
   std::vector<AnsiString> status;
   COrderFileWriter writer(Job(), Request(1));
   writer.OnStatusText = [&](const AnsiString& s) { status.push_back(s); };

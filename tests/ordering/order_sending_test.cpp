@@ -144,12 +144,13 @@ protected:
     sending.FMailParams = MakeMailParams(Job(), purpose);
     return sending.Run(OrderFileNameForPurpose(purpose), static_cast<std::uint8_t>(purpose), direct);
   }
-  // The working files of the private temporary folder.
+  // The working files of this run's folder of the private temporary folder.
   std::vector<std::string> WorkingFiles() const {
     std::vector<std::string> names;
     std::error_code ec;
-    for (const auto& entry :
-         std::filesystem::directory_iterator(tmp.Path() + "/tessaline-" + std::to_string(::getuid()), ec))
+    for (const auto& entry : std::filesystem::directory_iterator(
+             tmp.Path() + "/tessaline-" + std::to_string(::getuid()) + "/~ca" + std::to_string(::getpid()) + "-run",
+             ec))
       names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/display_settings_guard.h"
 #include "jobs/support/works_fixture.h"
 
 using namespace works_test;
@@ -91,7 +92,13 @@ TEST(OrderingWizardText, SummaryShowsTheToleranceFromTenPiecesAndThreeRowsForACa
   ASSERT_EQ(rows.size(), 12u);
   EXPECT_EQ(rows[0].Label + "=" + rows[0].Value, "File name=/d/bracket.tes");
   EXPECT_EQ(rows[4].Label + "=" + rows[4].Value, "Quantity=10 +/- 1");
-  EXPECT_EQ(rows[9].Label + "=" + rows[9].Value, "Price=$1234.50");
+  // The price reads as the Price window writes it: thousands grouped, in the user's locale.
+  EXPECT_EQ(rows[9].Label + "=" + rows[9].Value, "Price=$1,234.50");
+  {
+    ScopedProcessLocale german("de_DE.UTF-8");
+    s.Price = 1127.63;
+    EXPECT_EQ(OrderSummaryRows("/d/bracket.tes", s, false)[9].Value, "$1.127,63");
+  }
   EXPECT_EQ(rows[10].Label + "=" + rows[10].Value, "Delivery time=12 days");
   EXPECT_EQ(rows[11].Label, "Comments to machinist");
   const std::vector<TSummaryRow> cancel = OrderSummaryRows("/d/bracket.tes", s, true);

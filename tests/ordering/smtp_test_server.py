@@ -3,7 +3,7 @@
 # one that offers STARTTLS and refuses it (--refuse-starttls), one that drops the connection at
 # DATA (--drop-data), and, without aiosmtpd, one that greets with 554 (--greet-554) and one
 # that accepts the connection and never says a word (--silent). Prints "PORT <n>" once it
-# listens and runs until its standard input closes. Writes into the output folder:
+# answers on its port and runs until its standard input closes. Writes into the output folder:
 #   commands.log   one line per command received: the verb, and "tls" when it came inside TLS
 #   message-<n>.eml  each mail taken, as received
 #   envelope-<n>.txt  its sender and recipients
@@ -100,6 +100,19 @@ def authenticator(server, session, envelope, mechanism, auth_data):
 
 
 class RecordingController(Controller):
+    """Listens on a socket bound here, on a port the system chooses: nothing else can take the
+    port between choosing and listening, as another server started at the same moment could
+    between a probe and a second bind."""
+
+    def __init__(self, handler, **kwargs):
+        self.listener = socket.socket()
+        self.listener.bind(('127.0.0.1', 0))
+        self.listener.listen(64)
+        super().__init__(handler, hostname='127.0.0.1', port=self.listener.getsockname()[1], **kwargs)
+
+    def _create_server(self):
+        return self.loop.create_server(self._factory_invoker, sock=self.listener, ssl=self.ssl_context)
+
     def factory(self):
         return Recording(self.handler, **self.SMTP_kwargs)
 
@@ -144,13 +157,10 @@ if a.login:
 else:
     kwargs.update(auth_require_tls=True)
 
-# A free port, found by binding to port 0 once.
-probe = socket.socket()
-probe.bind(('127.0.0.1', 0))
-port = probe.getsockname()[1]
-probe.close()
-controller = RecordingController(Handler(), hostname='127.0.0.1', port=port, **kwargs)
+# "PORT" is printed once the server answers, which is what the tests wait for; on a loaded
+# machine that may take far longer than aiosmtpd's own five seconds.
+controller = RecordingController(Handler(), ready_timeout=120, **kwargs)
 controller.start()
-print('PORT %d' % port, flush=True)
+print('PORT %d' % controller.port, flush=True)
 sys.stdin.read()
 controller.stop()

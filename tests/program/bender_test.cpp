@@ -11,6 +11,9 @@
 // mating parts to be test-fitted; Tools | Dimension notes each bend with its angle and that
 // radius; the radius, the request and the angles come back when the design is opened again. A
 // 30/40/30 channel only the matchbox-capable press brake bends opens the Price window on its plan.
+// A milled plate 6 mm high from 25.4 mm stock is bent across its width: with a cutout or a plain
+// recess it is priced, bent as thick as it is milled, with a boss or a recess of sloped walls it
+// is refused; a bend line short of its edges is told how far each end lies from them.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -64,7 +67,9 @@
 #include "machines/machine_types.h"
 #include "ordering/ui/job_settings_dlg.h"
 #include "ordering/ui/main_window_jobs.h"
+#include "mill/mill_params.h"
 #include "program/support/form_fields.h"
+#include "program/support/shop_mill.h"
 #include "program/support/line_pixels.h"
 #include "program/support/whole_design.h"
 #include "program/support/ordered_part.h"
@@ -553,5 +558,136 @@ TEST(BenderInTheProgram, AUChannelWithTwentyMillimetreFlangesIsPlannedAndPriced)
     EXPECT_TRUE(seen.ChosenMakeable) << "the window opens on a plan that can be made";
     EXPECT_TRUE(seen.PriceShown) << "the picture shows the plan's price";
     EXPECT_TRUE(refusals.empty()) << ::testing::PrintToString(refusals);
+  });
+}
+
+namespace {
+
+// The plate: 120 x 60 milled 6 high from 25.4 mm aluminium, a 30 x 20 region with 3 mm
+// corners at (15, 20), as the table gives its height and wall, and a +90 bend from `from` to `to`.
+struct TBentPlate {
+  double RegionHeight;  // 0: a cutout
+  double WallDegrees = 90;
+  T2DPoint From{60, 0}, To{60, 60};
+};
+
+CGraphic* DrawBentPlate(CMachineDrawingContainer& top, const TBentPlate& plate) {
+  CGroup* outline = MachineRectangle(top, {0, 0}, {120, 60}, mtMill);
+  outline->SetHeight(1, 6);
+  const double r = 3, x = 15, y = 20, w = 30, h = 20, half = kPi / 2;
+  std::vector<CGraphic*> lines = {
+      top.AddStraightForMachine(mtMill, true, x + r, y, x + w - r, y),
+      top.AddArcForMachine(mtMill, true, x + w - r, y + r, r, -half, half),
+      top.AddStraightForMachine(mtMill, true, x + w, y + r, x + w, y + h - r),
+      top.AddArcForMachine(mtMill, true, x + w - r, y + h - r, r, 0, half),
+      top.AddStraightForMachine(mtMill, true, x + w - r, y + h, x + r, y + h),
+      top.AddArcForMachine(mtMill, true, x + r, y + h - r, r, half, half),
+      top.AddStraightForMachine(mtMill, true, x, y + h - r, x, y + r),
+      top.AddArcForMachine(mtMill, true, x + r, y + r, r, 2 * half, half),
+  };
+  CGroup* region = top.NewGroupFromItems(lines.data(), static_cast<int>(lines.size()));
+  region->SetLineMachineTool(mtMill);
+  for (int i = 0; i < region->GetItemsCount(); ++i) {
+    auto* params = new CMillParams();
+    params->FNearSide.SideWallAngle = plate.WallDegrees * kPi / 180;
+    region->GetItem(i)->ReplaceMachineParams(params, true);
+  }
+  region->SetHeight(1, plate.RegionHeight);
+  CGraphic* bend = top.AddStraightForMachine(mtBending, true, plate.From.x, plate.From.y, plate.To.x, plate.To.y);
+  BenderParamsOf(bend)->BendAngle = kPi / 2;
+  MillTheDrawnPart(*Vellworks->GetJob(), 25.4);
+  return bend;
+}
+
+// Job | Analyze (F8): every notice and question in order, questions answered Yes.
+std::vector<std::string> AnalyzeAnswering() {
+  std::vector<std::string> texts;
+  {
+    ModalSteps steps([&](QWidget* shown) {
+      if (auto* form = qobject_cast<TErrorForm*>(shown)) texts.push_back(form->SummaryMemo->toPlainText().toStdString());
+      if (auto* box = qobject_cast<QMessageBox*>(shown)) {
+        texts.push_back(box->text().toStdString());
+        if (QAbstractButton* yes = box->button(QMessageBox::Yes)) {
+          QTimer::singleShot(0, yes, [yes] { yes->click(); });
+          return;
+        }
+      }
+      CloseModal(shown);
+    });
+    MainForm->FindAction("Analyze1")->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeModalWidget() == nullptr; }, 60000));
+  }
+  return texts;
+}
+
+}  // namespace
+
+// Bending asks a milled plate for a flat surface: simple cutouts and recesses (upright walls,
+// square edges) are allowed, a boss or a recess of sloped walls is not. The bend line lies
+// exactly on both edges and is taken as it is; the press brake bends the 6 mm the plate is
+// milled to, not the 25.4 mm stock.
+TEST(BenderInTheProgram, AMilledPlateWithACutoutOrAPlainRecessIsBentAndPriced) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  const std::string refusal =
+      "Error: Bending is allowed for flat milled surface (only simple cutouts or recesses).\nConsider removing "
+      "protrusions and special line settings.";
+  struct Case {
+    const char* Name;
+    TBentPlate Plate;
+    bool Priced;
+  } cases[] = {
+      {"a cutout", {0.0}, true},
+      {"a plain recess 2 deep", {4.0}, true},
+      {"a boss 2 high", {8.0}, false},
+      {"a recess of sloped walls", {4.0, 100}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    RunOnTopView([&](CMachineDrawingContainer* top) {
+      auto* bender = dynamic_cast<CBender*>(Vellworks->MachineToolByMTT(mtBending));
+      ASSERT_NE(bender, nullptr);
+      DrawBentPlate(*top, c.Plate);
+      ASSERT_TRUE(Vellworks->GetJob()->GetPart()->UsesMachineType(mtBending));
+      if (c.Priced) {
+        EXPECT_NEAR(bender->GetMaterialThickness(), 6.0, 1e-9) << "the plate as milled";
+      }
+      const std::vector<std::string> analyzed = AnalyzeAnswering();
+      for (const std::string& text : analyzed)
+        EXPECT_EQ(text.find("Bend line ends do not end at edges"), std::string::npos) << text;
+      const bool refused = std::find(analyzed.begin(), analyzed.end(), refusal) != analyzed.end();
+      EXPECT_EQ(refused, !c.Priced) << ::testing::PrintToString(analyzed);
+      Vellworks->GetJob()->GetPart()->SetAllOutdated(true);
+      const TPricedPlans priced = PriceThePart(MainForm->FindAction("AnalyzeMI"), 120000);
+      int bent = 0;
+      for (std::size_t i = 0; i < priced.Rows.size(); ++i) {
+        CManufacturingPlan* plan = priced.Plans[i];
+        if (plan == nullptr || !priced.Rows[i][3].empty()) continue;
+        for (std::int32_t k = 0; k < plan->GetSFRsCount(); ++k)
+          if (plan->GetSFR(k)->GetMachineTool() == bender && plan->GetSFR(k)->PriceComponentsManager.GetTotal() > 0)
+            ++bent;
+      }
+      EXPECT_EQ(bent > 0, c.Priced) << ::testing::PrintToString(priced.Rows) << ::testing::PrintToString(priced.Others);
+      MainForm->Works()->SetModified(false);
+    });
+  }
+}
+
+// A bend line 5 mm short of both edges of the milled plate: the notice says how far each end
+// lies from the edge, Yes moves the ends onto the edges, and the question is not asked again.
+TEST(BenderInTheProgram, AMilledPlatesShortBendLineIsToldWhatWasMeasuredAndCorrectedOnce) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  RunOnTopView([&](CMachineDrawingContainer* top) {
+    auto* line = dynamic_cast<CStraight*>(DrawBentPlate(*top, {0.0, 90, {60, 5}, {60, 55}}));
+    ASSERT_NE(line, nullptr);
+    const std::string five = FormatLengthInDisplayUnitsDefault(5.0);
+    const std::string question = "Error: Bend line ends do not end at edges. Correct automatically?";
+    const std::vector<std::string> analyzed = AnalyzeAnswering();
+    ASSERT_GE(analyzed.size(), 2u);
+    EXPECT_EQ(analyzed[0], "Error: Bend line ends do not end at edges: its start lies " + five + " and its end " + five +
+                               " from the nearest edge of the part.\nPlease correct the design.");
+    EXPECT_EQ(std::count(analyzed.begin(), analyzed.end(), question), 1) << ::testing::PrintToString(analyzed);
+    EXPECT_NEAR(std::min(line->GetStartPoint().y, line->GetEndPoint().y), 0, 1e-6);
+    EXPECT_NEAR(std::max(line->GetStartPoint().y, line->GetEndPoint().y), 60, 1e-6);
+    MainForm->Works()->SetModified(false);
   });
 }

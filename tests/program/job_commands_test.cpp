@@ -26,6 +26,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -48,6 +49,7 @@
 #include "foundation/recent_files.h"
 #include "foundation/registry.h"
 #include "foundation/registry_manager.h"
+#include "foundation/system_helpers.h"
 #include "foundation/ui/string_grid.h"
 #include "foundation/user_data.h"
 #include "jobs/job.h"
@@ -353,6 +355,11 @@ TEST(JobCommandsOnScreen, PlaceOrderOnAnUntitledDesignWantsItSavedFirst) {
   });
 }
 
+// Two orders of a design named part reach the mail server on 127.0.0.1 and leave one dated copy;
+// the design stays as it was. Another copy of the program ordering at the same time (program
+// tests running side by side did) keeps its working files: this run's are its own, never the
+// fixed names of the shared temporary folder, which once lost an order to "Cannot read the order
+// file." under load.
 TEST(JobCommandsOnScreen, AnOrderedDesignLeavesItsDatedCopyAndStaysAsItWas) {
   if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
   PlainStart();
@@ -377,6 +384,18 @@ TEST(JobCommandsOnScreen, AnOrderedDesignLeavesItsDatedCopyAndStaysAsItWas) {
   std::filesystem::create_directories(UserDataFolder() + "Orders");
   for (const auto& entry : std::filesystem::directory_iterator(UserDataFolder() + "Orders"))
     if (entry.path().filename().string().rfind("part order ", 0) == 0) std::filesystem::remove(entry.path());
+  // The program's temporary folder, the test's own; in it what another copy of the program that
+  // orders at the same time keeps there: its run's folder, and files of the names an order's
+  // working files have. None of them is this run's to overwrite or delete.
+  const char* systemTmp = std::getenv("TMPDIR");
+  const std::string previousTmp = systemTmp != nullptr ? systemTmp : "";
+  std::filesystem::create_directories(folder + "/tmp");
+  ::setenv("TMPDIR", (folder + "/tmp").c_str(), 1);
+  const std::string programTmp = GetTempFolder();
+  const std::vector<std::string> othersFiles = {programTmp + "~ca1-run/Order.enc", programTmp + "Order.enc",
+                                                programTmp + "ThumbDrawing.enc", programTmp + "part.ord"};
+  std::filesystem::create_directories(programTmp + "~ca1-run");
+  for (const std::string& file : othersFiles) std::ofstream(file) << "another copy's";
   // A design named part with one line.
   const std::string design = folder + "/part.zov";
   {
@@ -470,4 +489,9 @@ TEST(JobCommandsOnScreen, AnOrderedDesignLeavesItsDatedCopyAndStaysAsItWas) {
         EXPECT_NE(gpg.Decrypt(parts.File("info.asc")).find("[Common]"), std::string::npos);
       },
       {design});
+  for (const std::string& file : othersFiles) EXPECT_EQ(ReadWhole(file), "another copy's") << file;
+  if (previousTmp.empty())
+    ::unsetenv("TMPDIR");
+  else
+    ::setenv("TMPDIR", previousTmp.c_str(), 1);
 }

@@ -71,7 +71,11 @@
 #include "jobs/vellworks.h"
 #include "machines/machine_types.h"
 #include "mill/milling_expert.h"
+#include "forming/bender_expert.h"
+#include "forming/ui/bender_controls_form.h"
+#include "ordering/ui/main_window_jobs.h"
 #include "program/support/menu_paths.h"
+#include "forming/ui/vac_mold_controls_form.h"
 #include "program/support/ordered_part.h"
 #include "program/support/run_program.h"
 #include "program_start.h"
@@ -578,7 +582,8 @@ TEST(MainWindowOnScreen, TheFileDialogsTheRecentFilesAndTheCaptionFollowTheUser)
 }
 
 // The commands the notices name are where the window's menus have them: the corner is rounded
-// with Tools | Corner..., not with a "Line | Corner | Round" the window never had.
+// with Tools | Corner..., not with a "Line | Corner | Round" the window never had; the settings
+// are Job | Settings, and the bends are modelled with Job | Model Bends.
 TEST(MainWindowOnScreen, TheCommandsNoticesNameAreInTheMenus) {
   if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
   PlainStart();
@@ -588,6 +593,23 @@ TEST(MainWindowOnScreen, TheCommandsNoticesNameAreInTheMenus) {
         << "the check finds a command the menus lack";
     EXPECT_EQ(program_test::MissingMenuPaths(kSharpCorner), std::vector<std::string>{}) << kSharpCorner;
     EXPECT_EQ(program_test::MissingMenuPaths("use Tools | Ungroup, Tools | Statistics... or Job | Material."),
+              std::vector<std::string>{});
+    // Notices that once named "Job | Setting" and "Tools | Model Bends", and ordering's way on.
+    for (const char* notice : {kAllSurfacesCost, kMatingPartsExplanation, kModelBendsNotice, kOrderNeedsPriceFileUpdateText})
+      EXPECT_EQ(program_test::MissingMenuPaths(notice), std::vector<std::string>{}) << notice;
+    // The explanation of a mold's heights sends the user to View | 3D Preview, as the menu reads.
+    EXPECT_EQ(program_test::MissingMenuPaths(kVacMoldHeightExplanation), std::vector<std::string>{});
+    EXPECT_EQ(program_test::MissingMenuPaths("verify your shape by choosing View | 3D on the main menu."),
+              std::vector<std::string>{"View | 3D"})
+        << "a menu item is matched whole";
+    // Inside a window the steps are the names it lists: Line | Machine lists a composite machine
+    // by its own name, not its run's.
+    const std::vector<std::string> listed{"Mill 3-Axis CNC", "Vacuum Mold", "Vacuum Mold Die Cut"};
+    EXPECT_EQ(program_test::MissingWindowSteps("Please revise using Line | Machine | Vacuum Mold Run", "Line | Machine | ",
+                                               listed),
+              std::vector<std::string>{"Line | Machine | Vacuum Mold Run"});
+    EXPECT_EQ(program_test::MissingWindowSteps("Please revise using Line | Machine | Vacuum Mold.", "Line | Machine | ",
+                                               listed),
               std::vector<std::string>{});
   });
 }

@@ -6,18 +6,22 @@
 // is planned without an error. A 6 mm hole is drilled with the sample's 6 mm drill; a slender
 // hole's Auto Correct makes it a size its notice offered. The common holes of M3 to M12 screws
 // are drilled with the sample's drills of their size; a hole smaller than every drill is offered
-// the nearest size a drill makes.
+// the nearest size a drill makes, and its Auto Correct shows the new size in the numeric panel. A
+// pocket whose corners no tool gets into is told the smallest radius one does.
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QLineEdit>
 #include <QImage>
 #include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
+#include <QToolBar>
 #include <QTimer>
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -42,6 +46,9 @@
 #include "millops/mill_operation_params.h"
 #include "millops/operation_assigner.h"
 #include "editor/editor_control.h"
+#include "editor/numeric_values.h"
+#include "editor/ui/numeric_coordinates_form.h"
+#include "jobs/job_validator.h"
 #include "program/support/form_fields.h"
 #include "program/support/ordered_part.h"
 #include "program/support/plate_job.h"
@@ -444,4 +451,73 @@ TEST(MillAssignerInTheProgram, ScrewHolesAreDrilledWithTheirOwnDrillAndASmallerH
     ASSERT_NE(drill, nullptr);
     EXPECT_TRUE(drill->HasTool());
   });
+}
+
+// A 2.2 mm hole through the 20 mm plate, selected as the notice selects it: the numeric panel
+// shows its size (a circle's box shows the diameter), and after the notice's Auto Correct (2.5
+// mm, the nearest drill) it shows the corrected size, not the old one. The box is read to the
+// hundredth of a millimetre its decimals give.
+TEST(MillAssignerInTheProgram, AutoCorrectShowsTheCorrectedHoleInTheNumericPanel) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  RunOnTopView([&](CMachineDrawingContainer* top) {
+    MillPlate(*top, 20);
+    CCircle* hole = top->AddCircleForMachine(mtMill, true, 60, 40, 1.1);
+    hole->SetHeight(1, 0);
+    ASSERT_NE(MillTheDrawnPart(*Vellworks->GetJob(), 25.4), nullptr);
+    auto* numeric = MainForm->findChild<TNumericCoordinatesForm*>();
+    QLineEdit* radius = numeric != nullptr ? numeric->Edit("RadiusCircleEdit") : nullptr;
+    ASSERT_NE(radius, nullptr);
+    const auto shown = [radius] {
+      double mm = 0.0;
+      return ParseLengthInCurrentUnits(radius->text().toStdString(), mm) ? mm : -1.0;
+    };
+    MainForm->Editor().SelectObjects(hole, zeNone, false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::fabs(shown() - 2.2) < 0.02; }, 5000)) << radius->text().toStdString();
+
+    const int decimals = CurrentLengthUnit.load() == 1 ? 6 : 4;
+    const std::string offered = "The nearest hole size a drill makes is " + FormatLengthInDisplayUnits(2.5, decimals) + ".";
+    const std::vector<std::string> notices = AnalyzeWithOffer(offered, "mill-auto-correct-numeric.png", true).Notices;
+    ASSERT_NEAR(2 * hole->Radius, 2.5, 1e-9) << ::testing::PrintToString(notices);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::fabs(shown() - 2.5) < 0.02; }, 5000))
+        << "the panel shows " << radius->text().toStdString();
+    MainForm->Works()->SetModified(false);
+  });
+}
+
+// A pocket 40 x 20, 5 deep in the 20 mm plate, with corners of 1.5 mm: the wall's 1/8 inch end
+// mill does not get into them and no finishing mill of the sample does, so the notice names the
+// radius the wall's mill gets into (1.5875 mm, half its diameter); with 1.59 mm corners the design
+// is OK.
+TEST(MillAssignerInTheProgram, CornersTooSmallForEveryToolAreToldTheSmallestRadiusThatIsNot) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  for (const double r : {1.5, 1.59}) {
+    SCOPED_TRACE(r);
+    RunOnTopView([&](CMachineDrawingContainer* top) {
+      MillPlate(*top, 20);
+      const double x = 30, y = 20, w = 40, h = 20, half = 1.5707963267948966;
+      std::vector<CGraphic*> lines = {
+          top->AddStraightForMachine(mtMill, true, x + r, y, x + w - r, y),
+          top->AddArcForMachine(mtMill, true, x + w - r, y + r, r, -half, half),
+          top->AddStraightForMachine(mtMill, true, x + w, y + r, x + w, y + h - r),
+          top->AddArcForMachine(mtMill, true, x + w - r, y + h - r, r, 0, half),
+          top->AddStraightForMachine(mtMill, true, x + w - r, y + h, x + r, y + h),
+          top->AddArcForMachine(mtMill, true, x + r, y + h - r, r, half, half),
+          top->AddStraightForMachine(mtMill, true, x, y + h - r, x, y + r),
+          top->AddArcForMachine(mtMill, true, x + r, y + r, r, 2 * half, half),
+      };
+      CGroup* pocket = top->NewGroupFromItems(lines.data(), static_cast<int>(lines.size()));
+      pocket->SetLineMachineTool(mtMill);
+      pocket->SetHeight(1, 15);
+      ASSERT_NE(MillTheDrawnPart(*Vellworks->GetJob(), 25.4), nullptr);
+      const std::vector<std::string> notices = AnalyzeNotices();
+      ASSERT_EQ(notices.size(), 1u);
+      if (r == 1.5)
+        EXPECT_EQ(notices[0], "Selected line includes an arc with a radius too small to be machined. Current smallest "
+                              "arc radius is " + FormatLengthInDisplayUnits(1.5, 4) + ". Minimal arc radius is " +
+                                  FormatLengthInDisplayUnits(1.5875, 4) + ".");
+      else
+        EXPECT_EQ(notices[0], kDesignOkText);
+      MainForm->Works()->SetModified(false);
+    });
+  }
 }

@@ -2,8 +2,8 @@
 // program: the sample milled design's Top view is planned by the planners start-up installs,
 // the mill's sequencer puts its zones into passes and gives the face its fixture and its program, whose
 // header names the open design (made safe) and which LinuxCNC's rs274 reads to the end with
-// every block where its segment ends, replayed on the stock without a rapid into metal or a cut
-// into the part; building the passes leaves the design unedited. The sample milled part's Top
+// every block where its segment ends, replayed from the blank the price charges for without a
+// rapid into metal or a cut into the part; building the passes leaves the design unedited. The sample milled part's Top
 // program as the NC code view saves it after Job | Price (F9), read back from the file: a tool's
 // length applied after every tool change, the feeds in mm/min as the catalogue gives them, the
 // spot drills into the face.
@@ -37,7 +37,9 @@
 #include "mill/ui/mill_nc_code_view.h"
 #include "millops/mill_operation_params.h"
 #include "millops/operation_assigner.h"
+#include "millops/part_blank.h"
 #include "millops/part_outline.h"
+#include "program/support/blank_block.h"
 #include "program/support/nc_code_view_save.h"
 #include "program/support/ordered_part.h"
 #include "program/support/plate_job.h"
@@ -52,6 +54,7 @@
 #include "toolpaths/toolpath_lines.h"
 #include "toolpaths/support/rs274_check.h"
 #include "toolpaths/support/stock_check.h"
+#include "toolpaths/support/whole_part_replay.h"
 
 using namespace program_test;
 
@@ -103,6 +106,8 @@ TEST(MillNCProgramInTheProgram, TheZonesAnalyzePlansMakeAFacesPassesFixtureAndAP
     SetMillPlanningSteps(installed);
     mill->SelectMachineId(mill->GetMachineId());
 
+    // The blank the price charges for, before the passes draw their toolpaths in the view.
+    const TMillBlank blank = PricedBlank(job);
     // The face's passes and fixture come from the mill's sequencer, which start-up installs.
     MainForm->Works()->SetModified(false);
     const int undo = top->UndoList->GetCount();
@@ -160,30 +165,16 @@ TEST(MillNCProgramInTheProgram, TheZonesAnalyzePlansMakeAFacesPassesFixtureAndAP
     EXPECT_GT(blocks, 10);
     std::printf("rs274 read %d blocks (%d arcs) of the planned face\n", blocks, arcs);
 
-    // The program replayed on the stock (as thick as the plate, which the plan does not face, and
-    // 3 mm beyond it all round) with the catalogue's tools: no rapid move into metal, no cut into
-    // the part, and the part left.
-    std::map<int, stock_check::TTool> tools;
-    for (COperationPass* pass : passes)
-      tools[sequence.IndexOfTool(pass->ToolCode) + 1] =
-          stock_check::ToolOf(mill->GetCutToolLibrary()->GetToolParams(pass->ToolCode));
-    const stock_check::TCanonical run =
-        stock_check::RunCanonical(program, sequence.Origin.X, sequence.Origin.Y, sequence.Origin.Z);
-    EXPECT_TRUE(run.Ended) << run.Error;
-    double widest = 0;
-    for (const auto& [id, tool] : tools) widest = std::max(widest, tool.Reach());
-    const stock_check::CGrid grid(minX - 3, minY - 3, maxX + 3, maxY + 3);
-    const stock_check::TPart part = stock_check::PartOf(*top, grid);
-    stock_check::CStock stock(grid, part, sequence.Origin.Z);
-    stock_check::TReport report = stock.Replay(run.Moves, tools);
-    stock.CheckEnd(widest + 0.2, report);
-    EXPECT_GT(report.CheckedMoves, 10);
-    EXPECT_LE(report.RapidIntoMetal.Depth, stock_check::kTolerance) << report.RapidIntoMetal.Text();
-    EXPECT_LE(report.CutIntoPart.Depth, stock_check::kTolerance) << report.CutIntoPart.Text();
-    EXPECT_LE(report.LeftStanding.Depth, stock_check::kTolerance) << report.LeftStanding.Text();
-
+    // The program replayed from the blank the price charges for (the 31.75 mm bar round the
+    // plate, which the plan faces and contours the plate out of) with the catalogue's tools: no
+    // rapid move into metal or within a millimetre of it, no cut into the part, and the part left.
+    // (The passes' toolpaths leave the view first: the part is the design's lines.)
     EXPECT_EQ(sequence.ClearToolpaths(), sequence.GetPassCount());
     EXPECT_GT(sequence.GetNCWordCount(), 0) << "the passes keep their lines";
+    std::vector<std::string> lines(program.begin(), program.end());
+    whole_part::TOutcome outcome;
+    whole_part::ReplayProgram(lines, sequence, *mill->GetCutToolLibrary(), *top, "", outcome, blank);
+    for (const auto& [kind, detail] : outcome.Faults) ADD_FAILURE() << kind << ": " << detail;
   });
 }
 
@@ -288,5 +279,203 @@ TEST(MillNCProgramInTheProgram, TheSavedProgramLoadsOnlyCuttingToolsWithTheirLen
     for (const auto& [at, deepest] : spots)
       EXPECT_LT(deepest.first, -0.001) << "N" << deepest.second << ": the spot ends in the air";
     EXPECT_GT(spots.size(), 0u) << "the sample's holes are spotted";
+  });
+}
+
+// The block of support/blank_block.h (80 x 50 mm drawn at 20 mm, a pocket round an island, a hole
+// through it, a slot) priced in the running program with the mill's settings as they come, every
+// surface and the pre-cut surfaces machined: it is cut from the blank its price's material line
+// charges for (94.7 x 52 x 25.4 mm). The Top face faces off half the blank's excess above the
+// design and the Bottom face the other half; the outline is contoured out of the blank, its zones
+// taking what stands round it; the price's run carries both. The saved Top program states the
+// blank, faces it first, comes down fast only a millimetre above the metal still standing (a
+// drill's peck included), spots nothing already gone; rs274 reads it as saved, and replayed from
+// the blank it leaves the part at its drawn size.
+TEST(MillNCProgramInTheProgram, TheBlockIsFacedAndContouredOutOfTheBlankItIsPricedOnAndItsProgramCutsIt) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  if (!rs274_check::Available()) FAIL() << "rs274 is missing: scripts/bootstrap installs linuxcnc-uspace";
+  PlainStart();
+  RunProgram([&] {
+    CMachineDrawingContainer* top = TopView();
+    ASSERT_NE(top, nullptr);
+    DrawBlankBlock(*top);
+    CJob& job = *Vellworks->GetJob();
+    GiveJobCustomerAndMaterial(job, kBlockStock, 1);
+    ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
+    CMill* mill = ShopMill();
+    ASSERT_NE(mill, nullptr);
+    TakeOfferedTolerances(*mill);
+    const TPricedPlans priced = PriceThePart(MainForm->FindAction("AnalyzeMI"), 240000);
+    ASSERT_FALSE(priced.Rows.empty()) << ::testing::PrintToString(priced.Others);
+    for (const auto& row : priced.Rows) EXPECT_EQ(row[3], "") << ::testing::PrintToString(row);
+    // The settings as they come for the material.
+    EXPECT_TRUE(mill->GetMachineAllSurfaces()) << "Machine non-essential raw-stock surfaces";
+    EXPECT_TRUE(mill->GetMachinePreCutSurfaces()) << "Machine non-essential pre-cut surfaces";
+
+    // The blank the material line charges for is the mill's: the plan with the blank finish and
+    // the vise's clamping allowance along x, the thickness of the bar.
+    const TMillBlank blank = PricedBlank(job);
+    EXPECT_NEAR(blank.X, kBlockWidth + 2 + 12.7, 1e-9);
+    EXPECT_NEAR(blank.Y, kBlockLength + 2, 1e-9);
+    EXPECT_NEAR(blank.Z, kBlockStock, 1e-9);
+    const TMillBlank milled = mill->GetPartBlank();
+    EXPECT_NEAR(milled.X, blank.X, 1e-9);
+    EXPECT_NEAR(milled.Y, blank.Y, 1e-9);
+    EXPECT_NEAR(milled.Z, blank.Z, 1e-9);
+
+    // The planning of the part's manufacturing copy: 2.7 mm faced off the Top and 2.7 off the
+    // Bottom, the Top's outline contoured out of the blank.
+    CCollectionDrawingContainer* drawing = job.GetPart()->GetManufacturingDrawing();
+    ASSERT_NE(drawing, nullptr);
+    const double excess = kBlockStock - kBlockHeight;
+    for (int v = 0; v < 2; ++v) {
+      SCOPED_TRACE(ViewName(static_cast<std::uint8_t>(v)));
+      auto* view = dynamic_cast<CMachineDrawingContainer*>(drawing->GetContainer(v));
+      ASSERT_NE(view, nullptr);
+      double faceTop = 0, faceBottom = 0;
+      ASSERT_TRUE(FindOutlineFaceTop(view, mill->GetMachineToolTypes(), faceTop, faceBottom));
+      EXPECT_NEAR(faceTop - faceBottom, excess / 2, 1e-9);
+      EXPECT_NEAR(faceBottom, kBlockHeight, 1e-9);
+    }
+    auto* design = dynamic_cast<CMachineDrawingContainer*>(drawing->GetContainer(0));
+    CDrawingPrim* outline = FindPartOuterRegion(design, mill->GetMachineToolTypes());
+    CMillOperationParams* ops = CMillOperationAssigner::OperationsOf(outline);
+    ASSERT_NE(ops, nullptr);
+    EXPECT_EQ(ops->Text, "") << "no raw-finish note: the blank is thicker than the design";
+    double contoured = 0.0;
+    int contours = 0;
+    for (int z = 0; z < ops->GetZoneCount(); ++z) {
+      CBaseTreatmentZone* zone = ops->GetZoneAt(z);
+      if (zone->GetOperationKind() == mzPlainSurface) {
+        EXPECT_EQ(zone->Tool.ToolType, cttFaceMill) << zone->GetName();
+        EXPECT_GT(zone->GetWorkingTime(), 0.0) << zone->GetName();
+      }
+      if (zone->GetOperationKind() != mzOuterContour) continue;
+      ++contours;
+      contoured += zone->GetVolume();
+      EXPECT_GT(zone->GetVolume(), 0.0) << zone->GetName();
+      EXPECT_GT(zone->GetWorkingTime(), 0.0) << zone->GetName();
+    }
+    EXPECT_GE(contours, 2) << "roughing and finishing";
+    EXPECT_NEAR(contoured, (blank.X * blank.Y - kBlockWidth * kBlockLength) * kBlockHeight, 1e-6)
+        << "the outline's zones take what stands round it";
+
+    // The price's run is the sequence's: the Top face's first pass faces the blank, a pass
+    // contours the outline, both with their times.
+    IMillOperationSequence* sequence = mill->GetSequence();
+    ASSERT_NE(sequence, nullptr);
+    ASSERT_GT(sequence->GetPassCount(0), 2);
+    const TMillPass first = sequence->GetPass(0, 0);
+    EXPECT_EQ(first.Zone.Kind, mzPlainSurface);
+    EXPECT_GT(first.Timing.Cutting, 0.0);
+    bool contourPass = false;
+    for (int p = 0; p < sequence->GetPassCount(0); ++p)
+      if (const TMillPass pass = sequence->GetPass(0, p); pass.Zone.Kind == mzOuterContour && pass.Timing.Cutting > 0)
+        contourPass = true;
+    EXPECT_TRUE(contourPass);
+    ASSERT_GT(sequence->GetPassCount(1), 0) << "the Bottom is faced";
+    EXPECT_EQ(sequence->GetPass(1, 0).Zone.Kind, mzPlainSurface);
+
+    // The saved Top program: the blank stated, faced first.
+    const std::string folder = ScratchFolder("nc-program", "blank-block");
+    const TSavedNCProgram saved = SaveTopProgram(*mill, folder, "top.nc");
+    ASSERT_TRUE(saved.Written);
+    const std::vector<std::string>& program = saved.Lines;
+    ASSERT_GT(program.size(), 40u);
+    EXPECT_EQ(program[3], "(SetPartSize 94.70, 52.00, 25.40, 1)");
+    EXPECT_EQ(program[5], ";STOCK/BLOCK,94.70,52.00,25.40,-7.35,-1.00,2.70");
+    const std::map<int, rs274_check::TToolSize> table = rs274_check::ToolSizesOf(program);
+    int firstTool = 0;
+    for (const std::string& line : program)
+      if (std::smatch m; std::regex_search(line, m, std::regex(R"(^N\d{4} M06T(\d\d) )"))) {
+        firstTool = std::stoi(m[1].str());
+        break;
+      }
+    std::string faceMill;
+    for (const std::string& line : program)
+      if (line.find("(id:" + std::string(firstTool < 10 ? "0" : "") + std::to_string(firstTool) + " ") == 0)
+        faceMill = line;
+    EXPECT_NE(faceMill.find(" FACE MILL "), std::string::npos) << faceMill;
+
+    // rs274 reads it as saved; replayed from the blank: no rapid into the metal or within a
+    // millimetre of it, no idle spot, the part left at its drawn size and out of the blank.
+    auto* sequencer = dynamic_cast<CMillOperationSequencer*>(mill->GetSequence());
+    ASSERT_NE(sequencer, nullptr);
+    COperationSequence* face = sequencer->GetFaceSequence(0);
+    ASSERT_NE(face, nullptr);
+    whole_part::TOutcome outcome;
+    whole_part::ReplayProgram(program, *face, *mill->GetCutToolLibrary(), *top, "", outcome, blank);
+    for (const auto& [kind, detail] : outcome.Faults) ADD_FAILURE() << kind << ": " << detail;
+
+    // The Bottom's program faces the other half of the excess off a blank 2.7 mm proud of it.
+    const TSavedNCProgram bottom = SaveFromNCCodeView(*mill, folder, "bottom.nc", [](TMillNCCodeViewForm& view) {
+      view.ViewCombo->setCurrentText("Bottom");
+      view.GenerateBtn->click();
+      view.SaveToFileBtn->click();
+      view.OKBtn->click();
+    });
+    ASSERT_TRUE(bottom.Written);
+    ASSERT_GT(bottom.Lines.size(), 6u);
+    EXPECT_EQ(bottom.Lines[5].substr(0, 28), ";STOCK/BLOCK,94.70,52.00,25.");
+    EXPECT_EQ(bottom.Lines[5].substr(bottom.Lines[5].size() - 5), ",2.70");
+  });
+}
+
+// A design as high as the stock it is cut from, its raw surfaces left raw: the blank is the part's
+// box at the stock's thickness, so nothing is faced (the outline carries the note that its faces
+// keep the raw material's finish) and nothing stands round the outline to contour; the program
+// states that blank standing on the part's top.
+TEST(MillNCProgramInTheProgram, ADesignAsHighAsItsStockIsNeitherFacedNorContouredAndKeepsTheRawFinishNote) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  if (!rs274_check::Available()) FAIL() << "rs274 is missing: scripts/bootstrap installs linuxcnc-uspace";
+  PlainStart();
+  RunProgram([&] {
+    CMachineDrawingContainer* top = TopView();
+    ASSERT_NE(top, nullptr);
+    DrawBlankBlock(*top, kBlockStock);
+    CJob& job = *Vellworks->GetJob();
+    GiveJobCustomerAndMaterial(job, kBlockStock, 1);
+    ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
+    CMill* mill = ShopMill();
+    ASSERT_NE(mill, nullptr);
+    TakeOfferedTolerances(*mill);
+    mill->SetMachineAllSurfaces(false);
+    const TPricedPlans priced = PriceThePart(MainForm->FindAction("AnalyzeMI"), 240000);
+    ASSERT_FALSE(priced.Rows.empty()) << ::testing::PrintToString(priced.Others);
+    for (const auto& row : priced.Rows) EXPECT_EQ(row[3], "") << ::testing::PrintToString(row);
+    const TMillBlank blank = PricedBlank(job);
+    EXPECT_NEAR(blank.X, kBlockWidth, 1e-9);
+    EXPECT_NEAR(blank.Y, kBlockLength, 1e-9);
+    EXPECT_NEAR(blank.Z, kBlockStock, 1e-9);
+
+    CCollectionDrawingContainer* drawing = job.GetPart()->GetManufacturingDrawing();
+    ASSERT_NE(drawing, nullptr);
+    auto* design = dynamic_cast<CMachineDrawingContainer*>(drawing->GetContainer(0));
+    double faceTop = 0, faceBottom = 0;
+    EXPECT_FALSE(FindOutlineFaceTop(design, mill->GetMachineToolTypes(), faceTop, faceBottom));
+    CMillOperationParams* ops =
+        CMillOperationAssigner::OperationsOf(FindPartOuterRegion(design, mill->GetMachineToolTypes()));
+    ASSERT_NE(ops, nullptr);
+    EXPECT_EQ(ops->Text.rfind("Top and Bottom surface will have raw material finish", 0), 0u) << ops->Text;
+    for (int z = 0; z < ops->GetZoneCount(); ++z) {
+      if (ops->GetZoneAt(z)->GetOperationKind() == mzOuterContour) {
+        EXPECT_NEAR(ops->GetZoneAt(z)->GetVolume(), 0.0, 1e-9) << "nothing stands round the outline";
+      }
+    }
+
+    const std::string folder = ScratchFolder("nc-program", "as-high");
+    const TSavedNCProgram saved = SaveTopProgram(*mill, folder, "top.nc");
+    ASSERT_TRUE(saved.Written);
+    ASSERT_GT(saved.Lines.size(), 20u);
+    EXPECT_EQ(saved.Lines[5], ";STOCK/BLOCK,80.00,50.00,25.40,0.00,0.00,0.00");
+    EXPECT_EQ(std::count_if(saved.Lines.begin(), saved.Lines.end(),
+                            [](const std::string& line) { return line.find(" FACE MILL ") != std::string::npos; }),
+              0);
+    auto* sequencer = dynamic_cast<CMillOperationSequencer*>(mill->GetSequence());
+    ASSERT_NE(sequencer, nullptr);
+    whole_part::TOutcome outcome;
+    whole_part::ReplayProgram(saved.Lines, *sequencer->GetFaceSequence(0), *mill->GetCutToolLibrary(), *top, "", outcome,
+                              blank);
+    for (const auto& [kind, detail] : outcome.Faults) ADD_FAILURE() << kind << ": " << detail;
   });
 }

@@ -6,15 +6,18 @@
 // editor in the work colour, "Show toolpath" taking it away and bringing it back, and "Detailed
 // Timing..." explaining the drill's times; a pocket planned by the shop's planners shows its
 // wall's band in the work colour; a pocket with sharp corners, which gets no toolpath, shows no
-// time below zero. Each window's picture goes to the test log folder and is
-// checked for what it must show.
+// time below zero. A plate of PETG, whose tolerance offers are looser than the tolerance the mill
+// started the job with, shows a tolerance in its boxes, never an empty box. Each window's
+// picture goes to the test log folder and is checked for what it must show.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDockWidget>
 #include <QImage>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -27,6 +30,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <iterator>
 #include <cstdlib>
 #include <filesystem>
@@ -230,6 +234,17 @@ std::string ShowMillSpecifications(bool& shotHoldsTolerance) {
         const QImage shot = dialog.grab().toImage();
         SaveShot(shot, "mill-edge-design-specifications.png");
         shotHoldsTolerance = HoldsText(shot, &dialog, tolerance);
+        // Every text of the page wrapped whole and every box as high as it needs: the page scrolls
+        // rather than cut the texts after a line or draw the surface finish's controls over
+        // each other.
+        QWidget* area = dialog.findChild<QWidget*>("SpecsArea");
+        if (area == nullptr) return "no specifications area";
+        for (QLabel* label : area->findChildren<QLabel*>())
+          if (label->wordWrap() && label->isVisibleTo(&dialog) && label->height() < label->heightForWidth(label->width()))
+            return "a text cut: " + label->text().left(60).toStdString();
+        for (QComboBox* combo : area->findChildren<QComboBox*>())
+          if (combo->isVisibleTo(&dialog) && combo->height() < combo->sizeHint().height())
+            return "a squashed box: " + combo->objectName().toStdString();
         return "";
       },
       false);
@@ -690,5 +705,46 @@ TEST(MillPanelsInTheProgram, ASharpCorneredPocketsTimesAreNeverBelowZeroAndAddUp
 
     dockItem->trigger();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !dock->isVisible(); }, 5000));
+  });
+}
+
+// The mill takes its tolerances when the job starts, with the material of then; a plastic's
+// offers are looser (the sample adds AccAdjustFoPlastics). A PETG plate's specifications page
+// shows the offer nearest to the mill's tolerance, which OK then stores, not an empty box.
+TEST(MillPanelsInTheProgram, APlasticPlatesTolerancesShowAnOfferNotAnEmptyBox) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  RunOnTopView([&](CMachineDrawingContainer* top) {
+    MillPlate(*top, 20);
+    CMill* mill = MillTheDrawnPart(*Vellworks->GetJob(), 25.4);
+    ASSERT_NE(mill, nullptr);
+    GiveJobCustomerAndMaterial(*Vellworks->GetJob(), 25.4, 6);  // PETG
+    std::vector<std::string> items;
+    std::string oneFace, remount;
+    bool pictured = false;
+    ASSERT_EQ(WalkJobSettings([&](TJobSettingsDlg& dialog) -> std::string {
+                if (!SelectSpecificationsPage(dialog, mtMill)) return "no page of the mill";
+                auto* first = dialog.findChild<QComboBox*>("AccuracyForOneViewCombo");
+                auto* second = dialog.findChild<QComboBox*>("AccuracyForRemountCombo");
+                if (first == nullptr || second == nullptr) return "the page lacks its tolerances";
+                for (int i = 0; i < first->count(); ++i) items.push_back(first->itemText(i).toStdString());
+                oneFace = first->currentText().toStdString();
+                remount = second->currentText().toStdString();
+                const QImage shot = dialog.grab().toImage();
+                SaveShot(shot, "mill-plastic-tolerances.png");
+                pictured = HoldsText(shot, &dialog, first);
+                return "";
+              }),
+              "");
+    EXPECT_FALSE(items.empty());
+    EXPECT_NE(std::find(items.begin(), items.end(), oneFace), items.end()) << oneFace;
+    EXPECT_FALSE(remount.empty());
+    EXPECT_TRUE(pictured) << "the box shows its tolerance";
+    // OK stored what the page showed.
+    std::vector<double> offered;
+    mill->GetDistinctPropertyValues(11, offered);
+    bool stored = false;
+    for (double value : offered) stored = stored || std::fabs(value - mill->FAccuracy) < 1e-9;
+    EXPECT_TRUE(stored) << mill->FAccuracy;
+    MainForm->Works()->SetModified(false);
   });
 }

@@ -76,7 +76,8 @@ TEST(MillSequencerInTheProgram, PriceTimesTheSampleFabInfoHoldsItAndTheNCViewSav
     // Coor | Fab Info...: the recommended fixtures. The sample's plate has two rows of drilled
     // holes through it, seen from its centre far more than a right angle apart: it is bolted down
     // through them, beside the clamps its clamping allowance asks for (a plain block without holes
-    // gets the vise, the sequencer's unit test shows). Only the Top face is machined.
+    // gets the vise, the sequencer's unit test shows). The Bottom face only faces the bar's excess
+    // off: the Top's clamps hold it too.
     // The pricing information above priced the chosen plan afresh: the plan search's price of
     // every plan stands (the first price of a search once left out the setup of the machined
     // face, which every later price and the fresh one counted).
@@ -86,7 +87,7 @@ TEST(MillSequencerInTheProgram, PriceTimesTheSampleFabInfoHoldsItAndTheNCViewSav
     EXPECT_EQ(beforeFabInfo.Rows, priced.Rows) << "a fresh price of the chosen plan differs from the plan search's";
     const std::string fabInfo = FabInfoText(120000);
     EXPECT_NE(fabInfo.find("Recommended workholding fixtures:\n"
-                           "Jig 1: Hold top surface with downward-force clamps. Single station. For Top view.\n"
+                           "Jig 1: Hold top surface with downward-force clamps. Single station. For Top, Bottom view.\n"
                            "Jig 2: Hold using through holes. Single station. For Top view."),
               std::string::npos)
         << fabInfo;
@@ -129,7 +130,11 @@ TEST(MillSequencerInTheProgram, PriceTimesTheSampleFabInfoHoldsItAndTheNCViewSav
           view.SaveToFileBtn->click();
           view.OKBtn->click();
         });
-    EXPECT_TRUE(bottomText.empty()) << "the sample is milled from the Top only";
+    // The sample is milled from the Top; the Bottom only faces its share of the bar's excess off.
+    EXPECT_NE(bottomText.find(" FACE MILL "), std::string::npos) << bottomText;
+    std::size_t changes = 0;
+    for (std::size_t at = bottomText.find(" M06T"); at != std::string::npos; at = bottomText.find(" M06T", at + 1)) ++changes;
+    EXPECT_EQ(changes, 1u) << bottomText;
     ASSERT_FALSE(topText.empty());
     for (const auto& [id, text] : topTexts) {
       EXPECT_NE(text.find("(Fabricator ID = " + std::to_string(id) + ")"), std::string::npos) << id;

@@ -16,16 +16,21 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "app/ui/line_parameters_dock.h"
 #include "app/ui/main_form.h"
 #include "drawing/collection.h"
 #include "drawing/machine_drawing_container.h"
 #include "editor/ui/editor_panel.h"
 #include "editor/ui/preview_panel.h"
+#include "jobs/job.h"
+#include "jobs/manufacturing_plan.h"
 #include "jobs/part.h"
+#include "jobs/single_fab_record.h"
 #include "jobs/ui/pricing_info_form.h"
 #include "jobs/vellworks.h"
 #include "pricing/ui/info_widgets.h"
@@ -34,6 +39,13 @@
 #include "program/support/pricing_info.h"
 #include "program/support/run_program.h"
 #include "program/support/sample_milled_job.h"
+#include "program/support/shop_mill.h"
+#include "mill/ui/mill_nc_code_view.h"
+#include "foundation/registry_manager.h"
+#include "millops/mill_operation_params.h"
+#include "millops/operation_assigner.h"
+#include "millops/treatment_zone.h"
+#include "millops/ui/mill_operations_panel_form.h"
 #include "toolpaths/mill_simulator.h"
 #include "toolpaths/operation_pass.h"
 #include "toolpaths/toolpath_segment.h"
@@ -191,4 +203,136 @@ TEST(MillSimulatorInTheProgram, RunSimulatorShowsTheToolMidMoveAndGoAllEndsTheJo
     EXPECT_EQ(allAfter, allBefore) << "no toolpath stays";
 
   });
+}
+
+// Every plan of the sample is milled on fabricator 101's machine 11, beside which the mill lists
+// fabricator 301's machine 61. The pricing information explains the plan chosen: the simulator
+// it runs names the plan's machine, and the NC code view its NC button opens has that machine
+// chosen (the others still offered) and heads the program with it. Save to file on the Front
+// view, which has no program, says so instead of writing an empty file.
+TEST(MillSimulatorInTheProgram, TheSimulatorAndItsNCViewShowThePlansMachine) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  PlainStart();
+  RunProgram([&] {
+    ASSERT_EQ(PriceSampleMilledJob(), "");
+    CMill* mill = ShopMill();
+    ASSERT_NE(mill, nullptr);
+    std::int32_t plansMachine = -1;
+    std::string link = "not run", label, chosen, program;
+    std::vector<std::string> offered, others;
+    bool done = false;
+    auto info = OnPricingInfo(others, [&](TPricingInfoForm* form) {
+      if (CManufacturingPlan* plan = Vellworks->GetJob()->GetSelectedMfgPlan())
+        for (std::int32_t i = 0; i < plan->GetSFRsCount(); ++i)
+          if (plan->GetSFR(i)->GetMachineTool() == mill) plansMachine = plan->GetSFR(i)->GetMachineID();
+      CInfoShortCutLabel* run = nullptr;
+      TMillSimulatorFrom* panel = nullptr;
+      CMillSimulator* simulator = nullptr;
+      link = FindRunSimulatorLink(*form, run);
+      if (run != nullptr) link = RunMillSimulator(*form, *run, panel, simulator);
+      if (panel != nullptr) {
+        label = panel->MachineIDLabel->text().toStdString();
+        panel->GenerateNTBtn->click();
+      }
+      done = true;
+      CloseModal(form);
+    });
+    ModalSteps steps([&](QWidget* shown) {
+      auto* view = qobject_cast<TMillNCCodeViewForm*>(shown);
+      if (view == nullptr) return info(shown);
+      chosen = view->MachineIDCombo->currentText().toStdString();
+      for (int i = 0; i < view->MachineIDCombo->count(); ++i) offered.push_back(view->MachineIDCombo->itemText(i).toStdString());
+      view->GenerateBtn->click();
+      program = view->NCCodeMemo->toPlainText().toStdString();
+      view->ViewCombo->setCurrentText("Front");
+      view->GenerateBtn->click();
+      view->SaveToFileBtn->click();
+      view->OKBtn->click();
+    });
+    MainForm->FindAction("PricingInfoItem")->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done && QApplication::activeModalWidget() == nullptr; }, 240000));
+    ASSERT_EQ(link, "");
+    ASSERT_GT(plansMachine, 0);
+    const std::string machine = std::to_string(plansMachine);
+    EXPECT_EQ(label, "Machine ID: " + machine);
+    EXPECT_EQ(chosen, machine);
+    EXPECT_GE(offered.size(), 2u) << "the mill's other machines are still offered";
+    EXPECT_NE(program.find("(Fabricator ID = " + machine + ")"), std::string::npos) << program.substr(0, 300);
+    const std::string nothing = "There is no NC code to save: machine " + machine + " has no program for the Front view";
+    EXPECT_TRUE(std::any_of(others.begin(), others.end(),
+                            [&](const std::string& text) { return text.find(nothing) != std::string::npos; }))
+        << ::testing::PrintToString(others);
+  });
+}
+
+// A user who works in millimetres reads the mill's feeds in millimetres per minute, as the
+// positions beside them: the simulator's rate at a cutting move, and the tool's feed where View |
+// Line Parameters shows a line's operations.
+TEST(MillSimulatorInTheProgram, AMillimetreUserReadsTheFeedsInMillimetresPerMinute) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  PlainStart();
+  CRegistryManager(kAppSettingsKey, true).WriteInteger("Metric Length System", 0);
+  RunProgram([&] {
+    ASSERT_EQ(PriceSampleMilledJob(), "");
+    std::vector<std::string> others;
+    std::string link = "not run";
+    QString shownFeed, shownX;
+    double feed = -1.0;
+    bool done = false;
+    ModalSteps steps(OnPricingInfo(others, [&](TPricingInfoForm* form) {
+      CInfoShortCutLabel* run = nullptr;
+      TMillSimulatorFrom* panel = nullptr;
+      CMillSimulator* simulator = nullptr;
+      link = FindRunSimulatorLink(*form, run);
+      if (run != nullptr) link = RunMillSimulator(*form, *run, panel, simulator);
+      if (simulator != nullptr) {
+        panel->ShowToolpathCheck->click();
+        while (simulator->GetCurrentSegment() != nullptr &&
+               (simulator->GetCurrentSegment()->Kind != kSegmentXY || simulator->GetCurrentSegment()->Rapid))
+          if (!simulator->NextSegment()) break;
+        if (CToolpathSegment* segment = simulator->GetCurrentSegment()) feed = segment->GetFeed();
+        QApplication::processEvents();
+        shownFeed = panel->ToolFeed->text();
+        shownX = panel->PositionX->text();
+      }
+      done = true;
+      CloseModal(form);
+    }));
+    MainForm->FindAction("PricingInfoItem")->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done && QApplication::activeModalWidget() == nullptr; }, 240000));
+    ASSERT_EQ(link, "");
+    ASSERT_GT(feed, 0.0);
+    EXPECT_EQ(shownFeed, QString::asprintf("%.0f mm/min", feed * 25.4));
+    EXPECT_TRUE(shownX.endsWith(" mm")) << shownX.toStdString() << ": the positions in millimetres too";
+
+    // View | Line Parameters on a line the mill planned with a tool.
+    CMachineDrawingContainer* top = TopView();
+    ASSERT_NE(top, nullptr);
+    CDrawingPrim* line = nullptr;
+    CBaseTreatmentZone* zone = nullptr;
+    for (int i = 0; i < top->GetRegionCount(mtMill) && zone == nullptr; ++i) {
+      CMillOperationParams* ops = CMillOperationAssigner::OperationsOf(top->GetRegion(mtMill, i));
+      if (ops != nullptr && ops->GetZoneCount() > 0 && ops->GetZoneAt(0)->HasTool()) {
+        line = top->GetRegion(mtMill, i);
+        zone = ops->GetZoneAt(0);
+      }
+    }
+    ASSERT_NE(zone, nullptr) << "a planned line";
+    MainForm->FindAction("LineParametersMI")->trigger();
+    TLineParametersDock* dock = MainForm->LineParameters();
+    ASSERT_NE(dock, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dock->isVisible(); }, 5000));
+    MainForm->Editor().ClearSelection();
+    MainForm->Editor().SelectObjects(line, zeNone, false);
+    MainForm->RefreshLineParameters();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dock->OperationsPanel() != nullptr; }, 5000));
+    TMillOperationsPanelForm* operations = nullptr;
+    for (QWidget* widget : QApplication::allWidgets())
+      if (operations == nullptr) operations = qobject_cast<TMillOperationsPanelForm*>(widget);
+    ASSERT_NE(operations, nullptr);
+    double toolFeed = 0.0, speed = 0.0;
+    zone->GetSpeedAndFeed(toolFeed, speed);
+    EXPECT_EQ(operations->ToolFeedLabel->text(), QString::number(toolFeed * 25.4, 'f', 1) + " mm/min");
+  });
+  CRegistryManager(kAppSettingsKey, true).DeleteValue("Metric Length System");
 }

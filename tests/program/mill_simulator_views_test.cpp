@@ -1,9 +1,11 @@
 // What the mill simulator shows of the sample milled part in the running program (Price, Coor |
 // Info..., the mill's "Run simulator" link), as a new member of the maker's staff checks it
-// against the part and its NC program: the Front and Right section views show the stock in the
-// mill's colour though the part is drawn from above only, the depth gauge's band is the whole
-// 1.25 in blank the 28 mm plate is cut from, every pass's tool is numbered as its T word in the
-// program, and a drilled hole leaves its disc in the viewer once the drill has gone in.
+// against the part and its NC program: the Front and Right section views show the blank the price
+// charges for at its full size in the mill's colour though the part is drawn from above only, the
+// depth gauge's band is that 1.25 in blank as it stands on the Top face (half its excess above
+// the plate: the Bottom faces the other half), the pass that faces it takes it down to the
+// plate's top, every pass's tool is numbered as its T word in the program, and a drilled hole
+// leaves its disc in the viewer once the drill has gone in.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -27,6 +29,7 @@
 #include "foundation/unit_text.h"
 #include "jobs/ui/pricing_info_form.h"
 #include "pricing/ui/info_widgets.h"
+#include "program/support/blank_block.h"
 #include "program/support/mill_simulator_link.h"
 #include "program/support/pricing_info.h"
 #include "program/support/run_program.h"
@@ -83,11 +86,14 @@ TEST(MillSimulatorViewsInTheProgram, StockInTheSectionsTheWholeBlankToolsAsThePr
     struct TSection {
       std::string Caption;
       bool Block = false;
-      double Bottom = 0, Top = 0;
+      double Left = 0, Right = 0, Bottom = 0, Top = 0, TopAfterFacing = 0;
       int StockPixels = 0, Area = 0;
     } sections[2];
+    // The blank as the face's sequence places it.
+    double blankX0 = 0, blankY0 = 0, blankX1 = 0, blankY1 = 0, blankBottom = 0;
+    bool blankKnown = false;
     // The gauge.
-    double stockTop = 0, partTop = 0;
+    double stockTop = 0, partTop = 0, partBottom = 0, stockTopAfterFacing = 0;
     std::string gaugeTop, expectedGaugeTop;
     int bandTop = -2, expectedBandTop = -1;
     // The tools: label and T word per pass.
@@ -129,23 +135,25 @@ TEST(MillSimulatorViewsInTheProgram, StockInTheSectionsTheWholeBlankToolsAsThePr
       for (int i = 0; i < 2; ++i) {
         const QImage shot = views[i]->grab().toImage();
         SaveShot(shot, i == 0 ? "mill_simulator_front_section.png" : "mill_simulator_right_section.png");
-        double left = 0, right = 0;
         sections[i].Caption = captions[i]->text().toStdString();
-        sections[i].Block = views[i]->GetBlock(left, sections[i].Bottom, right, sections[i].Top);
+        sections[i].Block = views[i]->GetBlock(sections[i].Left, sections[i].Bottom, sections[i].Right, sections[i].Top);
         sections[i].StockPixels = PixelsOf(shot, stock, 8);
         sections[i].Area = shot.width() * shot.height();
       }
 
+      blankKnown = simulator->GetStockExtent(blankX0, blankY0, blankX1, blankY1, blankBottom);
+
       // ---- the depth gauge.
       stockTop = panel->FStockTopZ;
       partTop = panel->FPartTopZ;
+      partBottom = panel->FPartBottomZ;
       gaugeTop = panel->Texts.GaugeTop;
-      expectedGaugeTop = FormatLengthSnappedTrimmed(kSampleStockThickness, true);
+      expectedGaugeTop = FormatLengthSnappedTrimmed(stockTop, true);
       const QImage gauge = panel->ZDepthPanel->grab().toImage();
       SaveShot(gauge, "mill_simulator_gauge.png");
       const int h = gauge.height() - 1;
       const double range = panel->FRangeTopZ - panel->FRangeBottomZ;
-      expectedBandTop = h - static_cast<int>(std::floor((kSampleStockThickness - panel->FRangeBottomZ) * h / range));
+      expectedBandTop = h - static_cast<int>(std::floor((stockTop - panel->FRangeBottomZ) * h / range));
       for (int y = 0; y < gauge.height() && bandTop < 0; ++y) {
         int blue = 0;
         for (int x = 0; x < gauge.width(); ++x) blue += gauge.pixel(x, y) == qRgb(0, 0, 255) ? 1 : 0;
@@ -155,6 +163,12 @@ TEST(MillSimulatorViewsInTheProgram, StockInTheSectionsTheWholeBlankToolsAsThePr
       // ---- every pass's tool against its T word, and the first drilling pass's hole.
       for (bool more = true; more; more = simulator->NextPass()) {
         COperationPass* pass = simulator->GetCurrentPass();
+        // The pass after the one that faced the blank: only the plate stands.
+        if (simulator->GetPassIndex() == 1) {
+          stockTopAfterFacing = panel->FStockTopZ;
+          double left = 0, right = 0, bottom = 0;
+          for (int i = 0; i < 2; ++i) views[i]->GetBlock(left, bottom, right, sections[i].TopAfterFacing);
+        }
         while (simulator->GetCurrentSegment() != nullptr && simulator->GetCurrentSegment()->Zone == nullptr)
           if (!simulator->NextSegment()) break;
         CToolpathSegment* segment = simulator->GetCurrentSegment();
@@ -203,16 +217,29 @@ TEST(MillSimulatorViewsInTheProgram, StockInTheSectionsTheWholeBlankToolsAsThePr
     ASSERT_EQ(failure, "");
     EXPECT_TRUE(messages.empty()) << ::testing::PrintToString(messages);
 
+    // The blank the price charges for, its excess over the plate shared by the Top and the Bottom.
+    const TMillBlank blank = PricedBlank(*Vellworks->GetJob());
+    EXPECT_NEAR(blank.Z, kSampleStockThickness, 1e-9);
+    const double half = (kSampleStockThickness - (partTop - partBottom)) / 2;
+    ASSERT_TRUE(blankKnown);
+    EXPECT_NEAR(blankBottom, partBottom - half, 1e-9);
+    EXPECT_NEAR((blankX1 - blankX0) * (blankY1 - blankY0), blank.X * blank.Y, 1e-6) << "its plan";
+
     const char* names[2] = {"Front view", "Right view"};
+    const double lengths[2] = {blankX1 - blankX0, blankY1 - blankY0};
     for (int i = 0; i < 2; ++i) {
       EXPECT_EQ(sections[i].Caption, names[i]);
       EXPECT_TRUE(sections[i].Block) << names[i] << ": the stock's block";
-      EXPECT_NEAR(sections[i].Top, kSampleStockThickness, 1e-9) << names[i] << ": up to the blank's top";
+      EXPECT_NEAR(sections[i].Right - sections[i].Left, lengths[i], 1e-9) << names[i] << ": the blank's whole width";
+      EXPECT_NEAR(sections[i].Bottom, partBottom - half, 1e-9) << names[i] << ": from the blank's bottom";
+      EXPECT_NEAR(sections[i].Top, partTop + half, 1e-9) << names[i] << ": up to the blank's top";
+      EXPECT_NEAR(sections[i].TopAfterFacing, partTop, 1e-9) << names[i] << ": faced down to the plate's top";
       EXPECT_GT(sections[i].StockPixels, sections[i].Area / 40) << names[i] << ": the stock in the mill's colour";
     }
 
-    EXPECT_NEAR(stockTop, kSampleStockThickness, 1e-9) << "the 1.25 in blank";
+    EXPECT_NEAR(stockTop, partTop + half, 1e-9) << "the 1.25 in blank, half its excess above the plate";
     EXPECT_LT(partTop, stockTop) << "the plate is thinner than its blank";
+    EXPECT_NEAR(stockTopAfterFacing, partTop, 1e-9) << "the facing takes the blank down";
     EXPECT_EQ(gaugeTop, expectedGaugeTop);
     EXPECT_EQ(bandTop, expectedBandTop) << "the band's upper edge at the blank's top";
 

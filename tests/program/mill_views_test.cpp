@@ -1,14 +1,19 @@
 // A milled block in the running program: View | Front shows the walls of the Top view's pocket,
 // its floor at the pocket's depth, as a picture of the other views that the design does not keep:
-// the view's undo list, the modified flag and the saved file stay as they were.
+// the view's undo list, the modified flag and the saved file stay as they were. Two L pockets that
+// cross: the 3D preview (Ctrl+R and its tool button) does not open and says why, and the notice
+// sends the user to Tools | Intersect, a command the menus have.
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QColor>
 #include <QImage>
 #include <QTest>
+#include <QWidget>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -26,7 +31,12 @@
 #include "jobs/part.h"
 #include "jobs/vellworks.h"
 #include "machines/machine_types.h"
+#include "foundation/ui/error_form.h"
+#include "part3d/ui/render_viewer_form.h"
+#include "program/support/form_fields.h"
 #include "program/support/line_pixels.h"
+#include "program/support/menu_paths.h"
+#include "program/support/shop_mill.h"
 #include "program/support/ordered_part.h"
 #include "program/support/plate_job.h"
 #include "program/support/run_program.h"
@@ -154,4 +164,64 @@ TEST(MillViewsInTheProgram, TheFrontViewShowsTheTopPocketAtItsDepthAndKeepsTheDe
   EXPECT_FALSE(first.empty());
   EXPECT_TRUE(first == second) << "the projection changed the design file";
   if (first == second) std::filesystem::remove_all(folder);
+}
+
+// A 120 x 80 plate 20 high with two L pockets that cross, 4 and 8 deep. View | 3D Preview (Ctrl+R)
+// and the 3D tool button each show the notice of the crossing instead of nothing, and open no
+// preview; the notice names Tools | Intersect, which divides the outlines where they cross.
+TEST(MillViewsInTheProgram, CrossingPocketsKeepThePreviewClosedAndSayWhy) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  RunOnTopView([&](CMachineDrawingContainer* top) {
+    MillPlate(*top, 20);
+    const auto pocket = [&](std::vector<T2DPoint> corners, double floor) {
+      std::vector<CGraphic*> lines;
+      for (std::size_t i = 0; i < corners.size(); ++i) {
+        const T2DPoint a = corners[i], b = corners[(i + 1) % corners.size()];
+        lines.push_back(top->AddStraightForMachine(mtMill, true, a.x, a.y, b.x, b.y));
+      }
+      CGroup* group = top->NewGroupFromItems(lines.data(), static_cast<int>(lines.size()));
+      group->SetLineMachineTool(mtMill);
+      group->SetHeight(1, floor);
+    };
+    pocket({{20, 20}, {60, 20}, {60, 30}, {30, 30}, {30, 60}, {20, 60}}, 16);
+    pocket({{40, 10}, {50, 10}, {50, 50}, {10, 50}, {10, 40}, {40, 40}}, 12);
+    ASSERT_NE(MillTheDrawnPart(*Vellworks->GetJob(), 25.4), nullptr);
+    const std::string notice =
+        "Error: Selected lines intersect. If the problem is not visible, zoom in for a close view.\nPlease revise the "
+        "design, or select both lines and choose Tools | Intersect to divide them where they cross.";
+    EXPECT_EQ(AnalyzeNotices(), std::vector<std::string>{notice});
+    EXPECT_EQ(MissingMenuPaths(notice), std::vector<std::string>{});
+
+    for (const char* command : {"N3DPreviewMI", "PreviewNew3DBtn"}) {
+      SCOPED_TRACE(command);
+      std::vector<std::string> shown;
+      bool pictured = false;
+      {
+        ModalSteps steps([&](QWidget* window) {
+          if (auto* form = qobject_cast<TErrorForm*>(window)) {
+            shown.push_back(form->SummaryMemo->toPlainText().toStdString());
+            const QImage shot = form->grab().toImage();
+            if (const char* logs = std::getenv("TEST_LOG_DIR")) {
+              std::filesystem::create_directories(logs);
+              shot.save(QString::fromStdString(std::string(logs) + "/mill-crossing-pockets-preview.png"));
+            }
+            pictured = HoldsText(shot, form, form->SummaryMemo);
+          } else {
+            shown.push_back(WindowTexts(window));
+          }
+          CloseModal(window);
+        });
+        QAction* action = MainForm->findChild<QAction*>(command);
+        ASSERT_NE(action, nullptr);
+        action->trigger();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !shown.empty() && QApplication::activeModalWidget() == nullptr; },
+                                    30000));
+      }
+      EXPECT_EQ(shown, std::vector<std::string>{notice});
+      EXPECT_TRUE(pictured) << "the notice shows its text";
+      TRenderViewerForm* preview = OpenPreview3D();
+      EXPECT_TRUE(preview == nullptr || !preview->isVisible()) << "no preview opens";
+    }
+    MainForm->Works()->SetModified(false);
+  });
 }

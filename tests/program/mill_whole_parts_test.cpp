@@ -2,8 +2,9 @@
 // part in the running program, priced with Job | Price (F9) so that the mill start-up installs
 // plans and sequences them with its own machine and catalogue, and each Top program generated and
 // saved from the NC code view as a machinist saves it; the saved file is then run by rs274 and
-// replayed on the stock with every tool's real shape (support/whole_part_replay.h): no rapid into
-// metal, no cut into the part or below it, nothing left standing, no empty pass.
+// replayed from the blank the price charges for with every tool's real shape
+// (support/whole_part_replay.h): the blank stated in its header, no rapid into metal, no cut into
+// the part or below it, nothing left standing nor round the outline, no empty pass.
 #include <gtest/gtest.h>
 
 
@@ -24,6 +25,7 @@
 #include "mill/ui/mill_nc_code_view.h"
 #include "millops/mill_operation_params.h"
 #include "millops/operation_assigner.h"
+#include "program/support/blank_block.h"
 #include "program/support/nc_code_view_save.h"
 #include "program/support/ordered_part.h"
 #include "program/support/plate_job.h"
@@ -40,8 +42,8 @@ namespace whole_parts_in_the_program {
 // The suite's seeds in order until this many parts are planned by the shop's mill and checked: a
 // plateau with its outline lowered, L, rounded and round pockets with islands and pockets inside
 // them, drilled, flat-bottomed and through holes, grooves on round walls. The shop's catalogue is
-// not the suite's, so a part it refuses (no tool for it) is told and passed over, as is a part
-// taller than the thickest bar it stocks.
+// not the suite's, so a part it refuses (no tool for it) is told and passed over, as is a part no
+// bar it stocks holds with the stock the mill wants above the design.
 constexpr int kChecked = 8;
 constexpr std::uint32_t kLastSeed = 40;
 
@@ -77,17 +79,22 @@ TEST(MillWholePartsInTheProgram, SeededPartsPlannedByTheMillAreSavedAsProgramsTh
       for (const std::string& line : description) told += "\n  | " + line;
       SCOPED_TRACE(::testing::Message() << "seed " << seed << told);
       CJob& job = *Vellworks->GetJob();
-      // Cut from the catalogue's aluminium bar that holds it.
-      if (height > 31.75) {
-        std::printf("seed %u: %.2f mm high, over the thickest bar\n", seed, height);
+      // Cut from the catalogue's aluminium bar that holds it with the stock the mill wants above
+      // the design: the thinner bar, else the thicker one.
+      TPricedPlans priced;
+      for (const double bar : {25.4, 31.75}) {
+        if (height > bar) continue;
+        GiveJobCustomerAndMaterial(job, bar, 1);
+        MainForm->Works()->UpdateUsedMachines();
+        MainForm->UpdateMachineMenus();
+        job.GetPart()->SetAllOutdated(true);
+        priced = PriceThePart(MainForm->FindAction("AnalyzeMI"), 240000);
+        if (!priced.Rows.empty()) break;
+      }
+      if (priced.Rows.empty()) {
+        std::printf("seed %u: %.2f mm high, no bar holds it\n", seed, height);
         continue;
       }
-      GiveJobCustomerAndMaterial(job, height <= 25.4 ? 25.4 : 31.75, 1);
-      MainForm->Works()->UpdateUsedMachines();
-      MainForm->UpdateMachineMenus();
-      job.GetPart()->SetAllOutdated(true);
-      const TPricedPlans priced = PriceThePart(MainForm->FindAction("AnalyzeMI"), 240000);
-      ASSERT_FALSE(priced.Rows.empty()) << ::testing::PrintToString(priced.Others);
       CMill* mill = ShopMill();
       ASSERT_NE(mill, nullptr);
 
@@ -110,7 +117,7 @@ TEST(MillWholePartsInTheProgram, SeededPartsPlannedByTheMillAreSavedAsProgramsTh
       COperationSequence* sequence = sequencer->GetFaceSequence(0);
       ASSERT_NE(sequence, nullptr);
       whole_part::TOutcome outcome;
-      whole_part::ReplayProgram(program, *sequence, *mill->GetCutToolLibrary(), *top, "", outcome);
+      whole_part::ReplayProgram(program, *sequence, *mill->GetCutToolLibrary(), *top, "", outcome, PricedBlank(job));
       std::printf("seed %u: %zu blocks saved, %d passes, %zu faults, origin %.3f %.3f %.3f\n", seed, program.size(),
                   sequence->GetPassCount(), outcome.Faults.size(), sequence->Origin.X, sequence->Origin.Y,
                   sequence->Origin.Z);

@@ -28,6 +28,8 @@
 #include "program/support/ordered_part.h"
 #include "program/support/plate_job.h"
 #include "program/support/run_program.h"
+#include "program/support/shop_mill.h"
+#include "toolpaths/face_toolpath.h"
 
 using namespace program_test;
 
@@ -126,17 +128,19 @@ TEST(MillZonesInTheProgram, EveryZoneKindStreamsDrawsAndTheDesignSavesBackTheSam
     copy.SaveOperationParams(&again);
     EXPECT_EQ(again.TakeBytes(), bytes);
 
-    // The face zone draws its zig-zag with the program's builders and takes it away again,
-    // leaving the design unedited.
+    // The face zone draws its zig-zag over the blank the block is cut from with the program's
+    // builders and takes it away again, leaving the design unedited.
     ASSERT_TRUE(MainForm->SaveDesignTo(false, drawn));
     ASSERT_FALSE(MainForm->Works()->IsModified());
     CBaseTreatmentZone* face = ops->GetZoneAt(mzPlainSurface);
     face->Tool.Diameter = 10;
     face->TopZ = 10;
     const int groups = top->GetGroupObjCount();
+    const TMillBlank blank = ShopMill()->GetPartBlank();
     ASSERT_NE(face->BuildToolpath(top), nullptr);
     EXPECT_EQ(top->GetGroupObjCount(), groups + 1);
-    EXPECT_NEAR(face->StartPoint[1], 5, 1e-9) << "the first pass half a tool above the block's edge";
+    EXPECT_NEAR(face->StartPoint[1], (80 - blank.Y) / 2 + 5, 1e-9) << "the first pass half a tool above the blank's edge";
+    EXPECT_NEAR(face->StartPoint[0], (120 - blank.X) / 2 - 5 - kFaceLeadClearance, 1e-9) << "the tool clear of it";
     face->DeleteToolpath();
     EXPECT_EQ(top->GetGroupObjCount(), groups);
     EXPECT_GT(face->GetToolpathLength(), 120.0);

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QFileDialog>
 #include <QImage>
 #include <QLabel>
@@ -22,6 +23,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QSlider>
+#include <QTableWidget>
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTest>
@@ -52,6 +54,7 @@
 #include "jobs/job.h"
 #include "jobs/part.h"
 #include "jobs/ui/choose_mfg_plan_form.h"
+#include "jobs/ui/choose_part_material_form.h"
 #include "jobs/ui/price_form.h"
 #include "jobs/vellworks.h"
 #include "machines/machine_types.h"
@@ -75,18 +78,21 @@ using namespace program_test;
 
 namespace {
 
-// The drawing as a current CAD program writes it (R2010, UTF-8): a line, a line of no length, a
+// The drawing as a current CAD program writes it (R2018, UTF-8): a line, a line of no length, a
 // plain text, a text turned 45 degrees in letters beyond ASCII, far from the rest, and a text of
-// two lines.
+// two lines followed by its embedded object (a column setup that repeats codes 10, 11, 40 and 71
+// with meanings of its own).
 void WriteNewUsersDrawing(const std::string& path) {
   std::ofstream out(path, std::ios::binary);
-  out << "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1024\n9\n$INSUNITS\n70\n4\n0\nENDSEC\n"
+  out << "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1032\n9\n$INSUNITS\n70\n4\n0\nENDSEC\n"
          "0\nSECTION\n2\nENTITIES\n"
          "0\nLINE\n8\n0\n10\n0\n20\n0\n30\n0\n11\n120\n21\n0\n31\n0\n"
          "0\nLINE\n8\n0\n10\n50\n20\n50\n30\n0\n11\n50\n21\n50\n31\n0\n"
          "0\nTEXT\n8\n0\n10\n10\n20\n10\n30\n0\n40\n8\n1\nHELLO 123\n"
          "0\nTEXT\n8\n0\n10\n200\n20\n200\n30\n0\n40\n8\n50\n45\n1\n\xC3\x84\xC3\x96\xC3\x9C \xC3\x9F \xE2\x82\xAC\n"
          "0\nMTEXT\n8\n0\n10\n10\n20\n100\n30\n0\n40\n6\n1\nFirst line\\PSecond line\n"
+         "101\nEmbedded Object\n70\n1\n10\n1\n20\n0\n30\n0\n11\n10\n21\n100\n31\n0\n40\n80\n41\n0\n42\n80\n"
+         "43\n20\n71\n2\n72\n1\n44\n80\n45\n5\n73\n0\n74\n0\n46\n20\n"
          "0\nENDSEC\n0\nEOF\n";
 }
 
@@ -166,12 +172,14 @@ TEST(NewUser, AnImportedDrawingArrivesWholeFromItsTypedPathWithEveryItemAccounte
     CMachineDrawingContainer* top = TopView();
     ASSERT_NE(top, nullptr);
     std::vector<std::string> strings;
+    std::map<std::string, CText*> byString;
     CText* turned = nullptr;
     int straights = 0;
     for (int i = 0; i < top->GetGraphObjCount(); ++i) {
       CGraphic* item = top->GetGraphObj(i);
       if (auto* text = dynamic_cast<CText*>(item)) {
         strings.push_back(text->GetText());
+        byString[text->GetText()] = text;
         if (std::fabs(text->Angle - M_PI / 4) < 1e-9) turned = text;
       }
       if (dynamic_cast<CStraight*>(item) != nullptr) ++straights;
@@ -180,6 +188,20 @@ TEST(NewUser, AnImportedDrawingArrivesWholeFromItsTypedPathWithEveryItemAccounte
     std::sort(strings.begin(), strings.end());
     EXPECT_EQ(strings, (std::vector<std::string>{"AEOEUE ss EUR", "First line", "HELLO 123", "Second line"}));
     ASSERT_NE(turned, nullptr) << "the text turned 45 degrees arrived";
+    // The two lines hang from the text's top left corner at (10, 100), 6 mm tall and upright, as
+    // its own groups say: the embedded object after them changes none of it.
+    const std::pair<std::string, double> hanging[] = {{"First line", 94}, {"Second line", 84}};
+    for (const auto& [name, y] : hanging) {
+      SCOPED_TRACE(name);
+      CText* line = byString[name];
+      ASSERT_NE(line, nullptr);
+      double x0 = 0, y0 = 0;
+      line->GetKeyPoint(0, x0, y0);
+      EXPECT_NEAR(x0, 10, 1e-9);
+      EXPECT_NEAR(y0, y, 1e-9);
+      EXPECT_NEAR(line->Height, 6, 1e-9);
+      EXPECT_NEAR(line->Angle, 0, 1e-12);
+    }
 
     // The status bar's count (its third panel) is of the lines that came; it said "0 lines", the
     // new design's empty view.
@@ -653,5 +675,67 @@ TEST(NewUser, ThePreviewOpensAtAUsableSizeAndItsZoomSliderMovesAsItsLabelSays) {
     ASSERT_NE(preview, nullptr);
     EXPECT_EQ(preview->size(), left);
     preview->close();
+  });
+}
+
+// Job | Material on a new laser plate with the sample price file: every property column shown
+// holds a value for some material (those the price file gives no material, blank or n/a, are not
+// offered), and every column is as wide as its header and its values, read whole in a picture of
+// the dialog.
+TEST(NewUserOnScreen, TheMaterialDialogShowsOnlyPropertiesItHasUnderHeadersReadWhole) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  PlainStart();
+  RunProgram([&] {
+    CMachineDrawingContainer* top = TopView();
+    ASSERT_NE(top, nullptr);
+    MachineRectangle(*top, T2DPoint(0, 0), T2DPoint(120, 80), mtLaserCutter);
+    MainForm->Works()->UpdateUsedMachines();
+    std::vector<std::string> empty, cut, shownHeaders;
+    int hidden = 0;
+    bool pictured = false;
+    {
+      ModalSteps steps([&](QWidget* shown) {
+        auto* form = qobject_cast<TChoosePartMaterialForm*>(shown);
+        if (form != nullptr) {
+          QTableWidget* grid = form->RawMaterialsSG;
+          for (int c = 0; c < grid->columnCount(); ++c) {
+            const std::string header = grid->horizontalHeaderItem(c)->text().toStdString();
+            if (grid->isColumnHidden(c)) {
+              ++hidden;
+              continue;
+            }
+            shownHeaders.push_back(header);
+            bool any = false;
+            for (int r = 0; r < grid->rowCount(); ++r)
+              any = any || (grid->item(r, c) != nullptr && !grid->item(r, c)->text().isEmpty() &&
+                            grid->item(r, c)->text() != "n/a");
+            if (!any) empty.push_back(header);
+            // Fitted to its header and values, the column grows no wider than it is.
+            const int width = grid->columnWidth(c);
+            grid->resizeColumnToContents(c);
+            if (std::max(grid->columnWidth(c), grid->horizontalHeader()->sectionSizeHint(c)) > width) cut.push_back(header);
+            grid->setColumnWidth(c, width);
+          }
+          const QImage shot = form->grab().toImage();
+          if (const char* logs = std::getenv("TEST_LOG_DIR")) {
+            std::filesystem::create_directories(logs);
+            shot.save(QString::fromStdString(std::string(logs) + "/new-user-material-dialog.png"));
+          }
+          pictured = HoldsText(shot, form, grid);
+        }
+        CloseModal(shown);
+      });
+      QAction* material = MainForm->FindAction("Material1");
+      ASSERT_NE(material, nullptr) << "Job | Material";
+      material->trigger();
+      EXPECT_TRUE(QTest::qWaitFor([&] { return !steps.Titles.empty() && QApplication::activeModalWidget() == nullptr; },
+                                  10000));
+    }
+    EXPECT_GT(shownHeaders.size(), 1u);
+    EXPECT_GT(hidden, 0) << "the sample leaves some properties empty";
+    EXPECT_EQ(empty, std::vector<std::string>{}) << "columns shown empty";
+    EXPECT_EQ(cut, std::vector<std::string>{}) << "headers cut";
+    EXPECT_TRUE(pictured);
+    MainForm->Works()->SetModified(false);
   });
 }

@@ -1,10 +1,10 @@
 #!/usr/bin/python3
-"""Independent decimal reference for the prices of six designs.
+"""Independent decimal reference for the prices of seven designs.
 
     price_reference.py ZOV_INI DESIGN DUMP
 
 ZOV_INI is the plain sample price file, DESIGN names the design ("laser-plate-q1", "milled-block-q10",
-"bent-plate-q1", "vacuum-tray-q10", "tapped-plate-q1", "wire-edm-part-q10", ...) and DUMP is what the
+"blank-block-q1", "bent-plate-q1", "vacuum-tray-q10", "tapped-plate-q1", "wire-edm-part-q10", ...) and DUMP is what the
 running program showed: the plan's records,
 the design's facts and the cost breakdown of &Coor | Info... (see tests/program/support/breakdown_dump.h).
 
@@ -1144,19 +1144,41 @@ def mill_record(prices, shown, checks, record):
     checks.row_money(fab, "Mill 3-Axis CNC (", "Cost", rec.total())
 
     stock = (int(kind), width, length, thickness)
-    blank = fact_numbers(shown, "blank")[0]
-    uncut_mm3 = abs(blank[0] * blank[1] * blank[2]) * CUBIC_MM_PER_INCH
+    # The blank the part is cut from is the one the material line states: the stock's plan (the
+    # part's box with the mill's margins) and the thickness of the stock chosen for it, which the
+    # mill faces the part out of. The uncut cost charges for it, and what is milled off it is
+    # recycled.
+    blank_mm3 = width * length * thickness
+    uncut_mm3 = blank_mm3
     # Sawing the stock: two cuts through it (rectangular stock), at the material's density.
     a, b, c = width, length, thickness
     sawn = (a * c + b * c) / SQ_MM_PER_INCH
     sawing = sawn * prices.general("SawingCost") * dec(raw["Density"]) * D("10.2040816326530608")
-    margins = fact_numbers(shown, "stock with margins")[0]
-    stock_mm3 = margins[0] * MM_PER_INCH * margins[1] * MM_PER_INCH * margins[2] * MM_PER_INCH
-    scrap = stock_mm3 - sum((pc[0] for pc in fact_numbers(shown, "piece")), ZERO)
+    scrap = blank_mm3 - sum((pc[0] for pc in fact_numbers(shown, "piece")), ZERO)
     mat = Material(prices, shown, fab_id, m, 1, raw, stock, uncut_mm3, scrap, q, sawing)
     checks.row_money(fab, "Uncut cost", "Value", mat.uncut)
     checks.row_money(fab, "2 sawings", "Value", sawing)
     checks.row_money(fab, "Material cost total", "Cost", mat.total)
+
+    # The run is cut out of that blank: with the pre-cut surfaces machined, a blank thicker than the
+    # part is faced first on the Top (its excess above the design), and a blank wider than the part
+    # has the part's outline contoured out of it; both passes are timed into the run above.
+    machine = fact_numbers(shown, "mill machine")[0]
+    part_size = fact_numbers(shown, "part size")[0]
+    top = [p for p in fact_numbers(shown, "pass") if int(p[0]) == 0]
+    kinds = [(int(p[8]), p[6]) for p in top]
+    def expect(label, holds):
+        checks.count += 1
+        if not holds:
+            checks.bad.append(label)
+        print(("agrees  " if holds else "DIFFERS ") + label)
+
+    if machine[5] == 1 and machine[3] == 1 and thickness > part_size[2] + D("1e-6"):
+        expect(f"{fab}: the Top's first pass faces the blank's excess off (first pass {kinds[:1]})",
+               bool(kinds) and kinds[0][0] == 0 and kinds[0][1] > 0)
+    if width * length > part_size[0] * part_size[1] + D("1e-6"):
+        expect(f"{fab}: a pass of the run contours the part's outline out of the blank",
+               any(kind == 3 and seconds > 0 for kind, seconds in kinds))
     return rec.total(), m.p(65), mat
 
 
@@ -1846,7 +1868,7 @@ def main():
     checks = Checks(shown)
     if design.startswith("laser-plate"):
         price_laser_plate(prices, shown, checks)
-    elif design.startswith("milled-block"):
+    elif design.startswith("milled-block") or design.startswith("blank-block"):
         price_milled_block(prices, shown, checks)
     elif design.startswith("bent-plate"):
         price_bent_plate(prices, shown, checks)

@@ -1,7 +1,7 @@
 // Prices in the running program against an independent decimal reference: a laser plate, a
-// milled block, a bent plate, a vacuum-molded tray (its mold, knife and die cutting), a laser plate
-// with two M6 tapped holes and a wire-EDM part, each at quantities 1 and 10, are priced by Job |
-// Price (F9) and explained by &Coor | Info...;
+// milled block, a block cut out of its blank, a bent plate, a vacuum-molded tray (its mold, knife
+// and die cutting), a laser plate with two M6 tapped holes and a wire-EDM part, each at quantities
+// 1 and 10, are priced by Job | Price (F9) and explained by &Coor | Info...;
 // tests/program/price_reference.py recomputes the chosen plan from
 // the plain sample price file (data/price/zov.ini) and the design's facts, and every figure it
 // knows of the breakdown, and the plan's price, agree with it to the cent. Every plan of the plan
@@ -67,6 +67,7 @@
 #include "mill/mill_params.h"
 #include "mill/mill_price_calc.h"
 #include "program/support/batch_designs.h"
+#include "program/support/blank_block.h"
 #include "program/support/breakdown_dump.h"
 #include "program/support/ordered_part.h"
 #include "program/support/plate_job.h"
@@ -236,23 +237,24 @@ std::vector<CDrawingPrim*> OuterRegionsOf(CCollectionDrawingContainer* drawing) 
   return regions;
 }
 
-// The milled part's facts: the operation sequence of the machine priced last (its passes and
-// fixtures per face), the mill's lines per view as the price counts them, the arcs, the blank
-// and its facing on that machine, the stock with the mill's margins, the pieces' volumes and
-// the programming points.
+// The milled part's facts: the operation sequence of the machine priced last (its passes, each
+// with the kind of its first zone, and fixtures per face), the mill's lines per view as the price
+// counts them, the arcs, the facing of part blanks on that machine, the pieces' volumes, the
+// programming points and the stock.
 void WriteMillFacts(CJob& job, std::ostream& out) {
   CMill* mill = ShopMill();
   if (mill == nullptr || mill->GetSequence() == nullptr) return;
   CPart& part = *job.GetPart();
   IMillOperationSequence& sequence = *mill->GetSequence();
   out << "F\tmill machine\t" << mill->GetMachineId() << '\t' << mill->IsMilled() << '\t' << mill->IsTurned() << '\t'
-      << mill->MachinesAllSurfacesOfView(0) << '\t' << mill->GetRejectionMultiplier() << '\n';
+      << mill->MachinesAllSurfacesOfView(0) << '\t' << mill->GetRejectionMultiplier() << '\t'
+      << mill->GetMachinePreCutSurfaces() << '\n';
   for (std::uint8_t face = 0; face < 6; ++face) {
     for (int i = 0; i < sequence.GetPassCount(face); ++i) {
       const TMillPass pass = sequence.GetPass(face, i);
       out << "F\tpass\t" << int(face) << '\t' << pass.ToolCode << '\t' << pass.CutLength << '\t' << pass.Timing.Cutting
           << '\t' << pass.Timing.Rapid << '\t' << pass.Timing.ToolChange << '\t' << pass.Timing.Total << '\t'
-          << pass.Moves << '\n';
+          << pass.Moves << '\t' << int(pass.Zone.Kind) << '\n';
     }
     std::vector<TFixtureType> fixtures;
     sequence.GetFixtures(face, fixtures);
@@ -304,15 +306,6 @@ void WriteMillFacts(CJob& job, std::ostream& out) {
   const TMillFacing facing = FindMillFacing(mill->GetCutToolLibrary(), mill->GetMachineId(), raw != nullptr ? raw->Code : -1,
                                             mill->GetRealConstant("PartBlankFinishThickness"));
   out << "F\tfacing\t" << facing.Tool << '\t' << facing.Diameter << '\t' << facing.Feed << '\n';
-  CMaterialShape stock;
-  mill->GetStockShape(stock);
-  out << "F\tstock with margins\t" << stock.GetSize(0) << '\t' << stock.GetSize(1) << '\t' << stock.GetSize(2) << '\n';
-  for (CDrawingPrim* region : OuterRegionsOf(drawing)) {
-    double w = 0.0, h = 0.0;
-    region->GetSize(w, h);
-    const CMaterialShape blank = mill->AdjustBlank(CMaterialShape(0, w, h, mill->GetBlankThickness(), 1));
-    out << "F\tblank\t" << blank.GetSize(0) << '\t' << blank.GetSize(1) << '\t' << blank.GetSize(2) << '\n';
-  }
   for (const auto& piece : part.Get3DModel(false)) out << "F\tpiece\t" << piece->Volume << '\n';
   out << "F\tpoints\t" << part.GetProgrammingPoints(drawing, mtMill) << '\n';
   if (TShapedMaterial* shaped = part.GetShapedMaterial())
@@ -625,6 +618,23 @@ TEST(PriceReferenceInTheProgram, AMilledBlockAgreesWithTheDecimalReferenceAtOneA
           [&job](std::ostream& out) { WriteMillFacts(job, out); }, machine);
       for (const auto& [home, status] : suspended) home->Status = status;
     }
+  });
+}
+
+// The block of support/blank_block.h on the sample's 25.4 mm bar, the mill's settings as they
+// come: the mill faces the bar's excess above it and contours it out of the blank the material
+// line charges for (94.7 x 52 x 25.4 mm); the run holds both, and every figure of the cheapest
+// plan agrees with the reference.
+TEST(PriceReferenceInTheProgram, ABlockCutOutOfItsBlankAgreesWithTheDecimalReferenceAtOneAndTenParts) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  RunOnTopView([&](CMachineDrawingContainer* top) {
+    DrawBlankBlock(*top);
+    CJob& job = *Vellworks->GetJob();
+    GiveJobCustomerAndMaterial(job, kBlockStock, 1);
+    ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
+    ASSERT_EQ(TakeMillTolerances(), "");
+    ExpectTheReferenceAgreesAtOneAndTenParts(job, "blank-block", 240000,
+                                             [&job](std::ostream& out) { WriteMillFacts(job, out); });
   });
 }
 

@@ -4,8 +4,9 @@
 // selected docks its punching page. "Specifications: Laser Cut" and "Specifications: Punch
 // Fixed" are reset and stored the same way; Line | Machine shows the CNC punch's tool tables, in
 // fractions once chosen and again at the next start; the fixed punch's tool page lists and draws
-// its tool sets. Each window's picture goes to the test log folder and is checked for what it
-// must show.
+// its tool sets. With a laser line selected, whose machine has no pages of its own, the Line
+// Parameters panel says so rather than asking for one line. Each window's picture goes to the
+// test log folder and is checked for what it must show.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -50,6 +51,7 @@
 #include "program/support/form_fields.h"
 #include "program/support/dialog_walk.h"
 #include "program/support/ordered_part.h"
+#include "program/support/menu_paths.h"
 #include "program/support/plate_job.h"
 #include "program/support/run_program.h"
 #include "sheet/cnc_punch.h"
@@ -445,5 +447,37 @@ TEST(SheetPanelsInTheProgram, TheToolTablesFormatIsKeptForTheNextStartAndTheFixe
     }
     // No simulation runs: the sets are drawn nowhere, and the design keeps its plate and hole.
     EXPECT_EQ(TopView()->GetRegionCount(mtPunch), 2);
+  });
+}
+
+// View | Line Parameters: with nothing selected it asks for one line; with one laser line
+// selected (the status bar says "1 line selected") it says that this line has nothing to show
+// there and where its machine's settings are, not "Select one line".
+TEST(SheetPanelsInTheProgram, TheLineParametersPanelTellsASelectedLineWithoutPagesFromNoLine) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  PlainStart();
+  RunProgram([&] {
+    CMachineDrawingContainer* top = TopView();
+    ASSERT_NE(top, nullptr);
+    CGroup* plate = MachineRectangle(*top, T2DPoint(0, 0), T2DPoint(120, 80), mtLaserCutter);
+    MainForm->Works()->UpdateUsedMachines();
+    MainForm->FindAction("LineParametersMI")->trigger();
+    TLineParametersDock* dock = MainForm->LineParameters();
+    ASSERT_NE(dock, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dock->isVisible(); }, 5000));
+    MainForm->Editor().ClearSelection();
+    MainForm->RefreshLineParameters();
+    EXPECT_EQ(dock->NoLineLabel->text().toStdString(), kNoLineParametersText);
+
+    MainForm->Editor().SelectObjects(plate, zeNone, false);
+    MainForm->RefreshLineParameters();
+    QApplication::processEvents();
+    EXPECT_TRUE(dock->NoLineLabel->isVisible());
+    EXPECT_EQ(dock->NoLineLabel->text().toStdString(), kNoLinePanelsText);
+    EXPECT_EQ(MissingMenuPaths(kNoLinePanelsText), std::vector<std::string>{});
+    const QImage shot = dock->grab().toImage();
+    SaveSheetShot(shot, "line-parameters-laser-line.png");
+    EXPECT_TRUE(HoldsText(shot, dock, dock->NoLineLabel)) << "the panel shows its words";
+    MainForm->Works()->SetModified(false);
   });
 }

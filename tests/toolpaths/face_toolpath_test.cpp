@@ -53,7 +53,8 @@ TEST_F(FaceToolpath, PassesAtMostSevenEighthsOfTheToolApartInAlternatingDirectio
     ASSERT_EQ(passes.size(), c.ys.size()) << c.height;
     for (std::size_t i = 0; i < passes.size(); ++i) {
       EXPECT_NEAR(passes[i].y, 7 + c.ys[i], 1e-9) << c.height << " pass " << i;
-      EXPECT_DOUBLE_EQ(passes[i].fromX, i % 2 == 0 ? 2 : 12);
+      // The first pass comes from beside the face, the whole tool clear of it.
+      EXPECT_DOUBLE_EQ(passes[i].fromX, i == 0 ? 2 - 4 - kFaceLeadClearance : i % 2 == 0 ? 2 : 12);
       EXPECT_DOUBLE_EQ(passes[i].toX, i % 2 == 0 ? 12 : 2);
     }
     // The links between the passes cut too; nothing slews without the approach.
@@ -61,6 +62,24 @@ TEST_F(FaceToolpath, PassesAtMostSevenEighthsOfTheToolApartInAlternatingDirectio
     EXPECT_TRUE(path->NotSelectable);
     EXPECT_EQ(StateApartFrom(path), before);
   }
+}
+
+// A blank larger than the part's outline is faced whole: the passes cover its footprint.
+TEST_F(FaceToolpath, TheBlanksWholeFootprintIsFaced) {
+  CGroup* face = Rect(0, 0, 80, 50, 20);
+  TBlankInView blank;
+  blank.DepthSize = 0;
+  blank.MinX = -7.5, blank.MinY = -1, blank.MaxX = 87.5, blank.MaxY = 51;
+  const std::vector<TPass> passes =
+      Passes(BuildFaceToolpath(&view, face, 50.8, kWork, kSlew, false, nullptr, true, &blank));
+  // 52 wide under a tool of 50.8: two passes, one flush with each long edge.
+  ASSERT_EQ(passes.size(), 2u);
+  EXPECT_NEAR(passes[0].y, -1 + 25.4, 1e-9);
+  EXPECT_NEAR(passes[1].y, 51 - 25.4, 1e-9);
+  EXPECT_DOUBLE_EQ(passes[0].fromX, -7.5 - 25.4 - kFaceLeadClearance);
+  EXPECT_DOUBLE_EQ(passes[0].toX, 87.5);
+  EXPECT_DOUBLE_EQ(passes[1].fromX, 87.5);
+  EXPECT_DOUBLE_EQ(passes[1].toX, -7.5);
 }
 
 TEST_F(FaceToolpath, APassOnTheBoxsTopEdgeIsLowered) {

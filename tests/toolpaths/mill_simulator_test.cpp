@@ -2,13 +2,18 @@
 // starts, stepping across faces with the log, the status of each kind of segment, the run
 // control on timers stepped by hand (time scales, Go Step, Pause, Stop, Go All to the end with
 // the progress), the counts, the rates and depth texts, the tool numbered as the NC program
-// loads it, the blank the depth gauge shows, a drilled hole's mark, and that closing leaves
-// nothing of the simulation in the design.
+// loads it, the blank the depth gauge shows, the blank the part is cut from faced down by its
+// facing pass, a drilled hole's mark, and that closing leaves nothing of the simulation in the
+// design.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <utility>
+#include <vector>
 
+#include "foundation/display_settings_guard.h"
 #include "foundation/unit_text.h"
+#include "millops/part_outline.h"
 #include "toolpaths/support/simulator_fixture.h"
 
 namespace {
@@ -30,6 +35,17 @@ TEST_F(MillSimulatorTest, APartMachinedOnlyFromTheBottomStartsAndRestartsThere) 
   COperationPass* first = simulator->GetCurrentPass();
   EXPECT_TRUE(simulator->PriorPass());
   EXPECT_EQ(simulator->GetCurrentPass(), first) << "Prior Pass at the job's first pass selects it again";
+}
+
+// The build walks every machine entry and leaves the last current; without a bound record the
+// simulation replays the machine that was current before, not the last in the list.
+TEST_F(MillSimulatorTest, WithoutABoundRecordTheMachineCurrentBeforeIsReplayed) {
+  machine.Ids = {7, 9};
+  machine.Bound = false;
+  Part(0, {{1}});
+  Start();
+  EXPECT_EQ(machine.Current, 7);
+  EXPECT_EQ(machine.Selected, 7);
 }
 
 TEST_F(MillSimulatorTest, SteppingPastAFaceSwitchesViewsClearsItsToolpathsAndGoingBackTruncatesTheLog) {
@@ -283,6 +299,36 @@ TEST_F(MillSimulatorTest, TheDepthGaugeShowsTheBlankTheTopAndBottomFacesAreCutFr
   }
 }
 
+// The blank, 120 x 100 x 30 round the 100 x 80 plates 20 high: the Top face's first pass faces its
+// 10 mm excess off, so the Bottom face finds none left. The stock spreads over the blank's
+// footprint and stands on its bottom; its top comes down to the plate's once the facing is done.
+TEST_F(MillSimulatorTest, TheBlanksTopStandsUntilItsFacingPassAndItsFootprintIsTheStock) {
+  Part(0, {{1}});
+  Part(1, {{2}});
+  CDrawingPrim* plate = FindPartOuterRegion(Face(0), {kMill});
+  ASSERT_NE(plate, nullptr);
+  PassOperations& ops = *dynamic_cast<PassOperations*>(CMillOperationAssigner::OperationsOf(plate));
+  auto& face = Add<HandZone<CPlainSurfaceZone>>(ops, ToolOf(9, 50, cttFaceMill), 30, 10);
+  face.Tool.Name = "Mill 9";
+  ops.Feeds[9] = {Feed, 1500, 0.5};
+  face.Lines = {{'S', -35, 0, 135, 0}, {'S', 135, 0, 135, 40, 0, kZoneSlewColor}, {'S', 135, 40, -35, 40}};
+  machine.Blank = {120, 100, 30};
+  Start();
+  std::vector<std::pair<int, double>> tops;
+  for (bool more = true; more; more = simulator->NextPass()) {
+    tops.emplace_back(simulator->GetView(), simulator->GetStockTopZ());
+    double minX = 0, minY = 0, maxX = 0, maxY = 0, bottom = 0;
+    ASSERT_TRUE(simulator->GetStockExtent(minX, minY, maxX, maxY, bottom));
+    EXPECT_NEAR(minX, -10, 1e-9);
+    EXPECT_NEAR(minY, -10, 1e-9);
+    EXPECT_NEAR(maxX, 110, 1e-9);
+    EXPECT_NEAR(maxY, 90, 1e-9);
+    EXPECT_NEAR(bottom, simulator->GetView() == 0 ? 0 : -10, 1e-9) << simulator->GetView();
+  }
+  EXPECT_EQ(tops, (std::vector<std::pair<int, double>>{{0, 30}, {0, 20}, {1, 20}}));
+  simulator->Stop();
+}
+
 TEST_F(MillSimulatorTest, ADrilledHoleLeavesItsDiscOnceTheDrillHasCutIt) {
   Part(0, {});
   CCircle* hole = Face(0)->AddCircleForMachine(kMill, true, 60, 50, 1.5);
@@ -352,8 +398,16 @@ TEST(MillSimulatorTexts, RatesLoadColoursDepthAndSections) {
     EXPECT_EQ(panel.Texts.Power, c.Watts);
   }
   EXPECT_EQ(panel.Texts.Speed, "1500 RPM");
-  EXPECT_EQ(panel.Texts.Feed, "12 IPM");
   EXPECT_EQ(panel.Texts.SpecialCondition, "DOC- ");
+  // The feed in the unit the user works in.
+  {
+    DisplaySettingsGuard settings;
+    for (const auto& [unit, feed] : {std::pair{1, "12 IPM"}, std::pair{0, "315 mm/min"}}) {
+      SetCurrentLengthUnit(unit);
+      panel.ShowRates("", 1, 12.4, 1499.6);
+      EXPECT_EQ(panel.Texts.Feed, feed) << unit;
+    }
+  }
 
   EXPECT_EQ(DepthOfCut(15, 20, 25), 0.0) << "above the part";
   EXPECT_EQ(DepthOfCut(15, 20, 12), 3.0);

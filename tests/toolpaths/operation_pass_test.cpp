@@ -23,7 +23,9 @@ bool EndsWith(const std::string& text, const std::string& end) {
 
 // The worked example: a 3 mm drill through a hole at (20, 15) from Z 10 to Z 0, the
 // origin at (0, 0, 10) and the home point at (-25.4, -25.4, 35.4); the drill's 4 in/min and the
-// rapid blocks' 200 in/min written in mm/min, as the program's G21 reads them.
+// rapid blocks' 200 in/min written in mm/min, as the program's G21 reads them. Back into the hole
+// after clearing its chips, the drill comes fast to a millimetre above the depth it drilled and
+// feeds the rest.
 const std::vector<std::string> kWorkedDrillLines = {
     "G91G28Z0",
     "G90G49M19",
@@ -33,7 +35,7 @@ const std::vector<std::string> kWorkedDrillLines = {
     "S1500M03M08G01F101.6X20.00Y15.00Z0.00",
     "S1500M03M08G01F101.6X20.00Y15.00Z-7.50",
     "G0X20.00Y15.00Z6.00F5080.0",
-    "G0X20.00Y15.00Z-7.50F5080.0",
+    "G0X20.00Y15.00Z-6.50F5080.0",
     "S1500M03M08G01F101.6X20.00Y15.00Z-10.00",
     "G0X20.00Y15.00Z40.40F5080.0",
     "M09M05G0X-25.40Y-25.40Z40.40F5080.0",
@@ -229,8 +231,8 @@ TEST_F(Passes, TheWorkedDrillPassHoldsItsThirteenLines) {
   EXPECT_DOUBLE_EQ(pass.GetTime(kPassToolChangeTime), 5.0);
   EXPECT_NEAR(pass.GetTime(kPassTotalTime),
               pass.GetTime(kPassWorkTime) + pass.GetTime(kPassIdleTime) + pass.GetTime(kPassToolChangeTime), 1e-9);
-  EXPECT_NEAR(pass.WorkLength, 11.0, 1e-9) << "the fed millimetre and the two pecks";
-  EXPECT_NEAR(pass.GetTime(kPassWorkTime), 11 / 25.4 / 4 * 60, 1e-9);
+  EXPECT_NEAR(pass.WorkLength, 12.0, 1e-9) << "the fed millimetre, the two pecks and the millimetre fed back down";
+  EXPECT_NEAR(pass.GetTime(kPassWorkTime), 12 / 25.4 / 4 * 60, 1e-9);
   EXPECT_EQ(pass.ToolpathLineCount, pass.ToolpathGroup->GetItemsCount());
   EXPECT_EQ(pass.GetTime(7), 0.0);
   EXPECT_FALSE(pass.AddTime(7, 1.0));
@@ -409,8 +411,8 @@ TEST_F(Passes, ADrillPecksOutItsChipsAndATapTurnsBack) {
                                                  {1, 0, false},
                                                  {0, -7.5, false},
                                                  {-7.5, 6, true},
-                                                 {6, -7.5, true},
-                                                 {-7.5, -10, false},
+                                                 {6, -6.5, true},
+                                                 {-6.5, -10, false},
                                                  {-10, clear, true}}));
 
   // The thread is as deep as the hole's drill.

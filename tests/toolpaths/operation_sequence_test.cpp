@@ -1,12 +1,14 @@
-// The operation sequence of a face: its passes, tool list, origin and fixtures, the fixture
-// choice over the face's regions (vise, through holes, clamps, side-wall clamps, the paired
-// fixture of the opposite face), the single or dual station, the fixtures one face's fixture
-// serves on others, and the face's NC program: its header (the clock fixed, the design's name
-// made safe), tool table, program number and numbered blocks, the worked drill example whole and
-// read by rs274.
+// The operation sequence of a face: its passes, tool list, origin and fixtures, the blank's top
+// over the passes and the metal earlier passes took away, the fixture choice over the face's
+// regions (vise, through holes, clamps, side-wall clamps, the paired fixture of the opposite
+// face), the single or dual station, the fixtures one face's fixture serves on others, and the
+// face's NC program: its header (the clock fixed, the design's name
+// made safe, the blank's size and corner), tool table, program number and numbered blocks, the
+// worked drill example whole and read by rs274.
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cfloat>
 #include <cmath>
 #include <map>
 #include <numbers>
@@ -50,6 +52,8 @@ public:
     y = Size[1];
     z = Size[2];
   }
+  // The tests give the face's blank themselves.
+  TMillBlank GetPartBlank() override { return {}; }
   std::int32_t GetQuantityWithRejects() override { return Quantity; }
 
   TMachineProperties Properties;
@@ -187,6 +191,88 @@ TEST_F(Sequences, ClearKeepsTheFaceHomeAndSizeAndAssignCopiesPassesAndFixtures) 
 }
 
 // ---------------------------------------------------------------- fixtures
+
+// The blank stands 3 mm above the plate until the pass that faces it; with no such pass, over
+// every pass; a blank flush with the plate's top, or an unknown one, stands nowhere above it.
+TEST_F(Sequences, TheBlanksTopStandsOverThePassesUntilTheOneThatFacesIt) {
+  COperationSequence sequence(machine, &view);
+  sequence.Origin = {0, 0, 10};
+  CGroup* plate = Rect(0, 0, 60, 40, 10);
+  Add<CPlainSurfaceZone>(OnLine(plate), ToolOf(14, 50, cttFaceMill), 13, 3);
+  CCircle* hole = Hole(20, 15, 3, 0);
+  auto* spot = new COperationPass(21);
+  spot->AddOperation(hole, 0);
+  auto* face = new COperationPass(14);
+  face->AddOperation(plate, 0);
+  auto* drill = new COperationPass(21);
+  drill->AddOperation(hole, 0);
+  sequence.AddPass(spot);
+  sequence.AddPass(face);
+  sequence.AddPass(drill);
+  const auto tops = [&sequence](std::initializer_list<COperationPass*> passes) {
+    std::vector<double> t;
+    for (COperationPass* pass : passes) t.push_back(sequence.GetStockTop(*pass));
+    return t;
+  };
+  EXPECT_EQ(tops({spot, face, drill}), (std::vector<double>{-DBL_MAX, -DBL_MAX, -DBL_MAX}));
+  sequence.Blank = {true, -5, -3, 65, 43, 13, -12};
+  EXPECT_EQ(tops({spot, face, drill}), (std::vector<double>{13, 13, -DBL_MAX}));
+  sequence.Blank.Top = 10;
+  EXPECT_EQ(tops({spot, face, drill}), (std::vector<double>{-DBL_MAX, -DBL_MAX, -DBL_MAX}));
+
+  COperationSequence unfaced(machine, &view);
+  unfaced.Origin = {0, 0, 10};
+  unfaced.Blank = {true, -5, -3, 65, 43, 13, -12};
+  auto* first = new COperationPass(21);
+  first->AddOperation(hole, 0);
+  auto* second = new COperationPass(21);
+  unfaced.AddPass(first);
+  unfaced.AddPass(second);
+  EXPECT_EQ(unfaced.GetStockTop(*first), 13);
+  EXPECT_EQ(unfaced.GetStockTop(*second), 13);
+}
+
+// A later pass finds the metal gone where an earlier one drilled a hole as wide at the point and
+// at least as deep, or roughed a pocket round it (away from its islands) at least as deep.
+TEST_F(Sequences, AnEarlierDrillAsWideAtThePointOrAnEarlierPocketRoundItTookTheMetal) {
+  COperationSequence sequence(machine, &view);
+  // The hole's drill is 3 mm wide and goes down to 0.
+  CCircle* hole = Hole(20, 15, 3, 0);
+  // The pocket is roughed down to 6; an island 8 high stands in it.
+  CGroup* pocket = Rect(30, 5, 50, 25, 6);
+  Add<CVolumeRemovalZone>(OnLine(pocket), ToolOf(12, 6, cttEndMill), 10, 4);
+  Circle(45, 20, 2, 8);
+  auto* drilled = new COperationPass(21);
+  drilled->AddOperation(hole, 0);
+  auto* roughed = new COperationPass(12);
+  roughed->AddOperation(pocket, 0);
+  auto* later = new COperationPass(13);
+  sequence.AddPass(drilled);
+  sequence.AddPass(roughed);
+  sequence.AddPass(later);
+
+  struct TCase {
+    const char* Name;
+    COperationPass* Pass;
+    double X, Y, Z, Radius;
+    bool Gone;
+  };
+  const TCase cases[] = {
+      {"in the hole", later, 20, 15, 5, 1.5, true},
+      {"at its bottom", later, 20, 15, 0, 1.5, true},
+      {"below it", later, 20, 15, -1, 1.5, false},
+      {"wider than it", later, 20, 15, 5, 2, false},
+      {"beside it", later, 20.5, 15, 5, 1, false},
+      {"before it is drilled", drilled, 20, 15, 5, 1.5, false},
+      {"in the pocket", later, 35, 10, 6.1, 1, true},
+      {"below its floor", later, 35, 10, 5.9, 1, false},
+      {"on its island", later, 45, 20, 6.1, 1, false},
+      {"outside it", later, 10, 35, 6.1, 1, false},
+      {"while it is roughed", roughed, 35, 10, 6.1, 1, false},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(sequence.IsMetalGoneAt(*c.Pass, c.X, c.Y, c.Z, c.Radius), c.Gone) << c.Name;
+}
 
 TEST_F(Sequences, FixtureTextsAndWhichFixturesAreTheSame) {
   TFixtureType vise(0, 10.0 / 60, 0.25, 10, 20, 5, false);
@@ -623,7 +709,7 @@ TEST_F(NCPrograms, TheWorkedDrillExampleWhole) {
       "N0030 S1500M03M08G01F101.6X20.00Y15.00Z0.00",
       "N0032 S1500M03M08G01F101.6X20.00Y15.00Z-7.50",
       "N0034 G0X20.00Y15.00Z6.00F5080.0",
-      "N0036 G0X20.00Y15.00Z-7.50F5080.0",
+      "N0036 G0X20.00Y15.00Z-6.50F5080.0",
       "N0038 S1500M03M08G01F101.6X20.00Y15.00Z-10.00",
       "N0040 G0X20.00Y15.00Z40.40F5080.0",
       "N0042 M09M05G0X-25.40Y-25.40Z40.40F5080.0",
@@ -634,6 +720,47 @@ TEST_F(NCPrograms, TheWorkedDrillExampleWhole) {
   // The length offset is the program's: the pass's own lines, which the price counts, are as built.
   EXPECT_EQ(sequence.GetNCWordCount(), pass->CountNCWords());
 
+  if (!rs274_check::Available()) GTEST_SKIP() << "rs274 is missing: scripts/bootstrap installs linuxcnc-uspace";
+  EXPECT_EQ(rs274_check::CheckProgram(program, {pass}, sequence.Origin), 9);
+}
+
+// A known blank 70 x 46 x 25 whose corner stands 5 and 3 mm outside the plate and 3 mm above its
+// top: the header gives its size and corner, and the drill comes down to a millimetre above the
+// blank's top, not the plate's, before it feeds.
+TEST_F(NCPrograms, AKnownBlankGivesTheHeaderItsSizeAndCornerAndTheToolComesDownAboveIt) {
+  CCircle* hole = Circle(20, 15, 1.5, 0);
+  PassOperations& ops = OnLine(hole);
+  ops.Feeds[11] = {4.0, 1500.0, 0.5};
+  Add<CDrillZone>(ops, ToolOf(11, 3.0, cttDrill), 10, 10);
+  COperationSequence sequence(machine, &view);
+  sequence.Face = 0;
+  sequence.Home = {-25.4, -25.4, 35.4};
+  sequence.Origin = {0, 0, 10};
+  sequence.PartSize = {60, 40, 10};
+  sequence.Blank = {true, -5, -3, 65, 43, 13, -12};
+  auto* pass = new COperationPass(11);
+  pass->Tool = ToolOf(11, 3.0, cttDrill);
+  pass->AddOperation(hole, 0);
+  sequence.AddPass(pass);
+  ASSERT_NE(pass->BuildToolpath(&view), nullptr);
+
+  const std::vector<std::string> program = sequence.WriteNCProgram();
+  ASSERT_GT(program.size(), 12u);
+  EXPECT_EQ(program[3], "(SetPartSize 70.00, 46.00, 25.00, 1)");
+  EXPECT_EQ(program[5], ";STOCK/BLOCK,70.00,46.00,25.00,-5.00,-3.00,3.00");
+  // A blank flush with the plate's box stands at the zero.
+  const TFaceBlank blank = sequence.Blank;
+  sequence.Blank = {true, 0, 0, 60, 40, 10, -10};
+  EXPECT_EQ(sequence.WriteNCProgram()[5], ";STOCK/BLOCK,60.00,40.00,20.00,0.00,0.00,0.00");
+  sequence.Blank = blank;
+  // Down to a millimetre above the blank's top, fed through it from there.
+  EXPECT_EQ(program[15], "N0028 G0X20.00Y15.00Z4.00F5080.0");
+  EXPECT_EQ(program[16], "N0030 S1500M03M08G01F101.6X20.00Y15.00Z0.00");
+  for (const std::string& line : program) {
+    if (line.find("G0X") != std::string::npos && line.find("Z-") != std::string::npos) {
+      EXPECT_EQ(line, "N0036 G0X20.00Y15.00Z-6.50F5080.0") << "only back into the hole it drilled";
+    }
+  }
   if (!rs274_check::Available()) GTEST_SKIP() << "rs274 is missing: scripts/bootstrap installs linuxcnc-uspace";
   EXPECT_EQ(rs274_check::CheckProgram(program, {pass}, sequence.Origin), 9);
 }

@@ -1,8 +1,10 @@
 // The mill's operation sequencer over small hand-made faces: the order of a face's regions
 // (height, then nearness, the outline last), how zones go into passes (runs of one tool, the last
 // pass going on, finishing and edge effects held for the second stage unless the material needs
-// one stage), faces without zoned regions or without an outline, timing twice without building
-// again, the machine entries' own sequences and the recommended fixtures.
+// one stage), the blank faced before everything else and where it stands, a spot pass whose
+// points earlier passes cleared dropped, faces without zoned regions or without an outline,
+// timing twice without building again, the machine entries' own sequences and the recommended
+// fixtures.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -52,6 +54,7 @@ public:
   int GetMachineIndex() override { return Ids.empty() ? -1 : Index; }
   std::uint8_t GetLastFace() override { return LastFace; }
   std::int32_t GetRawMaterialGroup() override { return Group; }
+  TMillBlank GetPartBlank() override { return Blank; }
   bool IsProgressVisible() override { return true; }
   void StepProgress(std::int32_t amount) override { Steps += amount; }
 
@@ -61,6 +64,7 @@ public:
   int Index = 0;
   std::uint8_t LastFace = 5;
   std::int32_t Group = 0;
+  TMillBlank Blank;
   int Steps = 0;
 };
 
@@ -197,6 +201,71 @@ TEST_F(Sequencer, AnEdgeEffectZoneWaitsForTheSecondStageLikeAFinish) {
   TestSequencer sequencer(&design, machine, &view, nullptr);
   sequencer.Build();
   EXPECT_EQ(Passes(sequencer), (std::vector<std::string>{"1x1", "2x1", "1x1"}));
+}
+
+// The blank, 120 x 100 x 30 round the 100 x 80 plate 20 high: the outline's face zone goes into
+// the first pass although the outline's other work comes last (without one, its contour comes
+// first), and the sequence holds the blank centred round the plate, its top where the face zone
+// starts.
+TEST_F(Sequencer, TheBlankIsFacedOrElseContouredBeforeEverythingElseAndTheSequenceKnowsWhereItStands) {
+  machine.Blank = {120, 100, 30};
+  CGroup* plate = Plate();
+  PassOperations& outer = *dynamic_cast<PassOperations*>(CMillOperationAssigner::OperationsOf(plate));
+  Add<CPlainSurfaceZone>(outer, ToolOf(9, 50, cttFaceMill), 30, 10);
+  auto& contour = Add<HandZone<COuterContourZone>>(outer, ToolOf(1, 6, cttEndMill), 20, 20);
+  contour.Lines = {{'S', -3, -3, 103, -3}, {'S', 103, -3, 103, 83}};
+  Pocket(5, 5, 20, 20, {2});
+  TestSequencer sequencer(&design, machine, &view, nullptr);
+  sequencer.Build();
+  EXPECT_EQ(Passes(sequencer), (std::vector<std::string>{"9x1", "2x1", "1x1"}));
+  const COperationSequence* top = sequencer.GetFaceSequence(0);
+  ASSERT_NE(top, nullptr);
+  ASSERT_TRUE(top->Blank.Known);
+  EXPECT_NEAR(top->Blank.MinX, -10, 1e-9);
+  EXPECT_NEAR(top->Blank.MinY, -10, 1e-9);
+  EXPECT_NEAR(top->Blank.MaxX, 110, 1e-9);
+  EXPECT_NEAR(top->Blank.MaxY, 90, 1e-9);
+  EXPECT_NEAR(top->Blank.Top, 30, 1e-9);
+  EXPECT_NEAR(top->Blank.Bottom, 0, 1e-9);
+
+  // Nobody faces it: the whole excess stays above the plate, and the first pass contours the
+  // blank round the outline (the regions inside wait for the outline's first zone); an unknown
+  // blank stands nowhere.
+  outer.RemoveZoneAt(0);
+  sequencer.Build();
+  EXPECT_EQ(Passes(sequencer), (std::vector<std::string>{"1x1", "2x1"}));
+  EXPECT_NEAR(sequencer.GetFaceSequence(0)->Blank.Top, 30, 1e-9);
+  machine.Blank = {};
+  sequencer.Build();
+  EXPECT_FALSE(sequencer.GetFaceSequence(0)->Blank.Known);
+}
+
+// A spot at the floor of a pocket roughed before it has nothing left to centre: a pass of only
+// such spots goes, and its zones belong to no pass; a spot of the same tool in the metal keeps the
+// pass.
+TEST_F(Sequencer, ASpotPassWhosePointsEarlierPassesClearedGoes) {
+  Plate();
+  Pocket(40, 30, 20, 20, {1});
+  const auto hole = [this](double x, double y) {
+    CCircle* circle = Circle(x, y, 1.5, 0);
+    PassOperations& ops = OnLine(circle);
+    auto& spot = Add<CCenteringDrillZone>(ops, ToolOf(2, 3, cttCenteringDrill), 20, 0.5);
+    spot.CentreX = x;
+    spot.CentreY = y;
+    Add<CDrillZone>(ops, ToolOf(3, 3, cttDrill), 20, 20);
+    return &spot;
+  };
+  CCenteringDrillZone* cleared = hole(50, 40);
+  TestSequencer sequencer(&design, machine, &view, nullptr);
+  sequencer.Build();
+  EXPECT_EQ(Passes(sequencer), (std::vector<std::string>{"1x1", "3x1"}));
+  EXPECT_FALSE(cleared->IsSequenced());
+
+  CCenteringDrillZone* kept = hole(80, 60);
+  sequencer.Build();
+  EXPECT_EQ(Passes(sequencer), (std::vector<std::string>{"1x1", "2x2", "3x2"}));
+  EXPECT_TRUE(cleared->IsSequenced());
+  EXPECT_TRUE(kept->IsSequenced());
 }
 
 TEST_F(Sequencer, FacesWithoutZonesOrWithoutAnOutlineGetEmptySequences) {

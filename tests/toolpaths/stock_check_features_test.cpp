@@ -2,8 +2,8 @@
 // once went wrong: holes finished by end mills after a smaller drill, plateaus standing above a
 // lowered part outline, grooves in the walls of round pockets through the part, and a blank that
 // stands a little proud of the part. Each design is planned, sequenced and replayed as
-// support/stock_check_fixture.h tells, on a stock that reaches well beyond the outline, as a
-// customer's blank does.
+// support/stock_check_fixture.h tells, on the blank the price charges for, which reaches beyond
+// the outline.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,10 +19,6 @@
 
 namespace stock_check_test {
 namespace {
-
-// The stock round the part: wider than any tool of the catalogue, so that a rapid move beside the
-// outline meets it.
-constexpr double kWideMargin = 15.0;
 
 CMillParams* ParamsOf(CDrawingPrim* line) { return dynamic_cast<CMillParams*>(line->GetMachineParams()); }
 
@@ -87,7 +83,7 @@ TEST_F(StockCheckFeatures, HolesFinishedByEndMillsAreEnteredAboveTheSurfaceAndBr
     }
     SCOPED_TRACE(::testing::Message() << "part " << part << " (seed 170), height " << height << ":" << text);
     std::map<int, stock_check::TTool> tools;
-    const TFace face = Check(kWideMargin, 0.0, &tools);
+    const TFace face = Check(&tools);
     EXPECT_TRUE(face.Errors.empty()) << ::testing::PrintToString(face.Errors);
     ExpectSound(face);
     // Nothing an end mill does goes lower than half a millimetre under the part (and the half
@@ -125,7 +121,7 @@ TEST_F(StockCheckFeatures, APlateauAboveALoweredOutlineLeavesNoFinAndNoRapidInto
       case 2: d.OneArc(w / 2, h / 2, h / 2 - gap, uniform(0, 2 * kPi), floor + step); break;
       default: d.HalfDisc(w / 2, gap, w / 2 - gap, 0, floor + step); break;
     }
-    const TFace face = Check(kWideMargin);
+    const TFace face = Check();
     EXPECT_TRUE(face.Errors.empty()) << ::testing::PrintToString(face.Errors);
     ExpectSound(face);
     // The outline's walls are cut from the plateau's top.
@@ -159,7 +155,7 @@ TEST_F(StockCheckFeatures, AGroovingDiscGoesDownIntoAThroughPocketAtTheFeed) {
                                       << ", groove " << below << " down, " << width << " wide, " << into << " deep");
     d.Rect(0, 0, 2 * radius + 30, 2 * radius + 30, height);
     d.Groove(d.Circle(radius + 15, radius + 15, radius, 0), below, width, into);
-    const TFace face = Check(kWideMargin);
+    const TFace face = Check();
     EXPECT_TRUE(face.Errors.empty()) << ::testing::PrintToString(face.Errors);
     // The heightfield keeps the freed core standing: a rapid move into it is found.
     ExpectSound(face);
@@ -237,11 +233,13 @@ TEST_F(StockCheckFeatures, NoRapidMeetsABlankStandingProudOfThePart) {
     NewDesign();
     TDraw d = Draw();
     draw(d);
-    const TFace face = Check(kWideMargin, 0.9);
+    const TFace face = Check(nullptr, 0.9, false);
     EXPECT_TRUE(face.Errors.empty()) << ::testing::PrintToString(face.Errors);
     EXPECT_TRUE(face.Rs274.empty()) << face.Rs274;
+    EXPECT_TRUE(face.Stock.empty()) << Describe(face);
     EXPECT_GT(face.Report.CheckedMoves, 0);
     EXPECT_LE(face.Report.RapidIntoMetal.Depth, stock_check::kTolerance) << Describe(face);
+    EXPECT_LE(face.Report.RapidNearMetal.Depth, stock_check::kTolerance) << Describe(face);
     EXPECT_LE(face.Report.CutIntoPart.Depth, stock_check::kTolerance) << Describe(face);
   }
 }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -231,6 +232,61 @@ TEST_F(StockCheck, TheEndCheckFindsMetalLeftInASlotNoWideToolEnters) {
     EXPECT_EQ(report.LeftStanding.Count, 0) << "no cell of the slot lies that far from its walls";
     stock.CheckEndWhereFits(c.Radius, report);
     EXPECT_NEAR(report.LeftStanding.Depth, c.Left, 1e-4) << report.LeftStanding.Text();
+    EXPECT_EQ(report.CutIntoPart.Count, 0) << report.CutIntoPart.Text();
+  }
+}
+
+// A ring cut down through a plate round a hole frees the core it encloses: a move that comes
+// down over the core after the tool has left that run of cuts goes into loose metal, and is told;
+// the ring's own last moves, which shave the core as its last web goes, are not; nor is a core
+// cleared from the middle out before the ring frees it.
+TEST_F(StockCheck, TheReplayTellsAToolThatComesDownOverACoreTheCutsFreed) {
+  Design.Clear();
+  for (int i = 0; i < 6; ++i) Design.AddContainer();
+  TDraw d = Draw();
+  d.Rect(0, 0, 40, 40, 10);
+  d.Circle(20, 20, 12, 0);
+  const stock_check::CGrid grid(-3, -3, 43, 43);
+  const stock_check::TPart part = stock_check::PartOf(*Top(), grid);
+  stock_check::TTool mill;
+  mill.Radius = mill.Upper = 3.175;
+  mill.EndMill = true;
+  mill.Name = "EM 1/4";
+  // Quarter arcs of the ring of radius r round the hole's axis at height z, from (20 + r, 20).
+  const auto ring = [](int block, double r, double z) {
+    std::vector<stock_check::TMove> moves;
+    moves.push_back({block, false, false, 20 + r, 20, 12, 20 + r, 20, z, 0, 0, 0, 1});
+    for (int q = 0; q < 4; ++q) {
+      const double a0 = q * kPi / 2, a1 = (q + 1) * kPi / 2;
+      moves.push_back({block + 1 + q, false, true, 20 + r * std::cos(a0), 20 + r * std::sin(a0), z,
+                       20 + r * std::cos(a1), 20 + r * std::sin(a1), z, 20, 20, 1, 1});
+    }
+    moves.push_back({block + 5, true, false, 20 + r, 20, z, 20 + r, 20, 12, 0, 0, 0, 1});
+    return moves;
+  };
+  const std::vector<stock_check::TMove> plunge = {{20, true, false, 20, 20, 12, 20, 20, 11, 0, 0, 0, 1},
+                                                  {21, false, false, 20, 20, 11, 20, 20, 5, 0, 0, 0, 1}};
+  struct TCase {
+    const char* What;
+    std::vector<std::vector<stock_check::TMove>> Runs;
+    bool Told;
+  };
+  const TCase cases[] = {
+      {"the ring alone", {ring(1, 8.8, 0)}, false},
+      {"the ring, then a plunge at the axis", {ring(1, 8.8, 0), plunge}, true},
+      {"the ring over the floor, then a plunge at the axis", {ring(1, 8.8, 2), plunge}, false},
+      {"the middle cleared first", {ring(1, 2.5, 0), ring(7, 5.6, 0), ring(13, 8.8, 0), plunge}, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    std::vector<stock_check::TMove> moves;
+    for (const std::vector<stock_check::TMove>& run : c.Runs) moves.insert(moves.end(), run.begin(), run.end());
+    stock_check::CStock stock(grid, part, 10);
+    const stock_check::TReport report = stock.Replay(moves, {{1, mill}});
+    EXPECT_EQ(report.LooseCore.Depth > stock_check::kTolerance, c.Told) << report.LooseCore.Text();
+    if (c.Told) {
+      EXPECT_EQ(report.LooseCore.Block, 21) << report.LooseCore.Text();
+    }
     EXPECT_EQ(report.CutIntoPart.Count, 0) << report.CutIntoPart.Text();
   }
 }

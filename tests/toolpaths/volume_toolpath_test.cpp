@@ -900,3 +900,86 @@ TEST_F(VolumeToolpath, ABandLeavesNothingOnlyWhereTheToolsReachEverySpotOfIt) {
   EXPECT_FALSE(BandLeavesNothing(arcs(20), {Circle(100, 0, 16, 0)}, kD));
   EXPECT_FALSE(BandLeavesNothing(arcs(20), {}, kD));
 }
+
+// A pocket's roughing tool reaches its floor but the band along the walls that the wall's own
+// tool takes, or it does not: an L whose arm is narrower than the tool off a wider part (its
+// inner corner rounded, or sharp with the arm's far wall near it), and the tip of a triangle,
+// where the rings keeping the allowance stop short of what the wall's tool takes, keep metal in
+// the middle; a smaller tool reaches it all.
+TEST_F(VolumeToolpath, ARoughingToolReachesThePocketsFloorButTheWallsBandOrDoesNot) {
+  const double deg = kPi / 180;
+  struct TCase {
+    const char* What;
+    std::function<CDrawingPrim*()> Draw;
+    double D;
+    bool Reaches;
+  };
+  const auto roundedL = [&] {
+    return Region({view.AddStraight(true, T2DPoint{65.57, 6.46}, T2DPoint{73.07, 6.46}),
+                   view.AddArc(73.07, 8.46, 2, -90 * deg, 90 * deg),
+                   view.AddStraight(true, T2DPoint{75.07, 8.46}, T2DPoint{75.07, 28.21}),
+                   view.AddArc(73.07, 28.21, 2, 0, 90 * deg),
+                   view.AddStraight(true, T2DPoint{73.07, 30.21}, T2DPoint{58.89, 30.21}),
+                   view.AddArc(58.89, 28.21, 2, 90 * deg, 90 * deg),
+                   view.AddStraight(true, T2DPoint{56.89, 28.21}, T2DPoint{56.89, 17.19}),
+                   view.AddArc(58.89, 17.19, 2, 180 * deg, 90 * deg),
+                   view.AddStraight(true, T2DPoint{58.89, 15.19}, T2DPoint{59.57, 15.19}),
+                   view.AddArc(59.57, 11.19, 4, 0, 90 * deg),
+                   view.AddStraight(true, T2DPoint{63.57, 11.19}, T2DPoint{63.57, 8.46}),
+                   view.AddArc(65.57, 8.46, 2, 180 * deg, 90 * deg)},
+                  14.05);
+  };
+  const auto sharpL = [&] {
+    return Region({view.AddStraight(true, T2DPoint{30.82, 14.31}, T2DPoint{43.67, 14.31}),
+                   view.AddArc(43.67, 16.31, 2, -90 * deg, 90 * deg),
+                   view.AddStraight(true, T2DPoint{45.67, 16.31}, T2DPoint{45.67, 23.45}),
+                   view.AddArc(43.67, 23.45, 2, 0, 90 * deg),
+                   view.AddStraight(true, T2DPoint{43.67, 25.45}, T2DPoint{40.45, 25.45}),
+                   view.AddStraight(true, T2DPoint{40.45, 25.45}, T2DPoint{40.45, 28.46}),
+                   view.AddArc(38.45, 28.46, 2, 0, 90 * deg),
+                   view.AddStraight(true, T2DPoint{38.45, 30.46}, T2DPoint{30.82, 30.46}),
+                   view.AddArc(30.82, 28.46, 2, 90 * deg, 90 * deg),
+                   view.AddStraight(true, T2DPoint{28.82, 28.46}, T2DPoint{28.82, 16.31}),
+                   view.AddArc(30.82, 16.31, 2, 180 * deg, 90 * deg)},
+                  20);
+  };
+  // An equilateral triangle in a circle of 16.73 about (87.24, 100.86), its corners rounded by 1.61.
+  const auto triangle = [&] {
+    std::vector<T2DPoint> corner;
+    for (int k = 0; k < 3; ++k)
+      corner.push_back({87.24 + 16.73 * std::cos((349 + 120 * k) * deg), 100.86 + 16.73 * std::sin((349 + 120 * k) * deg)});
+    std::vector<CGraphic*> lines;
+    const double r = 1.61, along = r / std::tan(30 * deg), centre = r / std::sin(30 * deg);
+    for (int k = 0; k < 3; ++k) {
+      const T2DPoint v = corner[k], next = corner[(k + 1) % 3], before = corner[(k + 2) % 3];
+      const double side = std::hypot(next.x - v.x, next.y - v.y);
+      // Along the sides to the next corner and from the one before, and half-way between.
+      const T2DPoint u{(next.x - v.x) / side, (next.y - v.y) / side}, w{(before.x - v.x) / side, (before.y - v.y) / side};
+      const double half = std::hypot(u.x + w.x, u.y + w.y);
+      const T2DPoint bisector{(u.x + w.x) / half, (u.y + w.y) / half};
+      const T2DPoint c{v.x + bisector.x * centre, v.y + bisector.y * centre};
+      const T2DPoint in{v.x + w.x * along, v.y + w.y * along}, out{v.x + u.x * along, v.y + u.y * along};
+      const double a0 = std::atan2(in.y - c.y, in.x - c.x), a1 = std::atan2(out.y - c.y, out.x - c.x);
+      lines.push_back(view.AddArc(c.x, c.y, r, a0, std::remainder(a1 - a0 - kPi, 2 * kPi) + kPi));
+      lines.push_back(view.AddStraight(true, out, T2DPoint{next.x - u.x * along, next.y - u.y * along}));
+    }
+    return Region(lines, 2.5);
+  };
+  const TCase cases[] = {
+      {"an arm 11.5 wide off the L's rounded inner corner, a 1/2 in mill", roundedL, 12.7, false},
+      {"the same L, a 3/8 in mill", roundedL, 9.525, true},
+      {"an L part 11.14 wide below its sharp inner corner, a 1/2 in mill", sharpL, 12.7, false},
+      {"the same L, a 1/4 in mill", sharpL, 6.35, true},
+      {"a triangle's tips, a 1/2 in mill", triangle, 12.7, false},
+      {"a triangle's tips, a 1/4 in mill", triangle, 6.35, true},
+      {"a rectangle", [&] { return Rect(0, 0, 40, 30, 5); }, 12.7, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    CDrawingPrim* pocket = c.Draw();
+    view.SetUnmodified();
+    const TViewState before = StateApartFrom(nullptr);
+    EXPECT_EQ(VolumeToolReachesFloor(&view, pocket, c.D, 0.127, 3.175), c.Reaches);
+    EXPECT_EQ(StateApartFrom(nullptr), before) << "the view is left as it was";
+  }
+}

@@ -1,5 +1,5 @@
-// Wall toolpaths (offset loops joined by slew moves, the air classification, approach and
-// retract) and the corner toolpaths stripped from them.
+// Wall toolpaths (offset loops joined by slew moves, the air classification over the region's
+// box or the blank's footprint, approach and retract) and the corner toolpaths stripped from them.
 #include "toolpaths/wall_toolpath.h"
 
 #include <gtest/gtest.h>
@@ -137,6 +137,42 @@ TEST_F(WallToolpath, InTheAirTheSidesAndTheCornerTurnsSlewAndTheLongestRunIsLeft
   CDrawingPrim* all = Wall(plain, false, 2, 4, false);
   EXPECT_EQ(CountColour(all, kSlew), 0);
   EXPECT_EQ(CountColour(all, kWork), 8);
+}
+
+// A plain outline on a blank larger than it: the tool cuts round it where the blank reaches
+// beyond, turns cutting round its corners where the blank reaches round them, and runs in the air
+// along a side the blank is flush with.
+TEST_F(WallToolpath, OnABlankLargerThanTheOutlineTheToolCutsWhereverTheBlankReaches) {
+  // Plates 100 x 50 side by side, each on its own blank (a toolpath left round one would stand
+  // round it as a region).
+  const auto wall = [&](double x, double growX, double growY, bool known) {
+    CGroup* plate = Rect(x, 0, x + 100, 50, 10);
+    TBlankInView blank;
+    blank.DepthSize = known ? 0 : -1;
+    blank.MinX = x - growX, blank.MinY = -growY, blank.MaxX = x + 100 + growX, blank.MaxY = 50 + growY;
+    return BuildWallToolpath(&view, plate, nullptr, false, 2, 4, kWork, kSlew, false, true, nullptr, true, 0.0,
+                             &blank);
+  };
+  CDrawingPrim* all = wall(0, 5, 5, true);
+  ASSERT_NE(all, nullptr);
+  EXPECT_EQ(CountColour(all, kWork), 8);
+  EXPECT_EQ(CountColour(all, kSlew), 0);
+
+  // Flush with the left and right sides: those are air, the longer of the two runs in the air is
+  // left out; the turns round the plate's corners still take the blank beyond its long sides.
+  CDrawingPrim* flush = wall(200, 0, 5, true);
+  ASSERT_NE(flush, nullptr);
+  EXPECT_EQ(CountColour(flush, kWork), 6);
+  EXPECT_EQ(CountColour(flush, kSlew), 1);
+  for (CGraphic* m : Moves(flush)) {
+    double minX, minY, maxX, maxY;
+    m->GetBounds(minX, minY, maxX, maxY);
+    if (m->DrawAttributes.Colour == kSlew) EXPECT_TRUE(minX > 300 || maxX < 200) << minX << " " << maxX;
+    else EXPECT_TRUE(minX > 197.9 && maxX < 302.1) << minX << " " << maxX;
+  }
+  ExpectJoined(flush);
+  // An unknown blank stands for the outline's own box: nothing to cut.
+  EXPECT_EQ(wall(400, 5, 5, false), nullptr);
 }
 
 TEST_F(WallToolpath, TheApproachComesFromTheRestPointOrTheGivenPoint) {

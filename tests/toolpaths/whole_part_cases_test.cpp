@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <functional>
+#include <cmath>
+#include <cstdlib>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "toolpaths/support/whole_part_check.h"
@@ -30,6 +33,46 @@ void LPocket(TDraw& d, double x, double y, double a, double wa, double wb, int t
   for (T2DPoint& q : p)
     for (int t = 0; t < turn; ++t) q = {x - (q.y - y), y + (q.x - x)};
   d.Polygon(p, corner, floor);
+}
+
+// One line of an outline drawn as a drawing gives it: a straight from a point to a point, a
+// straight on from where the last line ended, or an arc about a centre from an angle through a
+// sweep (degrees, anticlockwise; the outline may run it either way).
+struct TStep {
+  enum TKind { kLine, kTo, kArc } Kind;
+  double V[5];
+};
+TStep Line(double x0, double y0, double x1, double y1) { return {TStep::kLine, {x0, y0, x1, y1, 0}}; }
+TStep To(double x, double y) { return {TStep::kTo, {x, y, 0, 0, 0}}; }
+TStep Arc(double cx, double cy, double r, double start, double sweep) {
+  return {TStep::kArc, {cx, cy, r, start, sweep}};
+}
+
+// The closed outline of the lines, in order, at the height.
+CGroup* Outline(TDraw& d, const std::vector<TStep>& steps, double height) {
+  std::vector<CGraphic*> lines;
+  T2DPoint at{0, 0};
+  for (const TStep& s : steps) {
+    switch (s.Kind) {
+      case TStep::kLine:
+        lines.push_back(d.View.AddStraight(true, T2DPoint{s.V[0], s.V[1]}, T2DPoint{s.V[2], s.V[3]}));
+        at = {s.V[2], s.V[3]};
+        break;
+      case TStep::kTo:
+        lines.push_back(d.View.AddStraight(true, at, T2DPoint{s.V[0], s.V[1]}));
+        at = {s.V[0], s.V[1]};
+        break;
+      case TStep::kArc: {
+        const double a0 = s.V[3] * kPi / 180, a1 = (s.V[3] + s.V[4]) * kPi / 180;
+        lines.push_back(d.View.AddArcForMachine(stock_check_test::kMillLine, true, s.V[0], s.V[1], s.V[2], a0, s.V[4] * kPi / 180));
+        const T2DPoint p0{s.V[0] + s.V[2] * std::cos(a0), s.V[1] + s.V[2] * std::sin(a0)};
+        const T2DPoint p1{s.V[0] + s.V[2] * std::cos(a1), s.V[1] + s.V[2] * std::sin(a1)};
+        at = std::hypot(at.x - p0.x, at.y - p0.y) < std::hypot(at.x - p1.x, at.y - p1.y) ? p1 : p0;
+        break;
+      }
+    }
+  }
+  return d.Group(lines, height);
 }
 
 const TCase kCases[] = {
@@ -158,11 +201,98 @@ const TCase kCases[] = {
        d.Groove(boss, 2.66, 4.12, 3.6);
      },
      "it would cut the boss through"},
+    // Corner arcs joined by straights of a few hundredths, as imported drawings have them.
+    {"an L pocket whose material corner's arc meets a pocket corner's arc through a straight of 0.033 mm",
+     {96.9, 67.1, 32.1},
+     [](TDraw& d) {
+       d.Rect(0, 0, 96.9, 67.1, 32.1);
+       Outline(d,
+               {Line(44.978898, 34.954692, 44.978898, 46.329874), Arc(42.978898, 46.329874, 2, 0, 90),
+                To(32.174259, 48.329874), Arc(32.174259, 46.329874, 2, 90, 90),
+                Line(30.174259, 46.329874, 30.174259, 46.297155), Arc(28.174259, 46.297155, 2, -90, 90),
+                To(26.910592, 44.297155), Arc(26.910592, 42.297155, 2, 90, 90), To(24.910592, 34.954692),
+                Arc(26.910592, 34.954692, 2, 180, 90), To(42.978898, 32.954692),
+                Arc(42.978898, 34.954692, 2, -90, 90)},
+               20.1);
+     }},
+    {"an L pocket whose arms end in half circles split by straights of 0.035 and 0.137 mm",
+     {38.8, 30.8, 25},
+     [](TDraw& d) {
+       d.Rect(0, 0, 38.8, 30.8, 25);
+       Outline(d,
+               {Line(27.740257, 14.129403, 27.740257, 22.771513), Arc(24.240257, 22.771513, 3.5, 0, 90),
+                Line(24.240257, 26.271513, 24.204818, 26.271513), Arc(24.204818, 22.771513, 3.5, 90, 90),
+                To(20.704818, 17.766564), To(15.821086, 17.766564), Arc(15.821086, 14.266564, 3.5, 90, 90),
+                Line(12.321086, 14.266564, 12.321086, 14.129403), Arc(15.821086, 14.129403, 3.5, 180, 90),
+                To(24.240257, 10.629403), Arc(24.240257, 14.129403, 3.5, -90, 90)},
+               21.82);
+     }},
+    // Given by its size, its corners and the straights at its arm's end (0.18 and 0.026 mm).
+    {"an L pocket whose arms end in half circles split by straights of 0.18 and 0.026 mm",
+     {53.4, 65.9, 19.7},
+     [](TDraw& d) {
+       d.Rect(0, 0, 53.4, 65.9, 19.7);
+       // The upper arm 7.026 wide ends at the top in a half circle about (16.06, 48.61) split at
+       // (16.06, 52.11); the lower arm 7.18 wide ends on the right in one split by 0.18 mm.
+       const double h = 0.026, g = 0.18, x0 = 16.06 - 3.5 - h / 2, x1 = x0 + 7 + h, y0 = 30.0, y1 = y0 + 7 + g;
+       Outline(d,
+               {Line(x0 + 3.5, y0, 35.0, y0), Arc(35.0, y0 + 3.5, 3.5, -90, 90), Line(38.5, y0 + 3.5, 38.5, y0 + 3.5 + g),
+                Arc(35.0, y0 + 3.5 + g, 3.5, 0, 90), To(x1, y1), To(x1, 48.61), Arc(x1 - 3.5, 48.61, 3.5, 0, 90),
+                Line(x1 - 3.5, 52.11, x0 + 3.5, 52.11), Arc(x0 + 3.5, 48.61, 3.5, 90, 90), To(x0, y0 + 3.5),
+                Arc(x0 + 3.5, y0 + 3.5, 3.5, 180, 90)},
+               9.63);
+     }},
+    // Given by its size and the pocket's corners: the notch of the material at the lower left,
+    // its corner rounded by 4 about (59.57, 11.19).
+    {"an L pocket with a through hole in its floor, its narrower arm 11.5 wide",
+     {112.6, 67.5, 16},
+     [](TDraw& d) {
+       d.Rect(0, 0, 112.6, 67.5, 16);
+       const double x0 = 56.89, y0 = 6.46, x1 = 75.07, y1 = 30.21, nx = 63.57, ny = 15.19, r = 2;
+       Outline(d,
+               {Line(nx + r, y0, x1 - r, y0), Arc(x1 - r, y0 + r, r, -90, 90), To(x1, y1 - r),
+                Arc(x1 - r, y1 - r, r, 0, 90), To(x0 + r, y1), Arc(x0 + r, y1 - r, r, 90, 90), To(x0, ny + r),
+                Arc(x0 + r, ny + r, r, 180, 90), To(59.57, ny), Arc(59.57, 11.19, 4, 0, 90), To(nx, y0 + r),
+                Arc(nx + r, y0 + r, r, 180, 90)},
+               14.05);
+       d.Circle(66.03, 15.38, 3.3 / 2, 0);
+     }},
+    {"an L pocket beside a rounded pocket and two drilled holes, its material corner sharp",
+     {102.5, 39.2, 32},
+     [](TDraw& d) {
+       d.Rect(0, 0, 102.5, 39.2, 32);
+       Outline(d,
+               {Line(30.823798, 14.306918, 43.673509, 14.306918), Arc(43.673509, 16.306918, 2, -90, 90),
+                To(45.673509, 23.448993), Arc(43.673509, 23.448993, 2, 0, 90), To(40.449773, 25.448993),
+                To(40.449773, 28.455305), Arc(38.449773, 28.455305, 2, 0, 90), To(30.823798, 30.455305),
+                Arc(30.823798, 28.455305, 2, 90, 90), To(28.823798, 16.306918),
+                Arc(30.823798, 16.306918, 2, 180, 90)},
+               20);
+       d.Polygon({{67.530462, 7.330285}, {92.180863, 7.330285}, {92.180863, 34.884062}, {67.530462, 34.884062}}, 4.1,
+                 1.66);
+       for (const auto& [x, y, floor] : {std::tuple{53.442494, 24.770361, 16.78}, std::tuple{14.964545, 21.083530, 20.72}}) {
+         CCircle* hole = d.Circle(x, y, 10.2 / 2, floor);
+         dynamic_cast<CMillParams*>(hole->GetMachineParams())->FNearSide.WallFlag = kHoleBottomDrillShape;
+       }
+     }},
+    // The two contour passes of the hole free its core; the grooving disc comes down beside the
+    // wall, over where the core stood.
+    {"a through hole of 59 mm with a groove in its wall in an 8 mm plate",
+     {83.7, 91, 8},
+     [](TDraw& d) {
+       d.Rect(0, 0, 83.7, 91, 8);
+       CCircle* hole = d.Circle(41.85, 45.5, 59.0 / 2, 0);
+       d.Groove(hole, 2.27, 3.5, 2);
+     }},
 };
 
 TEST_F(WholePartCheck, PartsThatShowedAFaultArePlannedSoundlyOrRefused) {
   if (!rs274_check::Available()) FAIL() << "rs274 is missing: scripts/bootstrap installs linuxcnc-uspace";
+  // WHOLE_PART_CASE=<words>: only the cases whose names hold them (with WHOLE_PART_DUMP, to keep
+  // one case's program).
+  const char* only = std::getenv("WHOLE_PART_CASE");
   for (const TCase& c : kCases) {
+    if (only != nullptr && std::string(c.Name).find(only) == std::string::npos) continue;
     const TOutcome outcome = CheckOne([&c](TDraw& d, double size[3]) {
       c.Draw(d);
       for (int k = 0; k < 3; ++k) size[k] = c.Size[k];

@@ -93,7 +93,7 @@ TCheckListForm::TCheckListForm(QWidget* owner) : QDialog(owner) {
                    "status bar. If applicable, also review the side and bottom views. ",
                    middle)},
       {"Comments", Explanation("Review comments to machinist (text &amp; lines).", middle)},
-      {"3D View ", Explanation("Choose <b>View | 3D </b>and look at your part from several angles. ", middle)},
+      {"3D View ", Explanation("Choose <b>View | 3D Preview </b>and look at your part from several angles. ", middle)},
       {"Job menu ", Explanation("Select each command of the Job menu and review all info. ", middle)},
       {"Machine help ",
        Explanation("Choose <b>Help | Contents | Machines </b>and review the <br> Notes section for each machine used in "

@@ -97,5 +97,7 @@ void TLineParametersDock::ShowLine(CMachineDrawingPrim* line, bool refresh) {
   Pages->setTabEnabled(0, FParameters.Panel != nullptr);
   Pages->setTabEnabled(1, FOperations.Panel != nullptr);
   if (any && !Pages->isTabEnabled(Pages->currentIndex())) Pages->setCurrentIndex(FParameters.Panel != nullptr ? 0 : 1);
+  // A selected line without pages is not "no line": the label says which of the two it is.
+  NoLineLabel->setText(line != nullptr ? kNoLinePanelsText : kNoLineParametersText);
   FStack->setCurrentWidget(any ? static_cast<QWidget*>(Pages) : NoLineLabel);
 }

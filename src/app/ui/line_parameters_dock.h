@@ -17,6 +17,9 @@ class QVBoxLayout;
 
 inline constexpr const char* kLineParametersDockTitle = "Line Parameters";
 inline constexpr const char* kNoLineParametersText = "Select one line to see its parameters and operations.";
+// One line is selected, but its machine hands out no pages for it.
+inline constexpr const char* kNoLinePanelsText =
+    "The selected line has no parameters or operations to show here. Line | Machine shows its machine's settings.";
 
 class TLineParametersDock : public QDockWidget {
   Q_OBJECT

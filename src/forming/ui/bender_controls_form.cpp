@@ -34,7 +34,7 @@
 #include "machines/ui/named_widgets.h"
 
 const char* const kMatingPartsExplanation =
-    "For mating parts such as two piece enclosures it is critical that you run the Tools | Model Bends command and "
+    "For mating parts such as two piece enclosures it is critical that you run the Job | Model Bends command and "
     "check fit. Also allow for some variation of bend position, angle, and radius. For new or changed designs it is "
     "strongly recommended to order one or a few pieces first to verify fit. If the way parts mate is not clear, use "
     "Comments To Machinist to clarify, if you want the machinist to test fit. Your design will not be analyzed for fit "

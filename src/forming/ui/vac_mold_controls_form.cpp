@@ -18,14 +18,17 @@
 
 #include "forming/vacuum_mold.h"
 #include "foundation/message_dialog.h"
+#include "foundation/unit_text.h"
 #include "foundation/ui/spin_edit.h"
 #include "machines/machine_companions.h"
 #include "mill/mill.h"
 
+const char* const kSetThicknessNote = "Set thickness of part in Job | Material.";
+
 const char* const kVacMoldHeightExplanation =
     "The Height value allows you to set the 3D shape of the mold tooling. Set Height for each line in your design. "
     "The Height value specifies the height of the material in the interior region of the line. After entering the "
-    "Height value, verify your shape by choosing View | 3D on the main menu.\n\nAbsolute: The Absolute Height is the "
+    "Height value, verify your shape by choosing View | 3D Preview on the main menu.\n\nAbsolute: The Absolute Height is the "
     "height above the table on which the tooling's bottom was placed. A region one inch above the table would have "
     "Height 1 inch.\n\nRelative: The Relative Height is measured relative to the height of the next outer line drawn "
     "in the current view. For example, a hole has negative Height and a protrusion is positive.\n\nNote: For drilled "
@@ -99,7 +102,7 @@ TVacMoldControlsForm::TVacMoldControlsForm(QWidget* parent) : TMillControlsForm(
   MalePanel = MoldingPicture("MalePanel", true, PreviewPanel);
   FemalePanel = MoldingPicture("FemalePanel", false, PreviewPanel);
   MalePanel->setVisible(false);
-  Label_Thickness_Note = WrappedLabel("Label_Thickness_Note", "Set thickness of part in Job | Material.", PreviewPanel);
+  Label_Thickness_Note = WrappedLabel("Label_Thickness_Note", kSetThicknessNote, PreviewPanel);
   preview->addWidget(MalePanel);
   preview->addWidget(FemalePanel);
   preview->addWidget(Label_Thickness_Note);
@@ -198,6 +201,12 @@ void TVacMoldControlsForm::LoadSpecifications() {
   PositiveRB->setChecked(!negative);
   MoldingRGClick();
   ProcessTypeLabel->setText(kProcessTypeExplanation);
+  // A sheet chosen already is named; the note asks for one only while there is none.
+  const double sheet = run->GetSheetThickness();
+  Label_Thickness_Note->setText(sheet > 1e-10 ? QString::fromStdString("Sheet thickness " +
+                                                                       FormatLengthInDisplayUnitsDefault(sheet) +
+                                                                       ", set in Job | Material.")
+                                              : QString(kSetThicknessNote));
   SpecsChanged = false;
 }
 

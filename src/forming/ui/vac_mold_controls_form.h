@@ -23,6 +23,8 @@ inline constexpr const char* kEmbeddedInSheetNote =
     "Your part will be delivered embedded in a sheet unless you apply the Vacuum Mold Die Cut machine to a line to "
     "define how you want the part to be cut from the sheet.";
 extern const char* const kVacMoldHeightExplanation;
+// The note beside the process type while the part has no sheet thickness.
+extern const char* const kSetThicknessNote;
 
 // The molds' repeat-count spin edit: copies 1 to 100, starting at 1, taken 100 ms after the
 // last change.

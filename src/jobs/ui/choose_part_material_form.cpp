@@ -12,6 +12,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -250,14 +251,19 @@ void TChoosePartMaterialForm::FillRawMaterialsGrid(std::int32_t code) {
     empty->setForeground(grey);
     RawMaterialsSG->setItem(0, c, empty);
   }
+  bool filled[kMaterialColumnCount] = {};
   for (std::size_t i = 0; i < FChoice.Rows.size(); ++i) {
     const TMaterialChoiceRow& row = FChoice.Rows[i];
     for (int c = 0; c < kMaterialColumnCount; ++c) {
-      QTableWidgetItem* item = Cell(Q(CPartMaterialChoice::PropertyText(*row.Material, c)), static_cast<int>(i));
+      const AnsiString text = CPartMaterialChoice::PropertyText(*row.Material, c);
+      if (!text.empty() && text != kUnknownPropertyText) filled[c] = true;
+      QTableWidgetItem* item = Cell(Q(text), static_cast<int>(i));
       if (!row.Compatible) item->setForeground(grey);
       RawMaterialsSG->setItem(static_cast<int>(i) + 1, c, item);
     }
   }
+  // A property the price file gives for no material is not offered as a column of blanks or n/a.
+  for (int c = 1; c < kMaterialColumnCount; ++c) RawMaterialsSG->setColumnHidden(c, !filled[c]);
   RawMaterialsSG->setEnabled(true);
   const int selected = found >= 0 ? found + 1 : 0;
   RawMaterialsSG->setCurrentCell(selected, 0);
@@ -356,6 +362,16 @@ bool TChoosePartMaterialForm::Execute(std::int32_t& materialCode, double& thickn
     if (GetSelectedMaterialCode() != materialCode) FillThicknessGrid(-1, 0);
     RawMaterialsSG->setSortingEnabled(true);
     ShapedMaterialsSG->setSortingEnabled(true);
+    // A header is read whole, its sort mark beside it, and so is every value: a column is never
+    // narrower than either.
+    QHeaderView* headers = RawMaterialsSG->horizontalHeader();
+    ensurePolished();
+    headers->ensurePolished();
+    for (int c = 0; c < kMaterialColumnCount; ++c) {
+      const int preset = RawMaterialsSG->columnWidth(c);
+      RawMaterialsSG->resizeColumnToContents(c);
+      RawMaterialsSG->setColumnWidth(c, std::max({preset, RawMaterialsSG->columnWidth(c), headers->sectionSizeHint(c)}));
+    }
     RawMaterialsSG->setFocus();
   }
   if (GlobalRegistryManager != nullptr && GlobalRegistryManager->ValueExists("Part Material Shaped Width"))

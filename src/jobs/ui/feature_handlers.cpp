@@ -500,7 +500,8 @@ std::uint8_t View3D() {
   }
   if (!skipCheck && AppPriceFileManager != nullptr && AppPriceFileManager->IsPriceFileValid() &&
       !CheckJob3DCanBeShown(*job)) {
-    if (CJobValidator* validator = GetJobValidator(*job)) validator->GetErrors().ShowFirstError(false);
+    // The preview does not open: the notice says why, and the error's lines are shown.
+    if (CJobValidator* validator = GetJobValidator(*job)) validator->GetErrors().ShowFirstError(true);
     return kFeatureDone;
   }
   C2DEditor* editor = Editor();

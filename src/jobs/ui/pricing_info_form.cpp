@@ -26,6 +26,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "foundation/assertion.h"
@@ -609,8 +610,14 @@ bool TPricingInfoForm::RunSimulator(std::uint8_t machineType) {
   SimulationViewerPanel->show();
   FSimulator = simulator;
   simulator->SetStatusControl(FSimulationStatus.get());
+  // The simulation replays the plan the window explains: bound while the simulator starts and
+  // shows its facts, its fabricator machines are the ones the simulator runs on and names (and
+  // the NC code view it opens offers first).
+  std::optional<TPlanBinding> binding;
+  if (CManufacturingPlan* plan = FJob.GetSelectedMfgPlan()) binding.emplace(*plan);
   simulator->Start(copy, &FSimulationViewer->Editor());
   auto* page = static_cast<QWidget*>(simulator->TakeControlPanel());
+  binding.reset();
   if (page == nullptr) {
     StopSimulator();
     return false;

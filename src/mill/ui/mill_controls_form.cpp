@@ -51,7 +51,7 @@ constexpr const char* kBoundaryNote =
 constexpr const char* kHeightHelp1 =
     "The Height value allows you to set the 3D shape of your part. Set the Height for each line in your design. The "
     "Height specifies the height of the material in the interior region of the line. After entering a Height value, "
-    "verify your shape by choosing View | 3D on the main menu.\n\nAbsolute: In the Top view, for example, the "
+    "verify your shape by choosing View | 3D Preview on the main menu.\n\nAbsolute: In the Top view, for example, the "
     "Absolute Height is the distance above a table on which the part's Bottom was placed (1). For example a thru hole "
     "would have Height zero. A region one inch above the table would have Height 1 inch.";
 constexpr const char* kHeightHelp2 =
@@ -93,6 +93,19 @@ int IndexOfValue(const std::vector<double>& values, double value, double toleran
   for (std::size_t i = 0; i < values.size(); ++i)
     if (std::fabs(values[i] - value) <= tolerance) return static_cast<int>(i);
   return -1;
+}
+
+// The offered value the mill's tolerance stands for: itself when offered, else the nearest. The
+// offers follow the material (a plastic's are looser): a tolerance taken with another material
+// is shown as its nearest offer, never as an empty box.
+int IndexOfTolerance(const std::vector<double>& values, double value) {
+  const int exact = IndexOfValue(values, value, 1e-9);
+  if (exact >= 0 || values.empty()) return exact;
+  int nearest = 0;
+  for (std::size_t i = 1; i < values.size(); ++i)
+    if (std::fabs(values[i] - value) < std::fabs(values[static_cast<std::size_t>(nearest)] - value))
+      nearest = static_cast<int>(i);
+  return nearest;
 }
 
 CDrawingPrim* FirstPiece(CDrawingPrim* line) {
@@ -990,8 +1003,10 @@ void TMillControlsForm::LoadSpecifications() {
   FillAccuracyCombo(AccuracyForOneViewCombo, FOneFaceTolerances);
   FillRemountAccuracyCombo(AccuracyForRemountCombo, FRemountTolerances);
   if (mill != nullptr) {
-    AccuracyForOneViewCombo->setCurrentIndex(IndexOfValue(FOneFaceTolerances, mill->FAccuracy, 1e-9));
-    AccuracyForRemountCombo->setCurrentIndex(IndexOfValue(FRemountTolerances, mill->FFaceChangeAccuracy, 1e-9));
+    AccuracyForOneViewCombo->setCurrentIndex(IndexOfTolerance(FOneFaceTolerances, mill->FAccuracy));
+    AccuracyForRemountCombo->setCurrentIndex(IndexOfTolerance(FRemountTolerances, mill->FFaceChangeAccuracy));
+    FTolerancesMoved = IndexOfValue(FOneFaceTolerances, mill->FAccuracy, 1e-9) < 0 ||
+                       IndexOfValue(FRemountTolerances, mill->FFaceChangeAccuracy, 1e-9) < 0;
   }
   SurfaceUniformityCombo->clear();
   FFinishes.clear();
@@ -1013,6 +1028,8 @@ void TMillControlsForm::LoadSpecifications() {
   MachinePreCutSurfaces->setChecked(preCut && mill->GetMachinePreCutSurfaces());
 }
 
+bool TMillControlsForm::SpecsModified() { return FTolerancesMoved || TControlsForm::SpecsModified(); }
+
 void TMillControlsForm::StoreSpecifications() {
   CMill* mill = Mill();
   if (mill == nullptr) return;
@@ -1028,6 +1045,7 @@ void TMillControlsForm::StoreSpecifications() {
   mill->SetMachineAllSurfaces(MachineAllSurfacesCB->isChecked());
   mill->SetMachinePreCutSurfaces(MachinePreCutSurfaces->isChecked());
   mill->SetAllowManualMachine(AllowManualMillCB->isChecked());
+  FTolerancesMoved = false;
 }
 
 void TMillControlsForm::DefaultSpecifications() {

@@ -68,6 +68,8 @@ public:
   void FocusFirstControl();
   void FocusSpecifications();
   void LoadSpecifications();
+  // Also when a tolerance the material no longer offers is shown as its nearest offer.
+  bool SpecsModified() override;
   void StoreSpecifications();
   void DefaultSpecifications();
   void FillChoiceLists();
@@ -197,6 +199,8 @@ private:
   double FMaxDrillDiameter = 0.0;
   std::vector<double> FOneFaceTolerances;
   std::vector<double> FRemountTolerances;
+  // A tolerance of the mill no longer offered was shown as its nearest offer: OK stores that.
+  bool FTolerancesMoved = false;
   std::vector<double> FFinishes;  // microns, behind the finish combo's items
   bool FRefreshing = false;
 };

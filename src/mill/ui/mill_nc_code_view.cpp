@@ -138,6 +138,8 @@ void TMillNCCodeViewForm::GenerateBtnClick() {
   }
   FSource.SelectMachineId(previous);
   NCCodeMemo->clear();
+  FGeneratedMachine = MachineIDCombo->currentText();
+  FGeneratedView = ViewCombo->currentText();
   if (program == nullptr) return;
   QStringList lines;
   for (const AnsiString& line : *program) lines << QString::fromStdString(line);
@@ -146,6 +148,16 @@ void TMillNCCodeViewForm::GenerateBtnClick() {
 
 void TMillNCCodeViewForm::SaveToFileBtnClick() {
   if (MachineIDCombo->currentIndex() < 0) return;
+  // An empty file would pass for a program; the user learns there is none instead.
+  if (NCCodeMemo->toPlainText().isEmpty()) {
+    if (FGeneratedView.isEmpty())
+      ShowInformation(kNothingGeneratedText);
+    else
+      ShowInformation(QString::asprintf(kNoProgramToSaveFormat, FGeneratedMachine.toUtf8().constData(),
+                                        FGeneratedView.toUtf8().constData())
+                          .toStdString());
+    return;
+  }
   const QString proposed = ProposedNCFileName(QString::fromStdString(FSource.GetDesignFileName()),
                                               MachineIDCombo->currentText(), ViewCombo->currentText());
   const QString chosen = AskSaveFileName(this, proposed);
@@ -156,9 +168,8 @@ void TMillNCCodeViewForm::SaveToFileBtnClick() {
     ShowError("The NC code could not be saved to \"" + chosen.toStdString() + "\".");
     return;
   }
-  const QString text = NCCodeMemo->toPlainText();
-  if (!text.isEmpty())
-    for (const QString& line : text.split('\n')) std::fprintf(file, "%s\n", line.toStdString().c_str());
+  for (const QString& line : NCCodeMemo->toPlainText().split('\n'))
+    std::fprintf(file, "%s\n", line.toStdString().c_str());
   std::fclose(file);
 }
 

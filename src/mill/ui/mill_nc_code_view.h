@@ -75,7 +75,16 @@ public:
 
 private:
   IMillNCSource& FSource;
+  // The machine and the face of the last generated program ("" before the first).
+  QString FGeneratedMachine, FGeneratedView;
 };
+
+// Save to file with nothing in the view: before any program was generated, and after a face
+// without one.
+inline constexpr const char* kNothingGeneratedText =
+    "There is no NC code to save yet: choose the machine and the view, then press \"Generate NC-code\".";
+inline constexpr const char* kNoProgramToSaveFormat =
+    "There is no NC code to save: machine %s has no program for the %s view (nothing of the part is milled from it).";
 
 // Shows the view modally over the parent for the mill; an earlier view still open is freed first.
 void ShowMillNCCodeView(QWidget* parent, CMill& mill, const AnsiString& designFileName);

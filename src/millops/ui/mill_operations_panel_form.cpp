@@ -26,6 +26,7 @@
 #include "foundation/ui/string_grid.h"
 #include "foundation/ui/work_area_fit.h"
 #include "foundation/unit_text.h"
+#include "foundation/units.h"
 #include "mill/cut_tool.h"
 #include "mill/ui/cut_tool_pictures.h"
 #include "millops/treatment_zone.h"
@@ -375,7 +376,9 @@ void TMillOperationsPanelForm::FillToolLabels() {
   double feed = 0.0, speed = 0.0;
   FCurrentZone->GetSpeedAndFeed(feed, speed);
   ToolSpeedLabel->setText(QString::number(speed, 'f', 0) + " rpm");
-  ToolFeedLabel->setText(QString::number(feed, 'f', 2) + " in/min");
+  // In the unit the user works in, as the tool's sizes beside it.
+  ToolFeedLabel->setText(CurrentLengthUnit == 1 ? QString::number(feed, 'f', 2) + " in/min"
+                                                : QString::number(InchToMm(feed), 'f', 1) + " mm/min");
   ToolMaterialLabel->setText(FluteMaterialName(t.FluteMaterialCode));
   ToolFlutesLabel->setText(QString::number(t.QuantityOfEdges));
 }

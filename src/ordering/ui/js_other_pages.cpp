@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cerrno>
@@ -58,15 +59,23 @@ T* Named(T* widget, const char* name) {
 }
 
 // The content of a page that shows a machine's own controls: a caption above the area that
-// holds them. The borrowed controls report their own changes through the machine's form.
+// holds them. The borrowed controls report their own changes through the machine's form. They
+// keep the height they need, their texts wrapped whole: a page shorter than that scrolls instead
+// of squeezing them (texts cut after a line, a box's controls drawn over each other).
 QWidget* NewBorrowingArea(QWidget* panel, QLabel*& caption, const char* captionName, const char* areaName) {
   auto* layout = new QVBoxLayout(panel);
   caption = Named(new QLabel(panel), captionName);
   layout->addWidget(caption);
-  QWidget* area = NewPanel(panel, areaName);
+  auto* scroll = new QScrollArea(panel);
+  scroll->setObjectName(QString(areaName) + "Scroll");
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  QWidget* area = NewPanel(nullptr, areaName);
   new QVBoxLayout(area);
   area->setProperty(kOwnChangeHandlerProperty, true);
-  layout->addWidget(area, 1);
+  scroll->setWidget(area);
+  layout->addWidget(scroll, 1);
   return area;
 }
 

@@ -253,8 +253,12 @@ bool TMainWindowJobs::PlaceOrderSteps() {
   if (!FDispatcher->AskPriceFile(kPriceFileForOrdering)) return false;
   const bool updateFirst =
       GlobalPreferences == nullptr || GlobalPreferences->GetBoolOption(kDirectPriceFileUpdatingOption);
-  if (updateFirst && (AppPriceFileManager == nullptr || AppPriceFileManager->RunUpdateDialog(AnsiString()) == 1))
+  if (updateFirst && (AppPriceFileManager == nullptr || AppPriceFileManager->RunUpdateDialog(AnsiString()) == 1)) {
+    // The update window has said what went wrong, if anything did; that the order stopped there,
+    // and how to order all the same, is said here.
+    ShowInformation(kOrderNeedsPriceFileUpdateText);
     return false;
+  }
   CJob& job = Job();
   CPaymentManager* payment = GetJobPaymentManager(job);
   if (payment == nullptr) {

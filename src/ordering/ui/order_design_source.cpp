@@ -35,7 +35,7 @@ AnsiString CWorksOrderDesignSource::SaveDesignCopyForOrder() {
   if (Vellworks == nullptr) throw Exception("No design is open.");
   TMemoryStream content;
   Vellworks->WriteDesign(content);
-  const AnsiString path = JoinPathSafely(GetTempFolder(), BaseName() + ".ord");
+  const AnsiString path = JoinPathSafely(GetRunTempFolder(), BaseName() + ".ord");
   content.SaveToFile(path);
   return path;
 }
@@ -65,7 +65,7 @@ AnsiString CWorksOrderDesignSource::MakeOrderThumbnail() {
                      "Cannot create preview");
   }
   const std::vector<std::uint8_t> jpeg = EncodeJpeg(picture, -1);
-  const AnsiString path = JoinPathSafely(GetTempFolder(), BaseName() + ".jpg");
+  const AnsiString path = JoinPathSafely(GetRunTempFolder(), BaseName() + ".jpg");
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
   if (!out.flush()) throw Exception("Cannot write \"" + path + "\".");

@@ -645,7 +645,7 @@ void TOrderingForm::FillOrderSummary() {
 // However the wizard closes, the joined file and the thumbnail go with it.
 void TOrderingForm::done(int result) {
   try {
-    const AnsiString temp = GetTempFolder();
+    const AnsiString temp = GetRunTempFolder();
     DeleteFileIfExists(temp + kOrderFileName);
     DeleteFileIfExists(temp + kThumbDrawingEncFileName);
   } catch (const std::exception&) {

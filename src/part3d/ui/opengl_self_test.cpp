@@ -11,6 +11,7 @@
 #include <cfloat>
 
 #include "drawing/collection.h"
+#include "drawing/drawing_container.h"
 #include "editor/editor_control.h"
 #include "editor/ui/editor_panel.h"
 #include "foundation/streams.h"
@@ -118,6 +119,13 @@ void TTestOGL::LoadDesign() {
   TMemoryStream stream(FDesign);
   stream.SetPosition(0);
   Editor().LoadFromStream(&stream);
+  // Step 2 asks the user to drag "one of the blue lines": the shapes are blue, whatever colour
+  // their lines were stored in (the wizard runs before the machines' colours exist).
+  if (CCollectionDrawingContainer* design = Editor().GetDesign())
+    for (int v = 0; v < design->GetCount(); ++v)
+      if (CDrawingContainer* view = design->GetContainer(v))
+        for (int i = 0; i < view->GraphObjList->GetCount(); ++i)
+          (*view->GraphObjList)[i]->GetDrawAttributes()->Colour = kTestOGLLineColour;
   Editor().ZoomToFitScreen();
 }
 

@@ -39,6 +39,8 @@ inline constexpr const char* kTestOGLNextCaption = "&Next >>";
 inline constexpr const char* kTestOGLDoneCaption = "Done";
 // The built-in design: a circle, a square, an oval and a diamond as mill lines in the Top view.
 inline constexpr const char* kTestOGLDesignResource = ":/part3d/OGLTESTDRAWING";
+// The colour the shapes are drawn in (0x00BBGGRR): the "blue lines" step 2 asks the user to drag.
+inline constexpr std::uint32_t kTestOGLLineColour = 0x00FF0000u;
 
 // The bytes of the built-in design (a design file's drawing section).
 std::vector<std::uint8_t> SelfTestDesign();

@@ -89,17 +89,21 @@ void TSimulatorSectionView::Build(CMachineDrawingContainer* source, double angle
     std::vector<T2DPoint> points = PrimitivePoints(item);
     if (points.size() >= 2) FLines.push_back(std::move(points));
   }
+  // The blank the face is cut from, at its full size.
+  const auto blockIsStock = [&] {
+    if (!(stock.Length > 0.0 && stock.Top > stock.Bottom)) return false;
+    FMinX = stock.Blank ? stock.Start : x0;
+    FMaxX = FMinX + stock.Length;
+    FMinY = stock.Bottom;
+    FMaxY = stock.Top;
+    FHasBlock = true;
+    FColour = colour;
+    return true;
+  };
   if (FLines.empty()) {
     // Nothing drawn from this side: the block is the stock itself, so the tool is still seen
     // going into it.
-    if (stock.Length > 0.0 && stock.Top > stock.Bottom) {
-      FMinX = x0;
-      FMaxX = x0 + stock.Length;
-      FMinY = stock.Bottom;
-      FMaxY = stock.Top;
-      FHasBlock = true;
-      FColour = colour;
-    }
+    blockIsStock();
     update();
     return;
   }
@@ -131,12 +135,20 @@ void TSimulatorSectionView::Build(CMachineDrawingContainer* source, double angle
     for (auto& line : FLines)
       for (T2DPoint& p : line) p.x = 2 * cx - p.x;
   }
-  FMinX = l;
-  FMinY = b;
-  FMaxX = r;
-  FMaxY = t;
-  FHasBlock = true;
-  FColour = colour;
+  if (!stock.Blank || !blockIsStock()) {
+    FMinX = l;
+    FMinY = b;
+    FMaxX = r;
+    FMaxY = t;
+    FHasBlock = true;
+    FColour = colour;
+  }
+  update();
+}
+
+void TSimulatorSectionView::SetStockTop(double top) {
+  if (!FHasBlock || !(top > FMinY)) return;
+  FMaxY = top;
   update();
 }
 
@@ -618,6 +630,10 @@ void TMillSimulatorFrom::ShowLog() {
 
 void TMillSimulatorFrom::RefreshViews() {
   if (ZDepthPanel != nullptr) ZDepthPanel->update();
+  if (AAViewEditor != nullptr) {
+    AAViewEditor->SetStockTop(FStockTopZ);
+    BBViewEditor->SetStockTop(FStockTopZ);
+  }
   UpdateSectionTools();
 }
 
@@ -645,12 +661,16 @@ void TMillSimulatorFrom::BuildSectionViews(int face, CDrawingPrim* outerRegion) 
   };
   auto* machine = dynamic_cast<CFabricationMachine*>(Simulator->GetMachineTool());
   const TColorRef colour = machine != nullptr ? machine->GetColor() : 0x808080;
+  // The blank at its full size: across the face and from its bottom up.
+  double minX = left, minY = bottom, maxX = right, maxY = top, stockBottom = FPartBottomZ;
+  const bool blank = Simulator->GetStockExtent(minX, minY, maxX, maxY, stockBottom);
+  if (!blank) minX = left, minY = bottom, maxX = right, maxY = top, stockBottom = FPartBottomZ;
   AASectionLabel->setText(Q(ViewName(sections.AAView) + " view"));
   AAViewEditor->Build(view(sections.AAView), sections.AAAngle, IsMirroredSectionView(sections.AAView), left, FPartTopZ,
-                      colour, TSectionStock{right - left, FPartBottomZ, FStockTopZ});
+                      colour, TSectionStock{maxX - minX, stockBottom, FStockTopZ, minX, blank});
   BBSectionLabel->setText(Q(ViewName(sections.BBView) + " view"));
   BBViewEditor->Build(view(sections.BBView), sections.BBAngle, IsMirroredSectionView(sections.BBView), bottom,
-                      FPartTopZ, colour, TSectionStock{top - bottom, FPartBottomZ, FStockTopZ});
+                      FPartTopZ, colour, TSectionStock{maxY - minY, stockBottom, FStockTopZ, minY, blank});
 }
 
 void TMillSimulatorFrom::ClearSectionViews() {
@@ -684,13 +704,14 @@ void TMillSimulatorFrom::ZDepthPanelPaint(TPreviewPanel* sender, QPainter& canva
   if (!(range > 0.0)) return;
   const auto rowOf = [&](double value) { return static_cast<int>(h - std::floor(value * h / range)); };
   const double zr = FPosZ - FRangeBottomZ;
-  // The band is the blank, from the part's bottom to the blank's top.
+  // The band is the metal standing, from the part's bottom to the blank's top (the part's once
+  // faced).
   const int yZ = rowOf(zr), yBottom = rowOf(FPartBottomZ - FRangeBottomZ), yTop = rowOf(FStockTopZ - FRangeBottomZ);
   const QColor band = WindowsColour(0xFF0000);
   canvas.setPen(band);
   canvas.setBrush(QBrush(band, Qt::BDiagPattern));
   canvas.drawRect(QRect(QPoint(0, yTop), QPoint(w, yBottom)));
-  const double doc = FZoneTopZ != kSimulatorUnset ? DepthOfCut(FZoneTopZ, FPartTopZ, FPosZ) : 0.0;
+  const double doc = FZoneTopZ != kSimulatorUnset ? DepthOfCut(FZoneTopZ, FStockTopZ, FPosZ) : 0.0;
   if (doc > 1e-9) {
     const QColor green = WindowsColour(0x008000);
     canvas.setPen(green);

@@ -31,23 +31,30 @@ class QTimer;
 class QTreeWidget;
 class TPreviewPanel;
 
-// The stock a section view shows when the part's side view is empty (a part drawn in its Top
-// view alone): along the section from the face outline's near edge, as long as the outline,
-// from the part's bottom to the blank's top.
+// The stock a section view shows: the blank along the section (from Start, Length long), from its
+// bottom to the top of the metal standing on it; without a blank known, from the face outline's
+// near edge, as long as the outline, from the part's bottom.
 struct TSectionStock {
   double Length = 0.0;
   double Bottom = 0.0;
   double Top = 0.0;
+  double Start = 0.0;
+  // The blank is known: the block is the blank whether the side view is drawn or not.
+  bool Blank = false;
 };
 
 // One section view: a copy of a side view of the part (turned, placed and mirrored as the face
-// wants it) under a translucent block of the machine's colour, and the tool's silhouette.
+// wants it) under a translucent block of the machine's colour, and the tool's silhouette. The
+// block is the blank when it is known (else the side view's extent, or the stock for an empty
+// side view); the passes take its top down (SetStockTop).
 class TSimulatorSectionView : public QWidget {
   Q_OBJECT
 public:
   explicit TSimulatorSectionView(QWidget* parent = nullptr);
   void Build(CMachineDrawingContainer* source, double angle, bool mirror, double x0, double top, TColorRef colour,
              const TSectionStock& stock);
+  // The block's top: where the metal stands now.
+  void SetStockTop(double top);
   void SetTool(const TToolProfile* profile);
   void Clear();
   bool HasTool() const { return FHasTool; }

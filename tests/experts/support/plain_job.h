@@ -209,8 +209,10 @@ public:
     return ShapeAcceptable;
   }
   CShapeChooser* GetShapeChooser() override { return Chooser; }
+  double GetPartHeight() override { return Height > 0 ? Height : PlainKind::GetPartHeight(); }
 
   AnsiString DisplayName;
+  double Height = 0;  // the part's height as designed; 0: the kind's own
   std::function<bool(TRawMaterial*)> Appropriate, Available;
   std::function<void(CMaterialShape&, const CMaterialShape&)> Adjust;
   std::optional<CMaterialShape> Stock;

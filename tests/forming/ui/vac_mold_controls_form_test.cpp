@@ -20,6 +20,7 @@
 
 #include "forming/ui/vac_mold_controls_form.h"
 #include "forming/vacuum_mold.h"
+#include "foundation/unit_text.h"
 #include "foundation/ui/spin_edit.h"
 #include "support/sheet_fixture.h"
 
@@ -59,6 +60,14 @@ TEST_F(VacMoldPanelTest, ThePanelHandsOutTheMillLinePageAndItsSpecificationsPage
   EXPECT_EQ(panel->ProcessTypeGB->title(), " Process type ");
   EXPECT_EQ(panel->GroupBox2->title(), " Repeat Count ");
   EXPECT_EQ(panel->Label15->text().toStdString(), kEmbeddedInSheetNote);
+  EXPECT_EQ(panel->Label_Thickness_Note->text(), "Set thickness of part in Job | Material.");
+  // With a sheet chosen the note names it instead of asking for one.
+  owner.Thickness = 3.0;
+  panel->LoadSpecifications();
+  EXPECT_EQ(panel->Label_Thickness_Note->text().toStdString(),
+            "Sheet thickness " + FormatLengthInDisplayUnitsDefault(3.0) + ", set in Job | Material.");
+  owner.Thickness = 0.0;
+  panel->LoadSpecifications();
   EXPECT_EQ(panel->Label_Thickness_Note->text(), "Set thickness of part in Job | Material.");
   EXPECT_TRUE(panel->memoLineInfoNote->isReadOnly());
 }

@@ -6,15 +6,18 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLocale>
 #include <QTableWidget>
 #include <QTimer>
 
 #include <functional>
+#include <vector>
 
 #include "foundation/material_tables.h"
 #include "foundation/registry_manager.h"
 #include "jobs/support/works_fixture.h"
+#include "jobs/material_choice.h"
 #include "jobs/ui/choose_part_material_form.h"
 #include "machines/material_records.h"
 #include "machines/support/material_tables.h"
@@ -175,6 +178,37 @@ TEST_F(MaterialChooser, ACostWiderThanItsColumnStaysOnOneLine) {
   ASSERT_GE(row, 0);
   EXPECT_GT(InkHeightInCell(shot, form.RawMaterialsSG, row, 2), 0);
   EXPECT_LE(InkHeightInCell(shot, form.RawMaterialsSG, row, 2), form.RawMaterialsSG->fontMetrics().height());
+}
+
+// The grid offers only the properties the price file gives for some material, each under a
+// header read whole: a column blank or n/a for every row is hidden, a shown one as wide as its
+// header.
+TEST_F(MaterialChooser, EmptyPropertiesAreHiddenAndHeadersReadWhole) {
+  TChoosePartMaterialForm form(nullptr, Job());
+  std::vector<int> hidden, cut;
+  int shown = 0;
+  Execute(form, [&] {
+    QTableWidget* raws = form.RawMaterialsSG;
+    for (int c = 0; c < raws->columnCount(); ++c) {
+      bool any = false;
+      for (int r = 1; r < raws->rowCount(); ++r)
+        any = any || (!raws->item(r, c)->text().isEmpty() && raws->item(r, c)->text() != kUnknownPropertyText);
+      if (raws->isColumnHidden(c)) {
+        hidden.push_back(c);
+        EXPECT_FALSE(any) << "column " << c << " holds values";
+        continue;
+      }
+      ++shown;
+      if (c > 0) {
+        EXPECT_TRUE(any) << kMaterialColumns[c].Header << " is shown empty";
+      }
+      if (raws->columnWidth(c) < raws->horizontalHeader()->sectionSizeHint(c)) cut.push_back(c);
+    }
+    form.reject();
+  });
+  EXPECT_FALSE(hidden.empty()) << "the small table leaves properties empty";
+  EXPECT_GT(shown, 1);
+  EXPECT_EQ(cut, std::vector<int>{}) << "headers cut";
 }
 
 TEST_F(MaterialChooser, TheFourChecksBeforeOkInTheirOrder) {

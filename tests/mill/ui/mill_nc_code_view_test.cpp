@@ -1,7 +1,8 @@
 // The mill's NC code view over a plain source: the machines listed with the current one chosen,
 // the faces with Top chosen, a generated program shown without changing the mill's machine, the
 // proposed file name beside the design, the saved file exactly the shown text, a file that
-// cannot be written told by name, and a mill without machines that offers neither button.
+// cannot be written told by name, nothing to save said so, and a mill without machines that
+// offers neither button.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -132,6 +133,33 @@ TEST(MillNCCodeView, SavingWritesTheShownTextOrSaysWhichFileItCouldNotWrite) {
   answer.clear();
   QTest::mouseClick(form.SaveToFileBtn, Qt::LeftButton);
   QDir(folder).removeRecursively();
+}
+
+// Save to file with nothing shown: before any program was generated, and after the Bottom face,
+// which has none. The user is told so; no file is asked for, none is written.
+TEST(MillNCCodeView, NothingShownIsNotSavedAndTheUserLearnsWhy) {
+  PlainSource source;
+  TMillNCCodeViewForm form(source);
+  int asked = 0;
+  form.AskSaveFileName = [&](QWidget*, const QString&) {
+    ++asked;
+    return QDir::tempPath() + "/mill_nc_code_view_test_empty.nc";
+  };
+  RecordingDialogs dialogs;
+  SetMessageDialogService(&dialogs);
+  QTest::mouseClick(form.SaveToFileBtn, Qt::LeftButton);
+  form.ViewCombo->setCurrentIndex(1);
+  QTest::mouseClick(form.GenerateBtn, Qt::LeftButton);
+  QTest::mouseClick(form.SaveToFileBtn, Qt::LeftButton);
+  SetMessageDialogService(nullptr);
+  EXPECT_EQ(asked, 0);
+  EXPECT_FALSE(QFile::exists(QDir::tempPath() + "/mill_nc_code_view_test_empty.nc"));
+  ASSERT_EQ(dialogs.Messages.size(), 2u);
+  EXPECT_EQ(dialogs.Messages[0].first, mkInformation);
+  EXPECT_EQ(dialogs.Messages[0].second, kNothingGeneratedText);
+  EXPECT_EQ(dialogs.Messages[1].second,
+            "There is no NC code to save: machine 12 has no program for the Bottom view (nothing of the part is "
+            "milled from it).");
 }
 
 TEST(MillNCCodeView, AMillWithoutMachinesOffersNeitherButton) {

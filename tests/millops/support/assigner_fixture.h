@@ -79,7 +79,7 @@ public:
     for (int i = 0; i < 3; ++i) sizes[i] = Stock[i];
     return true;
   }
-  std::uint8_t LastFaceIndex() override { return 0; }
+  std::uint8_t LastFaceIndex() override { return LastFace; }
   bool HasRawMaterial() override { return HasMaterial; }
   double RawMaterialHardness() override { return HasMaterial ? Hardness : 200.0; }
   std::int32_t RawMaterialCode() override { return 3; }
@@ -110,7 +110,8 @@ public:
   bool Turned = false;
   bool AllSurfaces = false;
   bool PreCut = false;
-  double Stock[3] = {0, 0, 0};  // inches
+  double Stock[3] = {0, 0, 0};  // inches: thickness, then along y and x
+  std::uint8_t LastFace = 0;
   bool HasMaterial = true;
   double Hardness = 100.0;
   bool Debug = false;

@@ -325,6 +325,35 @@ TEST_F(MainWindowJobs, PlaceOrderStopsAtTheSaveAndThePayment) {
   EXPECT_EQ(PriceFileKinds, std::vector<std::uint8_t>{kPriceFileForOrdering});
 }
 
+// The price-file update before the order did not finish (the window closed after a failed
+// transfer): nothing more is asked, and the user learns why and how to order all the same. An
+// update that found the file current goes on to the plans.
+TEST_F(MainWindowJobs, AnUnfinishedPriceFileUpdateStopsTheOrderAndSaysHowToOrderAllTheSame) {
+  Preferences(false, true);
+  CreateAppPriceFileManager();
+  Job().GetJobSettingsInfo().OrderType = otCancelInProgress;
+  PlanChosen = false;
+  for (int answer : {1, 0}) {
+    Dialogs.Messages.clear();
+    Asked.clear();
+    const TPriceFileUpdateDialog previous =
+        SetPriceFileUpdateDialog([answer](const TPriceFileUpdateRequest&) { return answer; });
+    jobs->PlaceOrder();
+    SetPriceFileUpdateDialog(previous);
+    if (answer == 1) {
+      ASSERT_EQ(Dialogs.Messages.size(), 1u);
+      EXPECT_EQ(Dialogs.Messages[0].first, mkInformation);
+      EXPECT_EQ(Dialogs.Messages[0].second, kOrderNeedsPriceFileUpdateText);
+      EXPECT_TRUE(Asked.empty());
+    } else {
+      EXPECT_TRUE(Dialogs.Messages.empty()) << Dialogs.Messages[0].second;
+      EXPECT_EQ(Asked, (std::vector<std::string>{"clear chooser flag", "plans for ordering"}));
+    }
+    EXPECT_TRUE(window->Copies.empty());
+  }
+  FreeAppPriceFileManager();
+}
+
 TEST_F(MainWindowJobs, AJobThatForbidsPricingGoesStraightToThePlanChooser) {
   Preferences(false, false);
   Job().GetJobSettingsInfo().OrderType = otCancelInProgress;

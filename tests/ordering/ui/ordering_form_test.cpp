@@ -13,6 +13,7 @@
 
 #include "app/ui/text_markup_panel.h"
 #include "foundation/internal_error.h"
+#include "foundation/system_helpers.h"
 #include "foundation/ui/string_grid.h"
 #include "foundation/ui/support/qt_application.h"
 #include "ordering/ui/support/wizard_fixture.h"
@@ -72,7 +73,7 @@ TEST_F(OrderingWizard, PlaceOrderIsGatedByThePriceFileAndTheChecklistThenMakesTh
   EXPECT_EQ(Dialogs.Messages[0].second.rfind("Manual ordering", 0), 0u) << Dialogs.Messages[0].second;
   EXPECT_NE(Dialogs.Messages[0].second.find(OfflineFile("Order.enc")), AnsiString::npos);
   // The wizard took its joined file with it.
-  EXPECT_FALSE(std::filesystem::exists(tmp.Path() + "/tessaline-" + std::to_string(::getuid()) + "/Order.enc"));
+  EXPECT_FALSE(std::filesystem::exists(GetRunTempFolder() + "Order.enc"));
 }
 
 TEST_F(OrderingWizard, ARefusedDirectOrderFallsBackOnceToTheOfflineCopy) {

@@ -154,6 +154,32 @@ TEST(OpenGLSelfTest, StepsButtonsAndTexts) {
   EXPECT_TRUE(QTest::qWaitFor([] { return RegisteredAdvThreadCount() == 0; }, kBuildMs));
 }
 
+// Step 2 asks the user to drag "one of the blue lines": the editor draws the shapes blue, with no
+// line of another colour.
+TEST(OpenGLSelfTest, TheShapesAreTheBlueLinesStepTwoNames) {
+  TTestOGL wizard;
+  wizard.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&wizard));
+  wizard.NextBtn()->click();
+  ASSERT_NE(wizard.TextMemo()->toPlainText().indexOf("blue lines"), -1);
+  int blue = 0, other = 0;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        const QImage picture = wizard.EditorPanel()->grabFramebuffer();
+        blue = other = 0;
+        for (int y = 0; y < picture.height(); ++y)
+          for (int x = 0; x < picture.width(); ++x) {
+            const QRgb c = picture.pixel(x, y);
+            if (qRed(c) > 235 && qGreen(c) > 235 && qBlue(c) > 235) continue;  // paper
+            (qBlue(c) > qRed(c) + 40 && qBlue(c) > qGreen(c) + 40 ? blue : other) += 1;
+          }
+        return blue > 200;
+      },
+      5000))
+      << blue << " blue pixels, " << other << " others";
+  EXPECT_LT(other, blue / 20) << "lines of another colour";
+}
+
 TEST(OpenGLSelfTest, CancelAndErrorEndTheWizardWithoutDone) {
   {
     TTestOGL wizard;

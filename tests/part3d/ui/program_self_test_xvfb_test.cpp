@@ -1,8 +1,8 @@
 // The OpenGL self-test in the running program on an X screen of its own (Mesa), driven by
-// xdotool as a user would: with fresh settings the wizard comes before the main window; a shape
-// dragged in its editor moves, the preview shows the shapes, Done records the pass and the next
-// start goes straight to the window; Help | Self Test... runs the wizard again and leaves the
-// record alone. A drawing failure (the panels made to fail by the program's test switch
+// xdotool as a user would: with fresh settings the wizard comes before the main window; its
+// shapes are the blue lines step 2 names, one dragged moves, the preview shows the shapes, Done
+// records the pass and the next start goes straight to the window; Help | Self Test... runs the
+// wizard again and leaves the record alone. A drawing failure (the panels made to fail by the program's test switch
 // TESSALINE_TEST_OPENGL_FAILURE) shows the failure dialog, and the program then ends with 1.
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <optional>
+#include <utility>
 #include <string>
 
 #include "editor/ui/support/qt_application.h"
@@ -64,6 +65,18 @@ QPoint LeftmostLinePixel(const QImage& wizard) {
   for (int y = box.top(); y <= box.bottom(); ++y)
     if (!Paper(wizard.pixel(box.left(), y))) return QPoint(box.left(), y);
   return QPoint(-1, -1);
+}
+
+// The drawn pixels of the wizard's editor that are blue, and the others.
+std::pair<int, int> BlueAndOtherLinePixels(const QImage& wizard) {
+  int blue = 0, other = 0;
+  for (int y = 3; y < std::min(kEditorHeight, wizard.height()) - 3; ++y)
+    for (int x = 3; x < wizard.width() - 3; ++x) {
+      const QRgb c = wizard.pixel(x, y);
+      if (Paper(c)) continue;
+      (qBlue(c) > qRed(c) + 40 && qBlue(c) > qGreen(c) + 40 ? blue : other) += 1;
+    }
+  return {blue, other};
 }
 
 void Click(const QString& window, int x, int y) {
@@ -123,6 +136,10 @@ TEST(ProgramSelfTest, FreshSettingsBringTheWizardFirstAndDoneRecordsThePass) {
       const QRect box = DrawnBox(w);
       return box.isValid() && box.width() > 200;
     });
+    // "... dragging on one of the blue lines": the shapes are blue.
+    const auto [blue, other] = BlueAndOtherLinePixels(before);
+    EXPECT_GT(blue, 200) << SaveBesideLog(before, "step 2 lines").toStdString();
+    EXPECT_LT(other, blue / 20) << "lines of another colour";
     const QPoint grip = LeftmostLinePixel(before);
     ASSERT_GE(grip.x(), 0) << SaveBesideLog(before, "step 2").toStdString();
     const auto moved = [&](const QImage& w) {

@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -42,8 +43,12 @@ inline std::vector<std::string> MissingMenuPaths(const std::string& message) {
     qsizetype start = bar;
     while (start > 0 && text[start - 1].isLetter()) --start;
     const QString title = text.mid(start, bar - start);
-    // Only the first step of a path is a menu: "Job | Settings | Finishing" goes on inside a window.
-    if (start >= 3 && text.mid(start - 3, 3) == " | ") continue;
+    // Only the first step of a path is a menu: "Job | Settings | Finishing" goes on inside a window,
+    // also past a step of several words ("Specifications: Mill 3-Axis CNC | Machine ..."), each
+    // capitalised, where a sentence between two paths has other words or punctuation.
+    const qsizetype previous = start >= 3 ? text.lastIndexOf(" | ", start - 3) : -1;
+    static const QRegularExpression kStepWords("^(?:[A-Z0-9][A-Za-z0-9:&-]* )*$");
+    if (previous >= 0 && kStepWords.match(text.mid(previous + 3, start - previous - 3)).hasMatch()) continue;
     const QStringList words = text.mid(bar + 3).split(' ', Qt::SkipEmptyParts);
     QMenu* menu = TopMenuTitled(title);
     bool found = false;
@@ -53,6 +58,31 @@ inline std::vector<std::string> MissingMenuPaths(const std::string& message) {
         if (!action->isSeparator() && ReadMenuText(action->text()) == item) found = true;
     }
     if (!found) missing.push_back((title + " | " + (words.isEmpty() ? QString() : words.first())).toStdString());
+  }
+  return missing;
+}
+
+// The steps a text takes inside a window after `path` ("Line | Machine | " and the machine the
+// chooser lists, "Job | Settings | " and a node of the settings tree) that the window lacks:
+// after each occurrence of the path the text must go on with one of the names, whole. Each step missing is given as the path and the words that follow it, up to three.
+inline std::vector<std::string> MissingWindowSteps(const std::string& message, const std::string& path,
+                                                   const std::vector<std::string>& names) {
+  std::vector<std::string> missing;
+  for (std::size_t at = message.find(path); at != std::string::npos; at = message.find(path, at + 1)) {
+    const std::string rest = message.substr(at + path.size());
+    bool found = false;
+    for (const std::string& name : names) {
+      if (name.empty() || rest.compare(0, name.size(), name) != 0) continue;
+      // Whole: the text ends there, or goes on with punctuation or the next step (" | "); a word
+      // after it makes it another name ("Vacuum Mold Run" is not "Vacuum Mold").
+      const std::string after = rest.substr(name.size());
+      const bool whole = after.empty() || after.rfind(" | ", 0) == 0 ||
+                         (!std::isalnum(static_cast<unsigned char>(after[0])) && after[0] != ' ');
+      if (whole) found = true;
+    }
+    if (found) continue;
+    const QStringList words = QString::fromStdString(rest).split(' ', Qt::SkipEmptyParts);
+    missing.push_back(path + words.mid(0, 3).join(' ').toStdString());
   }
   return missing;
 }

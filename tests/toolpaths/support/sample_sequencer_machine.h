@@ -36,6 +36,7 @@ public:
     y = sample_design::kTileLength;
     z = sample_design::kPlateHeight;
   }
+  TMillBlank GetPartBlank() override { return Blank; }
   std::int32_t GetQuantityWithRejects() override { return 10; }
   int GetMachineIdCount() override { return static_cast<int>(Ids.size()); }
   std::int32_t GetMachineIdAt(int index) override { return Ids.at(static_cast<std::size_t>(index)); }
@@ -56,4 +57,6 @@ public:
   TMachineProperties Properties;
   std::vector<std::int32_t> Ids;
   int Index = 0;
+  // The part's blank (unknown unless the test gives one).
+  TMillBlank Blank;
 };

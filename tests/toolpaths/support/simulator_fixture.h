@@ -41,18 +41,22 @@ public:
     tool.ToolType = cttEndMill;
     return true;
   }
-  std::int32_t GetFabricatorMachineID() override { return 7; }
+  std::int32_t GetFabricatorMachineID() override { return Current; }
   IMachineProperties* GetFabricatorMachine() override { return &Properties; }
-  IMachineProperties* GetBoundMachineProperties() override { return &Properties; }
+  IMachineProperties* GetBoundMachineProperties() override { return Bound ? &Properties : nullptr; }
   void GetPartSize(double& x, double& y, double& z) override {
     x = 100;
     y = 80;
     z = 20;
   }
+  TMillBlank GetPartBlank() override { return Blank; }
   std::int32_t GetQuantityWithRejects() override { return 1; }
-  int GetMachineIdCount() override { return 1; }
-  std::int32_t GetMachineIdAt(int) override { return 7; }
-  void SelectMachineId(std::int32_t id) override { Selected = id; }
+  int GetMachineIdCount() override { return static_cast<int>(Ids.size()); }
+  std::int32_t GetMachineIdAt(int index) override { return Ids.at(static_cast<std::size_t>(index)); }
+  void SelectMachineId(std::int32_t id) override {
+    Selected = id;
+    Current = id;
+  }
   int GetMachineIndex() override { return 0; }
   std::uint8_t GetLastFace() override { return 5; }
   std::int32_t GetRawMaterialGroup() override { return 0; }
@@ -60,7 +64,13 @@ public:
   void StepProgress(std::int32_t) override {}
 
   TMachineProperties Properties;
+  // Unknown unless a test gives one.
+  TMillBlank Blank;
   std::int32_t Selected = -1;
+  // The entries' IDs, the current one, and whether a record (machine 7's) is bound.
+  std::vector<std::int32_t> Ids{7};
+  std::int32_t Current = 7;
+  bool Bound = true;
 };
 
 // The two timers on a clock the test moves.

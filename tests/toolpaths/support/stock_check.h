@@ -6,6 +6,9 @@
 // - a cutting move may enter the finished part by no more than 0.01 mm (the part: the design's
 //   regions at their heights, their top edges' chamfers and roundings, the hollows of their
 //   grooves, the drilled and tapped holes);
+// - no move may go into a core that the cuts before it freed all round in a through hole (its
+//   metal no longer hangs on the part or on the stock round the outline) once the tool has left
+//   the run of cuts that freed it;
 // - what stands at the end is the part wherever the widest tool of the face fits between the
 //   walls, and on the part's floors and tops wherever its smallest end mill fits (in the gaps
 //   between islands, and between islands and walls, that a wider tool cannot enter; corners and
@@ -294,6 +297,29 @@ inline TCanonical RunCanonical(const std::vector<std::string>& program, double x
     }
   }
   return result;
+}
+
+// ------------------------------------------------------------------ the program's stock
+
+// What a program's ";STOCK/BLOCK,x,y,z,cx,cy,cz" line states: the blank's three sizes and where its
+// corner stands from the program's zero (its left and front edges, its top). False without one.
+inline bool ReadStockBlock(const std::vector<std::string>& program, double size[3], double corner[3]) {
+  for (const std::string& line : program) {
+    if (line.rfind(";STOCK/BLOCK,", 0) != 0) continue;
+    // The program's numbers have a period whatever the locale.
+    double v[6];
+    const char* at = line.c_str() + 13;
+    const char* end = line.c_str() + line.size();
+    for (int k = 0; k < 6; ++k) {
+      const auto [next, error] = std::from_chars(at, end, v[k]);
+      if (error != std::errc() || (k < 5 && (next == end || *next != ','))) return false;
+      at = next + 1;
+    }
+    size[0] = v[0], size[1] = v[1], size[2] = v[2];
+    corner[0] = v[3], corner[1] = v[4], corner[2] = v[5];
+    return true;
+  }
+  return false;
 }
 
 // ------------------------------------------------------------------ the part
@@ -632,28 +658,80 @@ struct TFinding {
 
 struct TReport {
   TFinding RapidIntoMetal;  // a rapid move through standing metal
+  TFinding RapidNearMetal;  // a rapid move that ends nearer the metal under the tool than kRapidEnd
   TFinding CutIntoPart;     // a cutting move into the finished part
   TFinding LeftStanding;    // metal above the part at the end, where the widest tool fits
+  TFinding IdleSpot;        // a centering drill's spot that cut no metal
+  TFinding LooseCore;       // a move into a core already cut free in a through hole
   int Moves = 0;
   int CheckedMoves = 0;
+};
+
+// A rapid move ends at least this far above the metal under the tool (the rest is fed).
+constexpr double kRapidEnd = 1.0;
+
+// A box in the view (a blank's footprint).
+struct TBox {
+  double MinX = 0, MinY = 0, MaxX = 0, MaxY = 0;
 };
 
 class CStock {
 public:
   // The stock: a block over the grid from height 0 to top.
   CStock(const CGrid& grid, const TPart& part, double top)
-      : Grid(grid), Part(part), H(grid.Size(), float(top)), Highest(top) {}
+      : Grid(grid), Part(part), H(grid.Size(), float(top)), Highest(top) {
+    FindHoleCells();
+  }
+  // A blank over the box (the cells whose centres lie in it) from height 0 to top; no metal
+  // beyond it.
+  CStock(const CGrid& grid, const TPart& part, double top, const TBox& box)
+      : Grid(grid), Part(part), H(grid.Size(), 0.0f), Highest(top) {
+    grid.ForBox(box.MinX, box.MinY, box.MaxX, box.MaxY, [&](int, int, std::size_t c) { H[c] = float(top); });
+    FindHoleCells();
+  }
 
   // Replays the moves with the tools (by the spindle's tool number), finding what went wrong.
+  // A rapid move ends kRapidEnd above the metal under its tool at least; a centering drill's
+  // spot (its feed moves down at one place) cuts metal.
   TReport Replay(const std::vector<TMove>& moves, const std::map<int, TTool>& tools) {
     TReport report;
+    // The spot being drilled: its place, whether it cut, its first block.
+    bool spot = false, spotCut = false;
+    double spotX = 0, spotY = 0;
+    int spotBlock = 0, spotTool = 0;
+    const auto endSpot = [&] {
+      if (spot && !spotCut) {
+        ++report.IdleSpot.Count;
+        report.IdleSpot.Take(1.0, spotBlock, spotX, spotY, tools.at(spotTool).Name);
+      }
+      spot = spotCut = false;
+    };
     for (const TMove& m : moves) {
       ++report.Moves;
       const auto found = tools.find(m.Tool);
-      if (found == tools.end()) continue;  // no tool in the spindle
+      if (found == tools.end()) {  // no tool in the spindle
+        endSpot();
+        continue;
+      }
       ++report.CheckedMoves;
-      Sweep(m, found->second, report);
+      const TTool& tool = found->second;
+      if (m.Rapid) RapidEnd(m, tool, report);
+      Lowered = false;
+      Sweep(m, tool, report);
+      const bool plunge = !m.Rapid && !m.Arc && std::fabs(m.X1 - m.X0) < 1e-6 && std::fabs(m.Y1 - m.Y0) < 1e-6 &&
+                          m.Z1 < m.Z0;
+      if (tool.Kind == TTool::kCentre && plunge) {
+        if (!spot || m.Tool != spotTool || std::hypot(m.X1 - spotX, m.Y1 - spotY) > 0.005) {
+          endSpot();
+          spot = true;
+          spotX = m.X1, spotY = m.Y1, spotBlock = m.Block, spotTool = m.Tool;
+        }
+        spotCut = spotCut || Lowered;
+      } else if (!m.Rapid || std::hypot(m.X1 - spotX, m.Y1 - spotY) > 0.005) {
+        endSpot();
+      }
     }
+    endSpot();
     return report;
   }
 
@@ -689,6 +767,19 @@ public:
           },
           [&](std::size_t c) { return Part.Top[c] > level + kTolerance; }, report);
     }
+  }
+
+  // The blank left round the part: the part comes out of it at its drawn size, so outside the
+  // part's outline, within the band of it, nothing may stand above the part's bottom wherever a
+  // disc of the radius fits clear of the part (a concave turn of the outline narrower than that
+  // may keep its corner).
+  void CheckCutFree(double radius, double band, TReport& report) const {
+    LeftWhereFits(
+        radius, radius,
+        [&](std::size_t c) {
+          return Part.InOutline[c] == 0 && Part.WallDistance[c] <= band && H[c] > kTolerance;
+        },
+        [&](std::size_t c) { return Part.InOutline[c] != 0; }, report);
   }
 
   // The metal left in the part's through holes wherever a tool of the given radius fits in them:
@@ -729,8 +820,78 @@ public:
   std::vector<float> H;
   // No metal stands higher (the stock's top; cutting only lowers it).
   double Highest;
+  // The last move's cut lowered the metal somewhere.
+  bool Lowered = false;
 
 private:
+  // The cells of the part's through holes, and which of them hold metal that the cuts have
+  // freed all round, down through the part's bottom: a core that drops, jams or spins under the
+  // next tool that comes over it. Worked out again before a move once a cut has gone through
+  // the bottom somewhere in a hole since. A core comes loose as the pass round it ends (the
+  // tool shaving its side while the last of its web goes): only a move after the tool has left
+  // that run of cuts (a rapid move, another tool) may not go into it.
+  std::vector<char> HoleCell;
+  std::vector<std::size_t> HoleCells;
+  std::vector<char> Loose;
+  std::vector<int> LooseRun;  // the run of cuts in which the cell came loose
+  bool LooseStale = false;
+  bool LooseIn = false;  // the move in hand went into a loose core
+  int Run = 0;
+  int RunTool = -1;
+
+  void FindHoleCells() {
+    HoleCell.assign(Grid.Size(), 0);
+    Loose.assign(Grid.Size(), 0);
+    LooseRun.assign(Grid.Size(), 0);
+    for (std::size_t c = 0; c < Grid.Size(); ++c)
+      if (Part.Top[c] == kAir && Part.InOutline[c] != 0) {
+        HoleCell[c] = 1;
+        HoleCells.push_back(c);
+      }
+  }
+
+  void FindLooseCores() {
+    LooseStale = false;
+    // A hole's metal hangs on the part where it reaches a cell of the part or of the stock round
+    // the outline (which the fixture holds), through cells of metal.
+    std::vector<char> hangs(HoleCells.size(), 0);
+    std::vector<std::size_t> front;
+    std::vector<char> seen(H.size(), 0);
+    for (const std::size_t c : HoleCells) {
+      if (H[c] <= kTolerance) continue;
+      const int i = static_cast<int>(c % static_cast<std::size_t>(Grid.Nx));
+      const int j = static_cast<int>(c / static_cast<std::size_t>(Grid.Nx));
+      for (const auto& [di, dj] : {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}}) {
+        if (i + di < 0 || j + dj < 0 || i + di >= Grid.Nx || j + dj >= Grid.Ny) continue;
+        const std::size_t n = Grid.At(i + di, j + dj);
+        if (HoleCell[n] == 0 && H[n] > kTolerance) {
+          seen[c] = 1;
+          front.push_back(c);
+          break;
+        }
+      }
+    }
+    while (!front.empty()) {
+      const std::size_t c = front.back();
+      front.pop_back();
+      const int i = static_cast<int>(c % static_cast<std::size_t>(Grid.Nx));
+      const int j = static_cast<int>(c / static_cast<std::size_t>(Grid.Nx));
+      for (const auto& [di, dj] : {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}}) {
+        if (i + di < 0 || j + dj < 0 || i + di >= Grid.Nx || j + dj >= Grid.Ny) continue;
+        const std::size_t n = Grid.At(i + di, j + dj);
+        if (HoleCell[n] != 0 && seen[n] == 0 && H[n] > kTolerance) {
+          seen[n] = 1;
+          front.push_back(n);
+        }
+      }
+    }
+    for (const std::size_t c : HoleCells) {
+      const char loose = H[c] > kTolerance && seen[c] == 0 ? 1 : 0;
+      if (loose != 0 && Loose[c] == 0) LooseRun[c] = Run;
+      Loose[c] = loose;
+    }
+  }
+
   // Counts the cells where metal is left (left) that a disc of the radius covers, within covered
   // of its axis, wherever the disc fits without touching the part's higher metal (higher).
   template <typename Left, typename Higher>
@@ -818,12 +979,47 @@ private:
     // A grooving mill's disc under metal that stands above it cuts a hollow the heightfield
     // cannot hold: the column keeps its top.
     if (tool.Kind == TTool::kSlot && stock > surface + tool.Width && rho > tool.Upper) return;
-    if (surface < stock) H[c] = static_cast<float>(surface);
+    if (surface < stock) {
+      if (!m.Rapid && stock - surface > kTolerance) Lowered = true;
+      if (HoleCell[c] != 0) {
+        if (Loose[c] != 0 && LooseRun[c] < Run && stock - surface > kTolerance) {
+          LooseIn = true;
+          report.LooseCore.Take(stock - surface, m.Block, Grid.Cx(i), Grid.Cy(j), tool.Name, tool.Radius - rho);
+        }
+        if (stock > kTolerance && surface <= kTolerance) LooseStale = true;
+      }
+      H[c] = static_cast<float>(surface);
+    }
+  }
+
+  // How near the metal under the tool a rapid move leaves it: the least gap between the tool's
+  // body (its reach less the sideways tolerance) and the metal at the move's end.
+  void RapidEnd(const TMove& m, const TTool& tool, TReport& report) const {
+    if (m.Z1 > Highest + kRapidEnd) return;
+    const double reach = tool.Reach();
+    double gap = DBL_MAX, gx = 0, gy = 0;
+    Grid.ForBox(m.X1 - reach, m.Y1 - reach, m.X1 + reach, m.Y1 + reach, [&](int i, int j, std::size_t c) {
+      if (H[c] <= 0) return;
+      const double rho = std::hypot(Grid.Cx(i) - m.X1, Grid.Cy(j) - m.Y1);
+      const double low = tool.Low(rho + kSideTolerance);
+      if (low == DBL_MAX) return;
+      const double g = m.Z1 + low - H[c];
+      if (g < gap) gap = g, gx = Grid.Cx(i), gy = Grid.Cy(j);
+    });
+    if (gap < kRapidEnd - kTolerance) {
+      ++report.RapidNearMetal.Count;
+      report.RapidNearMetal.Take(kRapidEnd - gap, m.Block, gx, gy, tool.Name);
+    }
   }
 
   void Sweep(const TMove& m, const TTool& tool, TReport& report) {
+    if (LooseStale) FindLooseCores();
+    // A rapid move or another tool ends the run of cuts.
+    if (m.Rapid || m.Tool != RunTool) ++Run;
+    RunTool = m.Tool;
     // A move whose tip stays above all the metal touches nothing.
     if (std::min(m.Z0, m.Z1) > Highest + kTolerance) return;
+    LooseIn = false;
     const double reach = tool.Reach();
     bool rapidIn = false, partIn = false;
     if (m.Arc) {
@@ -906,6 +1102,7 @@ private:
     }
     if (rapidIn) ++report.RapidIntoMetal.Count;
     if (partIn) ++report.CutIntoPart.Count;
+    if (LooseIn) ++report.LooseCore.Count;
   }
 };
 

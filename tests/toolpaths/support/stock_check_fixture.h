@@ -1,8 +1,9 @@
 // The stock check's planning of a face, for the tests of support/stock_check.h: designs drawn in
 // the Top view of a part of aluminium, planned by the planning steps and toolpath geometry
-// start-up installs, from the sample price file's catalogue, and sequenced by the mill's
-// sequencer for a machine with an 8-tool changer; the face's program is run by rs274 and replayed
-// on the stock. To look into a finding: STOCK_CHECK_DUMP=<path prefix> writes each face's program.
+// start-up installs, from the sample price file's catalogue, every surface machined and the blank
+// faced, and sequenced by the mill's sequencer for a machine with an 8-tool changer; the face's
+// program is run by rs274 and replayed on the blank the price charges for (PricedBlank). To look
+// into a finding: STOCK_CHECK_DUMP=<path prefix> writes each face's program.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -34,6 +35,7 @@
 #include "toolpaths/support/design_draw.h"
 #include "toolpaths/support/sample_sequencer_machine.h"
 #include "toolpaths/support/stock_check.h"
+#include "toolpaths/support/whole_part_replay.h"
 #include "toolpaths/toolpath_lines.h"
 #include "toolpaths/zone_builders.h"
 #include "toolpaths/zone_measure.h"
@@ -42,11 +44,46 @@ namespace stock_check_test {
 
 using namespace assigner_test;
 
+// The blank the mill's price charges for a part of aluminium whose outline's box is width by
+// length and which is height high, every surface machined, as the mill sizes it
+// (CMill::AdjustStockShape): each plan size grows by the blank finish ("PartBlankFinishThickness"),
+// the first by the vise's clamping surcharge ("ClampingSurcharge", a plate whose faces it holds
+// by), the height by the flatness allowance of a sheet bent along its largest size ("CurvatureCoef",
+// 2 to 4 mm); the thickness is then the thinnest of the catalogue's aluminium stocks that takes
+// that (1.5, 6.35, 25.4 and 31.75 mm), a block as thick as it needs above those.
+inline TMillBlank PricedBlank(TCryptIniFile& price, double width, double length, double height) {
+  const double finish = price.ReadReal("Mill", "PartBlankFinishThickness", 0.0);
+  const double clamping = price.ReadReal("Mill", "ClampingSurcharge", 0.0) * 25.4;
+  const double c = price.ReadReal("General", "CurvatureCoef", 0.0) * height;
+  const double big = std::max({width, length, height});
+  double u = 0.0, v = 0.0;
+  if (std::fabs(height) > 1e-10 && c != 0.0) {
+    u = (1.0 - std::cos(big / (2.0 * c))) * c;
+    if (std::fabs(c - big) > 1e-9) v = (1.0 - std::cos(big / (2.0 * (c - big)))) * (c - height);
+  }
+  const double needed = height + std::min(2.0 + u + v, 4.0);
+  TMillBlank blank;
+  blank.X = width + finish + clamping;
+  blank.Y = length + finish;
+  blank.Z = needed;
+  for (const double stock : {1.5, 6.35, 25.4, 31.75})
+    if (stock / 25.4 + 0.001 >= needed / 25.4 - 0.0001) {
+      blank.Z = std::max(needed, stock);
+      break;
+    }
+  return blank;
+}
+
 // A line's operations in a part of aluminium, every tool at one plain feed and speed (the check
-// reads where the tool goes, not how fast).
+// reads where the tool goes, not how fast); the part's blank the test's.
 class StockOperations : public CMillOperationParams {
 public:
-  explicit StockOperations(TComponent* owner) : CMillOperationParams(owner) { Material.Code = 1; }
+  explicit StockOperations(TComponent* owner, const TMillBlank* blank = nullptr)
+      : CMillOperationParams(owner), Blank(blank) {
+    Material.Code = 1;
+  }
+  TMillBlank GetPartBlank() override { return Blank != nullptr ? *Blank : TMillBlank{}; }
+  const TMillBlank* Blank;
   int GetMachineEntryCount() override { return 1; }
   int GetCurrentEntryIndex() override { return 0; }
   TRawMaterial* GetJobMaterial() override { return &Material; }
@@ -65,6 +102,7 @@ using sample_plan::TapParams;
 struct TFace {
   stock_check::TReport Report;
   std::vector<std::string> Errors;  // the planner's, per line
+  std::vector<std::string> Stock;   // what the program's header gets wrong of the blank
   std::vector<std::string> Program;
   std::string Rs274;
   std::vector<stock_check::TMove> Moves;  // rs274's
@@ -79,8 +117,9 @@ protected:
   StockCheck() {
     Library = std::make_unique<CCutToolLibrary>(Price);
     RegisterComponentClass("CMillOperationParams", "CMachineOperationParams",
-                           [](TComponent* owner) { return new StockOperations(owner); });
-    SetMillOperationParamsMaker([](CMillParams& owner) -> CMachineOperationParams* { return new StockOperations(&owner); });
+                           [this](TComponent* owner) { return new StockOperations(owner, &Blank); });
+    SetMillOperationParamsMaker(
+        [this](CMillParams& owner) -> CMachineOperationParams* { return new StockOperations(&owner, &Blank); });
   }
   ~StockCheck() override {
     Design.Clear();
@@ -90,20 +129,32 @@ protected:
   TDraw Draw() { return TDraw{*Top()}; }
 
   // Plans the Top view, sequences it, and runs its program through rs274 and the stock check, the
-  // stock a block round the part outline (margin mm beyond it) as high as the part, or proud mm
-  // higher (a blank not faced to size); the tools by their numbers in the program into *tools.
-  TFace Check(double margin = 3.0, double proud = 0.0, std::map<int, stock_check::TTool>* toolsOut = nullptr) {
+  // stock the blank the price charges for (PricedBlank; when proud is 0 or more, one that much
+  // thicker than the part instead), which the program's header must state; faced: the planner
+  // faces the blank (the pre-cut surfaces are machined); the tools by their numbers in the program
+  // into *tools.
+  TFace Check(std::map<int, stock_check::TTool>* toolsOut = nullptr, double proud = -1.0, bool faced = true) {
     TFace face;
+    CMachineDrawingContainer& top = *Top();
+    CDrawingPrim* outline = FindPartOuterRegion(&top, {0});
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    if (outline != nullptr) outline->GetBounds(x0, y0, x1, y1);
+    const double height = top.GetMaxLineHeight(0, true);
+    Blank = PricedBlank(Price, x1 - x0, y1 - y0, height);
+    if (proud >= 0.0) Blank.Z = height + proud;
     AluminiumAssigner planner(*Library, &Price, &Design);
     planner.AddMachine(9, 1, 8, 1, 3, 2.5);
+    planner.PreCut = faced;
+    planner.AllSurfaces = true;
+    planner.Stock[0] = Blank.Z / 25.4, planner.Stock[1] = Blank.Y / 25.4, planner.Stock[2] = Blank.X / 25.4;
     planner.Assign(0);
-    CMachineDrawingContainer& top = *Top();
     for (int i = 0; i < top.GetRegionCount(0); ++i)
       if (CMillOperationParams* ops = Ops(top.GetRegion(0, i)); ops != nullptr) {
         if (!ops->GetPlannerError().empty()) face.Errors.push_back(ops->GetPlannerError());
         face.Zones += ops->GetZoneCount();
       }
     SampleSequencerMachine machine(Price, *Library, {9});
+    machine.Blank = Blank;
     CMillOperationSequencer sequencer(&Design, machine);
     sequencer.Build();
     const std::unique_ptr<std::vector<AnsiString>> program = sequencer.GetNCProgram(0);
@@ -138,41 +189,53 @@ protected:
       }
     EXPECT_TRUE(run.Ended) << "rs274 stopped: " << run.Error;
 
-    CDrawingPrim* outline = FindPartOuterRegion(&top, {0});
     if (outline == nullptr) return face;
-    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    outline->GetBounds(x0, y0, x1, y1);
+    whole_part::TOutcome header;
+    const whole_part::TReplayStock placed =
+        whole_part::PlaceReplayStock(face.Program, Blank, x0, y0, x1, y1, origin, header);
+    for (const auto& [kind, detail] : header.Faults) face.Stock.push_back(detail);
     double widest = 0;
     for (const auto& [id, tool] : tools) widest = std::max(widest, tool.Reach());
-    const stock_check::CGrid grid(x0 - margin, y0 - margin, x1 + margin, y1 + margin);
+    const stock_check::CGrid grid(std::min(x0, placed.Box.MinX) - 3, std::min(y0, placed.Box.MinY) - 3,
+                                  std::max(x1, placed.Box.MaxX) + 3, std::max(y1, placed.Box.MaxY) + 3);
     const stock_check::TPart part = stock_check::PartOf(top, grid);
-    stock_check::CStock stock(grid, part, origin.Z + proud);
+    stock_check::CStock stock(grid, part, placed.Top, placed.Box);
     face.Report = stock.Replay(run.Moves, tools);
     stock.CheckEnd(widest + 0.2, face.Report);
-    // And on the floors and tops, wherever the face's smallest end mill fits.
+    // And on the floors and tops, wherever the face's smallest end mill fits; and the part out of
+    // the blank round its outline.
     double smallest = DBL_MAX;
     for (const auto& [id, tool] : tools)
       if (tool.EndMill) smallest = std::min(smallest, tool.Radius);
-    if (smallest < DBL_MAX) stock.CheckEndWhereFits(smallest, face.Report);
+    if (smallest < DBL_MAX) {
+      stock.CheckEndWhereFits(smallest, face.Report);
+      stock.CheckCutFree(smallest, 1.0, face.Report);
+    }
     return face;
   }
 
   static std::string Describe(const TFace& face) {
     std::string text = "rapid into metal: " + face.Report.RapidIntoMetal.Text() +
+                       "\nrapid near metal: " + face.Report.RapidNearMetal.Text() +
+                       "\nidle spot: " + face.Report.IdleSpot.Text() +
                        "\ncut into the part: " + face.Report.CutIntoPart.Text() +
                        "\nleft standing: " + face.Report.LeftStanding.Text() + "\n";
     for (const std::string& e : face.Errors) text += "planner: " + e + "\n";
+    for (const std::string& e : face.Stock) text += "stock header: " + e + "\n";
     return text;
   }
 
   // The checks every face must pass.
   static void ExpectSound(const TFace& face) {
     EXPECT_TRUE(face.Rs274.empty()) << face.Rs274;
+    EXPECT_TRUE(face.Stock.empty()) << Describe(face);
     EXPECT_GT(face.Report.CheckedMoves, 0);
     EXPECT_GT(face.ReferenceMoves, 0);
     EXPECT_TRUE(face.DescendingReturns.empty()) << "returns to the reference point going down: "
                                                 << ::testing::PrintToString(face.DescendingReturns);
     EXPECT_LE(face.Report.RapidIntoMetal.Depth, stock_check::kTolerance) << Describe(face);
+    EXPECT_LE(face.Report.RapidNearMetal.Depth, stock_check::kTolerance) << Describe(face);
+    EXPECT_EQ(face.Report.IdleSpot.Count, 0) << Describe(face);
     EXPECT_LE(face.Report.CutIntoPart.Depth, stock_check::kTolerance) << Describe(face);
     EXPECT_LE(face.Report.LeftStanding.Depth, stock_check::kTolerance) << Describe(face);
   }
@@ -285,6 +348,8 @@ protected:
   }
 
   TCryptIniFile Price{price_test::SampleFolder() + "/zov.dat", false, price_test::SampleKeys()};
+  // The part's blank of the last check (the operations' and the sequencer's).
+  TMillBlank Blank;
 
 private:
   sample_plan::ScopedMillPlanning planning_;

@@ -1,11 +1,13 @@
 // The whole-part stock check: each seeded random part of support/whole_part_designs.h is drawn,
 // planned with the planning steps and toolpath geometry start-up installs and sequenced by the
-// mill's sequencer (as support/stock_check_fixture.h does), its Top face's program taken as the
+// mill's sequencer (as support/stock_check_fixture.h does: every surface machined, the blank the
+// price charges for faced and the part contoured out of it), its Top face's program taken as the
 // NC code view takes it (the sequencer's GetNCProgram) and saved as the view saves it (each line
 // and a line end), then run by LinuxCNC's rs274 exactly as saved, with a tool table of the face's
-// tools from the catalogue, and replayed on the stock heightfield of support/stock_check.h with
-// every tool's real shape (RealToolOf). Each part runs in a child process of its own, so that a
-// crash or a hang is one failed part. A part fails for any of these kinds:
+// tools from the catalogue, and replayed on the stock heightfield of support/stock_check.h, the
+// stock that blank (whole_part_replay.h), with every tool's real shape (RealToolOf). Each part
+// runs in a child process of its own, so that a crash or a hang is one failed part. A part fails
+// for any of these kinds:
 // - "crash": the child died of a signal (the planner, the sequencer or the writer crashed);
 //   "hang": it ran past its time; "exception": planning or sequencing threw;
 // - "no program": planned without an error but no program was written;
@@ -15,9 +17,14 @@
 //   "rs274 stopped": rs274 stopped even then;
 // - "empty pass": a tool change with no cutting move before the next (or the end);
 // - "rapid into metal": a rapid move touched metal still standing (0.01 mm, with any part of the
-//   tool);
+//   tool); "rapid near metal": a rapid move ended less than 1 mm above the metal under the tool
+//   (the rest of the way down is fed);
+// - "idle spot": a centering drill fed down at a place where no metal was left to spot;
 // - "cut into the part": a cutting move entered the finished part by more than 0.01 mm (the
 //   design's heights, a drill-shaped hole as deep as its drill's tip, the hollows of grooves);
+// - "over a loose core": a move went into metal that the cuts before it had freed all round in a
+//   through hole, down through the part's bottom, after the tool left the run of cuts that freed
+//   it (a core that drops, jams or spins: it must be cleared before it is freed, or left alone);
 // - "below the part": a tool's tip went under the part's bottom farther than it may break
 //   through: a drill by its point's length (a pilot by the point of the drill that follows it on
 //   its axis), an end or face mill (or a reamer or tap) by 0.5 mm, any other tool not at all
@@ -25,7 +32,11 @@
 // - "left standing": metal left more than 0.01 mm above the part where the face's widest tool
 //   fits between the walls, or on a floor or top where its smallest end mill fits;
 // - "left in a through hole": metal left above the part's bottom in a through hole where the
-//   face's smallest end mill or drill fits.
+//   face's smallest end mill or drill fits;
+// - "stock header": the program's ";STOCK/BLOCK" states no blank or another one than the price's
+//   (its size, where it stands across the part, its top not within the excess above the part);
+// - "left round the outline": the blank left standing within 1 mm outside the part's outline where
+//   the face's smallest end mill fits (the part does not come out of it at its drawn size).
 // A part the planner refuses (an error on any line) is counted with its message, not checked.
 // The heightfield's cells are 0.1 mm: a tool's reach is tested at the cells' centres, exactly
 // (each cell's distance from the move), with the tolerance, and sideways half a hundredth more for
@@ -122,10 +133,16 @@ class WholePartCheck : public stock_check_test::StockCheck {
       for (const std::string& line : description) lines << line << "\n";
     }
 
+    // The blank the price charges for, faced and contoured.
+    CMachineDrawingContainer& top = *Top();
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    if (CDrawingPrim* outline = FindPartOuterRegion(&top, {0})) outline->GetBounds(x0, y0, x1, y1);
+    Blank = stock_check_test::PricedBlank(Price, x1 - x0, y1 - y0, top.GetMaxLineHeight(0, true));
     stock_check_test::AluminiumAssigner planner(*Library, &Price, &Design);
     planner.AddMachine(9, 1, 8, 1, 3, 2.5);
+    planner.PreCut = planner.AllSurfaces = true;
+    planner.Stock[0] = Blank.Z / 25.4, planner.Stock[1] = Blank.Y / 25.4, planner.Stock[2] = Blank.X / 25.4;
     planner.Assign(0);
-    CMachineDrawingContainer& top = *Top();
     for (int i = 0; i < top.GetRegionCount(0); ++i)
       if (CMillOperationParams* ops = Ops(top.GetRegion(0, i)); ops != nullptr && !ops->GetPlannerError().empty())
         outcome.Refusals.push_back(ops->GetPlannerError());
@@ -133,6 +150,7 @@ class WholePartCheck : public stock_check_test::StockCheck {
     if (!outcome.Refusals.empty()) return outcome;
 
     CPartMachine machine(Price, *Library, size[0], size[1], size[2]);
+    machine.Blank = Blank;
     CMillOperationSequencer sequencer(&Design, machine);
     sequencer.Build();
     const std::unique_ptr<std::vector<AnsiString>> program = sequencer.GetNCProgram(0);
@@ -145,7 +163,8 @@ class WholePartCheck : public stock_check_test::StockCheck {
 
     std::vector<std::string> lines;
     for (const AnsiString& line : *program) lines.push_back(line);
-    ReplayProgram(lines, *sequence, *Library, top, dump != nullptr ? "part_" + std::to_string(seed) : "", outcome);
+    ReplayProgram(lines, *sequence, *Library, top, dump != nullptr ? "part_" + std::to_string(seed) : "", outcome,
+                  Blank);
     return outcome;
   }
 

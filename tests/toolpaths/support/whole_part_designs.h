@@ -1,13 +1,18 @@
 // Seeded random whole milled parts of the kinds shops send, drawn in the Top view as the stock
 // check draws its designs (support/design_draw.h): a block 30 to 150 mm wide and long and
 // 8 to 40 mm high, at times with its outline lowered round a raised, rounded plateau; in it
-// rectangular, rounded, L-shaped and round pockets at several depths, pockets inside pockets,
-// islands and bosses (round, square, rounded) near the walls and near each other, up to the top or
-// lower, a boss at a round pocket's centre; drilled (drill-shaped), flat-bottomed and through holes
-// of drill sizes and between them (those an end mill finishes), on the top and in pocket floors;
-// through round pockets; grooves on round pocket walls and on round bosses. Sizes, gaps and depths
-// are drawn up to their limits (gaps narrower than the smallest end mill now and then, a groove
-// below its wall's foot now and then), so that the planner meets what it must refuse too.
+// rectangular, rounded, L-shaped, triangular and other polygonal, and round pockets at several
+// depths, pockets inside pockets, islands and bosses (round, square, rounded, triangular) near the
+// walls and near each other, up to the top or lower, a boss at a round pocket's centre; drilled
+// (drill-shaped), flat-bottomed and through holes of drill sizes and between them (those an end
+// mill finishes), on the top and in pocket floors; through round pockets, often with a groove
+// (the core their wall's pass frees); grooves on round pocket walls and on round bosses. The
+// corners of a pocket have radii of their own, an L's inner corner too, its arms at times just
+// wider than a tool; and now and then two corner arcs are joined by a straight of 0.01 to
+// 0.2 mm, as imported drawings have them (an arm's end a half circle split by it, a pocket's
+// corner next to the material's rounded corner). Sizes, gaps and depths are drawn up to their
+// limits (gaps narrower than the smallest end mill now and then, a groove below its wall's foot
+// now and then), so that the planner meets what it must refuse too.
 //
 // Heights are absolute, as the mill's region preparation leaves them: a hole's bottom stays
 // drill-shaped only for a blind hole with nothing inside it. Every feature drawn is written as a
@@ -168,8 +173,16 @@ class CWholePartGenerator {
       double x = 0, y = 0;
       switch (kind) {
         case 0:
-        case 4: {  // a rectangular or rounded pocket
+        case 4: {  // a rectangular or rounded pocket, or one of three, five or six corners
           if (area.Top - bottom < 1.5) break;
+          if (Chance(0.3)) {
+            PolygonPocket(area, placed, gap, room, bottom, depth);
+            break;
+          }
+          if (Chance(0.35)) {
+            RoundedBox(area, placed, gap, room, bottom, depth);
+            break;
+          }
           // Half its sides, so that its corners' disc fits.
           const double a = Uniform(std::min(4.0, room * 0.5), std::min(room * 0.7, 45.0));
           const double b = Uniform(std::min(4.0, room * 0.5), std::min(room * 0.7, 45.0));
@@ -197,8 +210,10 @@ class CWholePartGenerator {
                                            : static_cast<CDrawingPrim*>(D.Circle(x, y, r, floor));
           Note("round pocket R%.2f at (%.2f, %.2f) %s", r, x, y,
                through ? "through" : ("floor " + Number(floor)).c_str());
-          // Mostly where the grooving disc comes down beside the wall.
-          if (Chance(0.35) && (r > kDiscRoom / 2 + 1 || Chance(0.15))) Groove(line, area.Top - floor, true);
+          // Mostly where the grooving disc comes down beside the wall; through, more often (the
+          // core the wall's pass frees).
+          if (Chance(through ? 0.6 : 0.35) && (r > kDiscRoom / 2 + 1 || Chance(0.15)))
+            Groove(line, area.Top - floor, true);
           if (through) break;
           TArea inner;
           inner.Kind = TArea::kDisc;
@@ -223,6 +238,10 @@ class CWholePartGenerator {
         }
         case 2: {  // an L pocket
           if (area.Top - bottom < 1.5) break;
+          if (Chance(0.5)) {
+            LPocket(area, placed, gap, room, bottom, depth);
+            break;
+          }
           const double a = Uniform(std::min(5.0, room * 0.5), std::min(room * 0.7, 40.0));
           // Arms mostly as wide as the roughing mill with the allowances, now and then narrower.
           const auto arm = [&] {
@@ -279,8 +298,8 @@ class CWholePartGenerator {
                                         : Uniform(least, std::max(least + 0.1, std::min(14.0, area.Inner() * 0.5)));
         if (area.Inner() - gap < 2.5) continue;
         const double size = Uniform(1.5, std::max(1.6, std::min(9.0, (area.Inner() - gap) * 0.6)));
-        const int shape = Pick(3);
-        const double rho = shape == 0 ? size : size * std::sqrt(2.0);
+        const int shape = Pick(5);
+        const double rho = shape == 0 || shape == 3 ? size : size * std::sqrt(2.0);
         double x = 0, y = 0;
         if (!Place(area, placed, rho, gap, x, y)) continue;
         const double height = Chance(0.5) ? rim : Uniform(area.Top + 0.8, std::max(area.Top + 0.9, rim));
@@ -293,12 +312,31 @@ class CWholePartGenerator {
           D.Rect(x - size, y - size, x + size, y + size, height);
           Note("  square island %.2f at (%.2f, %.2f) up to %.2f, %.2f from the nearest wall or island", 2 * size, x, y,
                height, gap);
-        } else {
+        } else if (shape == 2) {
           const double corner = Uniform(0.5, size * 0.9);
           D.Polygon({{x - size, y - size}, {x + size, y - size}, {x + size, y + size}, {x - size, y + size}}, corner,
                     height);
           Note("  rounded island %.2f corners R%.2f at (%.2f, %.2f) up to %.2f, %.2f from the nearest wall or island",
                2 * size, corner, x, y, height, gap);
+        } else if (shape == 3) {
+          // A triangle in the circle of radius size, its corners rounded.
+          const double turn = Uniform(0, 2 * kPi);
+          std::vector<T2DPoint> p;
+          for (int c = 0; c < 3; ++c) p.push_back({x + size * std::cos(turn + c * 2 * kPi / 3), y + size * std::sin(turn + c * 2 * kPi / 3)});
+          const double corner = Uniform(0.3, size * 0.45);
+          RoundedOutline(p, std::vector<double>(3, corner), height);
+          Note("  triangular island in R%.2f corners R%.2f turned %.0f at (%.2f, %.2f) up to %.2f, %.2f from the "
+               "nearest wall or island",
+               size, corner, turn * 180 / kPi, x, y, height, gap);
+        } else {
+          // Its sides' straights no more than a hair between the corner arcs.
+          const double hair = Hair();
+          const double corner = size - hair / 2;
+          RoundedOutline({{x - size, y - size}, {x + size, y - size}, {x + size, y + size}, {x - size, y + size}},
+                         std::vector<double>(4, corner), height);
+          Note("  rounded island %.2f corners R%.4f (sides %.3f between them) at (%.2f, %.2f) up to %.2f, %.2f from "
+               "the nearest wall or island",
+               2 * size, corner, hair, x, y, height, gap);
         }
       }
     }
@@ -309,6 +347,194 @@ class CWholePartGenerator {
       const int holes = 1 + Pick(2);
       for (int k = 0; k < holes; ++k) Hole(area, placed, Gap());
     }
+  }
+
+  // A straight between two corner arcs as imported drawings have them.
+  double Hair() { return Chance(0.5) ? Uniform(0.01, 0.045) : Uniform(0.045, 0.2); }
+
+  // The outline through the corners p (anticlockwise), corner k rounded by r[k] (0: sharp), a
+  // reflex corner too (its arc about a centre in the metal); the straights between the arcs, a
+  // hair's too, but none where two arcs meet.
+  CGroup* RoundedOutline(const std::vector<T2DPoint>& p, const std::vector<double>& r, double height) {
+    const std::size_t n = p.size();
+    std::vector<T2DPoint> in(p), out(p);
+    std::vector<CGraphic*> arcs(n, nullptr);
+    for (std::size_t k = 0; k < n; ++k) {
+      if (r[k] <= 0) continue;
+      const T2DPoint& a = p[(k + n - 1) % n];
+      const T2DPoint& v = p[k];
+      const T2DPoint& b = p[(k + 1) % n];
+      const double cross = (v.x - a.x) * (b.y - v.y) - (v.y - a.y) * (b.x - v.x);
+      const stock_check_test::TCornerArc c = stock_check_test::RoundCorner(a, v, b, r[k]);
+      in[k] = c.In;
+      out[k] = c.Out;
+      const double a0 = std::atan2(c.In.y - c.Centre.y, c.In.x - c.Centre.x);
+      const double a1 = std::atan2(c.Out.y - c.Centre.y, c.Out.x - c.Centre.x);
+      double start = cross > 0 ? a0 : a1, sweep = cross > 0 ? a1 - a0 : a0 - a1;
+      while (sweep <= 0) sweep += 2 * kPi;
+      arcs[k] = D.View.AddArcForMachine(stock_check_test::kMillLine, true, c.Centre.x, c.Centre.y, r[k], start, sweep);
+    }
+    std::vector<CGraphic*> lines;
+    for (std::size_t k = 0; k < n; ++k) {
+      if (arcs[k] != nullptr) lines.push_back(arcs[k]);
+      const T2DPoint& from = out[k];
+      const T2DPoint& to = in[(k + 1) % n];
+      if (std::hypot(to.x - from.x, to.y - from.y) > 1e-9) lines.push_back(D.View.AddStraight(true, from, to));
+    }
+    return D.Group(lines, height);
+  }
+
+  // A pocket's corner radius for its depth (Corner), no more than most; 0 when most is too small
+  // for any.
+  double CornerUpTo(double depth, double most) { return most < 0.3 ? 0.0 : Corner(depth, most); }
+
+  // A rectangular pocket with a radius of its own at each corner; now and then two corners' arcs
+  // take up a side but a hair.
+  void RoundedBox(const TArea& area, std::vector<TPlaced>& placed, double gap, double room, double bottom, int depth) {
+    const double a = Uniform(std::min(4.0, room * 0.5), std::min(room * 0.7, 40.0));
+    double b = Uniform(std::min(4.0, room * 0.5), std::min(room * 0.7, 40.0));
+    const double floor = Floor(area.Top, bottom, 2.5 * std::min(a, b));
+    const double deep = area.Top - floor;
+    double r[4];
+    for (double& c : r) c = CornerUpTo(deep, std::min({8.0, a * 0.9, b * 0.9}));
+    double hair = 0;
+    if (Chance(0.5)) {
+      // The box's right side (2b) a hair longer than its two corners' arcs.
+      hair = Hair();
+      r[1] = r[2] = CornerUpTo(deep, std::min(8.0, a * 0.9));
+      if (r[1] <= 0) return;
+      b = r[1] + hair / 2;
+      r[0] = std::min(r[0], b * 0.9), r[3] = std::min(r[3], b * 0.9);
+    }
+    double x = 0, y = 0;
+    if (!Place(area, placed, std::hypot(a, b), gap, x, y)) return;
+    RoundedOutline({{x - a, y - b}, {x + a, y - b}, {x + a, y + b}, {x - a, y + b}}, {r[0], r[1], r[2], r[3]}, floor);
+    Note("box pocket %.2f x %.4f corners R%.4f, R%.4f, R%.4f, R%.4f%s at (%.2f, %.2f) floor %.2f", 2 * a, 2 * b, r[0],
+         r[1], r[2], r[3], hair > 0 ? (", right side " + Number(hair, 3) + " between its arcs").c_str() : "", x, y,
+         floor);
+    TArea inner;
+    inner.X0 = x - a, inner.Y0 = y - b, inner.X1 = x + a, inner.Y1 = y + b;
+    inner.Corner = std::max({r[0], r[1], r[2], r[3]});
+    inner.Top = floor;
+    Contents(inner, area.Top, depth);
+  }
+
+  // A pocket of three, five or six corners in a circle, its corners rounded; now and then its
+  // sides but a hair longer than its corners' arcs.
+  void PolygonPocket(const TArea& area, std::vector<TPlaced>& placed, double gap, double room, double bottom,
+                     int depth) {
+    static const int kCorners[] = {3, 3, 5, 6};
+    const int n = kCorners[Pick(4)];
+    const double rho = Uniform(std::min(5.0, room * 0.6), std::min(room * 0.9, 40.0));
+    double x = 0, y = 0;
+    if (!Place(area, placed, rho, gap, x, y)) return;
+    // The inscribed circle's radius and the side.
+    const double inner = rho * std::cos(kPi / n), side = 2 * rho * std::sin(kPi / n);
+    // A corner's arc of radius c leaves its sides c / tan(half its angle) from the corner.
+    const double half = kPi / 2 - kPi / n;
+    const double floor = Floor(area.Top, bottom, 2.5 * inner);
+    double corner = CornerUpTo(area.Top - floor, std::min(8.0, side / 2 * std::tan(half) * 0.9));
+    double hair = 0;
+    if (corner > 0 && Chance(0.4)) {
+      hair = Hair();
+      corner = (side - hair) / 2 * std::tan(half);
+    }
+    const double turn = Uniform(0, 2 * kPi);
+    std::vector<T2DPoint> p;
+    for (int k = 0; k < n; ++k) p.push_back({x + rho * std::cos(turn + k * 2 * kPi / n), y + rho * std::sin(turn + k * 2 * kPi / n)});
+    RoundedOutline(p, std::vector<double>(static_cast<std::size_t>(n), corner), floor);
+    Note("pocket of %d corners in R%.2f turned %.0f, corners R%.4f%s, at (%.2f, %.2f) floor %.2f", n, rho,
+         turn * 180 / kPi, corner, hair > 0 ? (", sides " + Number(hair, 3) + " between the arcs").c_str() : "", x, y,
+         floor);
+    TArea disc;
+    disc.Kind = TArea::kDisc;
+    disc.CX = x, disc.CY = y, disc.R = inner, disc.Top = floor;
+    Contents(disc, area.Top, depth);
+  }
+
+  // An L pocket with a radius of its own at each corner, its inner corner sharp or rounded, an arm
+  // now and then just wider than a tool and its allowances; at times two corner arcs take up a
+  // side but a hair (the arm's end a half circle split by it, a corner's arc next to the inner
+  // corner's).
+  void LPocket(const TArea& area, std::vector<TPlaced>& placed, double gap, double room, double bottom, int depth) {
+    static const double kTools[] = {3.175, 6.35, 12.7};
+    const double a = Uniform(std::min(5.0, room * 0.5), std::min(room * 0.7, 40.0));
+    const auto arm = [&] {
+      if (Chance(0.35)) {
+        const double tool = kTools[Pick(3)];
+        const double width = tool * Uniform(1.0, 1.15) + Uniform(0, 0.4);
+        if (width < a * 1.6) return width;
+      }
+      return Chance(0.12) ? Uniform(std::min(3.0, a * 0.5), a * 0.9) : Uniform(std::min(kRoughingRoom, a * 0.9), a * 0.9);
+    };
+    double wa = arm(), wb = arm();
+    const double floor = Floor(area.Top, bottom, 2.5 * std::min(wa, wb));
+    const double deep = area.Top - floor;
+    // Corners from (x0, y0) on: 1 and 2 end arm A, 4 and 5 arm B, 3 the inner one.
+    double r[6];
+    for (double& c : r) c = CornerUpTo(deep, std::min({7.0, wa * 0.45, wb * 0.45}));
+    r[3] = Chance(0.4) ? 0.0 : Uniform(0.5, std::min(6.0, std::max(0.6, (2 * a - std::max(wa, wb)) * 0.45)));
+    std::string hairAt;
+    const double hair = Hair();
+    switch (Chance(0.6) ? Pick(4) : 4) {
+      case 0:  // arm A's end: a half circle split
+        r[1] = r[2] = CornerUpTo(deep, std::min(7.0, wa * 0.49));
+        if (r[1] > 0) wa = 2 * r[1] + hair, hairAt = "arm A's end";
+        break;
+      case 1:  // arm B's end
+        r[4] = r[5] = CornerUpTo(deep, std::min(7.0, wb * 0.49));
+        if (r[4] > 0) wb = 2 * r[4] + hair, hairAt = "arm B's end";
+        break;
+      case 2:  // arm A's inner side: its end corner's arc and the inner corner's
+        if (r[2] > 0 && r[3] > 0 && 2 * a - r[2] - r[3] - hair > r[4] + r[5] + 0.5)
+          wb = 2 * a - r[2] - r[3] - hair, hairAt = "arm A's inner side";
+        break;
+      case 3:  // arm B's inner side
+        if (r[3] > 0 && r[4] > 0 && 2 * a - r[3] - r[4] - hair > r[1] + r[2] + 0.5)
+          wa = 2 * a - r[3] - r[4] - hair, hairAt = "arm B's inner side";
+        break;
+      default: break;
+    }
+    // The corners' arcs fit their sides.
+    r[0] = std::min(r[0], std::min(wa, wb) * 0.45);
+    if (hairAt != "arm A's end") r[1] = std::min(r[1], wa * 0.45), r[2] = std::min(r[2], wa * 0.45);
+    if (hairAt != "arm B's end") r[4] = std::min(r[4], wb * 0.45), r[5] = std::min(r[5], wb * 0.45);
+    if (hairAt.empty()) r[3] = std::min(r[3], std::max(0.0, (2 * a - std::max(wa, wb) - std::max(r[2], r[4])) * 0.9));
+    // Every side holds its two corners' arcs (each as far along it as its radius).
+    const double sides[6] = {2 * a, wa, 2 * a - wb, 2 * a - wa, wb, 2 * a};
+    for (int k = 0; k < 6; ++k) {
+      double& from = r[k];
+      double& to = r[(k + 1) % 6];
+      if (from + to > sides[k]) {
+        const double share = std::max(0.0, sides[k] * 0.95) / (from + to);
+        from *= share, to *= share;
+      }
+    }
+    double x = 0, y = 0;
+    if (!Place(area, placed, a * std::sqrt(2.0), gap, x, y)) return;
+    const double x0 = x - a, y0 = y - a, x1 = x + a, y1 = y + a;
+    const int turn = Pick(4);
+    std::vector<T2DPoint> p = {{x0, y0}, {x1, y0}, {x1, y0 + wa}, {x0 + wb, y0 + wa}, {x0 + wb, y1}, {x0, y1}};
+    for (T2DPoint& q : p)
+      for (int t = 0; t < turn; ++t) q = {x - (q.y - y), y + (q.x - x)};
+    RoundedOutline(p, {r[0], r[1], r[2], r[3], r[4], r[5]}, floor);
+    Note("L pocket %.2f square, arms %.4f and %.4f wide, corners R%.4f, R%.4f, R%.4f, inner R%.4f, R%.4f, R%.4f%s, "
+         "turned %d, at (%.2f, %.2f) floor %.2f",
+         2 * a, wa, wb, r[0], r[1], r[2], r[3], r[4], r[5],
+         hairAt.empty() ? "" : (", " + hairAt + " " + Number(hair, 3) + " between its arcs").c_str(), turn * 90, x, y,
+         floor);
+    TArea inner;
+    inner.Kind = TArea::kL;
+    T2DPoint armA[2] = {{x0, y0}, {x1, y0 + wa}}, armB[2] = {{x0, y0}, {x0 + wb, y1}};
+    for (T2DPoint* box : {armA, armB})
+      for (int e = 0; e < 2; ++e)
+        for (int t = 0; t < turn; ++t) box[e] = {x - (box[e].y - y), y + (box[e].x - x)};
+    inner.X0 = std::min(armA[0].x, armA[1].x), inner.X1 = std::max(armA[0].x, armA[1].x);
+    inner.Y0 = std::min(armA[0].y, armA[1].y), inner.Y1 = std::max(armA[0].y, armA[1].y);
+    inner.BX0 = std::min(armB[0].x, armB[1].x), inner.BX1 = std::max(armB[0].x, armB[1].x);
+    inner.BY0 = std::min(armB[0].y, armB[1].y), inner.BY1 = std::max(armB[0].y, armB[1].y);
+    inner.Top = floor;
+    Contents(inner, area.Top, depth);
   }
 
   // A hole in the area's surface: of a drill's size or between them, drill-shaped, flat or through.
@@ -386,9 +612,9 @@ class CWholePartGenerator {
   }
   int Pick(int n) { return static_cast<int>(Random() % static_cast<unsigned>(n)); }
   bool Chance(double p) { return Uniform(0, 1) < p; }
-  static std::string Number(double v) {
+  static std::string Number(double v, int digits = 2) {
     char text[32];
-    std::snprintf(text, sizeof text, "%.2f", v);
+    std::snprintf(text, sizeof text, "%.*f", digits, v);
     return text;
   }
   void Note(const char* format, ...) __attribute__((format(printf, 2, 3))) {

@@ -25,6 +25,7 @@
 #include "common/command_output.h"
 #include "drawing/machine_drawing_container.h"
 #include "mill/cut_tool_library.h"
+#include "mill/mill_services.h"
 #include "millops/part_outline.h"
 #include "toolpaths/operation_pass.h"
 #include "toolpaths/operation_sequence.h"
@@ -138,13 +139,63 @@ inline int EnvironmentNumber(const char* name, int otherwise) {
   return value != nullptr && *value != '\0' ? std::atoi(value) : otherwise;
 }
 
+// Where the blank the price charges for stands round the part, from what the program says of it:
+// across the view centred on the outline's box (its sizes the price's, its first along x unless
+// only the other way round both cover the part), its top as far above the program's zero as the
+// program's ";STOCK/BLOCK" says, within what the blank leaves above the part. A program that
+// states another blank, or none, is a "stock header" fault; the stock then stands on the part's
+// bottom.
+struct TReplayStock {
+  stock_check::TBox Box;
+  double Top = 0;
+};
+inline TReplayStock PlaceReplayStock(const std::vector<std::string>& program, const TMillBlank& blank, double x0,
+                                     double y0, double x1, double y1, const TFacePoint& origin, TOutcome& outcome) {
+  TReplayStock stock;
+  double alongX = blank.X, alongY = blank.Y;
+  const auto covers = [](double size, double side) { return size >= side - 1e-6; };
+  if (!(covers(alongX, x1 - x0) && covers(alongY, y1 - y0)) && covers(alongY, x1 - x0) && covers(alongX, y1 - y0))
+    std::swap(alongX, alongY);
+  const double growX = std::max(0.0, alongX - (x1 - x0)) / 2, growY = std::max(0.0, alongY - (y1 - y0)) / 2;
+  stock.Box = {x0 - growX, y0 - growY, x1 + growX, y1 + growY};
+  const double excess = blank.Z - origin.Z;
+  stock.Top = blank.Z;
+  double size[3], corner[3];
+  // The two decimals of the program, and a hair more.
+  constexpr double kStated = 0.0051;
+  char expected[200];
+  std::snprintf(expected, sizeof expected, "%.2f x %.2f x %.2f with its corner at %.2f, %.2f and its top 0 to %.2f "
+                "above the zero", alongX, alongY, blank.Z, stock.Box.MinX - origin.X, stock.Box.MinY - origin.Y,
+                excess);
+  if (!stock_check::ReadStockBlock(program, size, corner)) {
+    outcome.Fault("stock header", std::string("no ;STOCK/BLOCK line; the blank is ") + expected);
+    return stock;
+  }
+  const bool same = std::fabs(size[0] - alongX) <= kStated && std::fabs(size[1] - alongY) <= kStated &&
+                    std::fabs(size[2] - blank.Z) <= kStated &&
+                    std::fabs(corner[0] - (stock.Box.MinX - origin.X)) <= kStated &&
+                    std::fabs(corner[1] - (stock.Box.MinY - origin.Y)) <= kStated && corner[2] >= -kStated &&
+                    corner[2] <= excess + kStated;
+  if (!same) {
+    char stated[160];
+    std::snprintf(stated, sizeof stated, "%.2f x %.2f x %.2f at %.2f, %.2f, %.2f", size[0], size[1], size[2], corner[0],
+                  corner[1], corner[2]);
+    outcome.Fault("stock header", std::string("the program states ") + stated + "; the blank is " + expected);
+    return stock;
+  }
+  stock.Top = origin.Z + std::clamp(corner[2], 0.0, std::max(0.0, excess));
+  return stock;
+}
+
 // The face's program as the NC code view saves it (each line and a line end), run by rs274 with
 // a tool table of the sequence's tools from the library and replayed on the stock of the view's
-// part: its faults into the outcome (the kinds the head of whole_part_check.h tells). name, when
-// not empty, names the program kept under WHOLE_PART_DUMP.
+// part: its faults into the outcome (the kinds the head of whole_part_check.h tells). The stock is
+// the blank the price charges for (PlaceReplayStock), or, when none is given, a block as high as
+// the part 3 mm beyond its outline. name, when not empty, names the program kept under
+// WHOLE_PART_DUMP.
 inline void ReplayProgram(const std::vector<std::string>& program, COperationSequence& sequence,
                           const CCutToolLibrary& library, CMachineDrawingContainer& top, const std::string& name,
-                          TOutcome& outcome) {
+                          TOutcome& outcome, const TMillBlank& blank = {}) {
   // Saved as the NC code view saves it: the lines it shows, each with a line end.
   const std::filesystem::path folder = ScratchFolder();
   std::string text;
@@ -233,9 +284,15 @@ inline void ReplayProgram(const std::vector<std::string>& program, COperationSeq
   }
   double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   outline->GetBounds(x0, y0, x1, y1);
-  const stock_check::CGrid grid(x0 - 3, y0 - 3, x1 + 3, y1 + 3);
+  TReplayStock blankStock;
+  if (blank.IsKnown()) blankStock = PlaceReplayStock(program, blank, x0, y0, x1, y1, origin, outcome);
+  const stock_check::TBox& box = blankStock.Box;
+  const stock_check::CGrid grid = blank.IsKnown() ? stock_check::CGrid(std::min(x0, box.MinX) - 3, std::min(y0, box.MinY) - 3,
+                                                                       std::max(x1, box.MaxX) + 3, std::max(y1, box.MaxY) + 3)
+                                                  : stock_check::CGrid(x0 - 3, y0 - 3, x1 + 3, y1 + 3);
   const stock_check::TPart part = stock_check::PartOf(top, grid);
-  stock_check::CStock stock(grid, part, origin.Z);
+  stock_check::CStock stock = blank.IsKnown() ? stock_check::CStock(grid, part, blankStock.Top, box)
+                                              : stock_check::CStock(grid, part, origin.Z);
   const stock_check::TReport report = stock.Replay(run.Moves, tools);
   const auto where = [&](const stock_check::TFinding& f) { return f.Text() + ": `" + block(f.Block) + "`"; };
   // WHOLE_PART_PROBE="x0,y0,x1,y1": the stock and the part along that line at the end, every
@@ -255,8 +312,13 @@ inline void ReplayProgram(const std::vector<std::string>& program, COperationSeq
   }
   if (report.RapidIntoMetal.Depth > stock_check::kTolerance)
     outcome.Fault("rapid into metal", where(report.RapidIntoMetal));
+  if (report.RapidNearMetal.Depth > stock_check::kTolerance)
+    outcome.Fault("rapid near metal", where(report.RapidNearMetal));
+  if (report.IdleSpot.Count > 0) outcome.Fault("idle spot", where(report.IdleSpot));
   if (report.CutIntoPart.Depth > stock_check::kTolerance)
     outcome.Fault("cut into the part", where(report.CutIntoPart));
+  if (report.LooseCore.Depth > stock_check::kTolerance)
+    outcome.Fault("over a loose core", where(report.LooseCore));
 
   // Under the part's bottom (height 0). A pilot drill may go as deep as the point of the drill
   // that follows it on its axis.
@@ -304,6 +366,10 @@ inline void ReplayProgram(const std::vector<std::string>& program, COperationSeq
   if (smallestOpener < DBL_MAX) stock.CheckHolesOpen(smallestOpener, holes);
   if (holes.LeftStanding.Depth > stock_check::kTolerance)
     outcome.Fault("left in a through hole", holes.LeftStanding.Text());
+  // Out of the blank at its drawn size: nothing of the blank stands against the part's outline.
+  stock_check::TReport free;
+  if (blank.IsKnown() && smallestMill < DBL_MAX) stock.CheckCutFree(smallestMill, 1.0, free);
+  if (free.LeftStanding.Depth > stock_check::kTolerance) outcome.Fault("left round the outline", free.LeftStanding.Text());
 }
 
 }  // namespace whole_part
