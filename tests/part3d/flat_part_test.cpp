@@ -307,6 +307,15 @@ TEST(FlatPart, CutsMeetingCloselyAndRowsOfHolesAreCutAsDrawn) {
          d.Rect(Top, 29, -5, 35, 10, 0);
        },
        5000 - 100.002 - 6 * 10, 1, 3e-3},
+      // Three cuts closing round an island 0.03 across, their corners meeting round it: a speck
+      // of material is left out, not a ring crossing itself.
+      {"three cuts round a speck",
+       [](Design& d) {
+         d.Polygon(Top, {{20, 20}, {30.03, 20}, {30.03, 30}, {30, 30}, {30, 30.03}, {20, 30.03}}, 0);
+         d.Rect(Top, 30.03, 20, 40, 30.03, 0);
+         d.Rect(Top, 20, 30.03, 40, 40, 0);
+       },
+       5000 - 400, 1, 5e-3},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);
