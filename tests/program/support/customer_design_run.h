@@ -393,7 +393,8 @@ inline std::vector<TFailure> CheckDesignList(const std::string& name, const std:
     }
   }
 
-  std::map<std::string, double> largestPassing;
+  // By figure: the largest deviation that passed and the seed of its design.
+  std::map<std::string, std::pair<double, std::uint64_t>> largestPassing;
   for (const TDesignRun& r : runs) {
     const TDesign& d = r.Design;
     const std::uint64_t seed = d.Seed;
@@ -453,7 +454,8 @@ inline std::vector<TFailure> CheckDesignList(const std::string& name, const std:
         return;
       }
       const std::string key = std::string(customer_designs::KindName(d.Kind)) + " " + what;
-      largestPassing[key] = std::max(largestPassing[key], off);
+      std::pair<double, std::uint64_t>& largest = largestPassing[key];
+      if (off > largest.first) largest = {off, seed};
     };
     // The facts: a milled part's are its solid's; a plate's and a sheet's the drawn sheet's.
     const TFigure& factsFigure = milled ? solid : drawn;
@@ -500,7 +502,8 @@ inline std::vector<TFailure> CheckDesignList(const std::string& name, const std:
     }
   }
   summary << "  the largest deviation among the figures that passed:";
-  for (const auto& [what, off] : largestPassing) summary << "\n    " << what << " " << customer_designs::Number(100 * off, 2) << " %";
+  for (const auto& [what, largest] : largestPassing)
+    summary << "\n    " << what << " " << customer_designs::Number(100 * largest.first, 2) << " % (seed " << largest.second << ")";
   summary << "\nrun one again: TESS_CUSTOMER_DESIGNS=<seed> ctest -R customer_solids_<k>_ (any of the files)\n";
   std::printf("%s", summary.str().c_str());
   std::fflush(stdout);
