@@ -220,10 +220,11 @@ void CPolygon::InsertPoint(float x, float y, std::int32_t i) {
   PointCount = n + 1;
 }
 
-void CPolygon::RemoveRedundantPoints() {
+void CPolygon::RemoveRedundantPoints(double nearPoints) {
   const std::int32_t count = CheckedCount();
   DropPrepared();
-  const double e = 0.0001;
+  const double e = kRedundantPointTolerance;
+  const double r = std::max(nearPoints, e);
   // One pass that compacts in place: the points kept so far are Points[0 .. kept - 1], so the
   // point before the one examined is the last one kept, and after the last point comes point 0,
   // exactly as if each removed point had been erased at once (which made a pass quadratic).
@@ -234,7 +235,7 @@ void CPolygon::RemoveRedundantPoints() {
     const T2DCoordDef nx = i + 1 < count ? Points[i + 1] : Points[0];
     const double px = p.x, py = p.y, cx = c.x, cy = c.y, nxx = nx.x, nxy = nx.y;
     bool redundant = false;
-    if (std::fabs(px - cx) <= e && std::fabs(py - cy) <= e) {
+    if (std::fabs(px - cx) <= r && std::fabs(py - cy) <= r) {
       redundant = true;  // repeats the point before
     } else if (std::fabs(py - nxy) <= e && std::fabs(py - cy) <= e) {
       redundant = true;  // on one horizontal line
@@ -246,6 +247,11 @@ void CPolygon::RemoveRedundantPoints() {
     }
     if (!redundant) Points[kept++] = c;
   }
+  // The closing edge: with the wider tolerance the last points that near point 0 go too.
+  if (r > e)
+    while (kept > 3 && std::fabs(static_cast<double>(Points[kept - 1].x) - Points[0].x) <= r &&
+           std::fabs(static_cast<double>(Points[kept - 1].y) - Points[0].y) <= r)
+      --kept;
   if (kept != count) {
     Points.resize(static_cast<std::size_t>(kept));
     Points.shrink_to_fit();

@@ -41,6 +41,9 @@ struct TPolygonTriangle {
 };
 static_assert(sizeof(TPolygonTriangle) == 6);
 
+// Points this near each other (on each axis) are one, as RemoveRedundantPoints takes them.
+inline constexpr double kRedundantPointTolerance = 0.0001;
+
 // Marker of a perimeter or area not computed yet.
 inline constexpr double kPolygonPropertyUnset = -0.1;
 
@@ -124,8 +127,11 @@ public:
   // then the last one). An index outside 0..PointCount is a broken rule of use.
   void InsertPoint(float x, float y, std::int32_t i);
   // Removes repeated points and middle points of straight runs (tolerance 0.0001). Point 0
-  // stays. The caches are not updated.
-  void RemoveRedundantPoints();
+  // stays. The caches are not updated. A wider nearPoints also takes out points that near the
+  // point kept before them, and the last points that near point 0, so that at least three stay:
+  // where a cut meets an edge the two outlines' corners may land a few ten-thousandths apart,
+  // which a face's triangulation would fan overlapping triangles from.
+  void RemoveRedundantPoints(double nearPoints = kRedundantPointTolerance);
   // Index of the point nearest to (x, y); a point equal within 0.0001 is returned at once;
   // ties keep the lower index. -1 when the polygon has no points.
   std::int32_t FindNearestPoint(float x, float y) const;
@@ -211,6 +217,10 @@ public:
   // or nested); a copy of the other when this one has no area, a copy of this one when the
   // other has none.
   std::unique_ptr<CPolygon> Union(CPolygon& other, std::int8_t relation = 0);
+  // The union of two plain outlines (no bridges) as the loops the overlay traces, nothing
+  // bridged: counter-clockwise the areas, clockwise the gaps they close round. Empty when the
+  // outlines do not meet.
+  std::vector<std::vector<T2DCoordDef>> UnionLoops(CPolygon& other);
   // This polygon minus the other: the pieces left, each with this one's Clockwise. The other
   // lying inside (relation 2): one polygon, the other bridged in as a hole. Null when this one
   // has no points or no area, when the two lie apart, this one inside the other, or the other
@@ -222,6 +232,13 @@ public:
   // so that the outline is one point loop; Holes ends empty and Concave is set. A hole that no
   // ray reaches is dropped; the result is the number of such holes.
   std::int32_t MergeHoles();
+  // The same through bridges from point to point: no point is added where a ray meets an edge
+  // and none is dropped where a bridge runs on along one, so the outline keeps exactly the points
+  // of the outline and its holes (those of the walls built on them). Each bridge crosses and
+  // touches no edge and no other bridge, and keeps clear of the other points where it can. The
+  // holes lie inside the outline, apart from each other. Holes ends empty and Concave is set; the
+  // result is the number of holes no bridge reached (left out).
+  std::int32_t MergeHolesAtVertices();
   // Splices the source into this outline at point index: this polygon's points 0..index, the
   // source's points from start round to start again, then this polygon's points index..n-1.
   // With opposite set the source runs against this outline's winding (a hole), else with it.
@@ -451,3 +468,8 @@ bool PointWellInside(const CPolygon& polygon, T2DCoordDef& inner);
 
 // The shoelace area of a closed loop of points, in double: positive when counter-clockwise.
 double SignedLoopArea(const std::vector<T2DCoordDef>& points);
+
+// The loops of an outline whose holes, or parts meeting in a point, are joined to it through
+// zero-width bridges (it passes twice through a bridge's ends): each loop once, without the
+// bridges; the outline alone when it passes no point twice.
+std::vector<std::vector<T2DCoordDef>> LoopsAtBridges(const std::vector<T2DCoordDef>& outline);

@@ -89,6 +89,20 @@ bool FlatTriangle(const T2DCoordDef& a, const T2DCoordDef& b, const T2DCoordDef&
   return twiceArea * twiceArea <= kTolerance * kTolerance * longest2;
 }
 
+// Whether p lies nearer than the crowding distance to the diagonal a-c, off its ends: a triangle
+// whose side passes that close by a corner of another is a sliver that a mesh welded at its
+// corners' tolerance would take for a corner on that side.
+constexpr double kCrowding = 2.5 * kTolerance;
+bool Crowds(const T2DCoordDef& a, const T2DCoordDef& c, const T2DCoordDef& p) {
+  const double dx = static_cast<double>(c.x) - a.x, dy = static_cast<double>(c.y) - a.y;
+  const double l2 = dx * dx + dy * dy;
+  const double px = static_cast<double>(p.x) - a.x, py = static_cast<double>(p.y) - a.y;
+  const double t = l2 > 0.0 ? (px * dx + py * dy) / l2 : 0.0;
+  if (t <= 0.0 || t >= 1.0) return false;
+  const double ox = px - t * dx, oy = py - t * dy;
+  return ox * ox + oy * oy < kCrowding * kCrowding;
+}
+
 bool Near(float x0, float y0, float x1, float y1) {
   return std::fabs(static_cast<double>(x0) - x1) <= kTolerance && std::fabs(static_cast<double>(y0) - y1) <= kTolerance;
 }
@@ -246,6 +260,79 @@ private:
   double x0_ = 0, y0_ = 0, cellW_ = 1, cellH_ = 1;
 };
 
+// Every point of the ring, clipped or not, in a uniform grid of about one cell per point: a
+// diagonal that passes a corner of a triangle already cut off by less than the crowding distance
+// makes a sliver as surely as one passing a corner still on the ring.
+class CPointGrid {
+public:
+  explicit CPointGrid(const std::vector<T2DCoordDef>& points) : points_(points) {
+    double x0 = DBL_MAX, y0 = DBL_MAX, x1 = -DBL_MAX, y1 = -DBL_MAX;
+    for (const T2DCoordDef& p : points) {
+      x0 = std::min(x0, static_cast<double>(p.x)), y0 = std::min(y0, static_cast<double>(p.y));
+      x1 = std::max(x1, static_cast<double>(p.x)), y1 = std::max(y1, static_cast<double>(p.y));
+    }
+    const double w = std::max(x1 - x0, 1e-6), h = std::max(y1 - y0, 1e-6);
+    const double side = std::sqrt(w * h / static_cast<double>(std::max<std::size_t>(points.size(), 1)));
+    columns_ = std::clamp(static_cast<std::int32_t>(w / side) + 1, 1, 4096);
+    rows_ = std::clamp(static_cast<std::int32_t>(h / side) + 1, 1, 4096);
+    x0_ = x0, y0_ = y0, cellW_ = w / columns_, cellH_ = h / rows_;
+    start_.assign(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_) + 1, 0);
+    for (const T2DCoordDef& p : points) ++start_[Cell(p.x, p.y) + 1];
+    for (std::size_t c = 1; c < start_.size(); ++c) start_[c] += start_[c - 1];
+    ids_.resize(points.size());
+    std::vector<std::int32_t> fill(start_.begin(), start_.end() - 1);
+    for (std::size_t i = 0; i < points.size(); ++i)
+      ids_[static_cast<std::size_t>(fill[Cell(points[i].x, points[i].y)]++)] = static_cast<std::int32_t>(i);
+  }
+
+  // Whether a point other than the diagonal's ends (the ear's tip among them: an ear whose tip
+  // lies that near its diagonal is a sliver itself) lies nearer than the crowding distance to the
+  // diagonal a-c, off its ends.
+  bool Crowded(const T2DCoordDef& a, const T2DCoordDef& c) const {
+    const double m = kCrowding;
+    const double ax = a.x, ay = a.y, cx = c.x, cy = c.y;
+    const std::int32_t r0 = Row(std::min(ay, cy) - m), r1 = Row(std::max(ay, cy) + m);
+    for (std::int32_t r = r0; r <= r1; ++r) {
+      // The stretch of the diagonal within the row's band (and the margin): the cells it passes.
+      double lo = std::min(ax, cx), hi = std::max(ax, cx);
+      if (ay != cy) {
+        const double y0 = y0_ + r * cellH_ - m, y1 = y0_ + (r + 1) * cellH_ + m;
+        double t0 = (y0 - ay) / (cy - ay), t1 = (y1 - ay) / (cy - ay);
+        if (t0 > t1) std::swap(t0, t1);
+        t0 = std::clamp(t0, 0.0, 1.0), t1 = std::clamp(t1, 0.0, 1.0);
+        const double xa = ax + t0 * (cx - ax), xb = ax + t1 * (cx - ax);
+        lo = std::min(xa, xb), hi = std::max(xa, xb);
+      }
+      const std::int32_t c0 = Column(lo - m), c1 = Column(hi + m);
+      for (std::int32_t k = c0; k <= c1; ++k) {
+        const std::size_t cell = static_cast<std::size_t>(r) * static_cast<std::size_t>(columns_) + static_cast<std::size_t>(k);
+        for (std::int32_t j = start_[cell]; j < start_[cell + 1]; ++j) {
+          const T2DCoordDef& p = points_[static_cast<std::size_t>(ids_[static_cast<std::size_t>(j)])];
+          if ((p.x == a.x && p.y == a.y) || (p.x == c.x && p.y == c.y)) continue;
+          if (Crowds(a, c, p)) return true;
+        }
+      }
+    }
+    return false;
+  }
+
+private:
+  std::int32_t Column(double x) const {
+    return std::clamp(static_cast<std::int32_t>(std::floor((x - x0_) / cellW_)), 0, columns_ - 1);
+  }
+  std::int32_t Row(double y) const {
+    return std::clamp(static_cast<std::int32_t>(std::floor((y - y0_) / cellH_)), 0, rows_ - 1);
+  }
+  std::size_t Cell(double x, double y) const {
+    return static_cast<std::size_t>(Row(y)) * static_cast<std::size_t>(columns_) + static_cast<std::size_t>(Column(x));
+  }
+
+  const std::vector<T2DCoordDef>& points_;
+  std::vector<std::int32_t> start_, ids_;
+  std::int32_t columns_ = 1, rows_ = 1;
+  double x0_ = 0, y0_ = 0, cellW_ = 1, cellH_ = 1;
+};
+
 }  // namespace
 
 std::int8_t CPolygon::Triangulate() {
@@ -280,21 +367,28 @@ std::int8_t CPolygon::Triangulate() {
   // Small rings gain nothing from the grid; the plain scans are the reference answers.
   const bool indexed = SpatialIndexingEnabled() && n >= 64;
   std::unique_ptr<CRingEdgeGrid> grid;
-  if (indexed) grid = std::make_unique<CRingEdgeGrid>(Points, next);
+  std::unique_ptr<CPointGrid> pointGrid;
+  if (indexed) {
+    grid = std::make_unique<CRingEdgeGrid>(Points, next);
+    pointGrid = std::make_unique<CPointGrid>(Points);
+  }
 
   std::int32_t r = n;
   std::int32_t s = 0;
   bool failed = false;
   std::int32_t firstFailure = 0;
-  // An ear whose corners lie in line (the bottoms of a row of holes joined by bridges), or within
-  // the tolerance of it, has no area: its diagonal would run through its middle corner, a crack
-  // where the triangles on either side meet. Such ears are clipped only when a round of the ring
-  // finds no other.
+  // An ear whose diagonal passes a corner of the ring by less than the crowding distance (the
+  // bottoms of a row of holes a few ten-thousandths off one line) makes a sliver; such ears are
+  // clipped only when a round of the ring finds no other. An ear whose corners lie in line, or
+  // within the tolerance of it, has no area at all: its diagonal would run through its middle
+  // corner, a crack where the triangles on either side meet; such ears come last.
+  bool crowdedEars = false;
   bool flatEars = false;
   while (r > 2) {
     if (failed && s == firstFailure) {
       if (flatEars) return 8;
-      flatEars = true;
+      if (crowdedEars) flatEars = true;
+      crowdedEars = true;
       failed = false;
     }
     const std::int32_t ip = previous[static_cast<std::size_t>(s)], ia = s, ib = after(ia), ic = after(ib),
@@ -316,8 +410,19 @@ std::int8_t CPolygon::Triangulate() {
         const float edge[4] = {e0.x, e0.y, e1.x, e1.y};
         return BlocksDiagonal(diagonal, edge);
       };
+      if (!crowdedEars) {
+        if (pointGrid != nullptr) {
+          candidate = !pointGrid->Crowded(A, C);
+        } else {
+          for (std::int32_t k = 0; k < n && candidate; ++k) {
+            const T2DCoordDef& q = Points[static_cast<std::size_t>(k)];
+            if ((q.x == A.x && q.y == A.y) || (q.x == C.x && q.y == C.y)) continue;
+            if (Crowds(A, C, q)) candidate = false;
+          }
+        }
+      }
       bool scanned = false;
-      if (grid != nullptr) {
+      if (candidate && grid != nullptr) {
         // Every edge but the three at A, B and the one ending at A, as the ring scan tests.
         scanned = grid->Query(std::min(A.x, C.x), std::min(A.y, C.y), std::max(A.x, C.x), std::max(A.y, C.y), alive,
                               [&](std::int32_t e) {
@@ -341,6 +446,7 @@ std::int8_t CPolygon::Triangulate() {
     }
     store(ia, ib, ic);
     failed = false;
+    crowdedEars = false;
     flatEars = false;
     // B leaves the ring; A's edge now runs to C.
     next[static_cast<std::size_t>(ia)] = ic;

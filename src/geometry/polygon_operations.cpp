@@ -925,9 +925,10 @@ bool OnlyHoles(const std::vector<std::vector<T2DCoordDef>>& loops) {
 }
 
 // An outline's zero-width bridges: the loop passes twice through the point where a bridge leaves
-// it (a hole joined through a bridge goes out and comes back the same way). Splits the loop at
-// the first point it passes twice into the part between the two passes and the rest, and goes on
-// with each; false when no point is passed twice.
+// it (a hole joined through a bridge goes out and comes back the same way), and through the
+// hole's point where the bridge arrives unless the bridge runs on along an edge of the hole.
+// Splits the loop at the first point it passes twice into the part between the two passes and
+// the rest, and goes on with each; false when no point is passed twice.
 bool SplitAtBridges(const std::vector<T2DCoordDef>& loop, std::vector<std::vector<T2DCoordDef>>& parts) {
   const std::size_t n = loop.size();
   if (n < 6) return false;
@@ -942,9 +943,12 @@ bool SplitAtBridges(const std::vector<T2DCoordDef>& loop, std::vector<std::vecto
     if (added) continue;
     const std::size_t i = at->second;
     if (j == i + 1) continue;  // a repeated point, not a bridge
-    // Between the two passes: the bridge's far end, round the hole and back to it; the bridge's
-    // near end belongs to the outline.
-    std::vector<T2DCoordDef> inner(loop.begin() + static_cast<std::ptrdiff_t>(i + 1),
+    // Between the two passes the hole: from the bridge's far end round the hole and back to it
+    // when the point passed twice is that far end (the loop comes from the same point before the
+    // first pass as it goes to after the second: the bridge's near end), the far end once; else
+    // the bridge's near end, which belongs to the outline.
+    const bool farEnd = i > 0 && j + 1 < n && loop[i - 1].x == loop[j + 1].x && loop[i - 1].y == loop[j + 1].y;
+    std::vector<T2DCoordDef> inner(loop.begin() + static_cast<std::ptrdiff_t>(farEnd ? i : i + 1),
                                    loop.begin() + static_cast<std::ptrdiff_t>(j));
     std::vector<T2DCoordDef> outer(loop.begin() + static_cast<std::ptrdiff_t>(j), loop.end());
     outer.insert(outer.end(), loop.begin(), loop.begin() + static_cast<std::ptrdiff_t>(i));
@@ -960,6 +964,12 @@ bool SplitAtBridges(const std::vector<T2DCoordDef>& loop, std::vector<std::vecto
 }
 
 }  // namespace
+
+std::vector<std::vector<T2DCoordDef>> LoopsAtBridges(const std::vector<T2DCoordDef>& outline) {
+  std::vector<std::vector<T2DCoordDef>> loops;
+  if (!SplitAtBridges(outline, loops)) loops.assign(1, outline);
+  return loops;
+}
 
 // ------------------------------------------------------------------------------------ bridges
 
@@ -1428,6 +1438,22 @@ std::unique_ptr<CPolygon> CPolygon::Union(CPolygon& other, std::int8_t relation)
   auto largest = std::max_element(areas.begin(), areas.end(),
                                   [](const std::unique_ptr<CPolygon>& a, const std::unique_ptr<CPolygon>& b) { return a->Area < b->Area; });
   return std::move(*largest);
+}
+
+std::vector<std::vector<T2DCoordDef>> CPolygon::UnionLoops(CPolygon& other) {
+  if (CheckedCount() == 0 || other.CheckedCount() == 0) return {};
+  EnsureProperties(*this);
+  EnsureProperties(other);
+  OperationCode = 1;
+  CameBack = false;
+  COverlay overlay(*this, other);
+  if (!overlay.Meet()) return {};
+  std::vector<std::vector<T2DCoordDef>> loops = overlay.Loops(true);
+  // A loop of no area is rounding.
+  std::erase_if(loops, [](const std::vector<T2DCoordDef>& loop) {
+    return loop.size() < 3 || std::fabs(SignedLoopArea(loop)) < kLeastLoopArea;
+  });
+  return loops;
 }
 
 std::unique_ptr<CPolygon> CPolygon::UnionKeepingHoles(CPolygon& other,

@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <cmath>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include "drawing/collection.h"
@@ -20,9 +21,9 @@
 #include "foundation/number_text.h"
 #include "foundation/streams.h"
 #include "foundation/units.h"
+#include "geometry/flat_region.h"
 #include "geometry/model_random.h"
 #include "geometry/polygon.h"
-#include "geometry/spatial_index.h"
 #include "jobs/job.h"
 #include "jobs/part.h"
 #include "jobs/part_solids.h"
@@ -90,13 +91,6 @@ void AddShare(TFlatSums& sums, double t, double a, double p, CPolygon* polygon, 
   sums.Y += sign * polygon->Area * centroid.y;
 }
 
-std::unique_ptr<CPolygon> CopyOf(CPolygon& polygon) {
-  auto copy = std::make_unique<CPolygon>();
-  copy->CopyFrom(polygon, false);
-  copy->UpdateProperties();
-  return copy;
-}
-
 // The region's outline closer than its drawing polygon: about 512 straights round a circle,
 // so that a notch or an overlap takes out what the drawing says to a few millionths.
 std::unique_ptr<CPolygon> FineOutline(CDrawingPrim* region) {
@@ -107,155 +101,53 @@ std::unique_ptr<CPolygon> FineOutline(CDrawingPrim* region) {
   return outline;
 }
 
-// The outlines and holes of a flat part into the sums. Each region counts alone, with its exact
-// area and length, unless its outline crosses another's: holes that overlap are taken out once
-// (their union), and a hole over an outline's edge takes out only what lies inside it (the
-// outline less the hole, a notch), both worked out on the regions' polygons.
+// The outlines and holes of a flat part into the sums, cut as the flat solid cuts them
+// (CutFlatOutlines over the regions' polygons): cuts that cross are taken out once (their
+// union), a cut over an outline's edge takes out only what lies inside it (a notch), a cut in
+// an opening or outside every outline nothing. A region the cutting leaves as it is counts with
+// its exact area and length; the rings it makes are worked out on outlines closer to the
+// drawing than the regions' polygons.
 void AddFlatRegions(const std::vector<TFlatRegion>& regions, double t, TFlatSums& sums) {
   const std::size_t n = regions.size();
+  std::vector<TFlatShape> shapes(n);
   std::vector<CPolygon*> polygons(n, nullptr);
   for (std::size_t k = 0; k < n; ++k) {
     CPolygon* polygon = regions[k].Region->GetPolygon();
-    if (polygon != nullptr && polygon->PointCount >= 3) polygons[k] = polygon;
+    if (polygon != nullptr && polygon->PointCount >= 3) {
+      if (polygon->Area == kPolygonPropertyUnset) polygon->UpdateProperties();
+      polygons[k] = polygon;
+      shapes[k] = TFlatShape{polygon, !regions[k].Outer};
+    } else {
+      // Without an outline it counts alone, by its figures.
+      AddShare(sums, t, std::fabs(regions[k].Region->GetArea()), regions[k].Region->GetLength(), nullptr,
+               regions[k].Outer);
+    }
   }
-  // The regions whose outlines cross, in clusters (each cluster by its first region).
-  std::vector<std::size_t> root(n);
-  for (std::size_t k = 0; k < n; ++k) root[k] = k;
-  auto find = [&](std::size_t k) {
-    while (root[k] != k) k = root[k] = root[root[k]];
-    return k;
+  std::vector<std::unique_ptr<CPolygon>> fine(n);
+  std::vector<char> fineMade(n, 0);
+  TFlatCuttingOptions options;
+  options.Finer = [&](std::int32_t k) -> const CPolygon* {
+    const auto i = static_cast<std::size_t>(k);
+    if (!fineMade[i]) {
+      fineMade[i] = 1;
+      fine[i] = FineOutline(regions[i].Region);
+    }
+    return fine[i].get();
   };
-  std::vector<bool> crossing(n, false);
-  // Only outlines whose boxes meet can cross: each hole is tried against those an index of the
-  // boxes finds, in the order of the scan of every pair. A box that is no number meets every box.
-  std::vector<TIndexBox> boxes;
-  std::vector<int> placed, unplaced;
-  for (std::size_t k = 0; k < n; ++k) {
-    if (polygons[k] == nullptr) continue;
-    T2DCoordDef lo{}, hi{};
-    polygons[k]->GetBounds(lo, hi);
-    const TIndexBox box{lo.x, lo.y, hi.x, hi.y};
-    if (box.IsFinite()) {
-      boxes.push_back(box);
-      placed.push_back(static_cast<int>(k));
-    } else {
-      unplaced.push_back(static_cast<int>(k));
+  const TFlatCutting cut = CutFlatOutlines(shapes, options);
+  auto add = [&](const TFlatRing& ring, bool outer) {
+    if (ring.Given >= 0) {
+      CDrawingPrim* region = regions[static_cast<std::size_t>(ring.Given)].Region;
+      AddShare(sums, t, std::fabs(region->GetArea()), region->GetLength(), polygons[static_cast<std::size_t>(ring.Given)],
+               outer);
+      return;
     }
-  }
-  const CSpatialIndex index(boxes);
-  std::vector<int> found, meeting;
-  for (std::size_t k = 0; k < n; ++k) {
-    if (polygons[k] == nullptr || regions[k].Outer) continue;
-    T2DCoordDef lo{}, hi{};
-    polygons[k]->GetBounds(lo, hi);
-    const TIndexBox box{lo.x, lo.y, hi.x, hi.y};
-    meeting = unplaced;
-    if (box.IsFinite()) {
-      index.QuerySorted(box, found);
-      for (int id : found) meeting.push_back(placed[static_cast<std::size_t>(id)]);
-    } else {
-      meeting.insert(meeting.end(), placed.begin(), placed.end());
-    }
-    std::sort(meeting.begin(), meeting.end());
-    for (const int m : meeting) {
-      const std::size_t j = static_cast<std::size_t>(m);
-      if (j == k || polygons[j] == nullptr || (!regions[j].Outer && j < k)) continue;
-      if (!polygons[k]->BoxMeets(*polygons[j])) continue;
-      if (polygons[j]->GetRelation(*polygons[k], nullptr, false, false) != 0) continue;
-      crossing[k] = crossing[j] = true;
-      root[find(k)] = find(j);
-    }
-  }
-  std::vector<bool> done(n, false);
-  for (std::size_t k = 0; k < n; ++k) {
-    if (done[k]) continue;
-    if (!crossing[k]) {
-      CDrawingPrim* region = regions[k].Region;
-      AddShare(sums, t, std::fabs(region->GetArea()), region->GetLength(), polygons[k], regions[k].Outer);
-      done[k] = true;
-      continue;
-    }
-    // The cluster: its holes joined where they cross, then taken out of its outlines.
-    const std::size_t cluster = find(k);
-    std::vector<std::unique_ptr<CPolygon>> holes;
-    std::vector<std::size_t> outers;
-    for (std::size_t j = k; j < n; ++j) {
-      if (done[j] || !crossing[j] || find(j) != cluster) continue;
-      done[j] = true;
-      if (regions[j].Outer) {
-        outers.push_back(j);
-        continue;
-      }
-      std::unique_ptr<CPolygon> hole = FineOutline(regions[j].Region);
-      if (hole == nullptr) hole = CopyOf(*polygons[j]);
-      // A hole inside another takes out nothing more; one round others takes their place.
-      bool within = false;
-      for (std::size_t h = 0; h < holes.size() && !within; ++h)
-        within = holes[h]->BoxMeets(*hole) && holes[h]->GetRelation(*hole, nullptr, false, false) == 2;
-      if (within) continue;
-      std::erase_if(holes, [&](const std::unique_ptr<CPolygon>& h) {
-        return h->BoxMeets(*hole) && hole->GetRelation(*h, nullptr, false, false) == 2;
-      });
-      for (bool joined = true; joined;) {
-        joined = false;
-        for (std::size_t h = 0; h < holes.size(); ++h) {
-          if (!holes[h]->BoxMeets(*hole) || holes[h]->GetRelation(*hole, nullptr, false, false) != 0) continue;
-          std::unique_ptr<CPolygon> united = holes[h]->Union(*hole, 0);
-          if (united == nullptr || united->PointCount < 3) continue;
-          united->UpdateProperties();
-          hole = std::move(united);
-          holes.erase(holes.begin() + static_cast<std::ptrdiff_t>(h));
-          joined = true;
-          break;
-        }
-      }
-      holes.push_back(std::move(hole));
-    }
-    std::vector<bool> notch(holes.size(), false);
-    std::vector<std::vector<std::unique_ptr<CPolygon>>> outlinePieces;
-    for (std::size_t o : outers) {
-      std::vector<std::unique_ptr<CPolygon>> pieces;
-      pieces.push_back(FineOutline(regions[o].Region));
-      if (pieces.back() == nullptr) pieces.back() = CopyOf(*polygons[o]);
-      for (std::size_t h = 0; h < holes.size(); ++h) {
-        std::vector<std::unique_ptr<CPolygon>> next;
-        for (auto& piece : pieces) {
-          if (!piece->BoxMeets(*holes[h]) || piece->GetRelation(*holes[h], nullptr, false, false) != 0) {
-            next.push_back(std::move(piece));
-            continue;
-          }
-          std::unique_ptr<TListT<CPolygon>> left = piece->Subtract(*holes[h], 0);
-          if (left == nullptr) {
-            // Crossing outlines always leave something: the operation failed, and the hole is
-            // taken out whole, as one inside.
-            next.push_back(std::move(piece));
-            continue;
-          }
-          notch[h] = true;
-          for (int i = 0; i < left->GetCount(); ++i) {
-            std::unique_ptr<CPolygon> p(left->GetItem(i));
-            if (p == nullptr || p->PointCount < 3) continue;
-            p->UpdateProperties();
-            next.push_back(std::move(p));
-          }
-          left->SetCount(0);
-        }
-        pieces = std::move(next);
-      }
-      for (auto& piece : pieces) AddShare(sums, t, piece->Area, piece->Perimeter, piece.get(), true);
-      outlinePieces.push_back(std::move(pieces));
-    }
-    // A hole over no outline's edge is a hole where an outline holds it (of holes crossing each
-    // other only, their union inside what encloses them); one over the part of an edge a notch
-    // took away takes out nothing.
-    for (std::size_t h = 0; h < holes.size(); ++h) {
-      if (notch[h]) continue;
-      bool inside = outers.empty();
-      for (const auto& pieces : outlinePieces)
-        for (const auto& piece : pieces)
-          inside = inside || (piece->BoxMeets(*holes[h]) && piece->GetRelation(*holes[h], nullptr, false, false) == 2);
-      if (inside) AddShare(sums, t, holes[h]->Area, holes[h]->Perimeter, holes[h].get(), false);
-    }
+    CPolygon& made = *ring.Made;
+    AddShare(sums, t, made.Area, made.Perimeter, &made, outer);
+  };
+  for (const TFlatPiece& piece : cut.Pieces) {
+    add(piece.Outline, true);
+    for (const TFlatRing& hole : piece.Holes) add(hole, false);
   }
 }
 
@@ -306,14 +198,18 @@ TPartProperties CPart::ComputeFlatProperties(CCollectionDrawingContainer* drawin
   std::vector<CDrawingPrim*> enclosing;
   std::vector<CDrawingPrim*> unenclosed;
   std::vector<std::size_t> unenclosedAt;
-  const int count = top->GetRegionCount(code);
-  for (int i = 0; i < count; ++i) {
-    CDrawingPrim* region = top->GetRegion(code, i);
-    if (region == nullptr) continue;
-    CDrawingPrim* around = top->GetOuterRegionOfMachine(code, region);
-    if (around == nullptr) unenclosed.push_back(region), unenclosedAt.push_back(regions.size());
-    regions.push_back({region, around == nullptr});
-    enclosing.push_back(around);
+  {
+    // Where each region lies is asked of maps compared with the view once for all the regions.
+    const CMachineDrawingContainer::TQueryBatch batch(*top);
+    const int count = top->GetRegionCount(code);
+    for (int i = 0; i < count; ++i) {
+      CDrawingPrim* region = top->GetRegion(code, i);
+      if (region == nullptr) continue;
+      CDrawingPrim* around = top->GetOuterRegionOfMachine(code, region);
+      if (around == nullptr) unenclosed.push_back(region), unenclosedAt.push_back(regions.size());
+      regions.push_back({region, around == nullptr});
+      enclosing.push_back(around);
+    }
   }
   // A region over the edge of a larger outline is a cut of it (a notch), as the sheet machines
   // take it, not an outline that adds material.
@@ -321,15 +217,13 @@ TPartProperties CPart::ComputeFlatProperties(CCollectionDrawingContainer* drawin
   for (std::size_t k = 0; k < unenclosedAt.size(); ++k)
     if (overEdge[k]) regions[unenclosedAt[k]].Outer = false;
   // A cut inside a cut takes out nothing more.
-  std::vector<CDrawingPrim*> cuts;
+  std::unordered_set<const CDrawingPrim*> cuts;
   for (const TFlatRegion& r : regions)
-    if (!r.Outer) cuts.push_back(r.Region);
+    if (!r.Outer) cuts.insert(r.Region);
   std::vector<TFlatRegion> kept;
   for (std::size_t k = 0; k < regions.size(); ++k) {
     const TFlatRegion& r = regions[k];
-    if (!r.Outer && (IsPartialCut(r.Region, code) ||
-                     std::find(cuts.begin(), cuts.end(), enclosing[k]) != cuts.end()))
-      continue;
+    if (!r.Outer && (IsPartialCut(r.Region, code) || cuts.count(enclosing[k]) != 0)) continue;
     kept.push_back(r);
   }
   TFlatSums sums;
@@ -454,8 +348,9 @@ void CPart::MeasureProperties(CCollectionDrawingContainer* working, TPartPropert
   bool modelBuilt = false;
   IPartSolidBuilder* builder = GetPartSolidBuilder();
   if (builder != nullptr && working != nullptr) {
-    std::unique_ptr<IPartSolid> solid =
-        bent ? builder->BuildBentPart(*this, *working, bendLines) : builder->BuildMachinedPart(*this, *working);
+    std::unique_ptr<IPartSolid> solid = bent                ? builder->BuildBentPart(*this, *working, bendLines)
+                                        : flat && !molded ? builder->BuildFlatPart(*this, *working)
+                                                          : builder->BuildMachinedPart(*this, *working);
     if (solid != nullptr) {
       modelBuilt = true;
       if (bent) solid->ApplyPendingTransformations();

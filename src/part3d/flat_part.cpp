@@ -7,6 +7,7 @@
 #include <memory>
 #include <numbers>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "drawing/circular.h"
@@ -17,6 +18,7 @@
 #include "drawing/machine_drawing_prim.h"
 #include "drawing/spline.h"
 #include "foundation/assertion.h"
+#include "geometry/flat_region.h"
 #include "geometry/spatial_index.h"
 #include "part3d/flat_side_cuts.h"
 
@@ -224,142 +226,251 @@ void Reshape(TDef& d, std::unique_ptr<CPolygon> outline) {
   d.Outline = std::move(outline);
 }
 
-// Takes out points nearer than tolerance to the point kept before them (and the last point when
-// it is that near the first): where a notch's circle meets the plate's edge, the circle's corner
-// and the crossing point may land a few ten-thousandths apart, and the top face's triangulation
-// then fans overlapping triangles from the pair.
-void DropNearPoints(CPolygon& polygon, double tolerance) {
-  const std::int32_t count = polygon.PointCount;
-  if (count < 4) return;
-  const double t2 = tolerance * tolerance;
-  auto near = [t2](const T2DCoordDef& a, const T2DCoordDef& b) {
-    const double dx = static_cast<double>(a.x) - b.x, dy = static_cast<double>(a.y) - b.y;
-    return dx * dx + dy * dy < t2;
-  };
-  std::int32_t kept = 1;
-  for (std::int32_t i = 1; i < count; ++i)
-    if (!near(polygon.Points[static_cast<std::size_t>(kept - 1)], polygon.Points[static_cast<std::size_t>(i)]))
-      polygon.Points[static_cast<std::size_t>(kept++)] = polygon.Points[static_cast<std::size_t>(i)];
-  while (kept > 3 && near(polygon.Points[static_cast<std::size_t>(kept - 1)], polygon.Points[0])) --kept;
-  if (kept == count || kept < 3) return;
-  polygon.Points.resize(static_cast<std::size_t>(kept));
-  polygon.PointCount = kept;
-  polygon.UpdateProperties();
+// The nesting key of an outline (the collector's rule): an enclosing outline has the larger.
+float KeyOf(const CPolygon& outline, float maxX) {
+  const double a = std::fabs(outline.Area) > 1e-10 ? std::fabs(outline.Area) : 0.1;
+  return static_cast<float>(1.0 - 1.0 / a + maxX);
 }
 
-// Cuts drawn over each other or over the plate's edge are cut as drawn, as the part's facts cut
-// them: through cuts that cross the outer outline are taken out of it (a notch), and outlines of
-// one side and one height that cross are joined into one (a keyhole: a hole and a slot). The
-// outer outline is the Top outline with a height, of the largest area, from the start on. What
-// cannot be joined is left to the nesting pass, which nudges and drops as before.
-void JoinCrossingCuts(CMachine3DPrimitive& s, std::int32_t& start) {
-  // Two holes 0.06 mm apart over a 40 x 30 plate's edge cut a sliver of 0.14 % free.
-  constexpr double kSliverShare = 0.004;
-  // Points of a notched outline nearer than this are one (the preview's copy is about 300 wide).
-  constexpr double kNearPoint = 0.002;
+// A ring the cutting made, as an outline of the definitions: placed as the one it stands for.
+std::unique_ptr<CPolygon> OutlineOf(const CPolygon& ring, const CPolygon& like) {
+  auto outline = std::make_unique<CPolygon>(like.Step);
+  outline->CopyFrom(ring, false);
+  outline->Step = like.Step;
+  outline->Placement = like.Placement;
+  outline->UpdateProperties();
+  return outline;
+}
+
+// Adds a definition in the nesting order (by key, after those of a larger or equal key), not
+// before the start.
+void InsertByKey(TPrimitiveDefList& defs, TDef* d, std::int32_t start) {
+  std::int32_t at = start;
+  while (at < defs.GetCount() && defs[at]->Key >= d->Key) ++at;
+  defs.Insert(at, d);
+}
+
+// The outlines of the part that nothing encloses: the main one (the Top outline with a height
+// of the largest area, or the start item's), and, without a start item, every other Top outline
+// with a height that lies apart from it and within no other outline or through cut.
+std::vector<TDef*> PartOutlines(CMachine3DPrimitive& s, std::int32_t start) {
   TPrimitiveDefList& defs = s.Definitions;
-  if (start >= defs.GetCount()) return;
-  TDef* outer = nullptr;
+  TDef* main = nullptr;
   for (std::int32_t i = start; i < defs.GetCount(); ++i) {
     TDef* d = defs[i];
     if (!d->FromTop || d->Height < kE) continue;
-    if (outer == nullptr || std::fabs(d->Outline->Area) > std::fabs(outer->Outline->Area)) outer = d;
+    if (main == nullptr || std::fabs(d->Outline->Area) > std::fabs(main->Outline->Area)) main = d;
     // With a start item the outer outline is the start's own.
     if (s.StartItem != nullptr) break;
   }
-  // A through cut's height is none or below the sheet (the sheet machines lower them to -1), as
-  // the nesting pass takes them.
-  auto through = [](const TDef* d) { return d->Height < kE; };
-  auto boxesMeet = [](const TDef* a, const TDef* b) {
-    return !(a->BoxMax[0] < b->BoxMin[0] || b->BoxMax[0] < a->BoxMin[0] || a->BoxMax[1] < b->BoxMin[1] ||
-             b->BoxMax[1] < a->BoxMin[1]);
+  std::vector<TDef*> outlines;
+  if (main == nullptr) return outlines;
+  outlines.push_back(main);
+  if (s.StartItem != nullptr) return outlines;
+  auto boxHolds = [](const TDef* a, const TDef* b) {
+    return a->BoxMin[0] <= b->BoxMin[0] && a->BoxMin[1] <= b->BoxMin[1] && b->BoxMax[0] <= a->BoxMax[0] &&
+           b->BoxMax[1] <= a->BoxMax[1];
   };
-  // Notches: through cuts that cross the outer outline, also those sorted before it (a cut over
-  // its right-hand edge reaches further right than it).
-  // A cut that crosses one of them (a hole beside a notch) crosses the notched outline in turn:
-  // the passes go on while one notches.
-  for (bool again = outer != nullptr; again;) {
-    again = false;
+  std::vector<TDef*> others;
+  for (std::int32_t i = start; i < defs.GetCount(); ++i) {
+    TDef* d = defs[i];
+    if (d == main || d->Height < kE || !d->FromTop) continue;
+    // Pockets and bosses of the main outline: within it.
+    if (boxHolds(main, d) && main->Outline->GetRelation(*d->Outline, nullptr, false, false) == 2) continue;
+    others.push_back(d);
+  }
+  for (TDef* d : others) {
+    if (main->Outline->BoxMeets(*d->Outline) && main->Outline->GetRelation(*d->Outline, nullptr, false, false) != 1)
+      continue;
+    bool enclosed = false;
+    for (std::int32_t i = 0; i < defs.GetCount() && !enclosed; ++i) {
+      const TDef* e = defs[i];
+      if (e == d || (e->Height >= kE && !e->FromTop) || !boxHolds(e, d)) continue;
+      enclosed = e->Outline->GetRelation(*d->Outline, nullptr, false, false) == 2;
+    }
+    if (!enclosed) outlines.push_back(d);
+  }
+  return outlines;
+}
+
+// Cuts drawn over each other or over the plate's edge are cut as drawn, as the part's facts cut
+// them (CutFlatOutlines): through cuts that cross are joined into one (a keyhole: a hole and a
+// slot), a through cut over an outline's edge is taken out of it (a notch), and a cut within an
+// opening is left out. An outline the cuts break into pieces keeps its largest; the others, and
+// islands the cuts close round, become outlines of the part of their own (pieces). Outlines of
+// one side and one height that cross (pockets) are joined too. What cannot be joined is left to
+// the nesting pass, which nudges and drops as before.
+void JoinCrossingCuts(CMachine3DPrimitive& s, std::int32_t& start, std::unordered_set<const TDef*>& pieces) {
+  // Points of a ring the cutting makes nearer than this are one (the preview's copy is about
+  // 300 wide).
+  constexpr double kNearPoint = 0.002;
+  TPrimitiveDefList& defs = s.Definitions;
+  if (start >= defs.GetCount()) return;
+  const std::vector<TDef*> outlines = PartOutlines(s, start);
+  std::unordered_set<const TDef*> removed;
+  auto removeAll = [&]() {
     for (std::int32_t i = 0; i < defs.GetCount();) {
-      TDef* d = defs[i];
-      if (d == outer || !through(d) || !boxesMeet(d, outer) ||
-          outer->Outline->GetRelation(*d->Outline, nullptr, false, false) != 0) {
+      if (removed.count(defs[i]) == 0) {
         ++i;
         continue;
       }
-      std::unique_ptr<TListT<CPolygon>> pieces = outer->Outline->Subtract(*d->Outline, 0);
-      // Notches and the holes they cross may cut pieces of the plate free (two notches a few
-      // hundredths apart, their circles' straights crossing, leave a sliver; a hole between two
-      // notches a corner): the preview holds one plate, the largest piece. A piece more than a
-      // sliver is said, as a lacking item.
-      std::int32_t largest = -1;
-      double kept = 0.0;
-      std::vector<double> others;
-      for (std::int32_t k = 0; pieces != nullptr && k < pieces->GetCount(); ++k) {
-        CPolygon* piece = pieces->GetItem(k);
-        if (piece == nullptr || piece->PointCount < 3) continue;
-        piece->UpdateProperties();
-        const double a = std::fabs(piece->Area);
-        if (largest < 0 || a > kept) {
-          if (largest >= 0) others.push_back(kept);
-          largest = k, kept = a;
-        } else {
-          others.push_back(a);
-        }
-      }
-      if (largest < 0) {
-        ++i;
-        continue;
-      }
-      for (const double a : others)
-        if (a > kSliverShare * kept) ++s.DroppedOutlines;
-      std::unique_ptr<CPolygon> notched(pieces->GetItem(largest));
-      DropNearPoints(*notched, kNearPoint);
-      pieces->Delete(largest);
-      for (CPolygon* piece : *pieces) delete piece;
-      pieces->SetCount(0);
-      notched->Placement = outer->Outline->Placement;
-      Reshape(*outer, std::move(notched));
       RemoveAt(defs, i);
       if (i < start) --start;
-      again = true;
     }
-  }
-  // Crossing outlines of one side and one height, in the order of their boxes' left ends.
-  bool joined = true;
-  for (int round = 0; joined && round < 64; ++round) {
-    joined = false;
-    std::vector<TDef*> order;
-    for (std::int32_t i = start; i < defs.GetCount(); ++i)
-      if (defs[i] != outer) order.push_back(defs[i]);
-    std::stable_sort(order.begin(), order.end(), [](const TDef* a, const TDef* b) { return a->BoxMin[0] < b->BoxMin[0]; });
-    for (std::size_t i = 0; i < order.size() && !joined; ++i) {
-      TDef* a = order[i];
-      for (std::size_t j = i + 1; j < order.size() && order[j]->BoxMin[0] <= a->BoxMax[0]; ++j) {
-        TDef* b = order[j];
-        if (a->FromTop != b->FromTop || std::fabs(a->Height - b->Height) >= kE || !boxesMeet(a, b)) continue;
-        if (through(a) != through(b)) continue;
-        if (a->Outline->GetRelation(*b->Outline, nullptr, false, false) != 0) continue;
-        std::unique_ptr<CPolygon> united = a->Outline->Union(*b->Outline, 0);
-        if (united == nullptr || united->PointCount < 3) continue;
-        united->Placement = a->Outline->Placement;
-        // The joined outline takes the place of the one of the two that comes first in the
-        // nesting order (the larger key), so that it still follows what encloses it.
-        std::int32_t ia = defs.IndexOf(a), ib = defs.IndexOf(b);
-        TDef* kept = ia < ib ? a : b;
-        Reshape(*kept, std::move(united));
-        kept->Key = std::max(a->Key, b->Key);
-        RemoveAt(defs, ia < ib ? ib : ia);
-        joined = true;
-        break;
+    removed.clear();
+  };
+  TFlatCuttingOptions options;
+  options.NearPoints = kNearPoint;
+  // A through cut's height is none or below the sheet (the sheet machines lower them to -1), as
+  // the nesting pass takes them; cuts sorted before the outline count too (a cut over its
+  // right-hand edge reaches further right than it).
+  if (!outlines.empty()) {
+    std::vector<TDef*> shapesOf;
+    std::vector<TFlatShape> shapes;
+    for (TDef* d : outlines) {
+      shapesOf.push_back(d);
+      shapes.push_back({d->Outline.get(), false});
+    }
+    for (TDef* d : defs)
+      if (d->Height < kE && d->Outline != nullptr && d->Outline->PointCount >= 3) {
+        d->Outline->UpdateProperties();
+        shapesOf.push_back(d);
+        shapes.push_back({d->Outline.get(), true});
       }
+    TFlatCutting cut = CutFlatOutlines(shapes, options);
+    std::vector<TDef*> added;
+    std::unordered_set<std::int32_t> firstOf;
+    for (TFlatPiece& piece : cut.Pieces) {
+      TDef* of = shapesOf[static_cast<std::size_t>(piece.Of)];
+      // The cuts a notch took out are in the outline now (an island's are the opening round it).
+      if (!piece.Island)
+        for (const std::int32_t k : piece.Outline.From)
+          if (shapes[static_cast<std::size_t>(k)].Cut) removed.insert(shapesOf[static_cast<std::size_t>(k)]);
+      if (!piece.Island && firstOf.insert(piece.Of).second) {
+        if (piece.Outline.Made != nullptr) Reshape(*of, OutlineOf(*piece.Outline.Made, *of->Outline));
+        if (of != outlines.front()) pieces.insert(of);
+        continue;
+      }
+      auto d = std::make_unique<TDef>();
+      d->FromTop = true;
+      d->Height = of->Height;
+      d->StartHeight = of->StartHeight;
+      d->Source = of->Source;
+      d->Outline = OutlineOf(piece.Outline.Polygon(shapes), *of->Outline);
+      T2DCoordDef lo{}, hi{};
+      d->Outline->GetBounds(lo, hi);
+      d->BoxMin[0] = lo.x, d->BoxMin[1] = lo.y, d->BoxMax[0] = hi.x, d->BoxMax[1] = hi.y;
+      d->Key = KeyOf(*d->Outline, hi.x);
+      pieces.insert(d.get());
+      added.push_back(d.release());
     }
+    // Cuts joined into one: the joined ring takes the place of the one that comes first in the
+    // nesting order (the larger key), so that it still follows what encloses it.
+    for (TFlatPiece& piece : cut.Pieces)
+      for (TFlatRing& hole : piece.Holes) {
+        if (hole.Made == nullptr) continue;
+        TDef* kept = shapesOf[static_cast<std::size_t>(hole.From.front())];
+        float key = kept->Key;
+        for (const std::int32_t k : hole.From) {
+          TDef* other = shapesOf[static_cast<std::size_t>(k)];
+          key = std::max(key, other->Key);
+          if (other != kept) removed.insert(other);
+        }
+        Reshape(*kept, OutlineOf(*hole.Made, *kept->Outline));
+        kept->Key = key;
+      }
+    for (const std::int32_t k : cut.Idle) removed.insert(shapesOf[static_cast<std::size_t>(k)]);
+    removeAll();
+    for (TDef* d : added) InsertByKey(defs, d, start);
   }
+  // Crossing outlines of one side and one height that are no through cuts (pockets, bosses).
+  std::vector<TDef*> rest;
+  for (std::int32_t i = start; i < defs.GetCount(); ++i) {
+    TDef* d = defs[i];
+    if (d->Height >= kE && pieces.count(d) == 0 && (outlines.empty() || d != outlines.front())) rest.push_back(d);
+  }
+  std::stable_sort(rest.begin(), rest.end(), [](const TDef* a, const TDef* b) {
+    return a->FromTop != b->FromTop ? a->FromTop : a->Height < b->Height;
+  });
+  for (std::size_t i = 0; i < rest.size();) {
+    std::size_t j = i + 1;
+    while (j < rest.size() && rest[j]->FromTop == rest[i]->FromTop && std::fabs(rest[j]->Height - rest[j - 1]->Height) < kE) ++j;
+    if (j - i > 1) {
+      std::vector<TDef*> group(rest.begin() + static_cast<std::ptrdiff_t>(i), rest.begin() + static_cast<std::ptrdiff_t>(j));
+      std::vector<TFlatShape> shapes;
+      for (TDef* d : group) {
+        d->Outline->UpdateProperties();
+        shapes.push_back({d->Outline.get(), true});
+      }
+      TFlatOpenings joined = UniteCrossingCuts(shapes, options);
+      for (TFlatRing& ring : joined.Rings) {
+        if (ring.Made == nullptr) continue;
+        // The earliest in the nesting order keeps its place.
+        TDef* kept = group[static_cast<std::size_t>(ring.From.front())];
+        for (const std::int32_t k : ring.From)
+          if (defs.IndexOf(group[static_cast<std::size_t>(k)]) < defs.IndexOf(kept)) kept = group[static_cast<std::size_t>(k)];
+        float key = kept->Key;
+        for (const std::int32_t k : ring.From) {
+          TDef* other = group[static_cast<std::size_t>(k)];
+          key = std::max(key, other->Key);
+          if (other != kept) removed.insert(other);
+        }
+        Reshape(*kept, OutlineOf(*ring.Made, *kept->Outline));
+        kept->Key = key;
+      }
+      // One within another of the same height leaves nothing of its own: the nesting pass
+      // leaves it out as ever.
+    }
+    i = j;
+  }
+  removeAll();
 }
 
 // The nesting pass over the Top and Bottom outlines (sorted, enclosing ones first): faces, walls
 // and holes of every definition from s on. Returns whether an outer outline was found.
-bool NestOutlines(CMachine3DPrimitive& s, std::int32_t start, CWallBoxes& boxes, THoleRecords& holes) {
+// The floors and walls of an outline of the part: its lower face at 0, its upper face at its
+// height, walls between (swept along its edge effect, when it has one that fits).
+void BuildPartOutline(CMachine3DPrimitive& s, TDef& d, CWallBoxes& boxes) {
+  const double h = d.Height;
+  const CPolygon& outline = *d.Outline;
+  CEdgePolygonContainer& edge = *d.EdgeEffect;
+  float topInset = 0.0f, bottomInset = 0.0f;
+  if (edge.Profile != nullptr) {
+    edge.Build(true, 1.0, s.GetStepForSize(h), kNoProfileExtension, h, kNoProfileExtension);
+    // A profile that does not fit the outline (a rounding wider than a narrow web) leaves the
+    // wall plain.
+    if (edge.Profile != nullptr && !edge.FitsOutline(outline, true)) edge.ClearProfile();
+    if (edge.Profile != nullptr) {
+      topInset = edge.GetTopInset();
+      bottomInset = edge.GetBottomInset();
+    }
+  }
+  d.LowerFace = FaceAt(outline, false, 0.0, true);
+  if (std::fabs(bottomInset) > kE) {
+    d.LowerFace->OffsetVertices(bottomInset);
+    d.LowerFace->UpdateProperties();
+  }
+  d.UpperFace = FaceAt(outline, true, h, true);
+  if (std::fabs(topInset) > kE) {
+    d.UpperFace->OffsetVertices(topInset);
+    d.UpperFace->UpdateProperties();
+  }
+  d.Walls = std::make_unique<CPolygonMesh3D>();
+  if (edge.Profile != nullptr) {
+    // The sweep insets each step from the drawn outline itself, placed at the floor.
+    const TTransformMatrix own = d.Outline->Placement;
+    d.Outline->Placement = d.LowerFace->Placement;
+    d.Walls->SweepProfile(*d.Outline, *edge.Profile, edge.GetEdgeWidth(), edge.CurveStart, edge.CurveEnd,
+                          static_cast<float>(h), true, false);
+    d.Outline->Placement = own;
+  } else {
+    d.Walls->ExtrudeWalls(*d.LowerFace, static_cast<float>(h), true);
+  }
+  FinishWalls(*d.Walls, boxes);
+}
+
+bool NestOutlines(CMachine3DPrimitive& s, std::int32_t start, CWallBoxes& boxes, THoleRecords& holes,
+                  const std::unordered_set<const TDef*>& pieces) {
   TPrimitiveDefList& defs = s.Definitions;
   bool result = false;
   TDef* outer = nullptr;
@@ -370,6 +481,14 @@ bool NestOutlines(CMachine3DPrimitive& s, std::int32_t start, CWallBoxes& boxes,
   for (; i < defs.GetCount(); ++position) {
     TDef* di = defs[i];
     ZASSERT(candidates.At(position) == di);
+    if (pieces.count(di) != 0) {
+      // A piece of the part beside its main outline (one the cuts broke off, an island, a part
+      // drawn apart): an outline of the part of its own, whatever encloses it.
+      BuildPartOutline(s, *di, boxes);
+      candidates.Keep(position);
+      ++i;
+      continue;
+    }
     const double h = di->Height;
     TDef* top = nullptr;
     TDef* bottom = nullptr;
@@ -496,40 +615,7 @@ bool NestOutlines(CMachine3DPrimitive& s, std::int32_t start, CWallBoxes& boxes,
       s.OuterBox[1] = di->BoxMin[1];
       s.OuterBox[2] = di->BoxMax[0];
       s.OuterBox[3] = di->BoxMax[1];
-      CEdgePolygonContainer& edge = *di->EdgeEffect;
-      float topInset = 0.0f, bottomInset = 0.0f;
-      if (edge.Profile != nullptr) {
-        edge.Build(true, 1.0, s.GetStepForSize(h), kNoProfileExtension, h, kNoProfileExtension);
-        // A profile that does not fit the outline (a rounding wider than a narrow web) leaves the
-        // wall plain.
-        if (edge.Profile != nullptr && !edge.FitsOutline(outline, true)) edge.ClearProfile();
-        if (edge.Profile != nullptr) {
-          topInset = edge.GetTopInset();
-          bottomInset = edge.GetBottomInset();
-        }
-      }
-      di->LowerFace = FaceAt(outline, false, 0.0, true);
-      if (std::fabs(bottomInset) > kE) {
-        di->LowerFace->OffsetVertices(bottomInset);
-        di->LowerFace->UpdateProperties();
-      }
-      di->UpperFace = FaceAt(outline, true, h, true);
-      if (std::fabs(topInset) > kE) {
-        di->UpperFace->OffsetVertices(topInset);
-        di->UpperFace->UpdateProperties();
-      }
-      di->Walls = std::make_unique<CPolygonMesh3D>();
-      if (edge.Profile != nullptr) {
-        // The sweep insets each step from the drawn outline itself, placed at the floor.
-        const TTransformMatrix own = di->Outline->Placement;
-        di->Outline->Placement = di->LowerFace->Placement;
-        di->Walls->SweepProfile(*di->Outline, *edge.Profile, edge.GetEdgeWidth(), edge.CurveStart, edge.CurveEnd,
-                                static_cast<float>(h), true, false);
-        di->Outline->Placement = own;
-      } else {
-        di->Walls->ExtrudeWalls(*di->LowerFace, static_cast<float>(h), true);
-      }
-      FinishWalls(*di->Walls, boxes);
+      BuildPartOutline(s, *di, boxes);
     }
     candidates.Keep(position);
     ++i;
@@ -537,10 +623,95 @@ bool NestOutlines(CMachine3DPrimitive& s, std::int32_t start, CWallBoxes& boxes,
   return result;
 }
 
-void FinishFace(CPolygon& face, bool facingDown, const THoleRecords& holes) {
-  if (const auto found = holes.find(&face); found != holes.end())
-    for (const CPolygon* hole : found->second) face.AddHole(*hole);
-  if (face.Holes.GetCount() > 0) face.MergeHoles();
+// Whether the face's triangulation covers it once: every triangle turns its way round and their
+// areas add up to the face's (no triangle over another, none twice).
+bool TriangulatesOnce(const CPolygon& face) {
+  CPolygon copy(face);
+  copy.UpdateProperties();
+  if (copy.Triangulate() != 0 || copy.TriangleCount != copy.PointCount - 2) return false;
+  double sum = 0.0, cover = 0.0;
+  for (std::int32_t t = 0; t < copy.TriangleCount; ++t) {
+    const TPolygonTriangle& tri = copy.Triangles[static_cast<std::size_t>(t)];
+    const T2DCoordDef& a = copy.Points[tri.a];
+    const T2DCoordDef& b = copy.Points[tri.b];
+    const T2DCoordDef& c = copy.Points[tri.c];
+    const double area = (static_cast<double>(b.x) - a.x) * (static_cast<double>(c.y) - a.y) -
+                        (static_cast<double>(b.y) - a.y) * (static_cast<double>(c.x) - a.x);
+    sum += area;
+    cover += std::fabs(area);
+  }
+  return cover <= std::fabs(sum) * (1.0 + 1e-9) + 1e-12;
+}
+
+// The face's holes spliced into its outline point to point (so that its points are those of the
+// walls on its outline and holes), so that it triangulates: the bridges are sought again in the
+// face turned a quarter or mirrored when the first ones leave a triangulation that does not
+// cover the face once (all points exact in single precision either way).
+void MergeFaceHoles(CPolygon& face) {
+  auto turned = [](CPolygon& p, int way, bool back) {
+    for (T2DCoordDef& q : p.Points) {
+      const float x = q.x, y = q.y;
+      switch (way) {
+        case 1: q.x = -x; break;
+        case 2: q = back ? T2DCoordDef{y, -x} : T2DCoordDef{-y, x}; break;
+        case 3: q = back ? T2DCoordDef{-y, x} : T2DCoordDef{y, -x}; break;
+        default: break;
+      }
+    }
+    p.DropPrepared();
+  };
+  std::vector<std::unique_ptr<CPolygon>> holes;
+  for (CPolygon* hole : face.Holes) holes.push_back(std::make_unique<CPolygon>(*hole));
+  const std::vector<T2DCoordDef> outline = face.Points;
+  for (int way = 0; way < 4; ++way) {
+    if (way > 0) {
+      face.Points = outline;
+      face.PointCount = static_cast<std::int32_t>(outline.size());
+      for (const auto& hole : holes) face.AddHole(*hole);
+      turned(face, way, false);
+      for (CPolygon* hole : face.Holes) turned(*hole, way, false);
+    }
+    face.MergeHolesAtVertices();
+    turned(face, way, true);
+    face.UpdateProperties();
+    if (TriangulatesOnce(face)) return;
+  }
+  // None covers it once: the first bridges stand.
+  face.Points = outline;
+  face.PointCount = static_cast<std::int32_t>(outline.size());
+  for (const auto& hole : holes) face.AddHole(*hole);
+  face.MergeHolesAtVertices();
+}
+
+// The points a face had and its holes, and what merging them gave: a face with the same points
+// and holes (the plate's bottom beside its top) takes the merged points as they are.
+struct TMergedFace {
+  const std::vector<const CPolygon*>* Holes = nullptr;
+  std::vector<T2DCoordDef> Before, After;
+};
+
+void FinishFace(CPolygon& face, bool facingDown, const THoleRecords& holes, TMergedFace& last) {
+  const auto found = holes.find(&face);
+  if (found != holes.end()) {
+    const std::vector<const CPolygon*>& own = found->second;
+    auto same = [](const std::vector<T2DCoordDef>& a, const std::vector<T2DCoordDef>& b) {
+      return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const T2DCoordDef& p, const T2DCoordDef& q) {
+               return p.x == q.x && p.y == q.y;
+             });
+    };
+    if (last.Holes != nullptr && *last.Holes == own && same(last.Before, face.Points)) {
+      face.Points = last.After;
+      face.PointCount = static_cast<std::int32_t>(face.Points.size());
+      face.DropPrepared();
+      face.Concave = true;
+    } else {
+      last.Holes = &own;
+      last.Before = face.Points;
+      for (const CPolygon* hole : own) face.AddHole(*hole);
+      MergeFaceHoles(face);
+      last.After = face.Points;
+    }
+  }
   face.UpdateProperties();
   face.DrawReversed = facingDown;
   face.Reversed = facingDown;
@@ -562,14 +733,15 @@ void HandOverFaces(CMachine3DPrimitive& s, std::int32_t start, CWallBoxes& boxes
   for (CPolygon* face : s.Faces) parts.push_back({face, nullptr});
   for (std::int32_t i = start; i < s.Definitions.GetCount(); ++i) {
     TDef& d = *s.Definitions[i];
+    TMergedFace merged;
     if (d.LowerFace != nullptr && d.LowerFace->Valid) {
-      FinishFace(*d.LowerFace, true, holes);
+      FinishFace(*d.LowerFace, true, holes, merged);
       stale.push_back(d.LowerFace.get());
       parts.push_back({d.LowerFace.get(), nullptr});
       s.Faces.Add(d.LowerFace.release());
     }
     if (d.UpperFace != nullptr && d.UpperFace->Valid) {
-      FinishFace(*d.UpperFace, false, holes);
+      FinishFace(*d.UpperFace, false, holes, merged);
       stale.push_back(d.UpperFace.get());
       parts.push_back({d.UpperFace.get(), nullptr});
       s.Faces.Add(d.UpperFace.release());
@@ -864,10 +1036,11 @@ bool BuildFlatPart3D(CMachine3DPrimitive& s, CCollectionDrawingContainer& design
       ClearDefinitions(s.Definitions);
       return false;
     }
-    JoinCrossingCuts(s, start);
+    std::unordered_set<const TDef*> pieces;
+    JoinCrossingCuts(s, start, pieces);
     CWallBoxes wallBoxes;
     THoleRecords holes;
-    result = NestOutlines(s, start, wallBoxes, holes);
+    result = NestOutlines(s, start, wallBoxes, holes, pieces);
     HandOverFaces(s, start, wallBoxes, holes);
     // Without an outer outline the side views have no box to stand on.
     if (result) CutFromSides(s, design);

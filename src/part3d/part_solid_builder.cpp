@@ -7,6 +7,7 @@
 #include "drawing/collection.h"
 #include "model3d/design_copy.h"
 #include "part3d/bent_sheet.h"
+#include "part3d/flat_part.h"
 #include "jobs/part.h"
 #include "machines/fabrication_machine.h"
 #include "pricing/pricing_log.h"
@@ -104,6 +105,36 @@ std::unique_ptr<CMachinedPartSolid> BuildMachinedPartSolid(CCollectionDrawingCon
   if (!build.Built || solid->Faces.GetCount() == 0) return nullptr;
   return std::make_unique<CMachinedPartSolid>(std::move(solid), build,
                                               measured ? std::optional<TDrawnFigures>(drawn) : std::nullopt);
+}
+
+std::unique_ptr<CMachinedPartSolid> BuildFlatPartSolid(CCollectionDrawingContainer& drawing) {
+  const TModelRandomScope random;
+  // The builder changes the design it reads (the Bottom view mirrored, edge settings cleared).
+  std::unique_ptr<CCollectionDrawingContainer> copy(drawing.CreateManufacturingCopy(0, true));
+  if (copy == nullptr) return nullptr;
+  copy->ClearMachineFromViews(mttComment);
+  copy->ClearMachineFromViews(mttExport);
+  auto solid = std::make_unique<CMachine3DPrimitive>();
+  TMachinedBuildResult build;
+  build.Built = BuildFlatPart3D(*solid, *copy, DBL_MAX);
+  build.GaveUp = solid->GaveUpOperations;
+  build.Dropped = solid->DroppedOutlines;
+  if (!build.Built || solid->Faces.GetCount() == 0) return nullptr;
+  return std::make_unique<CMachinedPartSolid>(std::move(solid), build);
+}
+
+std::unique_ptr<IPartSolid> CPartSolidBuilder::BuildFlatPart(CPart&, CCollectionDrawingContainer& drawing) {
+  std::unique_ptr<CMachinedPartSolid> solid = BuildFlatPartSolid(drawing);
+  if (solid == nullptr) {
+    LogPricing("3D model: no outline of the flat part could be built; the part is measured by its stock.");
+    return nullptr;
+  }
+  const TMachinedBuildResult& build = solid->Build();
+  if (build.GaveUp > 0)
+    LogPricing("3D model: " + std::to_string(build.GaveUp) + " side cut(s) gave up; the model lacks those items.");
+  if (build.Dropped > 0)
+    LogPricing("3D model: " + std::to_string(build.Dropped) + " outline(s) could not be built into the model.");
+  return solid;
 }
 
 std::unique_ptr<IPartSolid> CPartSolidBuilder::BuildMachinedPart(CPart& part, CCollectionDrawingContainer& drawing) {

@@ -74,6 +74,11 @@ public:
   // an item (an operation that gave up, an outline left out) is still answered, and said in the
   // pricing log.
   std::unique_ptr<IPartSolid> BuildMachinedPart(CPart& part, CCollectionDrawingContainer& drawing) override;
+  // The plate's flat solid (its outlines with their holes, its faces cut once), built on a copy of
+  // the drawing at the step the Top view's size gives, as the preview builds it; null when no
+  // outline of the part came of it. Outlines left out and side cuts that gave up are said in the
+  // pricing log.
+  std::unique_ptr<IPartSolid> BuildFlatPart(CPart& part, CCollectionDrawingContainer& drawing) override;
 };
 
 // The volume the faces of a closed solid enclose, and its centre of mass, exactly: the signed
@@ -85,3 +90,7 @@ double SolidVolumeFromFaces(C3DPrimitive& solid, double centre[3]);
 // the machine-tool type (-1: none), with the drawing's figures where the part is drawn in its Top
 // and Bottom views alone; null when no base solid came of it.
 std::unique_ptr<CMachinedPartSolid> BuildMachinedPartSolid(CCollectionDrawingContainer& drawing, int mainMachineType);
+
+// The flat solid of a drawing as the part's facts see it; null when no outline of the part came
+// of it.
+std::unique_ptr<CMachinedPartSolid> BuildFlatPartSolid(CCollectionDrawingContainer& drawing);

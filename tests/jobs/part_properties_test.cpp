@@ -187,6 +187,17 @@ TEST_F(PartFacts, CutsOverTheEdgeAndOverEachOtherTakeOutWhatTheyCover) {
       // A hole inside a notch takes out nothing more; one crossing it widens it.
       {"a hole inside a notch", {{40, -5, 60, 5}, {45, -2, 55, 3}}, 5000 - 100, 300 + 2 * 5},
       {"a hole crossing a notch", {{40, -5, 60, 5}, {55, 2, 65, 8}}, 5000 - 100 - 10 * 6 + 5 * 3, 300 - 20 + 46},
+      // Four cuts round a 6 x 6 island: the frame of 10 x 10 they cut is taken out, the island
+      // stays, its walls counted once (the joined cuts' bridge to it is no wall).
+      {"four cuts round an island",
+       {{20, 20, 30, 22}, {28, 20, 30, 30}, {20, 28, 30, 30}, {20, 20, 22, 30}},
+       5000 - 64,
+       300 + 40 + 24},
+      // A slot from edge to edge cuts the plate in two pieces of 60 x 50 and 38 x 50.
+      {"a slot across the plate", {{60, -5, 62, 55}}, 5000 - 100, 2 * (60 + 50) + 2 * (38 + 50)},
+      // A shoulder drawn into the corner runs along two edges; a notch drawn to the edge along one.
+      {"a shoulder in the corner", {{0, 0, 24, 10}}, 5000 - 240, 300},
+      {"a notch to the edge and one over it", {{5, 0, 25, 12}, {20, -5, 40, 8}}, 5000 - 240 - 15 * 8, 300 + 2 * 12},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);

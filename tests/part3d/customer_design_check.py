@@ -19,8 +19,8 @@
 #    straights the solid builders turn a circle into), heights as the machined builder reads a
 #    milled drawing (a top or floor without a start height stands 0.1 lower, the main outline
 #    0.01 higher than that again, in the units of the copy built: the preview's copy is scaled);
-#    a bent sheet's figure adds its bend zones. The solid of a plate's facts is the machined
-#    builder's (its sheet 0.09 thinner); its preview the flat builder's (the sheet as drawn).
+#    a bent sheet's figure adds its bend zones. A plate's solid, for its facts and its preview,
+#    is the flat builder's: the sheet as drawn.
 #
 # The height at a point of a milled part: the height of the innermost outlines that hold the
 # point (an outline inside another stands for what is inside it: a pocket in the block, an island
@@ -69,10 +69,7 @@ def measure(design, figure):
             polygons.append(Polygon(o["points"]))
         below.append(bool(o.get("below", False)))
         if not milled:
-            # The machined builder reads the laser's sheet as a block of the sheet's height, with
-            # the main outline's tenth and hundredth; the preview's sheet is the flat builder's.
-            plate = design["kind"] == "plate"
-            heights.append((t - 0.09 if plate and figure == "solid" else t) if i == 0 else 0.0)
+            heights.append(t if i == 0 else 0.0)
         else:
             h = o["height"]
             if figure != "drawn" and h != 0:

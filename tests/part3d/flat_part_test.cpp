@@ -26,6 +26,8 @@ namespace {
 
 using namespace machined_design;
 
+constexpr double kPiHalf = 1.5707963267948966;
+
 // The Bottom view is drawn as seen from below: mirrored about the middle of the Top view's
 // window (0 .. 420 wide).
 constexpr double kMirrorAxis = 420.0;
@@ -66,16 +68,16 @@ std::string TempDir() {
   return dir != nullptr ? dir : "/tmp/";
 }
 
-// The solid written as STL is one closed shell for admesh, and numpy's volume of the written
-// triangles is the expected one within 0.01 %.
-void ExpectClosedWithVolume(C3DPrimitive& solid, const std::string& name, double expected) {
+// The solid written as STL is one closed shell for admesh (or as many as the pieces the cuts
+// leave), and numpy's volume of the written triangles is the expected one within 0.01 %.
+void ExpectClosedWithVolume(C3DPrimitive& solid, const std::string& name, double expected, double parts = 1.0) {
   const std::string path = TempDir() + "/flat-" + name + ".stl";
   solid_mesh_export::WriteBinaryStl(solid_mesh_export::ToMesh(solid), path);
   const std::string report = solid_mesh_export::AdmeshReport(path);
   auto value = [&](const std::string& label) { return solid_mesh_export::AdmeshFigure(report, label); };
   ASSERT_NE(report.find("Number of facets"), std::string::npos) << report;
   EXPECT_EQ(value("Total disconnected facets"), 0.0) << name << '\n' << report;
-  EXPECT_EQ(value("Number of parts"), 1.0) << name << '\n' << report;
+  EXPECT_EQ(value("Number of parts"), parts) << name << '\n' << report;
   EXPECT_EQ(value("Backwards edges"), 0.0) << name << '\n' << report;
 
   const std::string list = TempDir() + "/flat-" + name + ".txt";
@@ -243,6 +245,101 @@ TEST(FlatPart, PocketsOfOneDepthTouchingOrCrossingAreCutAsOne) {
     EXPECT_EQ(f.Solid->DroppedOutlines, c.Dropped);
     EXPECT_NEAR(f.Volume(), c.Volume, 1e-3);
     if (c.Dropped == 0) ExpectClosedWithVolume(*f.Solid, c.What, f.Volume());
+  }
+}
+
+// Through cuts meeting closely on a 100 x 50 x 3 plate, and rows of holes on one line or a few
+// thousandths off it: the solid is cut as drawn (an island the cuts close round and a piece they
+// cut free are built, each a closed shell of its own), every face triangulates covering itself
+// once, and its mesh welded at the exporter's tolerance is closed and measures as drawn.
+TEST(FlatPart, CutsMeetingCloselyAndRowsOfHolesAreCutAsDrawn) {
+  struct TCase {
+    const char* What;
+    void (*Draw)(Design&);
+    double Area;  // of the material seen from above
+    double Parts;
+    // Of the volume: merging a hair's corners moves the area by the hair's sliver.
+    double Slack = 1e-3;
+  };
+  // A row of 16-sided holes standing on a corner, r 3 at a pitch of 8 from x = 10; dy moves each
+  // one a few thousandths off the row (or not), turn turns each a little.
+  static auto row = [](Design& d, double y, bool off, bool turn) {
+    for (int k = 0; k < 10; ++k) {
+      std::vector<T2DPoint> corners;
+      const double a0 = -kPiHalf + (turn ? 0.013 * (k % 7) : 0.0);
+      const double cy = y + (off ? 0.001 * (1 + (k * 7) % 4) : 0.0);
+      for (int i = 0; i < 16; ++i)
+        corners.push_back({10 + 8.0 * k + 3 * std::cos(a0 + i * kPiHalf / 4), cy + 3 * std::sin(a0 + i * kPiHalf / 4)});
+      std::vector<CGraphic*> lines;
+      for (std::size_t i = 0; i < corners.size(); ++i)
+        lines.push_back(d.View(Top).AddStraight(true, corners[i], corners[(i + 1) % corners.size()]));
+      CGroup* g = d.View(Top).NewGroupFromItems(lines.data(), static_cast<int>(lines.size()));
+      Design::GiveMillParams(g);
+      g->SetHeight(1, 0.0);
+    }
+  };
+  static const double hole = 16 * 0.5 * 9 * std::sin(kPiHalf / 4);
+  const TCase cases[] = {
+      {"four cuts round an island",
+       [](Design& d) {
+         d.Rect(Top, 20, 20, 30, 22, 0);
+         d.Rect(Top, 28, 20, 30, 30, 0);
+         d.Rect(Top, 20, 28, 30, 30, 0);
+         d.Rect(Top, 20, 20, 22, 30, 0);
+       },
+       5000 - 64, 2},
+      {"a slot across the plate", [](Design& d) { d.Rect(Top, 60, -5, 62, 55, 0); }, 5000 - 100, 2},
+      {"holes touching edge to edge and a notch over a corner",
+       [](Design& d) {
+         d.Rect(Top, 20, 20, 30, 30, 0);
+         d.Rect(Top, 30, 20, 40, 30, 0);
+         d.Rect(Top, 90, 40, 110, 60, 0);
+       },
+       5000 - 200 - 100, 1},
+      {"rows of holes on one line", [](Design& d) { row(d, 12, false, false), row(d, 25, false, true); }, 5000 - 20 * hole, 1},
+      {"rows of holes a few thousandths off one line",
+       [](Design& d) { row(d, 12, true, false), row(d, 25, true, true), row(d, 38, true, false); }, 5000 - 30 * hole, 1},
+      // An imported hole's hairs: two corners four ten-thousandths apart, a corner three
+      // ten-thousandths off the straight through its neighbours; a notch over the edge beside it.
+      {"hairs of an imported hole",
+       [](Design& d) {
+         d.Polygon(Top, {{20, 20}, {30, 20}, {30, 30}, {30.0004, 30.0002}, {25, 30.0003}, {20, 30}}, 0);
+         d.Rect(Top, 29, -5, 35, 10, 0);
+       },
+       5000 - 100.002 - 6 * 10, 1, 3e-3},
+      // Three cuts closing round an island 0.03 across, their corners meeting round it: a speck
+      // of material is left out, not a ring crossing itself.
+      {"three cuts round a speck",
+       [](Design& d) {
+         d.Polygon(Top, {{20, 20}, {30.03, 20}, {30.03, 30}, {30, 30}, {30, 30.03}, {20, 30.03}}, 0);
+         d.Rect(Top, 30.03, 20, 40, 30.03, 0);
+         d.Rect(Top, 20, 30.03, 40, 40, 0);
+       },
+       5000 - 400, 1, 5e-3},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    Design d;
+    d.Rect(Top, 0, 0, 100, 50, 3);
+    c.Draw(d);
+    Flat f = BuildFlat(d);
+    ASSERT_TRUE(f.Built);
+    EXPECT_EQ(f.Solid->DroppedOutlines, 0);
+    EXPECT_NEAR(f.Volume(), 3 * c.Area, c.Slack);
+    for (CPolygon* face : f.Solid->Faces) {
+      CPolygon copy(*face);
+      copy.UpdateProperties();
+      ASSERT_EQ(copy.Triangulate(), 0);
+      double cover = 0.0;
+      for (std::int32_t t = 0; t < copy.TriangleCount; ++t) {
+        const TPolygonTriangle& tri = copy.Triangles[static_cast<std::size_t>(t)];
+        const T2DCoordDef &a = copy.Points[tri.a], &b = copy.Points[tri.b], &e = copy.Points[tri.c];
+        cover += std::fabs((static_cast<double>(b.x) - a.x) * (static_cast<double>(e.y) - a.y) -
+                           (static_cast<double>(b.y) - a.y) * (static_cast<double>(e.x) - a.x)) / 2;
+      }
+      EXPECT_NEAR(cover, copy.Area, 1e-6 * copy.Area + 1e-9);
+    }
+    ExpectClosedWithVolume(*f.Solid, c.What, 3 * c.Area, c.Parts);
   }
 }
 

@@ -7,7 +7,8 @@
 // A larger run by hand, in any of the files: TESS_CUSTOMER_DESIGNS=n400 (400 designs from the
 // file's first seed), =5001-5400 (those seeds) or =4711 (that seed alone). A run of a few hundred
 // designs takes some minutes: raise the hang watchdog's limit under CTest's 600 s, and run a few
-// thousand as such ranges in several files side by side, e.g.
+// thousand as such ranges in several files side by side (TESS_CUSTOMER_KIND=plate, milled or
+// bent keeps one kind of the range's designs), e.g.
 //   TESS_TEST_HANG_SECONDS=590 TESS_CUSTOMER_DESIGNS=1001-1400 ctest -R customer_solids_1_ &
 //   TESS_TEST_HANG_SECONDS=590 TESS_CUSTOMER_DESIGNS=1401-1800 ctest -R customer_solids_2_ &
 // The summary (designs, failures by kind with their seeds, a reproducer per kind, the largest

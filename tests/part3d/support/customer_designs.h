@@ -1,10 +1,13 @@
-// A seeded generator of the designs customers draw, for the solid checks: laser plates with holes
-// near and over the edge, keyholes, slots, perforations and cuts over the outline; milled blocks
-// with chamfered and notched outlines, crossing pockets (of equal and different depth, in both
-// orders, beside through cuts), stepped pockets sharing an edge, nested pockets and islands,
-// counterbores, bosses standing above the block, shoulders drawn over the edge, blind holes from
-// below, rows of blind and through holes on one line or a few thousandths off it, through circles,
-// slots and rectangles; bent sheets with one to three bends and holes near them. Many near their
+// A seeded generator of the designs customers draw, for the solid checks: laser plates (plain,
+// chamfered, notched or stepped outlines) with holes near and over the edge, keyholes, slots,
+// perforation grids and rows on one line or a few thousandths off it, cuts over the outline and
+// shoulders over a corner, cuts meeting closely (round a speck, edge to edge, a few hundredths
+// apart, slots end to end) and grids beside holes of other sizes; milled blocks with chamfered and
+// notched outlines, crossing pockets (of equal and different depth, in both orders, beside through
+// cuts), stepped pockets sharing an edge, nested pockets and islands, counterbores, bosses standing
+// above the block, shoulders drawn over the edge, blind holes from below, rows of blind and through
+// holes on one line or a few thousandths off it, through circles, slots and rectangles; bent sheets
+// with one to three bends and holes near them. Many near their
 // limits (a hole a few hundredths from the edge, centres a few thousandths off one line), some of
 // every kind mixed.
 //
@@ -179,11 +182,76 @@ inline TOutline LOutline(double w, double h, double cw, double ch, double height
 
 // ---- laser plates
 
+// A plate's outline W x H as customers draw them: a rectangle, two opposite corners chamfered
+// (as the 45-degree corners of a bracket), a notch drawn into the outline itself, or a step.
+inline TOutline PlateOutline(TRandom& r, double w, double h) {
+  switch (r.Below(4)) {
+    case 0: {
+      const double c = r.Grid(2, std::min(w, h) / 4, 0.5);
+      return Polygon({{0, 0}, {w - c, 0}, {w, c}, {w, h}, {c, h}, {0, h - c}}, 0, "chamfered plate");
+    }
+    case 1: {
+      const double nw = r.Grid(4, w / 4, 0.5), depth = r.Grid(2, h / 3, 0.5), x = r.Grid(2, w - nw - 2, 0.5);
+      return Polygon({{0, 0}, {x, 0}, {x, depth}, {x + nw, depth}, {x + nw, 0}, {w, 0}, {w, h}, {0, h}}, 0,
+                     "notched plate");
+    }
+    case 2: {
+      const double sh = r.Grid(3, h / 2, 0.5), sw = r.Grid(5, w / 3, 0.5);
+      return Polygon({{0, 0}, {w, 0}, {w, h - sh}, {w - sw, h - sh}, {w - sw, h}, {0, h}}, 0, "stepped plate");
+    }
+    default: return Rect(0, 0, w, h, 0, "plate");
+  }
+}
+
+// Whether p lies inside the polygon (crossing count; on the edge counts either way).
+inline bool InsidePolygon(const std::vector<TPoint>& poly, TPoint p) {
+  bool in = false;
+  for (std::size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
+    const TPoint& a = poly[i];
+    const TPoint& b = poly[j];
+    if ((a.Y > p.Y) != (b.Y > p.Y) && p.X < (b.X - a.X) * (p.Y - a.Y) / (b.Y - a.Y) + a.X) in = !in;
+  }
+  return in;
+}
+
+inline double SegmentDistance(TPoint a, TPoint b, TPoint p) {
+  const double dx = b.X - a.X, dy = b.Y - a.Y, l2 = dx * dx + dy * dy;
+  const double t = l2 > 0 ? std::clamp(((p.X - a.X) * dx + (p.Y - a.Y) * dy) / l2, 0.0, 1.0) : 0.0;
+  return std::hypot(a.X + t * dx - p.X, a.Y + t * dy - p.Y);
+}
+
+// Whether the cut takes something out of the plate's outline: it reaches inside it (a cut wholly
+// outside the outline of a chamfered or notched plate would be a part of its own).
+inline bool ReachesThePlate(const TOutline& plate, const TOutline& cut) {
+  const std::vector<TPoint>& poly = plate.Points;
+  if (cut.IsCircle) {
+    if (InsidePolygon(poly, {cut.Cx, cut.Cy})) return true;
+    for (std::size_t i = 0; i < poly.size(); ++i)
+      if (SegmentDistance(poly[i], poly[(i + 1) % poly.size()], {cut.Cx, cut.Cy}) < cut.R - 0.05) return true;
+    return false;
+  }
+  for (const TPoint& p : cut.Points)
+    if (InsidePolygon(poly, p)) return true;
+  for (const TPoint& p : poly)
+    if (InsidePolygon(cut.Points, p)) return true;
+  return false;
+}
+
+// The cuts of a plate that reach it; the others go.
+inline void KeepCutsOnThePlate(TDesign& d) {
+  if (d.Outlines.size() < 2) return;
+  const TOutline plate = d.Outlines.front();
+  std::vector<TOutline> kept{plate};
+  for (std::size_t i = 1; i < d.Outlines.size(); ++i)
+    if (ReachesThePlate(plate, d.Outlines[i])) kept.push_back(d.Outlines[i]);
+  d.Outlines = std::move(kept);
+}
+
 // Holes near the edge (a few hundredths to two millimetres of web) and over it (the circle's
 // centre inside or outside the edge, a corner too), and a few holes well inside.
 inline void PlateHolesAtTheEdge(TDesign& d, TRandom& r) {
   const double w = r.Grid(40, 360, 5), h = r.Grid(30, 120, 5);
-  d.Outlines.push_back(Rect(0, 0, w, h, 0, "plate"));
+  d.Outlines.push_back(PlateOutline(r, w, h));
   const int n = 2 + r.Below(6);
   for (int k = 0; k < n; ++k) {
     const double rad = r.Grid(1.5, std::min(12.0, h / 5), 0.25);
@@ -208,13 +276,14 @@ inline void PlateHolesAtTheEdge(TDesign& d, TRandom& r) {
     d.Outlines.push_back(Circle(w - r.Uniform(-0.5 * rad, 0.5 * rad), h - r.Uniform(-0.5 * rad, 0.5 * rad), rad, 0,
                                 "hole over a corner"));
   }
+  KeepCutsOnThePlate(d);
 }
 
 // Keyholes: a circle over a slot running from it (as the bracket), with plain slots and a
 // hole or two; sometimes the keyhole's circle reaches over the edge.
 inline void PlateKeyholes(TDesign& d, TRandom& r) {
   const double w = r.Grid(50, 300, 5), h = r.Grid(40, 120, 5);
-  d.Outlines.push_back(Rect(0, 0, w, h, 0, "plate"));
+  d.Outlines.push_back(PlateOutline(r, w, h));
   const int n = 1 + r.Below(3);
   for (int k = 0; k < n; ++k) {
     const double rad = r.Grid(2.5, 8, 0.25), half = rad * r.Uniform(0.35, 0.7);
@@ -243,28 +312,39 @@ inline void PlateKeyholes(TDesign& d, TRandom& r) {
     const double rad = r.Grid(3, 10, 0.25);
     d.Outlines.push_back(Circle(r.Uniform(rad, w - rad), r.Chance(0.5) ? 0.0 : h, rad, 0, "hole over the edge"));
   }
+  KeepCutsOnThePlate(d);
 }
 
-// Perforations: rows of small holes, the rows' centres on one line or a few thousandths off it,
-// and slots in a row.
+// Perforations: grids of small holes (up to 16 x 8), the rows' centres on one line or each a few
+// thousandths off it (as typed or imported coordinates lie), a row of holes on one line beside
+// the grid, and slots in a row, end to end a little apart.
 inline void PlatePerforated(TDesign& d, TRandom& r) {
-  const double w = r.Grid(60, 240, 10), h = r.Grid(40, 120, 10);
-  d.Outlines.push_back(Rect(0, 0, w, h, 0, "plate"));
-  const double rad = r.Grid(1, 4, 0.25), pitch = 2 * rad + r.Grid(0.5, 6, 0.5);
-  const int columns = std::max(1, std::min(12, static_cast<int>((w - 10) / pitch)));
-  const int rows = std::max(1, std::min(5, static_cast<int>((h - 10) / pitch)));
-  const bool offLine = r.Chance(0.5);
+  const double w = r.Grid(60, 260, 10), h = r.Grid(40, 140, 10);
+  d.Outlines.push_back(PlateOutline(r, w, h));
+  const double rad = r.Grid(0.75, 4, 0.25), pitch = 2 * rad + r.Grid(0.5, 6, 0.5);
+  const double x0 = r.Chance(0.5) ? 5.0 : r.Grid(5, std::max(5.0, w / 3), 0.5);
+  const int columns = std::max(1, std::min(16, static_cast<int>((w - x0 - 5) / pitch)));
+  const int rows = std::max(1, std::min(8, static_cast<int>((h - 10) / pitch)));
+  const int off = r.Below(3);  // 0 on the line, 1 a few thousandths off, 2 off in x and y
   for (int j = 0; j < rows; ++j)
     for (int i = 0; i < columns; ++i) {
-      const double dy = offLine ? 0.001 * (1 + (i * 7 + j * 3) % 4) : 0.0;
-      d.Outlines.push_back(Circle(5 + rad + pitch * i, 5 + rad + pitch * j + dy, rad, 0, "perforation"));
+      const double dy = off > 0 ? 0.001 * (1 + (i * 7 + j * 3) % 4) : 0.0;
+      const double dx = off > 1 ? 0.001 * ((i * 5 + j * 11) % 5) : 0.0;
+      d.Outlines.push_back(Circle(x0 + rad + pitch * i + dx, 5 + rad + pitch * j + dy, rad, 0, "perforation"));
     }
   const double top = 5 + rad + pitch * (rows - 1) + rad;
+  if (x0 > 20 && r.Chance(0.6)) {  // a row of holes on one line left of the grid
+    const double rr = r.Grid(0.75, std::min(3.0, (x0 - 6) / 4), 0.25);
+    const double y = r.Chance(0.5) ? 5 + rad + pitch * r.Below(rows) : r.Grid(5 + rr, h - 5 - rr, 0.5);
+    for (double x = 3 + rr; x + rr < x0 - 2; x += 2 * rr + r.Grid(0.5, 4, 0.5))
+      d.Outlines.push_back(Circle(x, y, rr, 0, "hole in a row"));
+  }
   if (h - top > 8 && r.Chance(0.7)) {
     const double half = std::min(2.0, (h - top - 4) / 4);
     for (double x = 8; x + 8 < w; x += 4 * half + r.Grid(4, 12, 1))
       d.Outlines.push_back(Slot({x, top + 2 + half}, {x, h - 2 - half}, half, 0, "slot"));
   }
+  KeepCutsOnThePlate(d);
 }
 
 // Cuts over the outline: rectangles and circles reaching over the edges (notches), an L outline,
@@ -272,10 +352,16 @@ inline void PlatePerforated(TDesign& d, TRandom& r) {
 inline void PlateCutsOverTheOutline(TDesign& d, TRandom& r) {
   const double w = r.Grid(60, 345, 5), h = r.Grid(40, 100, 5);
   if (r.Chance(0.4)) d.Outlines.push_back(LOutline(w, h, w * r.Uniform(0.2, 0.5), h * r.Uniform(0.3, 0.6), 0));
-  else d.Outlines.push_back(Rect(0, 0, w, h, 0, "plate"));
+  else d.Outlines.push_back(PlateOutline(r, w, h));
   const int n = 1 + r.Below(4);
   for (int k = 0; k < n; ++k) {
-    const int shape = r.Below(3);
+    const int shape = r.Below(4);
+    if (shape == 3) {  // a shoulder: a corner cut away, drawn over both edges
+      const double sw = r.Grid(3, w / 4, 0.5), sh = r.Grid(3, h / 3, 0.5), over = r.Grid(0, 3, 1);
+      d.Outlines.push_back(r.Chance(0.5) ? Rect(-over, -over, sw, sh, 0, "shoulder over the edge")
+                                         : Rect(w - sw, -over, w + over, sh, 0, "shoulder over the edge"));
+      continue;
+    }
     if (shape == 0) {  // a notch drawn past the edge
       const double nw = r.Grid(4, std::min(30.0, w / 4), 0.5), depth = r.Grid(2, h / 3, 0.5);
       const double x = r.Uniform(2, w * 0.5 - nw);
@@ -295,6 +381,81 @@ inline void PlateCutsOverTheOutline(TDesign& d, TRandom& r) {
       d.Outlines.push_back(Rect(cx, cy - rad * 0.5, cx + 2 * rad, cy + rad * 0.5, 0, "overlapping rectangle"));
     }
   }
+  KeepCutsOnThePlate(d);
+}
+
+// Through cuts meeting closely: three round a speck of material a few hundredths across (their
+// outlines crossing pairwise), cuts touching edge to edge, cuts a few hundredths apart, and slots
+// end to end; on an outline of any kind, with a hole or two over its edge.
+inline void PlateCutsMeetingClosely(TDesign& d, TRandom& r) {
+  const double w = r.Grid(60, 240, 5), h = r.Grid(40, 120, 5);
+  d.Outlines.push_back(PlateOutline(r, w, h));
+  const int n = 1 + r.Below(3);
+  for (int k = 0; k < n; ++k) {
+    const double cx = r.Uniform(0.2 * w, 0.8 * w), cy = r.Uniform(0.3 * h, 0.7 * h);
+    switch (r.Below(4)) {
+      case 0: {  // three circles round a speck: their centres on a triangle, each short of the middle
+        const double R = r.Grid(3, std::min(10.0, h / 6), 0.5);
+        const double gap = r.Pick(std::vector<double>{0.005, 0.01, 0.02, 0.04, 0.1});
+        const double turn = r.Uniform(0, 2 * kPi / 3);
+        for (int c = 0; c < 3; ++c) {
+          const double a = turn + 2 * kPi * c / 3;
+          d.Outlines.push_back(Circle(cx + R * std::cos(a), cy + R * std::sin(a), R - gap, 0, "cut round a speck"));
+        }
+        break;
+      }
+      case 1: {  // two rectangles sharing an edge, a circle over their corner
+        const double a = r.Grid(3, 12, 0.5), b = r.Grid(3, 10, 0.5);
+        d.Outlines.push_back(Rect(cx - a, cy - b, cx, cy, 0, "cut touching another"));
+        d.Outlines.push_back(Rect(cx, cy - b, cx + a, cy + b * 0.5, 0, "cut touching another"));
+        if (r.Chance(0.5)) d.Outlines.push_back(Circle(cx, cy, r.Grid(1, b / 2, 0.25), 0, "circle over their corner"));
+        break;
+      }
+      case 2: {  // a row of cuts a few hundredths apart
+        const double rad = r.Grid(1.5, 6, 0.25), gap = r.Pick(std::vector<double>{0.02, 0.05, 0.1});
+        for (int c = 0; c < 3; ++c)
+          d.Outlines.push_back(Circle(cx + c * (2 * rad + gap), cy, rad, 0, "cut a few hundredths from another"));
+        break;
+      }
+      default: {  // slots end to end, a little apart or their ends overlapping
+        const double half = r.Grid(0.75, 3, 0.25), l = r.Grid(5, 20, 0.5);
+        const double gap = r.Pick(std::vector<double>{-0.5 * half, 0.02, 0.3, 1.0});
+        double x = cx - l;
+        for (int c = 0; c < 3; ++c, x += l + 2 * half + gap)
+          d.Outlines.push_back(Slot({x, cy}, {x + l, cy}, half, 0, "slot end to end"));
+        break;
+      }
+    }
+  }
+  if (r.Chance(0.5)) {
+    const double rad = r.Grid(2, std::min(8.0, h / 5), 0.25);
+    d.Outlines.push_back(Circle(r.Uniform(rad, w - rad), r.Chance(0.5) ? r.Uniform(-0.5 * rad, 0.5 * rad) : h, rad, 0,
+                                "hole over the edge"));
+  }
+  KeepCutsOnThePlate(d);
+}
+
+// A chamfered or notched plate with a grid of holes a few thousandths off their rows beside holes
+// and a rectangle of other sizes (the bracket whose solid came out 3 % heavy), by kind.
+inline void PlateGridBesideHoles(TDesign& d, TRandom& r) {
+  const double w = r.Grid(50, 200, 5), h = r.Grid(50, 200, 5);
+  d.Outlines.push_back(PlateOutline(r, w, h));
+  const double rad = r.Grid(2, std::min(8.0, w / 16), 0.5), pitch = 2 * rad + r.Grid(0.5, 3, 0.1);
+  const int n = 2 + r.Below(4);
+  const double x0 = r.Uniform(rad + 4, w / 4), y0 = r.Uniform(h / 4, h / 3);
+  for (int j = 0; j < n; ++j)
+    for (int i = 0; i < n; ++i)
+      d.Outlines.push_back(Circle(x0 + pitch * i, y0 + pitch * j + 0.001 * (1 + (i * 7 + j * 3) % 4), rad, 0, "grid hole"));
+  const int others = 2 + r.Below(4);
+  for (int k = 0; k < others; ++k) {
+    const double rr = r.Grid(1, std::min(8.0, h / 8), 0.25);
+    d.Outlines.push_back(Circle(r.Uniform(rr + 1, w - rr - 1), r.Uniform(rr + 0.5, h - rr - 1), rr, 0, "hole"));
+  }
+  if (r.Chance(0.7)) {
+    const double x = r.Uniform(0.6 * w, 0.8 * w), y = r.Uniform(0.1 * h, 0.3 * h);
+    d.Outlines.push_back(Rect(x, y, x + r.Grid(3, w / 6, 0.25), y + r.Grid(3, h / 8, 0.25), 0, "rectangle"));
+  }
+  KeepCutsOnThePlate(d);
 }
 
 // ---- milled blocks (heights absolute; the block's outline at the block's height)
@@ -613,10 +774,12 @@ inline TDesign Generate(std::uint64_t seed) {
     case 0: {
       d.Kind = TKind::Plate;
       d.Thickness = r.Pick(std::vector<double>{1.0, 1.5, 2.0, 3.0, 5.0, 10.0, 20.0});
-      switch (r.Below(4)) {
+      switch (r.Below(6)) {
         case 0: d.Family = "plate: holes near and over the edge"; PlateHolesAtTheEdge(d, r); break;
         case 1: d.Family = "plate: keyholes and slots"; PlateKeyholes(d, r); break;
         case 2: d.Family = "plate: perforations"; PlatePerforated(d, r); break;
+        case 3: d.Family = "plate: cuts meeting closely"; PlateCutsMeetingClosely(d, r); break;
+        case 4: d.Family = "plate: a grid beside holes"; PlateGridBesideHoles(d, r); break;
         default: d.Family = "plate: cuts over the outline"; PlateCutsOverTheOutline(d, r); break;
       }
       break;

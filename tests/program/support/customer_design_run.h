@@ -168,6 +168,9 @@ public:
   std::unique_ptr<IPartSolid> BuildMachinedPart(CPart& part, CCollectionDrawingContainer& drawing) override {
     return Watch(builder_.BuildMachinedPart(part, drawing));
   }
+  std::unique_ptr<IPartSolid> BuildFlatPart(CPart& part, CCollectionDrawingContainer& drawing) override {
+    return Watch(builder_.BuildFlatPart(part, drawing));
+  }
   TSolidMeshes Last;
 
 private:
@@ -375,7 +378,8 @@ inline std::string Scratch(const std::string& name) {
 }
 
 // Runs the designs and checks them; every failure is one line of the test's output and one entry
-// of the summary. range: what the summary calls them. Returns the failures.
+// of the summary. range: what the summary calls them. Returns the failures. Each design's
+// seed names it in the summary and the scratch files.
 inline std::vector<TFailure> CheckDesignList(const std::string& name, const std::string& range,
                                              const std::vector<TDesign>& designs) {
   const std::string folder = Scratch("customer-designs-" + name);
@@ -445,7 +449,8 @@ inline std::vector<TFailure> CheckDesignList(const std::string& name, const std:
     }
   }
 
-  std::map<std::string, double> largestPassing;
+  // By figure: the largest deviation that passed and the seed of its design.
+  std::map<std::string, std::pair<double, std::uint64_t>> largestPassing;
   for (const TDesignRun& r : runs) {
     const TDesign& d = r.Design;
     const std::uint64_t seed = d.Seed;
@@ -505,7 +510,8 @@ inline std::vector<TFailure> CheckDesignList(const std::string& name, const std:
         return;
       }
       const std::string key = std::string(customer_designs::KindName(d.Kind)) + " " + what;
-      largestPassing[key] = std::max(largestPassing[key], off);
+      std::pair<double, std::uint64_t>& largest = largestPassing[key];
+      if (off > largest.first) largest = {off, seed};
     };
     // The facts are the drawing's: a milled block's measured on its drawing, a plate's and a
     // sheet's the drawn sheet's.
@@ -564,7 +570,8 @@ inline std::vector<TFailure> CheckDesignList(const std::string& name, const std:
     }
   }
   summary << "  the largest deviation among the figures that passed:";
-  for (const auto& [what, off] : largestPassing) summary << "\n    " << what << " " << customer_designs::Number(100 * off, 2) << " %";
+  for (const auto& [what, largest] : largestPassing)
+    summary << "\n    " << what << " " << customer_designs::Number(100 * largest.first, 2) << " % (seed " << largest.second << ")";
   summary << "\nrun one again: TESS_CUSTOMER_DESIGNS=<seed> ctest -R customer_solids_<k>_ (any of the files)\n";
   std::printf("%s", summary.str().c_str());
   std::fflush(stdout);
@@ -585,11 +592,17 @@ inline std::vector<TFailure> CheckDesignList(const std::string& name, const std:
   return failures;
 }
 
-// Runs the seeds' designs (the range's, or those TESS_CUSTOMER_DESIGNS asks for) and checks them.
+// The seeds' designs (or those TESS_CUSTOMER_DESIGNS asks for), checked; TESS_CUSTOMER_KIND
+// (plate, milled or bent) keeps one kind of them.
 inline std::vector<TFailure> CheckDesigns(const std::string& name, std::uint64_t first, std::uint64_t count) {
   const TSeeds seeds = SeedsToRun(first, count);
+  const char* kind = std::getenv("TESS_CUSTOMER_KIND");
   std::vector<TDesign> designs;
-  for (std::uint64_t seed = seeds.First; seed <= seeds.Last; ++seed) designs.push_back(customer_designs::Generate(seed));
+  for (std::uint64_t seed = seeds.First; seed <= seeds.Last; ++seed) {
+    TDesign d = customer_designs::Generate(seed);
+    if (kind == nullptr || *kind == '\0' || std::string(kind) == customer_designs::KindName(d.Kind))
+      designs.push_back(std::move(d));
+  }
   return CheckDesignList(name, "seeds " + std::to_string(seeds.First) + "-" + std::to_string(seeds.Last), designs);
 }
 
