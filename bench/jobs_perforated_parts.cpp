@@ -21,8 +21,6 @@
 // folder unless TESSALINE_CONFIG_DIR and XDG_DATA_HOME are set. Run from the build folder.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
-
 #include <unistd.h>
 
 #include <chrono>
@@ -34,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "program_bench_start.h"
 #include "app/ui/main_form.h"
 #include "drawing/circular.h"
 #include "drawing/collection.h"
@@ -42,8 +41,6 @@
 #include "drawing/straight.h"
 #include "editor/editor_control.h"
 #include "experts/expert_checks.h"
-#include "foundation/registry_manager.h"
-#include "foundation/user_data.h"
 #include "jobs/job.h"
 #include "jobs/job_plans.h"
 #include "jobs/job_validator.h"
@@ -55,7 +52,6 @@
 #include "machines/machine_types.h"
 #include "mill/mill.h"
 #include "program/support/ordered_part.h"
-#include "program_start.h"
 
 namespace {
 
@@ -132,6 +128,9 @@ public:
   }
   std::unique_ptr<IPartSolid> BuildMachinedPart(CPart& part, CCollectionDrawingContainer& drawing) override {
     return Timed([&] { return builder_.BuildMachinedPart(part, drawing); });
+  }
+  std::unique_ptr<IPartSolid> BuildFlatPart(CPart& part, CCollectionDrawingContainer& drawing) override {
+    return Timed([&] { return builder_.BuildFlatPart(part, drawing); });
   }
 
 private:
@@ -374,30 +373,4 @@ PERFORATED_BENCHMARK(BM_BlockPrice);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  // The program's settings and data of a scratch folder, unless the caller chose some.
-  std::filesystem::create_directories(Scratch());
-  const bool ownSettings = std::getenv("TESSALINE_CONFIG_DIR") == nullptr;
-  ::setenv("TESSALINE_CONFIG_DIR", (Scratch() / "config").c_str(), 0);
-  ::setenv("XDG_DATA_HOME", (Scratch() / "data").c_str(), 0);
-  {
-    // The plain start: no OpenGL self-test wizard, no welcome, no design reopened.
-    CRegistryManager settings(kAppSettingsKey, true);
-    settings.WriteBool("TestOGLPassed", true);
-    settings.WriteBool("ShowMessageAtStartUp", false);
-    settings.WriteBool("ReadLastEditedStarting", false);
-  }
-  std::filesystem::remove(UserDataFile("autosave"));
-  char name[] = "tessaline";
-  char* arguments[] = {name, nullptr};
-  const int code = RunTessaline(1, arguments, [] {
-    benchmark::RunSpecifiedBenchmarks();
-    MainForm->Works()->SetModified(false);
-    QApplication::quit();
-  });
-  benchmark::Shutdown();
-  if (ownSettings) std::filesystem::remove_all(Scratch());
-  return code;
-}
+int main(int argc, char** argv) { return bench_start::RunInProgram(argc, argv, Scratch()); }

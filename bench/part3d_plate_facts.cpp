@@ -11,8 +11,6 @@
 // settings of its own: a scratch folder unless TESSALINE_CONFIG_DIR and XDG_DATA_HOME are set.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
-
 #include <unistd.h>
 
 #include <cmath>
@@ -21,10 +19,9 @@
 #include <memory>
 #include <string>
 
+#include "program_bench_start.h"
 #include "app/ui/main_form.h"
 #include "editor/editor_control.h"
-#include "foundation/registry_manager.h"
-#include "foundation/user_data.h"
 #include "jobs/job.h"
 #include "jobs/part.h"
 #include "jobs/part_solids.h"
@@ -32,7 +29,6 @@
 #include "part3d/preview_model.h"
 #include "part3d/support/customer_designs.h"
 #include "program/support/ordered_part.h"
-#include "program_start.h"
 
 namespace {
 
@@ -127,30 +123,4 @@ BENCHMARK(BM_PlatePreviewModel)->Arg(100)->Arg(1000)->Arg(3000)->Unit(benchmark:
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  // The program's settings and data of a scratch folder, unless the caller chose some.
-  std::filesystem::create_directories(Scratch());
-  const bool ownSettings = std::getenv("TESSALINE_CONFIG_DIR") == nullptr;
-  ::setenv("TESSALINE_CONFIG_DIR", (Scratch() / "config").c_str(), 0);
-  ::setenv("XDG_DATA_HOME", (Scratch() / "data").c_str(), 0);
-  {
-    // The plain start: no OpenGL self-test wizard, no welcome, no design reopened.
-    CRegistryManager settings(kAppSettingsKey, true);
-    settings.WriteBool("TestOGLPassed", true);
-    settings.WriteBool("ShowMessageAtStartUp", false);
-    settings.WriteBool("ReadLastEditedStarting", false);
-  }
-  std::filesystem::remove(UserDataFile("autosave"));
-  char name[] = "tessaline";
-  char* arguments[] = {name, nullptr};
-  const int code = RunTessaline(1, arguments, [] {
-    benchmark::RunSpecifiedBenchmarks();
-    MainForm->Works()->SetModified(false);
-    QApplication::quit();
-  });
-  benchmark::Shutdown();
-  if (ownSettings) std::filesystem::remove_all(Scratch());
-  return code;
-}
+int main(int argc, char** argv) { return bench_start::RunInProgram(argc, argv, Scratch()); }

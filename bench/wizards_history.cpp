@@ -11,8 +11,6 @@
 // settings of its own: a scratch folder unless TESSALINE_CONFIG_DIR and XDG_DATA_HOME are set.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
-
 #include <time.h>
 #include <unistd.h>
 
@@ -24,12 +22,10 @@
 #include <string>
 #include <vector>
 
+#include "program_bench_start.h"
 #include "app/ui/main_form.h"
-#include "foundation/registry_manager.h"
-#include "foundation/user_data.h"
 #include "jobs/vellworks.h"
 #include "program/support/batch_designs.h"
-#include "program_start.h"
 #include "wizards/batch_modes.h"
 
 namespace {
@@ -125,33 +121,12 @@ BENCHMARK(BM_RegressionReport)->Arg(10)->Arg(100)->Iterations(1)->Unit(benchmark
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  // The program's settings and data of a scratch folder, unless the caller chose some.
-  std::filesystem::create_directories(Scratch());
-  const bool ownSettings = std::getenv("TESSALINE_CONFIG_DIR") == nullptr;
-  ::setenv("TESSALINE_CONFIG_DIR", (Scratch() / "config").c_str(), 0);
-  ::setenv("XDG_DATA_HOME", (Scratch() / "data").c_str(), 0);
-  {
-    // The plain start: no OpenGL self-test wizard, no welcome, no design reopened.
-    CRegistryManager settings(kAppSettingsKey, true);
-    settings.WriteBool("TestOGLPassed", true);
-    settings.WriteBool("ShowMessageAtStartUp", false);
-    settings.WriteBool("ReadLastEditedStarting", false);
-  }
-  std::filesystem::remove(UserDataFile("autosave"));
-  char name[] = "tessaline";
-  char* arguments[] = {name, nullptr};
-  bool ran = false;
-  const int code = RunTessaline(1, arguments, [&ran] {
-    if (MakeDesigns()) {
-      benchmark::RunSpecifiedBenchmarks();
-      ran = true;
-    }
-    MainForm->Works()->SetModified(false);
-    QApplication::quit();
+  const int code = bench_start::RunInProgram(argc, argv, Scratch(), [] {
+    if (!MakeDesigns()) return false;
+    benchmark::RunSpecifiedBenchmarks();
+    return true;
   });
-  benchmark::Shutdown();
-  std::filesystem::remove_all(ownSettings ? Scratch() : Scratch() / "designs");
-  return code != 0 || !ran ? 1 : 0;
+  // Designs made in a folder the caller chose go too.
+  std::filesystem::remove_all(Scratch() / "designs");
+  return code;
 }

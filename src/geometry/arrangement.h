@@ -4,11 +4,59 @@
 // split with its tracing.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "geometry/point.h"
+
+// The nodes of an arrangement: points within the tolerance of each other are one node. Find
+// gives a point the nearest node within the tolerance (of equally near ones the first made), or
+// a new one when none lies that near.
+class CArrangementNodes {
+public:
+  explicit CArrangementNodes(double tolerance) : tolerance_(tolerance) {}
+  std::int32_t Find(double x, double y) {
+    const std::int64_t cx = Cell(x), cy = Cell(y);
+    const double size = 4 * tolerance_;
+    // A neighbouring cell can hold a node within the tolerance only where the point lies that
+    // near its side.
+    auto reach = [&](double v, std::int64_t k, std::int64_t d) {
+      return d == 0 || (d < 0 ? v - static_cast<double>(k) * size <= tolerance_
+                              : static_cast<double>(k + 1) * size - v <= tolerance_);
+    };
+    std::int32_t best = -1;
+    double bestDistance = tolerance_ * tolerance_;
+    for (std::int64_t dx = -1; dx <= 1; ++dx)
+      for (std::int64_t dy = -1; dy <= 1; ++dy) {
+        if (!reach(x, cx, dx) || !reach(y, cy, dy)) continue;
+        const auto it = cells_.find(Key(cx + dx, cy + dy));
+        if (it == cells_.end()) continue;
+        for (std::int32_t i : it->second) {
+          const double ex = X[static_cast<std::size_t>(i)] - x, ey = Y[static_cast<std::size_t>(i)] - y;
+          const double d = ex * ex + ey * ey;
+          if (d <= bestDistance && (best < 0 || d < bestDistance || i < best)) best = i, bestDistance = d;
+        }
+      }
+    if (best >= 0) return best;
+    X.push_back(x);
+    Y.push_back(y);
+    const auto index = static_cast<std::int32_t>(X.size() - 1);
+    cells_[Key(cx, cy)].push_back(index);
+    return index;
+  }
+  std::vector<double> X, Y;
+
+private:
+  std::int64_t Cell(double v) const { return static_cast<std::int64_t>(std::floor(v / (4 * tolerance_))); }
+  static std::uint64_t Key(std::int64_t x, std::int64_t y) {
+    return static_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint64_t>(y);
+  }
+  double tolerance_;
+  std::unordered_map<std::uint64_t, std::vector<std::int32_t>> cells_;
+};
 
 // A cycle of a plane graph: the nodes it passes in order, its signed area and its first moments
 // (positive round a bounded face, which lies on its left; negative round the outside of a

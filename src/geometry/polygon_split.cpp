@@ -611,39 +611,6 @@ std::unique_ptr<TListT<CPolygon>> CPolygon::Split(const CVertexClassifier& class
 
 namespace {
 
-// The nodes of an arrangement, points within kE of each other being one.
-class CArrangementNodes {
-public:
-  std::int32_t Find(double x, double y) {
-    const std::int64_t cx = Cell(x), cy = Cell(y);
-    std::int32_t best = -1;
-    double bestDistance = kE;
-    for (std::int64_t dx = -1; dx <= 1; ++dx)
-      for (std::int64_t dy = -1; dy <= 1; ++dy) {
-        const auto it = cells_.find(Key(cx + dx, cy + dy));
-        if (it == cells_.end()) continue;
-        for (std::int32_t i : it->second) {
-          const double d = Distance(X[i], Y[i], x, y);
-          if (d <= bestDistance && (best < 0 || d < bestDistance || i < best)) best = i, bestDistance = d;
-        }
-      }
-    if (best >= 0) return best;
-    X.push_back(x);
-    Y.push_back(y);
-    const auto index = static_cast<std::int32_t>(X.size() - 1);
-    cells_[Key(cx, cy)].push_back(index);
-    return index;
-  }
-  std::vector<double> X, Y;
-
-private:
-  static std::int64_t Cell(double v) { return static_cast<std::int64_t>(std::floor(v / (4 * kE))); }
-  static std::uint64_t Key(std::int64_t x, std::int64_t y) {
-    return static_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint64_t>(y);
-  }
-  std::unordered_map<std::uint64_t, std::vector<std::int32_t>> cells_;
-};
-
 // Takes out the spikes of a traced loop (a segment walked out to a free end and back).
 void RemoveSpikes(std::vector<std::int32_t>& loop) {
   for (bool changed = true; changed && loop.size() >= 3;) {
@@ -671,7 +638,7 @@ std::unique_ptr<TListT<CPolygon>> CPolygon::SplitIntoPieces(std::vector<TInterse
     records.clear();
     return nullptr;
   }
-  CArrangementNodes nodes;
+  CArrangementNodes nodes(kE);
   std::vector<std::int32_t> corner(static_cast<std::size_t>(n));
   for (std::int32_t k = 0; k < n; ++k) corner[static_cast<std::size_t>(k)] = nodes.Find(Points[k].x, Points[k].y);
   // The segments, by their end nodes.
