@@ -529,7 +529,8 @@ private:
         continue;
       }
       opening.Notch = true;
-      const std::vector<std::int32_t> from2 = Joined(piece.Ring.From, opening.From);
+      std::vector<TPiece> outlines;
+      bool leftInside = false;
       for (CPolygon* p : *left) {
         if (p == nullptr || p->PointCount < 3) continue;
         const bool clockwise = SignedLoopArea(p->Points) < 0.0;
@@ -539,18 +540,26 @@ private:
           TFlatRing made;
           made.Made = std::move(ring);
           if ((SignedLoopArea(loop) < 0.0) != clockwise) {
-            // The opening left inside after all (the worked outlines do not cross): a hole.
+            // The opening left inside after all (the worked outlines do not cross, or it touches
+            // the edge at a point only): a hole.
             made.From = opening.From;
             leftHoles_.push_back({std::move(made)});
+            leftInside = true;
             continue;
           }
-          made.From = from2;
           TPiece out;
           out.Box = BoxOf(*made.Made);
           out.Ring = std::move(made);
           out.Of = o;
-          next.push_back(std::move(out));
+          outlines.push_back(std::move(out));
         }
+      }
+      // A piece's outline names the cuts it took in as notches; one left inside is the hole's
+      // alone, or whoever takes the outline's cuts away would take the hole with them.
+      const std::vector<std::int32_t> from2 = leftInside ? piece.Ring.From : Joined(piece.Ring.From, opening.From);
+      for (TPiece& out : outlines) {
+        out.Ring.From = from2;
+        next.push_back(std::move(out));
       }
       for (CPolygon* p : *left) delete p;
       left->SetCount(0);

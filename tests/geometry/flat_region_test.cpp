@@ -190,3 +190,48 @@ TEST(FlatRegion, TheOpeningsOfCrossingCuts) {
     EXPECT_NEAR(ring.Made->Area, 100 + 100 - 25 + 64 - 9, 1e-4);
   }
 }
+
+// A notched plate with perforations r 1.75: one circle touches the notch's edge x = 22.5 from
+// inside the material, another crosses the notch's top edge. Whether the difference takes the
+// touching circle as a notch or leaves it a hole turns on where its polygon's corners fall (the
+// start angle): either way it is taken out once, and a hole it leaves is no cut of the outline.
+TEST(FlatRegion, ACircleTouchingANotchsEdgeFromInsideIsTakenOutOnce) {
+  constexpr double kTurn = 6.283185307179586;
+  constexpr int kCorners = 72;
+  auto circle = [](double cx, double cy, double a0) {
+    auto c = std::make_unique<CPolygon>();
+    c->AllocatePoints(kCorners);
+    for (int i = 0; i < kCorners; ++i) {
+      const double a = a0 + i * kTurn / kCorners;
+      c->Points[static_cast<std::size_t>(i)] = {static_cast<float>(cx + 1.75 * std::cos(a)), static_cast<float>(cy + 1.75 * std::sin(a))};
+    }
+    c->UpdateProperties();
+    return c;
+  };
+  // The start angle as a share of one corner's step: on the edge, just off it either way.
+  for (const double share : {0.0, 0.025, 0.5, 0.975}) {
+    SCOPED_TRACE(share);
+    const double a0 = share * kTurn / kCorners;
+    std::vector<std::unique_ptr<CPolygon>> polygons;
+    polygons.push_back(std::make_unique<CPolygon>());
+    polygons[0]->AllocatePoints(8);
+    polygons[0]->Points = {{0, 0}, {10.5f, 0}, {10.5f, 29.5f}, {22.5f, 29.5f}, {22.5f, 0}, {60, 0}, {60, 120}, {0, 120}};
+    polygons[0]->UpdateProperties();
+    polygons.push_back(circle(24.25, 6.754, a0));   // touches x = 22.5
+    polygons.push_back(circle(20.25, 30.753, a0));  // crosses y = 29.5
+    std::vector<TFlatShape> shapes;
+    for (std::size_t k = 0; k < polygons.size(); ++k) shapes.push_back({polygons[k].get(), k > 0});
+    const TFlatCutting cut = CutFlatOutlines(shapes);
+    ASSERT_EQ(cut.Pieces.size(), 1u);
+    EXPECT_TRUE(cut.Idle.empty());
+    // Each cut once: a notch the outline names, or a hole.
+    std::vector<std::int32_t> taken(cut.Pieces.front().Outline.From.begin() + 1, cut.Pieces.front().Outline.From.end());
+    for (const TFlatRing& hole : cut.Pieces.front().Holes) taken.insert(taken.end(), hole.From.begin(), hole.From.end());
+    std::sort(taken.begin(), taken.end());
+    EXPECT_EQ(taken, (std::vector<std::int32_t>{1, 2}));
+    // The touching circle's area comes off what the crossing one alone leaves (less than a
+    // growth of a few thousandths round it where the difference needs one).
+    const std::vector<TFlatShape> crossingOnly = {shapes[0], shapes[2]};
+    EXPECT_NEAR(MaterialArea(cut, shapes), MaterialArea(CutFlatOutlines(crossingOnly), crossingOnly) - polygons[1]->Area, 0.03);
+  }
+}
