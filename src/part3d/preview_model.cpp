@@ -267,7 +267,9 @@ TPreviewModelResult BuildMachinedPreviewModel(TPreviewModelRequest& request) {
       std::unique_ptr<TSharePolygonsPoint3DList> shared = solid->CollectSharedPoints();
       solid->SmoothVertexNormals(kPreviewSmoothingDegrees, shared.get());
       shared.reset();
-      solid->RemoveSliverFaces();
+      // Every face stays, however thin: a narrow strip of a wall (a pocket's side between the
+      // crossing with a hole and its next corner) is part of the closed surface, and leaving it
+      // out would open the shown and exported mesh there.
       T3DCoordDef lo{}, hi{};
       solid->GetBounds(lo, hi);
       result.Bounds[0] = lo.x, result.Bounds[1] = lo.y, result.Bounds[2] = hi.x;

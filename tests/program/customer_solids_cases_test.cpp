@@ -108,6 +108,19 @@ std::vector<TDesign> DrawnBlocks() {
     d.Outlines.push_back(Rect(57.1689075, 4.384384073, 60.6689075, 47.38470772, 3, "third groove"));
     blocks.push_back(d);
   }
+  {
+    // A round pocket crossing a through hole beside a stepped pocket at a chamfer and two bosses:
+    // the preview's mesh was once left open.
+    TDesign d = Block(7, "milled: round pocket crossing a through hole, stepped pocket, bosses", 17.5,
+                      Polygon({{0, 0}, {90.5, 0}, {95, 4.5}, {95, 45}, {0, 45}}, 17.5, ""));
+    d.Outlines.push_back(Rect(75, 13, 83, 35, 4.5, "stepped pocket"));
+    d.Outlines.push_back(Rect(83, 13, 94, 35, 5, "stepped pocket beside the chamfer"));
+    d.Outlines.push_back(Circle(17.75, 12.08994044, 4.5, 2, "round pocket"));
+    d.Outlines.push_back(Circle(17.75, 22.5, 7, 0, "through hole"));
+    d.Outlines.push_back(Circle(42.6, 20.25, 5.25, 21, "boss"));
+    d.Outlines.push_back(Circle(42.6, 36, 4.25, 20.5, "boss"));
+    blocks.push_back(d);
+  }
   return blocks;
 }
 
