@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -288,6 +289,35 @@ int OpenMeshEdges(C3DPrimitive& solid) {
     open += std::abs(n - (back != net.end() ? back->second : 0));
   }
   return open;
+}
+
+// A block whose top has a corner a hair (0.00056) beside the corner of its long, low wall: the
+// wall's diagonal from that corner runs within the weld of the hair corner at a grazing angle. The
+// exporter splits the wall's triangles only where the corner lies on their edges, and the mesh
+// stays closed (the pocket wall of a block with three crossing pockets once came out so).
+TEST(SolidBooleans, ACornerAHairBesideAWallsCornerLeavesTheExportedMeshClosed) {
+  const double x0 = 30, x1 = 37.5749626159668, y0 = 20.104982376098633, y1 = 38.68332290649414;
+  const double hair = 20.105545043945312, mid = 33.6, b = 14.4, t = 15.91;
+  for (int turn = 0; turn < 6; ++turn)
+  for (const bool wallHasHair : {false, true}) {
+    SCOPED_TRACE(std::string(wallHasHair ? "the wall has the corner too" : "only the top has the corner") +
+                 ", the wall's outline from its corner " + std::to_string(turn));
+    C3DPrimitive solid;
+    solid.Faces.Add(FaceThrough({{x0, y0, t}, {x1, y0, t}, {x1, hair, t}, {x1, mid, t}, {x1, y1, t}, {x0, y1, t}}).release());
+    solid.Faces.Add(FaceThrough({{x0, y0, b}, {x0, y1, b}, {x1, y1, b}, {x1, y0, b}}).release());
+    std::vector<V3> wall = {{x1, y0, b}, {x1, y1, b}, {x1, y1, t}, {x1, mid, t}};
+    if (wallHasHair) wall.push_back({x1, hair, t});
+    wall.push_back({x1, y0, t});
+    std::rotate(wall.begin(), wall.begin() + turn % static_cast<int>(wall.size()), wall.end());
+    solid.Faces.Add(FaceThrough(wall).release());
+    solid.Faces.Add(FaceThrough({{x0, y1, b}, {x0, y0, b}, {x0, y0, t}, {x0, y1, t}}).release());
+    solid.Faces.Add(FaceThrough({{x0, y0, b}, {x1, y0, b}, {x1, y0, t}, {x0, y0, t}}).release());
+    solid.Faces.Add(FaceThrough({{x1, y1, b}, {x0, y1, b}, {x0, y1, t}, {x1, y1, t}}).release());
+    solid.CacheFaceBounds();
+    solid.UpdateBounds();
+    EXPECT_EQ(OpenMeshEdges(solid), 0);
+    EXPECT_NEAR(ExactVolume(solid), (x1 - x0) * (y1 - y0) * (t - b), 1e-3);
+  }
 }
 
 // Pockets that share planes with what was cut before or with the block's walls are cut in their

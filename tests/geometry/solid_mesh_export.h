@@ -1,7 +1,7 @@
 // A solid's faces as a closed triangle mesh for the outside checkers (admesh reads binary STL,
 // the CGAL checker OFF): corners welded within 1e-4, a corner of one face that lies on an edge
-// of another splits that edge's triangle (no T-junctions) unless it is a corner of the triangle
-// beyond that edge, triangles facing out of the solid.
+// of another splits that edge's triangle (no T-junctions) unless the triangle beyond that edge
+// has it as a corner or on another of its edges, triangles facing out of the solid.
 // Also the solid's exact volume from its faces (the divergence theorem).
 #pragma once
 
@@ -130,9 +130,26 @@ inline TMesh ToMesh(C3DPrimitive& solid) {
   std::map<std::pair<std::int32_t, std::int32_t>, std::vector<std::int32_t>> across;
   for (const auto& t : triangles)
     for (int e = 0; e < 3; ++e) across[{t[e], t[(e + 1) % 3]}].push_back(t[(e + 2) % 3]);
+  // Whether the welded corner i lies inside the edge p-q (not at its ends).
+  auto insideEdge = [&](std::int32_t i, std::int32_t p, std::int32_t q) {
+    const P3 d = Minus(mesh.Points[q], mesh.Points[p]);
+    const double length2 = DotOf(d, d);
+    if (length2 <= 1e-12 || i == p || i == q) return false;
+    const P3 r = Minus(mesh.Points[i], mesh.Points[p]);
+    const double t = DotOf(r, d) / length2;
+    if (t <= 1e-6 || t >= 1 - 1e-6) return false;
+    const P3 off = Minus(r, P3{d.x * t, d.y * t, d.z * t});
+    return DotOf(off, off) <= 1e-8;
+  };
+  // Whether the triangle beyond the edge from-to has the corner, or takes it on one of its other
+  // edges (a corner a hair beside the edge's end, on the next edge of the face, lies within the
+  // weld of a long edge meeting it at a grazing angle: splitting there would fold a triangle back).
   auto oppositeHas = [&](std::int32_t from, std::int32_t to, std::int32_t corner) {
     const auto it = across.find({to, from});
-    return it != across.end() && std::find(it->second.begin(), it->second.end(), corner) != it->second.end();
+    if (it == across.end()) return false;
+    for (std::int32_t o : it->second)
+      if (o == corner || insideEdge(corner, from, o) || insideEdge(corner, o, to)) return true;
+    return false;
   };
   // Emits a triangle, split at every welded corner that lies inside one of its edges.
   std::function<void(std::int32_t, std::int32_t, std::int32_t, int)> emit = [&](std::int32_t a, std::int32_t b,

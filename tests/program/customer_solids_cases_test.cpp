@@ -22,6 +22,7 @@ using customer_designs::Rect;
 using customer_designs::Slot;
 using customer_designs::TDesign;
 using customer_designs::TKind;
+using customer_designs::TOutline;
 
 TDesign Block(std::uint64_t id, const char* family, double t, customer_designs::TOutline outline) {
   TDesign d;
@@ -119,6 +120,25 @@ std::vector<TDesign> DrawnBlocks() {
     d.Outlines.push_back(Circle(17.75, 22.5, 7, 0, "through hole"));
     d.Outlines.push_back(Circle(42.6, 20.25, 5.25, 21, "boss"));
     d.Outlines.push_back(Circle(42.6, 36, 4.25, 20.5, "boss"));
+    blocks.push_back(d);
+  }
+  {
+    // Three pockets of one depth crossing, the third's ends 1 mm inside the first's edge and the
+    // second's far end, beside through cuts, a boss and a blind hole from below: a corner of the
+    // top a hair beside the first pocket's corner once left the exported mesh open and crossing.
+    TDesign d = Block(8, "milled: three crossing pockets of one depth, through cuts, boss", 16,
+                      Polygon({{0, 0}, {80.5, 0}, {87.5, 7}, {87.5, 80}, {0, 80}}, 16, ""));
+    d.Outlines.push_back(Rect(37.57496083, 20.10498318, 79.58131663, 38.68332347, 14.5, "crossing pocket"));
+    d.Outlines.push_back(Rect(54.91400284, 9.217152951, 67.32877095, 55.29026585, 14.5, "crossing pocket"));
+    d.Outlines.push_back(
+        Rect(46.24448183, 21.10498318, 50.24448183, 54.29026585, 14.5, "third crossing pocket"));
+    d.Outlines.push_back(Circle(13.125, 20, 4, 0, "through circle"));
+    d.Outlines.push_back(Slot({10.71120638, 50.96740284}, {15.53879362, 53.03259716}, 1.75, 0, "through slot"));
+    d.Outlines.push_back(Rect(11.125, 33.6, 14.625, 40, 0, "through rectangle"));
+    d.Outlines.push_back(Rect(35.525, 62.74969001, 39.525, 66.24969001, 19.5, "boss"));
+    TOutline hole = Circle(67.375, 68, 1.5, 7.2, "blind hole from below");
+    hole.FromBelow = true;
+    d.Outlines.push_back(hole);
     blocks.push_back(d);
   }
   return blocks;
