@@ -72,11 +72,6 @@ using CRegionMapItemList = TListT<CRegionMapItem>;
 using TUpdatedRegionBuilder = CGroup* (*)(CDrawingPrim* region, TListT<CDrawingPrim>* boundingRegions,
                                           double toolOffset);
 
-// Whether a region map that its agreement (the shape stamp, the item lists) finds unchanged is
-// compared with the lines all the same, a difference failing as an internal error: the check
-// of the agreements, which the tests switch on (and a run with TESSALINE_CHECK_MAP_AGREEMENT
-// set in its environment). Returns the setting it replaces.
-bool SetRegionMapAgreementChecked(bool checked);
 void SetUpdatedRegionBuilder(TUpdatedRegionBuilder builder);
 TUpdatedRegionBuilder GetUpdatedRegionBuilder();
 

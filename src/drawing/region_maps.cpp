@@ -148,7 +148,7 @@ bool AddGeometry(Fingerprint& f, CDrawingPrim* prim) {
 
 // Whether every map found unchanged by its agreement is compared with its lines all the same,
 // and a difference fails: the check of the agreements, for a run of the tests by hand
-// (TESSALINE_CHECK_MAP_AGREEMENT set) and for the tests that switch it on.
+// (TESSALINE_CHECK_MAP_AGREEMENT set in the environment).
 std::atomic<bool>& AgreementChecked() {
   static std::atomic<bool> checked{std::getenv("TESSALINE_CHECK_MAP_AGREEMENT") != nullptr};
   return checked;
@@ -339,8 +339,6 @@ private:
 };
 
 }  // namespace
-
-bool SetRegionMapAgreementChecked(bool checked) { return AgreementChecked().exchange(checked); }
 
 std::uint64_t RegionMapsStamp(const CMachineDrawingContainer& view) {
   TStampTable& t = Stamps();

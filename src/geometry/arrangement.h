@@ -80,7 +80,6 @@ public:
   // Adds a closed loop of at least three points (either way round); its number, or -1 when it
   // has fewer points.
   std::int32_t AddLoop(const std::vector<T2DCoordDef>& points);
-  std::int32_t LoopCount() const { return static_cast<std::int32_t>(loops_.size()); }
 
   // Cuts the loops' edges wherever an edge of another loop crosses them or an end of one lies on
   // them (points within the tolerance of each other are one), traces the faces and finds, for
