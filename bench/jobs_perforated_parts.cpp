@@ -173,6 +173,10 @@ private:
 
 class CBoxSolidBuilder : public IPartSolidBuilder {
 public:
+  // A plate is built as the machined part is.
+  std::unique_ptr<IPartSolid> BuildFlatPart(CPart& part, CCollectionDrawingContainer& drawing) override {
+    return BuildMachinedPart(part, drawing);
+  }
   std::unique_ptr<IPartSolid> BuildBentPart(CPart& part, CCollectionDrawingContainer& drawing,
                                             const std::vector<CDrawingPrim*>&) override {
     return BuildMachinedPart(part, drawing);

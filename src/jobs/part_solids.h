@@ -37,10 +37,9 @@ public:
   // The machined part; null when no model is built.
   virtual std::unique_ptr<IPartSolid> BuildMachinedPart(CPart& part, CCollectionDrawingContainer& drawing) = 0;
   // A part made flat (a plate) that is neither bent nor molded: its outlines with their holes
-  // extruded; null when no model is built. A builder without one builds the machined part.
-  virtual std::unique_ptr<IPartSolid> BuildFlatPart(CPart& part, CCollectionDrawingContainer& drawing) {
-    return BuildMachinedPart(part, drawing);
-  }
+  // extruded; null when no model is built. Every builder says what it does for a plate, so that a
+  // wrapper round a builder cannot quietly send plates down the machined path.
+  virtual std::unique_ptr<IPartSolid> BuildFlatPart(CPart& part, CCollectionDrawingContainer& drawing) = 0;
 };
 
 // Installed at start-up by the subsystem that builds solids; null while none is. Returns the

@@ -83,6 +83,10 @@ private:
 
 class BoxBuilder : public IPartSolidBuilder {
 public:
+  // A plate is built as the machined part is.
+  std::unique_ptr<IPartSolid> BuildFlatPart(CPart& part, CCollectionDrawingContainer& drawing) override {
+    return BuildMachinedPart(part, drawing);
+  }
   std::unique_ptr<IPartSolid> BuildBentPart(CPart&, CCollectionDrawingContainer&,
                                             const std::vector<CDrawingPrim*>& bendLines) override {
     ++BentBuilds;
@@ -280,6 +284,10 @@ namespace {
 // part is thick: a build that reads what the facts depend on, so that a stale answer shows.
 class MeasuringBuilder : public IPartSolidBuilder {
 public:
+  // A plate is built as the machined part is.
+  std::unique_ptr<IPartSolid> BuildFlatPart(CPart& part, CCollectionDrawingContainer& drawing) override {
+    return BuildMachinedPart(part, drawing);
+  }
   std::unique_ptr<IPartSolid> BuildBentPart(CPart& part, CCollectionDrawingContainer& drawing,
                                             const std::vector<CDrawingPrim*>&) override {
     return BuildMachinedPart(part, drawing);

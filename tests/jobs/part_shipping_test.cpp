@@ -171,6 +171,10 @@ public:
 
 class PlateBuilder : public IPartSolidBuilder {
 public:
+  // A plate is built as the machined part is.
+  std::unique_ptr<IPartSolid> BuildFlatPart(CPart& part, CCollectionDrawingContainer& drawing) override {
+    return BuildMachinedPart(part, drawing);
+  }
   std::unique_ptr<IPartSolid> BuildBentPart(CPart&, CCollectionDrawingContainer&,
                                             const std::vector<CDrawingPrim*>&) override {
     return std::make_unique<PlateSolid>();
