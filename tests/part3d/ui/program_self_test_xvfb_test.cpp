@@ -131,10 +131,13 @@ TEST(ProgramSelfTest, FreshSettingsBringTheWizardFirstAndDoneRecordsThePass) {
     BringToFront(wizard);
     Click(wizard, kNextX, kNextY);
 
-    // Step 2: the shapes in the editor; the leftmost one dragged to the right.
+    // Step 2: the shapes in the editor; the leftmost one dragged to the right. On a loaded
+    // machine a shot may catch the page while step 1 still shows or the editor is half drawn,
+    // so the wait goes on until the shapes are there in blue.
     const QImage before = program.WaitForShot("the shapes in the wizard's editor", [](const QImage& w) {
       const QRect box = DrawnBox(w);
-      return box.isValid() && box.width() > 200;
+      const auto [blue, other] = BlueAndOtherLinePixels(w);
+      return box.isValid() && box.width() > 200 && blue > 200 && other < blue / 20;
     });
     // "... dragging on one of the blue lines": the shapes are blue.
     const auto [blue, other] = BlueAndOtherLinePixels(before);
