@@ -66,6 +66,19 @@ struct TInterpreted {
   bool Ended = false;
 };
 
+// A new folder of its own under TEST_TMPDIR (made when missing; /tmp without it), named from the
+// prefix; empty when none could be made. Never the working folder: parts checked side by side
+// would write over one another's programs there.
+inline std::string ScratchFolder(const std::string& prefix) {
+  const char* scratch = std::getenv("TEST_TMPDIR");
+  const std::string base = scratch != nullptr && *scratch != '\0' ? scratch : "/tmp";
+  std::error_code error;
+  std::filesystem::create_directories(base, error);
+  std::string pattern = base + "/" + prefix + "_XXXXXX";
+  if (!mkdtemp(pattern.data())) return "";
+  return pattern;
+}
+
 inline bool Available() { return !CommandOutput("command -v rs274").empty(); }
 
 // A tool table of the tools 1 to n, 3 mm each.
@@ -116,10 +129,9 @@ inline void NoteMessage(const std::string& line, std::string& error) {
 
 inline TInterpreted Run(const std::string& program, const std::string& toolTable) {
   TInterpreted result;
-  const char* scratch = std::getenv("TEST_TMPDIR");
-  std::string pattern = std::string(scratch != nullptr ? scratch : "/tmp") + "/tess_rs274_XXXXXX";
-  if (!mkdtemp(pattern.data())) return result;
-  const std::filesystem::path folder(pattern);
+  const std::string made = ScratchFolder("tess_rs274");
+  if (made.empty()) return result;
+  const std::filesystem::path folder(made);
   std::ofstream(folder / "tools.tbl") << toolTable;
   std::ofstream(folder / "program.ngc") << program;
   // rs274 keeps its tool table in memory shared by every copy of it that runs: one at a time,

@@ -265,13 +265,12 @@ inline TCanonical RunCanonical(const std::vector<std::string>& program, double x
   TCanonical result;
   std::ostringstream text;
   for (const std::string& line : program) text << line << "\n";
-  const char* scratch = std::getenv("TEST_TMPDIR");
-  std::string pattern = std::string(scratch != nullptr ? scratch : "/tmp") + "/tess_stock_XXXXXX";
-  if (!mkdtemp(pattern.data())) {
+  const std::string made = rs274_check::ScratchFolder("tess_stock");
+  if (made.empty()) {
     result.Error = "no scratch folder";
     return result;
   }
-  const std::filesystem::path folder(pattern);
+  const std::filesystem::path folder(made);
   std::ofstream(folder / "tools.tbl") << rs274_check::ToolTableOf(program);
   std::ofstream(folder / "program.ngc") << text.str();
   WriteReferencePoint(folder, kReferenceZ);

@@ -44,13 +44,6 @@ struct TRun {
   bool Ended = false;
 };
 
-inline std::string ScratchFolder() {
-  const char* scratch = std::getenv("TEST_TMPDIR");
-  std::string pattern = std::string(scratch != nullptr ? scratch : "/tmp") + "/tess_whole_XXXXXX";
-  if (!mkdtemp(pattern.data())) return "";
-  return pattern;
-}
-
 // rs274 run on the file in the folder, its moves shifted by the face's origin. The canonical
 // moves are the tool tip's in the program's coordinates: a tool length offset (G43) rs274 reports
 // on its own line and does not add to them.
@@ -197,7 +190,12 @@ inline void ReplayProgram(const std::vector<std::string>& program, COperationSeq
                           const CCutToolLibrary& library, CMachineDrawingContainer& top, const std::string& name,
                           TOutcome& outcome, const TMillBlank& blank = {}) {
   // Saved as the NC code view saves it: the lines it shows, each with a line end.
-  const std::filesystem::path folder = ScratchFolder();
+  const std::string made = rs274_check::ScratchFolder("tess_whole");
+  if (made.empty()) {
+    outcome.Fault("rs274 refused", "no scratch folder for the saved program");
+    return;
+  }
+  const std::filesystem::path folder(made);
   std::string text;
   for (const std::string& line : program) text += (text.empty() ? "" : "\n") + line;
   {
