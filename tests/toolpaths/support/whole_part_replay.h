@@ -133,8 +133,8 @@ inline int EnvironmentNumber(const char* name, int otherwise) {
 }
 
 // Where the blank the price charges for stands round the part, from what the program says of it:
-// across the view centred on the outline's box (its sizes the price's, its first along x unless
-// only the other way round both cover the part), its top as far above the program's zero as the
+// on its size nearest at or above the part's height, across the view centred on the outline's
+// box (its other sizes, the later along x unless only the other way round both cover the part), its top as far above the program's zero as the
 // program's ";STOCK/BLOCK" says, within what the blank leaves above the part. A program that
 // states another blank, or none, is a "stock header" fault; the stock then stands on the part's
 // bottom.
@@ -145,27 +145,39 @@ struct TReplayStock {
 inline TReplayStock PlaceReplayStock(const std::vector<std::string>& program, const TMillBlank& blank, double x0,
                                      double y0, double x1, double y1, const TFacePoint& origin, TOutcome& outcome) {
   TReplayStock stock;
-  double alongX = blank.X, alongY = blank.Y;
+  // The blank stands on the size nearest at or above the part's height (the thickness first of
+  // equal ones): a bar nearly square across may stand on its width, the other size then across.
+  const double height = origin.Z;
+  const double sizes[3] = {blank.Z, blank.Y, blank.X};
+  int depth = -1;
+  for (int i = 0; i < 3; ++i)
+    if (sizes[i] >= height - 1e-6 && (depth < 0 || sizes[i] < sizes[depth])) depth = i;
+  if (depth < 0) depth = 0;
+  double across[2];
+  for (int i = 2, k = 0; i >= 0; --i)
+    if (i != depth) across[k++] = sizes[i];
+  const double standing = sizes[depth];
+  double alongX = across[0], alongY = across[1];
   const auto covers = [](double size, double side) { return size >= side - 1e-6; };
   if (!(covers(alongX, x1 - x0) && covers(alongY, y1 - y0)) && covers(alongY, x1 - x0) && covers(alongX, y1 - y0))
     std::swap(alongX, alongY);
   const double growX = std::max(0.0, alongX - (x1 - x0)) / 2, growY = std::max(0.0, alongY - (y1 - y0)) / 2;
   stock.Box = {x0 - growX, y0 - growY, x1 + growX, y1 + growY};
-  const double excess = blank.Z - origin.Z;
-  stock.Top = blank.Z;
+  const double excess = standing - origin.Z;
+  stock.Top = standing;
   double size[3], corner[3];
   // The two decimals of the program, and a hair more.
   constexpr double kStated = 0.0051;
   char expected[200];
   std::snprintf(expected, sizeof expected, "%.2f x %.2f x %.2f with its corner at %.2f, %.2f and its top 0 to %.2f "
-                "above the zero", alongX, alongY, blank.Z, stock.Box.MinX - origin.X, stock.Box.MinY - origin.Y,
+                "above the zero", alongX, alongY, standing, stock.Box.MinX - origin.X, stock.Box.MinY - origin.Y,
                 excess);
   if (!stock_check::ReadStockBlock(program, size, corner)) {
     outcome.Fault("stock header", std::string("no ;STOCK/BLOCK line; the blank is ") + expected);
     return stock;
   }
   const bool same = std::fabs(size[0] - alongX) <= kStated && std::fabs(size[1] - alongY) <= kStated &&
-                    std::fabs(size[2] - blank.Z) <= kStated &&
+                    std::fabs(size[2] - standing) <= kStated &&
                     std::fabs(corner[0] - (stock.Box.MinX - origin.X)) <= kStated &&
                     std::fabs(corner[1] - (stock.Box.MinY - origin.Y)) <= kStated && corner[2] >= -kStated &&
                     corner[2] <= excess + kStated;
