@@ -153,6 +153,8 @@ void CMachineDrawingContainer::RefreshHeightClasses() {
     // and the through test puts its copies in the opposite view and removes them before the
     // next line, so no line of the Top view and no copy flag there changes during the pass.
     TOutermostRegions topOutlines(HeightClassOutlineView());
+    // For the same reason the opposite view, which the through questions read, stays as it is.
+    const CSteadyOppositeViews steadyOpposite;
     for (CDrawingPrim* item : NonAuxiliaryTopLevelItems(*this)) ClassifyLineHeight(item, topOutlines);
   }
   if (importedFromTop && opposite != nullptr) WriteBackImportedCopies(ViewOpposite(kind));

@@ -41,12 +41,25 @@ struct TOppositeFacts {
   double OutermostHeight = 0.0;
 };
 
-// What the opposite view answered last to the item's through question of a top or bottom face
-// (opposite_views.cpp), with the inputs it was worked out from written out: the item's copy, the
-// outline's copy and the opposite view as they stood. The answer holds while they write the same.
+// The opposite view as a through question reads it (opposite_views.cpp).
+struct TOppositeViewWriting;
+
+// What the through questions of a top or bottom face keep on an item (opposite_views.cpp). As an
+// item asked about: what the opposite view answered last, with the inputs it was worked out from
+// written out, the question (what was asked, the item's copy and the outline's copy) and the
+// opposite view as they stood; the answer holds while they write the same. Equal writings of a
+// view are held as one shared object, so that the view is compared by address. As an item of an
+// opposite view: its own writing there, held once for equal bytes as well.
 struct TKeptOppositeAnswer {
-  std::vector<std::uint8_t> Inputs;
+  std::vector<std::uint8_t> Question;
+  std::shared_ptr<const TOppositeViewWriting> OppositeView;
   TOppositeFacts Facts;
+  // The inputs written as one stream, kept only while the kept answers are checked.
+  std::vector<std::uint8_t> CheckedInputs;
+  // The item's writing as an item of an opposite view, and the steady run (CSteadyOppositeViews)
+  // it was taken in, 0 for none: within that run it is not written again.
+  std::shared_ptr<const std::vector<std::uint8_t>> Written;
+  std::uint64_t WrittenInRun = 0;
 };
 
 // What a view's region maps read of a region's role: whether it is 3, a side view's boundary,
@@ -145,8 +158,8 @@ public:
   double StoredRelativeHeight = DBL_MAX;
   double StoredReferenceHeight = 0.0;
   CMachineParams* MachineParams = nullptr;  // owned
-  // Kept by the through question of a top or bottom face, made when it is first asked (few
-  // lines ever are); never stored.
+  // Kept by the through questions of a top or bottom face, made when the item is first asked
+  // about or first read as an item of an opposite view; never stored.
   std::unique_ptr<TKeptOppositeAnswer> KeptOppositeAnswer;
 
 protected:

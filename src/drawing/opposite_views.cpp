@@ -1,10 +1,16 @@
 #include "drawing/opposite_views.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <mutex>
 #include <typeinfo>
+#include <unordered_map>
 #include <vector>
 
 #include "drawing/circular.h"
@@ -280,6 +286,9 @@ void ImportFromView(CMachineDrawingContainer& target, std::uint8_t sourceView, F
   KeepViewState state(target, false);
   target.ClearAllMachineRegionMaps();
   source->ClearAllMachineRegionMaps();
+  // The through questions of the source's regions read the target view, which the import only
+  // adds copies to, each set up before the next question.
+  const CSteadyOppositeViews steady;
   import(*source, target.GetViewMachineTool());
 }
 
@@ -548,10 +557,12 @@ void WriteOppositeItem(TMemoryStream& stream, CDrawingPrim* item) {
   stream.WriteValue<std::uint8_t>(item->GetRegionRole());
 }
 
-// The inputs of the opposite facts of an item: the copies the question puts into the opposite
-// view and that view as it stands. The same inputs give the same facts.
-void WriteOppositeInputs(TMemoryStream& stream, CMachineDrawingContainer& opposite, const TMemoryStream& item,
-                         const TMemoryStream* outline, std::uint8_t mtt, std::uint8_t kind, bool outermost) {
+// What a through question asks of the opposite view: the copies it puts there and what it asks
+// of them. With the opposite view as it stands (WriteOppositeView), the inputs of the opposite
+// facts: the same inputs give the same facts. Each copy's length is written before it, so that
+// two questions write the same exactly when their copies and what they ask are the same.
+void WriteOppositeQuestion(TMemoryStream& stream, CMachineDrawingContainer& opposite, const TMemoryStream& item,
+                           const TMemoryStream* outline, std::uint8_t mtt, std::uint8_t kind, bool outermost) {
   stream.WriteValue<std::uint8_t>(kind);
   stream.WriteValue<std::uint8_t>(mtt);
   stream.WriteValue<std::uint8_t>(outermost ? 1 : 0);
@@ -562,12 +573,181 @@ void WriteOppositeInputs(TMemoryStream& stream, CMachineDrawingContainer& opposi
     stream.WriteValue<std::int64_t>(size);
     if (size > 0) stream.WriteBuffer(copy->Memory(), static_cast<std::int32_t>(size));
   }
+}
+
+using TBytes = std::vector<std::uint8_t>;
+
+}  // namespace
+
+// The opposite view as a through question reads it: its own switch, ident counters and item
+// counts (Head), and the writings of its groups and lines in order (WriteOppositeItem), each
+// held once for equal bytes. Two views write the same bytes exactly when their writings are
+// equal: the items' records are read back one after the other, so none is the beginning of
+// another, and their number is in the head.
+struct TOppositeViewWriting {
+  TBytes Head;
+  std::vector<std::shared_ptr<const TBytes>> Items;
+  bool operator==(const TOppositeViewWriting& other) const { return Head == other.Head && Items == other.Items; }
+};
+
+namespace {
+
+std::uint64_t Mix(std::uint64_t h, std::uint64_t word) {
+  h = (h ^ word) * 0x100000001b3ULL;
+  return h ^ (h >> 29);
+}
+
+std::uint64_t HashOf(const TBytes& bytes) {
+  std::uint64_t h = Mix(0x9e3779b97f4a7c15ULL, bytes.size());
+  std::size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes.data() + i, 8);
+    h = Mix(h, word);
+  }
+  for (; i < bytes.size(); ++i) h = Mix(h, bytes[i]);
+  return h;
+}
+
+std::uint64_t HashOf(const TOppositeViewWriting& writing) {
+  std::uint64_t h = HashOf(writing.Head);
+  for (const std::shared_ptr<const TBytes>& item : writing.Items) h = Mix(h, reinterpret_cast<std::uintptr_t>(item.get()));
+  return h;
+}
+
+// Every writing that something keeps, held once: two equal writings are one object, so that a
+// kept answer finds the opposite view unchanged by comparing addresses, and a view edited and put
+// back again before the next question is found as it was. The hash only finds the candidates; the
+// values decide. Never freed: kept writings may be let go of during the program's exit.
+template <typename T>
+class THeldOnce {
+public:
+  static THeldOnce& Of() {
+    static THeldOnce* held = new THeldOnce;
+    return *held;
+  }
+  std::shared_ptr<const T> Share(T value) {
+    const std::uint64_t key = HashOf(value);
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<std::weak_ptr<const T>>& bucket = byHash_[key];
+    for (auto it = bucket.begin(); it != bucket.end();) {
+      std::shared_ptr<const T> held = it->lock();
+      if (held == nullptr) {
+        it = bucket.erase(it);
+        continue;
+      }
+      if (*held == value) return held;
+      ++it;
+    }
+    auto held = std::make_shared<const T>(std::move(value));
+    bucket.push_back(held);
+    // The writings nobody keeps any more are dropped now and then, not at each share.
+    if (++shared_ % 4096 == 0) {
+      for (auto entry = byHash_.begin(); entry != byHash_.end();) {
+        std::erase_if(entry->second, [](const std::weak_ptr<const T>& w) { return w.expired(); });
+        entry = entry->second.empty() ? byHash_.erase(entry) : std::next(entry);
+      }
+    }
+    return held;
+  }
+
+private:
+  std::mutex mutex_;
+  std::unordered_map<std::uint64_t, std::vector<std::weak_ptr<const T>>> byHash_;
+  std::uint64_t shared_ = 0;
+};
+
+// Whether every kept answer is held to the inputs written whole as one stream as well, and a
+// different verdict fails: the check of the writings and of the steady runs, for a run of the
+// tests by hand (TESSALINE_CHECK_OPPOSITE_ANSWERS set in the environment).
+bool OppositeAnswersChecked() {
+  static const bool checked = std::getenv("TESSALINE_CHECK_OPPOSITE_ANSWERS") != nullptr;
+  return checked;
+}
+
+// Ends the process: a failed check must not be taken for a failure the caller may go on after.
+[[noreturn]] void FailCheck(const char* text) {
+  std::fprintf(stderr, "%s\n", FormatAssertionText(text, __FILE__, __LINE__).c_str());
+  std::fflush(stderr);
+  std::abort();
+}
+
+TKeptOppositeAnswer& KeptOf(CDrawingPrim* item) {
+  if (item->KeptOppositeAnswer == nullptr) item->KeptOppositeAnswer = std::make_unique<TKeptOppositeAnswer>();
+  return *item->KeptOppositeAnswer;
+}
+
+// The steady run of this thread (CSteadyOppositeViews), 0 outside one; each run has a number
+// of its own.
+std::atomic<std::uint64_t> lastSteadyRun{0};
+thread_local int steadyDepth = 0;
+thread_local std::uint64_t steadyRun = 0;
+
+// A view's writing taken in the steady run, with the versions of its item lists then.
+struct TSteadyView {
+  std::uint64_t Instance = 0;
+  std::uint64_t Graphics = 0;
+  std::uint64_t Groups = 0;
+  std::shared_ptr<const TOppositeViewWriting> Writing;
+};
+thread_local std::vector<TSteadyView> steadyViews;
+
+void WriteOppositeHead(TMemoryStream& stream, CMachineDrawingContainer& opposite) {
   stream.WriteValue<std::uint8_t>(opposite.UsesStoredHeights() ? 1 : 0);
   stream.WriteValue<std::int32_t>(opposite.NextObjIdent);
   stream.WriteValue<std::int32_t>(opposite.NextGroupIdent);
+  stream.WriteValue<std::int32_t>(opposite.GetGroupObjCount());
+  stream.WriteValue<std::int32_t>(opposite.GetGraphObjCount());
+}
+
+// The item's writing as an item of an opposite view: within a steady run, the one taken first in
+// the run. Written again, it keeps the object it had while the bytes are the same.
+std::shared_ptr<const TBytes> ItemWriting(CDrawingPrim* item) {
+  TKeptOppositeAnswer& kept = KeptOf(item);
+  if (steadyRun != 0 && kept.WrittenInRun == steadyRun) return kept.Written;
+  TMemoryStream stream;
+  WriteOppositeItem(stream, item);
+  if (kept.Written == nullptr || *kept.Written != stream.Bytes())
+    kept.Written = THeldOnce<TBytes>::Of().Share(stream.TakeBytes());
+  kept.WrittenInRun = steadyRun;
+  return kept.Written;
+}
+
+std::shared_ptr<const TOppositeViewWriting> WriteOppositeView(CMachineDrawingContainer& opposite) {
+  TOppositeViewWriting writing;
+  TMemoryStream head;
+  WriteOppositeHead(head, opposite);
+  writing.Head = head.TakeBytes();
   const int groups = opposite.GetGroupObjCount(), lines = opposite.GetGraphObjCount();
-  stream.WriteValue<std::int32_t>(groups);
-  stream.WriteValue<std::int32_t>(lines);
+  writing.Items.reserve(static_cast<std::size_t>(groups) + static_cast<std::size_t>(lines));
+  for (int i = 0; i < groups; ++i) writing.Items.push_back(ItemWriting(opposite.GetGroupObj(i)));
+  for (int i = 0; i < lines; ++i) writing.Items.push_back(ItemWriting(opposite.GetGraphObj(i)));
+  return THeldOnce<TOppositeViewWriting>::Of().Share(std::move(writing));
+}
+
+// The opposite view's writing now. Within a steady run it is taken again only when the view's
+// lists have changed since or its head writes otherwise, and then only from the writings of the
+// items new in the run.
+std::shared_ptr<const TOppositeViewWriting> OppositeViewWriting(CMachineDrawingContainer& opposite) {
+  if (steadyRun == 0) return WriteOppositeView(opposite);
+  TSteadyView now{opposite.InstanceNumber(), opposite.GraphObjList->Version(), opposite.GroupObjList->Version(), {}};
+  auto kept = std::find_if(steadyViews.begin(), steadyViews.end(),
+                           [&](const TSteadyView& v) { return v.Instance == now.Instance; });
+  if (kept != steadyViews.end() && kept->Graphics == now.Graphics && kept->Groups == now.Groups) {
+    TMemoryStream head;
+    WriteOppositeHead(head, opposite);
+    if (head.Bytes() == kept->Writing->Head) return kept->Writing;
+  }
+  now.Writing = WriteOppositeView(opposite);
+  if (kept != steadyViews.end()) *kept = now;
+  else steadyViews.push_back(now);
+  return now.Writing;
+}
+
+// The opposite view written as one stream, as the check holds the answers to.
+void WriteWholeOppositeView(TMemoryStream& stream, CMachineDrawingContainer& opposite) {
+  WriteOppositeHead(stream, opposite);
+  const int groups = opposite.GetGroupObjCount(), lines = opposite.GetGraphObjCount();
   for (int i = 0; i < groups; ++i) WriteOppositeItem(stream, opposite.GetGroupObj(i));
   for (int i = 0; i < lines; ++i) WriteOppositeItem(stream, opposite.GetGraphObj(i));
 }
@@ -731,20 +911,42 @@ TOppositeFacts OppositeFactsOf(CMachineDrawingContainer& opposite, CDrawingPrim*
   TMemoryStream itemCopy, outlineCopy;
   WriteQueryCopy(itemCopy, item);
   if (outline != nullptr) WriteQueryCopy(outlineCopy, outline);
-  TMemoryStream inputs;
-  WriteOppositeInputs(inputs, opposite, itemCopy, outline != nullptr ? &outlineCopy : nullptr, mtt, kind, outermost);
-  if (item->KeptOppositeAnswer == nullptr) item->KeptOppositeAnswer = std::make_unique<TKeptOppositeAnswer>();
-  TKeptOppositeAnswer& kept = *item->KeptOppositeAnswer;
-  if (!kept.Inputs.empty() && kept.Inputs == inputs.Bytes()) return kept.Facts;
+  TMemoryStream question;
+  WriteOppositeQuestion(question, opposite, itemCopy, outline != nullptr ? &outlineCopy : nullptr, mtt, kind,
+                        outermost);
+  std::shared_ptr<const TOppositeViewWriting> view = OppositeViewWriting(opposite);
+  TKeptOppositeAnswer& kept = KeptOf(item);
+  // Equal writings of a view are one object: the same address is the same bytes.
+  const bool same = kept.OppositeView != nullptr && kept.OppositeView == view && kept.Question == question.Bytes();
+  TMemoryStream whole;
+  if (OppositeAnswersChecked()) {
+    whole.WriteBuffer(question.Memory(), static_cast<std::int32_t>(question.Bytes().size()));
+    WriteWholeOppositeView(whole, opposite);
+    const bool wholeSame = !kept.CheckedInputs.empty() && kept.CheckedInputs == whole.Bytes();
+    if (same != wholeSame) FailCheck("a kept through answer is held to the opposite view otherwise than its bytes say");
+  }
+  if (same) return kept.Facts;
   // A circle answered without copies still draws its start, as the copy would have: the answer is
   // kept, so that the next ask, which would have found it kept, draws nothing either.
   kept.Facts = WorkOutOppositeFacts(opposite, item, outline, mtt, outermost, &itemCopy,
                                     outline != nullptr ? &outlineCopy : nullptr, !drawsStart);
-  kept.Inputs = inputs.TakeBytes();
+  kept.Question = question.TakeBytes();
+  kept.OppositeView = std::move(view);
+  if (OppositeAnswersChecked()) kept.CheckedInputs = whole.TakeBytes();
   return kept.Facts;
 }
 
 }  // namespace
+
+CSteadyOppositeViews::CSteadyOppositeViews() {
+  if (steadyDepth++ == 0) steadyRun = ++lastSteadyRun;
+}
+
+CSteadyOppositeViews::~CSteadyOppositeViews() {
+  if (--steadyDepth > 0) return;
+  steadyRun = 0;
+  steadyViews.clear();
+}
 
 bool ComputeThroughHeight(CMachineDrawingContainer& view, CDrawingPrim* item, double& height,
                           TOutermostRegions* outlines) {

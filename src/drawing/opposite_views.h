@@ -55,6 +55,22 @@ bool ComputeThroughHeight(CMachineDrawingContainer& view, CDrawingPrim* item, do
                           TOutermostRegions* outlines);
 bool ComputeOppositeThrough(CMachineDrawingContainer& view, CDrawingPrim* item);
 
+// A run of through questions of top and bottom faces in which no item of the views they look at
+// is written, but by the questions themselves (which leave the views as they found them): items
+// may be added, removed and reordered, and an item added may be set up before the next question,
+// but an item the run has read keeps every setting, height, flag, link and place while one lasts
+// on this thread. Each item of an opposite view is then written out for the kept answers once in
+// the run, and the view only when its lists change, rather than all of it for every question.
+// The holder promises it: with TESSALINE_CHECK_OPPOSITE_ANSWERS in the environment every kept
+// answer is held to the whole view written out as well, and a different verdict fails.
+class CSteadyOppositeViews {
+public:
+  CSteadyOppositeViews();
+  ~CSteadyOppositeViews();
+  CSteadyOppositeViews(const CSteadyOppositeViews&) = delete;
+  CSteadyOppositeViews& operator=(const CSteadyOppositeViews&) = delete;
+};
+
 // The copies these put into the opposite view of a top or bottom face carry their lines without
 // the lines' settings (parameters, operations, zones), which no answer reads. While one of these
 // lives on this thread, every copy is whole, as an item is copied into another view otherwise:

@@ -17,6 +17,7 @@
 #include "drawing/kernel/item_cast.h"
 #include "drawing/kernel/primitive_positions.h"
 #include "drawing/machine_drawing_container.h"
+#include "drawing/opposite_views.h"
 #include "foundation/angles.h"
 #include "foundation/app_info.h"
 #include "foundation/assertion.h"
@@ -519,7 +520,14 @@ void CMillOperationAssigner::Assign(std::int32_t flag) {
   for (std::uint8_t v = 0; v <= last && ok; ++v) {
     SelectView(v);
     FMaxLineHeight = FContainer != nullptr ? FContainer->GetMaxLineHeight(FMTT, true) : 0.0;
-    if (!PlanView(ok, flag)) {
+    bool planned = false;
+    {
+      // Planning a view writes the settings of its own regions only: the opposite view its
+      // through questions read stays as it is.
+      const CSteadyOppositeViews steadyOpposite;
+      planned = PlanView(ok, flag);
+    }
+    if (!planned) {
       StepProgress(8);
       continue;
     }
@@ -556,6 +564,8 @@ void CMillOperationAssigner::Assign(std::int32_t flag) {
       SelectView(v);
       FMaxLineHeight = FContainer != nullptr ? FContainer->GetMaxLineHeight(FMTT, true) : 0.0;
       if (CountMachinedRegions(FContainer) > 0 || MillsAllSurfaces()) {
+        // The layers and their reports are set on this view's zones only.
+        const CSteadyOppositeViews steadyOpposite;
         FPartOuterRegion = FindViewOuterRegion();
         if (steps.LayerZones) {
           steps.LayerZones(*this);
@@ -637,6 +647,8 @@ void CMillOperationAssigner::MarkToolsInHolder() {
   const std::uint8_t last = LastFaceIndex();
   for (std::uint8_t v = 0; v <= last; ++v) {
     SelectView(v);
+    // Only this view's zones are marked: the opposite view stays as it is.
+    const CSteadyOppositeViews steadyOpposite;
     const std::vector<TRecentTool> usage = ListViewToolUsage(v);
     const std::size_t held =
         std::min(usage.size(), capacity > 0 ? static_cast<std::size_t>(capacity) : std::size_t{0});

@@ -13,6 +13,7 @@
 #include "drawing/graphic.h"
 #include "drawing/machine_drawing_container.h"
 #include "drawing/machine_drawing_prim.h"
+#include "drawing/opposite_views.h"
 #include "foundation/assertion.h"
 #include "foundation/lists.h"
 #include "foundation/progress.h"
@@ -188,7 +189,12 @@ void CMillOperationSequencer::Build() {
     if (FMachine.GetMachineIdCount() > 0) FMachine.SelectMachineId(FMachine.GetMachineIdAt(i));
     CDrawingPrim* firstOuter = nullptr;
     for (std::uint8_t f = 0; f <= FLastFace; ++f) SetupFace(f, firstOuter);
-    for (std::uint8_t f = 0; f <= FLastFace; ++f) MakePasses(f);
+    for (std::uint8_t f = 0; f <= FLastFace; ++f) {
+      // A face's passes are set on its own regions' operations: the opposite face its through
+      // questions read stays as it is meanwhile.
+      const CSteadyOppositeViews steadyOpposite;
+      MakePasses(f);
+    }
   }
 }
 
@@ -587,6 +593,8 @@ TMillSequenceTiming CMillOperationSequencer::CalculateTiming() {
     FContainer = GetView(f);
     COperationSequence* sequence = GetFaceSequence(f);
     if (sequence == nullptr) continue;
+    // The face's passes are built and timed in its own view: the opposite one stays as it is.
+    const CSteadyOppositeViews steadyOpposite;
     sequence->ResetFixtures();
     double work = 0.0, idle = 0.0, change = 0.0, total = 0.0;
     for (int p = 0; p < sequence->GetPassCount(); ++p) {

@@ -560,6 +560,74 @@ TEST_F(OppositeViews, KeptThroughAnswersFollowTheLineAndTheOppositeView) {
   EXPECT_EQ(outline->GetLineHeight(), 10);
 }
 
+// A line's kept answer holds exactly while the opposite view writes out the same: every kind of
+// write there has the next question worked out again (seen as the copies it puts there moving
+// the view's maps), and no write, or a view put back as it was before the next question, keeps
+// it. Within a steady run, lines added (and set up before the next question) and removed, and the
+// ident counters, are followed as well; the writes to lines already read are not made in one.
+TEST_F(OppositeViews, KeptThroughAnswersAreWorkedOutAgainAfterEachKindOfWriteToTheOppositeView) {
+  Rect(vTop, 0, 0, 100, 60, 10);
+  CCircle* pocket = Circle(vTop, 60, 30, 5, 5);
+  CMachineDrawingContainer& bottom = View(vBottom);
+  CCircle* under = Circle(vBottom, 60, 30, 8, 4);
+  CCircle* added = nullptr;
+  auto workedOut = [&] {
+    const std::uint64_t stamp = RegionMapsStamp(bottom);
+    double height = 0.0;
+    pocket->GetThroughHeight(height);
+    return RegionMapsStamp(bottom) != stamp;
+  };
+  auto undoable = [&](const std::function<void()>& write) {
+    bottom.UndoEnabled = true;
+    bottom.UndoBeginModify(nullptr, under);
+    write();
+    bottom.UndoEndModify(true, true);
+  };
+  struct TWrite {
+    const char* What;
+    std::function<void()> Make;
+    bool WorkedOut;
+    bool InSteadyRun;  // a write a steady run follows
+  };
+  const std::vector<TWrite> writes = {
+      {"no write", [] {}, false, true},
+      {"a height", [&] { under->SetHeight(1, 6); }, true, false},
+      {"a stored relative height", [&] { under->SetStoredRelativeHeight(1.5); }, true, false},
+      {"an edge setting", [&] { Mill(under)->Near.NearEdgeSize = 0.5; }, true, false},
+      {"an operation", [&] { Ops(under)->Value = 3; }, true, false},
+      {"the hidden flag", [&] { under->Hidden = true; }, true, false},
+      {"the hidden flag back", [&] { under->Hidden = false; }, true, false},
+      {"a link", [&] { under->LinkIdent = 42; }, true, false},
+      {"the profile mode", [&] { under->SetProfileMode(2); }, true, false},
+      {"a line added and given its height", [&] { added = Circle(vBottom, 10, 10, 2, 3); }, true, true},
+      {"that line's height", [&] { added->SetHeight(1, 2.5); }, true, false},
+      {"that line moved", [&] { added->PositionX = 12; }, true, false},
+      {"that line deleted", [&] { bottom.DeleteRegionGroup(added); }, true, true},
+      {"the ident counter", [&] { ++bottom.NextObjIdent; }, true, true},
+      {"a height changed and put back before the next question",
+       [&] {
+         under->SetHeight(1, 7);
+         under->SetHeight(1, 6);
+       },
+       false, false},
+      {"a height recorded for undo", [&] { undoable([&] { under->SetHeight(1, 7); }); }, true, false},
+      {"the height undone", [&] { bottom.Undo(); }, true, false},
+      {"the height redone", [&] { bottom.Redo(); }, true, false},
+  };
+  EXPECT_TRUE(workedOut()) << "first asked";
+  for (bool steady : {false, true}) {
+    std::unique_ptr<CSteadyOppositeViews> run;
+    if (steady) run = std::make_unique<CSteadyOppositeViews>();
+    for (const TWrite& write : writes) {
+      if (steady && !write.InSteadyRun) continue;
+      SCOPED_TRACE(std::string(write.What) + (steady ? ", in a steady run" : ""));
+      write.Make();
+      EXPECT_EQ(workedOut(), write.WorkedOut);
+      EXPECT_FALSE(workedOut()) << "asked again at once";
+    }
+  }
+}
+
 TEST_F(OppositeViews, WriteBackSkipsCopiesWhoseSourceIsGone) {
   Rect(vTop, 0, 0, 100, 60, 10);
   CCircle* hole = Circle(vTop, 20, 20, 5, 0);
