@@ -98,7 +98,7 @@ public:
   // A trajectory sets the machine type of each of its lines: when the notice has nothing to
   // clear, the line is not even looked up as a view item.
   void MachineTypeChanged(CMachineDrawingPrim* item) override {
-    if (!NoticesClearNothing()) LineMachineToolChanged(item);
+    if (!NoticesClearNothing()) NoticeMachineTypeChange(item);
   }
   // An item made while scratch is kept apart that stands in for a region meanwhile (the
   // spline-free copy of a line a toolpath is built on): the lists and maps take it in.
@@ -400,6 +400,8 @@ protected:
   void CollectTopLevelItems();
   // ItemChanged for a change that may have something to clear or is scratch.
   void NoticeItemChange(CDrawingPrim* item, TItemChange change);
+  // MachineTypeChanged for a notice that may have something to clear.
+  void NoticeMachineTypeChange(CMachineDrawingPrim* item);
   // Whether a change notice finds nothing to clear and no scratch to keep apart (see ItemChanged).
   bool NoticesClearNothing() const { return ScratchDepth.load() == 0 && DerivedCleared.load(); }
 

@@ -425,6 +425,16 @@ void CMachineDrawingContainer::AdmitScratchItem(CDrawingPrim* item) {
   DrawingChanged();
 }
 
+void CMachineDrawingContainer::NoticeMachineTypeChange(CMachineDrawingPrim* item) {
+  // Every new line takes the current machine type in its constructor, while it is not yet a
+  // drawing item (the cast finds none) and before the view is told that it is made. That
+  // notice follows, and is kept apart as scratch while a scratch build lasts: this one adds
+  // nothing to it. Passed on, it would reach the view as a change of no item, which drops
+  // the lists and maps even in the middle of a scratch build.
+  if (RememberedCast<CDrawingPrim>(item) == nullptr) return;
+  LineMachineToolChanged(item);
+}
+
 void CMachineDrawingContainer::NoticeItemChange(CDrawingPrim* item, TItemChange change) {
   std::lock_guard<std::recursive_mutex> lock(GetMapLock());
   if (ScratchDepth > 0 && item != nullptr) {

@@ -17,6 +17,7 @@
 #include "drawing/kernel/primitive_positions.h"
 #include "drawing/machine_drawing_container.h"
 #include "drawing/machine_params.h"
+#include "drawing/machine_services.h"
 #include "drawing/region_map_stamp.h"
 #include "drawing/spline.h"
 #include "drawing/straight.h"
@@ -736,6 +737,70 @@ TEST_F(RegionMaps, ScratchLinesComeAndGoWithoutTheMapsBeingMadeAgain) {
   EXPECT_NE(RegionMapsStamp(view), stamp);
   EXPECT_EQ(view.GetRegionCount(kLaser), 3);
   EXPECT_EQ(view.GetOuterRegionOf(kept), plate);
+}
+
+namespace {
+// A works object whose new lines take the given machine type, as the program's does: each line
+// is given it in its constructor, before the view is told the line is made.
+class NewLinesOfType : public CMachineWorks {
+public:
+  explicit NewLinesOfType(std::uint8_t type) : type_(type), previous_(GetMachineWorks()) { SetMachineWorks(this); }
+  ~NewLinesOfType() override { SetMachineWorks(previous_); }
+  NewLinesOfType(const NewLinesOfType&) = delete;
+  NewLinesOfType& operator=(const NewLinesOfType&) = delete;
+  std::uint8_t GetCurrentMachineType() override { return type_; }
+  int GetMachineCount() override { return 0; }
+  CLineMachine* MachineToolByMTT(std::uint8_t) override { return nullptr; }
+  AnsiString VolumeToText(double) override { return AnsiString(); }
+
+private:
+  std::uint8_t type_;
+  CMachineWorks* previous_;
+};
+}  // namespace
+
+TEST_F(RegionMaps, ScratchLinesTakingTheCurrentMachineTypeLeaveTheMapsAsTheyAre) {
+  // New lines of the regions' own machine, of another one, and lines a toolpath sets to its own.
+  for (const std::uint8_t current : {kLaser, kPunch}) {
+    SCOPED_TRACE(static_cast<int>(current));
+    CMachineDrawingContainer v(nullptr);
+    const NewLinesOfType works(current);
+    CGroup* plate = v.AddRectangle(true, false, T2DPoint{0, 0}, T2DPoint{100, 100});
+    plate->SetLineMachineTool(kLaser);
+    CCircle* hole = v.AddCircleForMachine(kLaser, true, 50, 50, 10);
+    ASSERT_EQ(v.GetOuterRegionOf(hole), plate);
+    ASSERT_EQ(v.GetOuterRegionOfAny(hole), plate);
+    ASSERT_EQ(v.GetRegionCount(kLaser), 2);
+    const std::uint64_t stamp = RegionMapsStamp(v);
+    CCircle* kept = nullptr;
+    {
+      const CMachineDrawingContainer::TScratchLines scratch(v);
+      v.UndoSuspended = true;
+      // Each made after a query, as a toolpath's lines are between the questions of its build.
+      CCircle* ring = v.AddCircleForMachine(mttKeepDefault, true, 50, 50, 500);
+      EXPECT_EQ(v.GetOuterRegionOf(hole), plate);
+      CArc* arc = v.AddArcForMachine(kPunch, true, 50, 50, 20, 0, 1);
+      EXPECT_EQ(v.GetOuterRegionOfAny(hole), plate);
+      CGroup* square = v.AddRectangle(true, false, T2DPoint{45, 45}, T2DPoint{55, 55});
+      square->SetLineMachineTool(kLaser);
+      EXPECT_EQ(v.GetInnerRegionOf(hole), nullptr);
+      kept = v.AddCircleForMachine(kLaser, true, 20, 20, 5);
+      EXPECT_EQ(v.GetRegionCount(kLaser), 2);
+      EXPECT_EQ(v.GetOuterRegionOf(plate), nullptr);
+      v.DeleteItem(ring);
+      v.DeleteItem(arc);
+      v.DeleteRegionGroup(square);
+      EXPECT_EQ(RegionMapsStamp(v), stamp);
+    }
+    // The circle left over is the view's own from now on, and so is a line made outside scratch.
+    EXPECT_NE(RegionMapsStamp(v), stamp);
+    EXPECT_EQ(v.GetOuterRegionOf(kept), plate);
+    const std::uint64_t after = RegionMapsStamp(v);
+    CCircle* added = v.AddCircleForMachine(mttKeepDefault, true, 80, 80, 5);
+    EXPECT_NE(RegionMapsStamp(v), after);
+    EXPECT_EQ(v.GetOuterRegionOfAny(added), plate);
+    EXPECT_EQ(v.GetRegionCount(kLaser), current == kLaser ? 4 : 3);
+  }
 }
 
 TEST_F(RegionMaps, OtherChangesAmidScratchStillDropTheMaps) {
