@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cfloat>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -96,6 +97,13 @@ TSteadyAnswers& SteadyAnswers() {
   return *answers;
 }
 enum : int { kSingleOutermost = 1, kMaxLineHeight = 2 };
+
+// Whether an outermost region kept outside a steady view is found afresh all the same and a
+// difference fails: part of the map agreement check (TESSALINE_CHECK_MAP_AGREEMENT set).
+bool KeptOutermostChecked() {
+  static const bool checked = std::getenv("TESSALINE_CHECK_MAP_AGREEMENT") != nullptr;
+  return checked;
+}
 
 }  // namespace
 
@@ -304,15 +312,27 @@ CDrawingPrim* CMachineDrawingContainer::SingleOutermostRegion(std::uint8_t mtt, 
   TQueryScope scope(*this);
   if (!IsValidMachineType(mtt)) return nullptr;
   const int n = GetRegionCount(mtt);
-  // Every region's chain is walked: while the view is steady the answer is kept for its maps.
+  // Every region's chain is walked: the answer is kept for the view's lists and maps. Without
+  // linked copies to pass over it reads nothing but those two, both current here (the lists
+  // made, the map compared with its lines in this round) and both moving the stamp when made
+  // again, so it is kept even while the view is not held steady: a through question asks it
+  // of every hole and pocket. Passing over linked copies reads the items' link marks, which
+  // only a steady view keeps as they are.
   std::optional<TSteadyAnswers::TKey> key;
-  if (SteadyDepth > 0) {
+  bool recheck = false;
+  CDrawingPrim* keptRegion = nullptr;
+  if (SteadyDepth > 0 || (n > 0 && !skipLinkedCopies)) {
     CurrentMap(mtt);
     key = TSteadyAnswers::TKey{RegionMapsStamp(*this), kSingleOutermost, mtt, skipLinkedCopies ? 1 : 0};
     TSteadyAnswers::TAnswer kept{};
-    if (SteadyAnswers().Find(*key, kept)) return kept.Region;
+    if (SteadyAnswers().Find(*key, kept)) {
+      if (SteadyDepth > 0 || !KeptOutermostChecked()) return kept.Region;
+      recheck = true;
+      keptRegion = kept.Region;
+    }
   }
   const auto answer = [&](CDrawingPrim* region) {
+    if (recheck && region != keptRegion) Fail("a kept outermost region differs from the one the maps give");
     // Made under a stamp that moved meanwhile: answers this question only.
     if (key && RegionMapsStamp(*this) == key->Stamp) {
       TSteadyAnswers::TAnswer kept{};

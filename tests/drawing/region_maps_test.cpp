@@ -1124,3 +1124,53 @@ TEST(ViewInstanceNumber, AViewMadeWhereAFreedOneLayHasANumberOfItsOwn) {
   copy.reset();
   second->~CMachineDrawingContainer();
 }
+
+// The outermost region is kept for the view's lists and maps between queries: every kind of edit
+// that changes it must be seen by the next query, asked after the answer was kept.
+TEST_F(RegionMaps, OutermostRegionFollowsEditsAfterItWasAsked) {
+  struct TCase {
+    const char* name;
+    // The edit, given the plate and the hole; answers the outermost region expected after it.
+    std::function<CDrawingPrim*(CMachineDrawingContainer&, CGroup*, CCircle*)> edit;
+  };
+  const TCase cases[] = {
+      {"hole moved out of the plate",
+       [](CMachineDrawingContainer&, CGroup*, CCircle* hole) -> CDrawingPrim* {
+         hole->PositionX = 300.0;
+         hole->MarkChanged();
+         return nullptr;
+       }},
+      {"region added beside the plate",
+       [](CMachineDrawingContainer& v, CGroup*, CCircle*) -> CDrawingPrim* {
+         v.AddCircleForMachine(kLaser, true, 300, 300, 5);
+         return nullptr;
+       }},
+      {"region added around the plate",
+       [](CMachineDrawingContainer& v, CGroup*, CCircle*) -> CDrawingPrim* {
+         CGroup* around = v.AddRectangle(true, false, T2DPoint{-10, -10}, T2DPoint{110, 110});
+         around->SetLineMachineTool(kLaser);
+         return around;
+       }},
+      {"plate given another machine",
+       [](CMachineDrawingContainer&, CGroup* plate, CCircle* hole) -> CDrawingPrim* {
+         plate->SetLineMachineTool(kPunch);
+         return hole;
+       }},
+      {"plate deleted",
+       [](CMachineDrawingContainer& v, CGroup* plate, CCircle* hole) -> CDrawingPrim* {
+         v.DeleteRegionGroup(plate);
+         return hole;
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    CMachineDrawingContainer v(nullptr);
+    CGroup* plate = v.AddRectangle(true, false, T2DPoint{0, 0}, T2DPoint{100, 100});
+    plate->SetLineMachineTool(kLaser);
+    CCircle* hole = v.AddCircleForMachine(kLaser, true, 50, 50, 5);
+    ASSERT_EQ(v.GetOutermostRegion(kLaser), plate);
+    ASSERT_EQ(v.GetOutermostRegion(kLaser), plate);  // the kept answer
+    CDrawingPrim* expected = c.edit(v, plate, hole);
+    EXPECT_EQ(v.GetOutermostRegion(kLaser), expected);
+  }
+}
