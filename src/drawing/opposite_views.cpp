@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <mutex>
 #include <typeinfo>
@@ -24,6 +23,7 @@
 #include "drawing/profile_regions.h"
 #include "foundation/assertion.h"
 #include "foundation/streams.h"
+#include "foundation/word_hash.h"
 #include "geometry/polygon.h"
 
 namespace {
@@ -592,27 +592,17 @@ struct TOppositeViewWriting {
 
 namespace {
 
-std::uint64_t Mix(std::uint64_t h, std::uint64_t word) {
-  h = (h ^ word) * 0x100000001b3ULL;
-  return h ^ (h >> 29);
-}
-
 std::uint64_t HashOf(const TBytes& bytes) {
-  std::uint64_t h = Mix(0x9e3779b97f4a7c15ULL, bytes.size());
-  std::size_t i = 0;
-  for (; i + 8 <= bytes.size(); i += 8) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, bytes.data() + i, 8);
-    h = Mix(h, word);
-  }
-  for (; i < bytes.size(); ++i) h = Mix(h, bytes[i]);
-  return h;
+  TWordHash h;
+  h.AddBytes(bytes.data(), bytes.size());
+  return h.Value;
 }
 
 std::uint64_t HashOf(const TOppositeViewWriting& writing) {
-  std::uint64_t h = HashOf(writing.Head);
-  for (const std::shared_ptr<const TBytes>& item : writing.Items) h = Mix(h, reinterpret_cast<std::uintptr_t>(item.get()));
-  return h;
+  TWordHash h;
+  h.AddBytes(writing.Head.data(), writing.Head.size());
+  for (const std::shared_ptr<const TBytes>& item : writing.Items) h.Add(item.get());
+  return h.Value;
 }
 
 // Every writing that something keeps, held once: two equal writings are one object, so that a

@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -17,6 +16,7 @@
 #include "drawing/machine_drawing_container.h"
 #include "drawing/opposite_views.h"
 #include "drawing/region_map_stamp.h"
+#include "foundation/word_hash.h"
 #include "drawing/spline.h"
 #include "drawing/straight.h"
 #include "foundation/assertion.h"
@@ -62,25 +62,8 @@ void DropStamp(const CMachineDrawingContainer* view) {
   t.Stamps.erase(view);
 }
 
-// A 64-bit mix of whole words: the check runs before every outermost query, so it must stay
-// cheap for views of many thousand lines.
-struct Fingerprint {
-  std::uint64_t Value = 1469598103934665603ull;
-  void Word(std::uint64_t w) {
-    Value ^= w + 0x9E3779B97F4A7C15ull + (Value << 6) + (Value >> 2);
-    Value *= 1099511628211ull;
-  }
-  void Add(double v) {
-    std::uint64_t w = 0;
-    std::memcpy(&w, &v, sizeof w);
-    Word(w);
-  }
-  void Add(const void* p) { Word(reinterpret_cast<std::uintptr_t>(p)); }
-  void Add(std::int64_t v) { Word(static_cast<std::uint64_t>(v)); }
-  void Add(const double* values, int n) {
-    for (int i = 0; i < n; ++i) Add(values[i]);
-  }
-};
+// The check runs before every outermost query: a mix of whole words stays cheap.
+using Fingerprint = TWordHash;
 
 // Adds the line's geometry; answers whether every value it added moves the shape stamp when
 // written (the exact classes of straights, arcs and circles).
