@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <tuple>
+#include <vector>
 
 #include "drawing/circular.h"
 #include "drawing/drawing_prim.h"
@@ -95,6 +96,38 @@ private:
 TSteadyAnswers& SteadyAnswers() {
   static auto* answers = new TSteadyAnswers;
   return *answers;
+}
+
+// The outermost regions found passing over linked copies outside a steady view, each with the
+// link marks of the view's regions it was found under: kept by the maps' stamp as well, and
+// given again only while every region is still marked as it was. The marks are read in one
+// pass; finding the region again walks every region's chain through the map.
+class TKeptVisibleOutermost {
+public:
+  bool Find(const TSteadyAnswers::TKey& key, const std::vector<std::uint8_t>& marks, CDrawingPrim*& region) {
+    std::lock_guard<std::mutex> guard(lock_);
+    const auto it = kept_.find(key);
+    if (it == kept_.end() || it->second.Marks != marks) return false;
+    region = it->second.Region;
+    return true;
+  }
+  void Keep(const TSteadyAnswers::TKey& key, std::vector<std::uint8_t> marks, CDrawingPrim* region) {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (kept_.size() >= 256) kept_.clear();
+    kept_[key] = TKept{region, std::move(marks)};
+  }
+
+private:
+  struct TKept {
+    CDrawingPrim* Region = nullptr;
+    std::vector<std::uint8_t> Marks;
+  };
+  std::mutex lock_;
+  std::map<TSteadyAnswers::TKey, TKept> kept_;
+};
+TKeptVisibleOutermost& KeptVisibleOutermost() {
+  static auto* kept = new TKeptVisibleOutermost;
+  return *kept;
 }
 enum : int { kSingleOutermost = 1, kMaxLineHeight = 2 };
 
@@ -316,28 +349,43 @@ CDrawingPrim* CMachineDrawingContainer::SingleOutermostRegion(std::uint8_t mtt, 
   // linked copies to pass over it reads nothing but those two, both current here (the lists
   // made, the map compared with its lines in this round) and both moving the stamp when made
   // again, so it is kept even while the view is not held steady: a through question asks it
-  // of every hole and pocket. Passing over linked copies reads the items' link marks, which
-  // only a steady view keeps as they are.
+  // of every hole and pocket. Passing over linked copies reads the items' link marks as well,
+  // which only a steady view keeps as they are: elsewhere the answer is kept with the marks
+  // and given again only while they stand.
   std::optional<TSteadyAnswers::TKey> key;
   bool recheck = false;
   CDrawingPrim* keptRegion = nullptr;
-  if (SteadyDepth > 0 || (n > 0 && !skipLinkedCopies)) {
+  const bool withMarks = SteadyDepth == 0 && skipLinkedCopies;
+  std::vector<std::uint8_t> marks;
+  if (SteadyDepth > 0 || n > 0) {
     CurrentMap(mtt);
     key = TSteadyAnswers::TKey{RegionMapsStamp(*this), kSingleOutermost, mtt, skipLinkedCopies ? 1 : 0};
-    TSteadyAnswers::TAnswer kept{};
-    if (SteadyAnswers().Find(*key, kept)) {
-      if (SteadyDepth > 0 || !KeptOutermostChecked()) return kept.Region;
-      recheck = true;
+    bool found = false;
+    if (withMarks) {
+      marks.reserve(static_cast<std::size_t>(n));
+      for (int i = 0; i < n; ++i) marks.push_back(IsLinkedOutlineCopy(GetRegion(mtt, i)) ? 1 : 0);
+      found = KeptVisibleOutermost().Find(*key, marks, keptRegion);
+    } else {
+      TSteadyAnswers::TAnswer kept{};
+      found = SteadyAnswers().Find(*key, kept);
       keptRegion = kept.Region;
+    }
+    if (found) {
+      if (SteadyDepth > 0 || !KeptOutermostChecked()) return keptRegion;
+      recheck = true;
     }
   }
   const auto answer = [&](CDrawingPrim* region) {
     if (recheck && region != keptRegion) Fail("a kept outermost region differs from the one the maps give");
     // Made under a stamp that moved meanwhile: answers this question only.
     if (key && RegionMapsStamp(*this) == key->Stamp) {
-      TSteadyAnswers::TAnswer kept{};
-      kept.Region = region;
-      SteadyAnswers().Keep(*key, kept);
+      if (withMarks) {
+        KeptVisibleOutermost().Keep(*key, std::move(marks), region);
+      } else {
+        TSteadyAnswers::TAnswer kept{};
+        kept.Region = region;
+        SteadyAnswers().Keep(*key, kept);
+      }
     }
     return region;
   };
