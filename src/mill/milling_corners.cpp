@@ -2,9 +2,12 @@
 // regions, of the arcs a manual machine cannot cut and of round features slightly off the
 // centre of a round part, with their two automatic corrections, and the line validation of the
 // Mill 2D command.
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <memory>
+#include <typeinfo>
+#include <vector>
 
 #include "drawing/bend_tap_services.h"
 #include "drawing/circular.h"
@@ -16,6 +19,7 @@
 #include "drawing/kernel/view_edits.h"
 #include "drawing/machine_drawing_container.h"
 #include "drawing/spline.h"
+#include "drawing/straight.h"
 #include "editor/editor_control.h"
 #include "foundation/lists.h"
 #include "foundation/unit_text.h"
@@ -46,6 +50,44 @@ CCircle* OnlyCircle(CDrawingPrim* line) {
   return dynamic_cast<CCircle*>(line->GetItem(0));
 }
 
+// How far apart two boxes may be while a side of one still shares a stretch with a member of
+// the other: the overlap tests match ends and points within 0.0001.
+constexpr double kStretchBoxMargin = 0.01;
+
+// The box of an item's members (the item itself for a single line) where each member's box
+// holds it exactly: straights, arcs and circles with no turn or scale pending. False otherwise.
+bool ExactMembersBox(CDrawingPrim* item, double box[4]) {
+  const int n = item != nullptr ? item->GetItemsCount() : 0;
+  if (n < 1) return false;
+  for (int i = 0; i < n; ++i) {
+    auto* member = dynamic_cast<CGraphic*>(item->GetItem(i));
+    if (member == nullptr) return false;
+    const std::type_info& type = typeid(*member);
+    if (type != typeid(CStraight) && type != typeid(CArc) && type != typeid(CCircle)) return false;
+    if (member->Angle != 0.0 || member->ScaleX != 1.0 || member->ScaleY != 1.0) return false;
+    double b[4] = {};
+    member->GetBounds(b[0], b[1], b[2], b[3]);
+    if (i == 0) {
+      std::copy(b, b + 4, box);
+      continue;
+    }
+    box[0] = std::min(box[0], b[0]);
+    box[1] = std::min(box[1], b[1]);
+    box[2] = std::max(box[2], b[2]);
+    box[3] = std::max(box[3], b[3]);
+  }
+  return true;
+}
+
+// Whether a side in the box may share a stretch with a member of the line: always unless both
+// boxes are exact and further apart than the overlap tests reach.
+bool MayShareStretch(bool sideBoxed, const double side[4], const CMillingExpert::TBoxedLine& line) {
+  if (!sideBoxed || !line.Boxed) return true;
+  const double m = kStretchBoxMargin;
+  return side[0] <= line.Box[2] + m && line.Box[0] <= side[2] + m && side[1] <= line.Box[3] + m &&
+         line.Box[1] <= side[3] + m;
+}
+
 bool SharesStretchWithMember(CDrawingPrim* side, CDrawingPrim* region) {
   if (side == nullptr || region == nullptr) return false;
   for (int i = 0; i < region->GetItemsCount(); ++i) {
@@ -60,7 +102,8 @@ bool SharesStretchWithMember(CDrawingPrim* side, CDrawingPrim* region) {
 
 // ---------------------------------------------------------------- sharp corners
 
-bool CMillingExpert::IsCornerFree(CDrawingPrim* line, CDrawingPrim* a, CDrawingPrim* b) {
+bool CMillingExpert::IsCornerFree(CDrawingPrim* line, CDrawingPrim* a, CDrawingPrim* b,
+                                  const std::vector<TBoxedLine>& lines) {
   if (!AcceptsItem(line) || FWorkingView == nullptr) return false;
   CDrawingPrim* enclosing = FWorkingView->GetOuterRegionOf(line);
   if (enclosing != nullptr) {
@@ -71,15 +114,29 @@ bool CMillingExpert::IsCornerFree(CDrawingPrim* line, CDrawingPrim* a, CDrawingP
                          FWorkingView->RegionsTouch(a, around) || FWorkingView->RegionsTouch(b, around);
     if (examine && (SharesStretchWithMember(a, enclosing) || SharesStretchWithMember(b, enclosing))) return false;
   }
-  for (CDrawingPrim* other : MachineLines()) {
-    if (other == line || other->GetLineHeight() > line->GetLineHeight() + 1e-9) continue;
-    if (SharesStretchWithMember(a, other) || SharesStretchWithMember(b, other)) return false;
+  // Most regions lie far from the corner: their boxes tell so without comparing their members.
+  double boxA[4] = {}, boxB[4] = {};
+  const bool boxedA = ExactMembersBox(a, boxA), boxedB = ExactMembersBox(b, boxB);
+  for (const TBoxedLine& other : lines) {
+    const bool nearA = MayShareStretch(boxedA, boxA, other), nearB = MayShareStretch(boxedB, boxB, other);
+    if (!nearA && !nearB) continue;
+    if (other.Line == line || other.Line->GetLineHeight() > line->GetLineHeight() + 1e-9) continue;
+    if ((nearA && SharesStretchWithMember(a, other.Line)) || (nearB && SharesStretchWithMember(b, other.Line)))
+      return false;
   }
   return true;
 }
 
 bool CMillingExpert::CheckSharpCorners() {
   if (FWorkingView == nullptr) return !HasError();
+  // The corners are checked against every region of the view: their boxes are found once.
+  std::vector<TBoxedLine> lines;
+  for (CDrawingPrim* other : MachineLines()) {
+    TBoxedLine boxed;
+    boxed.Line = other;
+    boxed.Boxed = ExactMembersBox(other, boxed.Box);
+    lines.push_back(boxed);
+  }
   for (CDrawingPrim* line : CheckedLines()) {
     const int count = line->GetItemsCount();
     if (count < 2) continue;
@@ -99,7 +156,7 @@ bool CMillingExpert::CheckSharpCorners() {
       // A group that does not close has no corners to cut: its open end is reported as an open
       // line by the line checks, and nothing is asserted here.
       if (next == nullptr) break;
-      if (!IsCornerFree(line, member, next) && !line->IsBoundary()) continue;
+      if (!IsCornerFree(line, member, next, lines) && !line->IsBoundary()) continue;
       CGraphic* first = nullptr;
       CGraphic* second = nullptr;
       double angle = CornerAngleAtPoint(line, corner.x, corner.y, first, second);

@@ -142,10 +142,17 @@ public:
   bool CheckMachiningPlanErrors();
   bool CheckConvexArcs();
   bool CheckCenterAlignment();
+  // A region of the view with the box of its members where that box holds them exactly.
+  struct TBoxedLine {
+    CDrawingPrim* Line = nullptr;
+    bool Boxed = false;
+    double Box[4] = {0.0, 0.0, 0.0, 0.0};
+  };
   // Whether the corner of the line between members a and b must be cut by the tool: false where
   // one of its sides lies on a side of a neighbouring region (the material beyond is removed
-  // anyway) or the line is not one the expert checks.
-  bool IsCornerFree(CDrawingPrim* line, CDrawingPrim* a, CDrawingPrim* b);
+  // anyway) or the line is not one the expert checks. The view's regions, as MachineLines lists
+  // them, with their boxes.
+  bool IsCornerFree(CDrawingPrim* line, CDrawingPrim* a, CDrawingPrim* b, const std::vector<TBoxedLine>& lines);
   // The automatic corrections; each answers true.
   bool CorrectHoleDiameter(TExpertError* error, double diameter);
   bool AlignToBoundingCenter(TExpertError* error, const T2DPoint& centre);

@@ -584,6 +584,38 @@ TEST_F(MillingExpertTest, APocketOpenToThePartsEdgesHasNoSharpCornerThere) {
   EXPECT_TRUE(Messages(&CMillingExpert::CheckSharpCorners).empty());
 }
 
+TEST_F(MillingExpertTest, ASlotEndingOnTheSidesOfNeighbouringPocketsHasNoSharpCornerThere) {
+  Plate();
+  // Upright stadiums (no corner of their own) left and right of a slot, their straight sides
+  // at gap from the slot's ends: touching, within the overlap tests' 0.0001, or clearly apart.
+  const auto stadium = [&](double left) {
+    const double right = left + 10.0;
+    std::vector<CGraphic*> lines{Top().AddStraightForMachine(mtMill, true, right, 25, right, 45),
+                                 Top().AddArcForMachine(mtMill, true, left + 5, 45, 5, 0, M_PI),
+                                 Top().AddStraightForMachine(mtMill, true, left, 45, left, 25),
+                                 Top().AddArcForMachine(mtMill, true, left + 5, 25, 5, M_PI, M_PI)};
+    CGroup* group = Top().NewGroupFromItems(lines.data(), static_cast<int>(lines.size()));
+    group->SetLineMachineTool(mtMill);
+    return group;
+  };
+  CGroup* slot = Rectangle(Top(), {20, 30}, {60, 40});
+  const struct {
+    double Gap;
+    bool Free;
+  } cases[] = {{0.0, true}, {0.00005, true}, {0.5, false}};
+  for (const auto& c : cases) {
+    CGroup* left = stadium(10.0 - c.Gap);
+    CGroup* right = stadium(60.0 + c.Gap);
+    const std::vector<TExpertError*> errors = Expert().Run(&CMillingExpert::CheckSharpCorners, memNormal);
+    EXPECT_EQ(errors.empty(), c.Free) << "gap " << c.Gap;
+    if (!errors.empty()) {
+      EXPECT_EQ(errors[0]->GetErrorPrim(0), slot) << "gap " << c.Gap;
+    }
+    Top().DeleteRegionGroup(left);
+    Top().DeleteRegionGroup(right);
+  }
+}
+
 TEST_F(MillingExpertTest, AnOpenGroupIsSkippedInsteadOfStoppingTheProgram) {
   Plate();
   std::vector<CGraphic*> lines{Top().AddStraightForMachine(mtMill, true, 20, 20, 60, 20),
