@@ -144,6 +144,17 @@ public:
       // A box of kQueryCells cells or fewer is small.
       if (!QueryFewCells(box, clipped, ids)) {
         if (!Small(clipped)) {
+          // A whole index answers a wide query in time of its answer, but costs a sort of all
+          // the boxes to make: the first few wide queries scan the boxes instead, where the
+          // index reports the same boxes.
+          if constexpr (requires { TIndex::kReportsMeetingBoxes; }) {
+            if (!wholeIndex_ && wideScans_ < kWideScans) {
+              ++wideScans_;
+              for (std::size_t j = 0; j < count_; ++j)
+                if (!boxes_[j].IsFinite() || Meet(box, boxes_[j])) ids.push_back(static_cast<int>(j));
+              return;
+            }
+          }
           WholeIndex().QuerySorted(box, ids);
           return;
         }
@@ -414,6 +425,9 @@ private:
   std::unique_ptr<TIndex> largeIndex_;
   mutable std::vector<int> largeIds_;
   mutable std::unique_ptr<TIndex> wholeIndex_;
+  // The wide queries answered by a scan of the boxes before the whole index is made.
+  static constexpr int kWideScans = 4;
+  mutable int wideScans_ = 0;
   // The query that last reported each box, so that a box in several cells is reported once.
   mutable std::vector<std::int32_t> seen_;
   mutable std::vector<std::uint64_t> bits_;

@@ -36,6 +36,10 @@ struct TIndexBox {
 
 class CSpatialIndex {
 public:
+  // A query of a finite box reports the boxes that are not finite and those that meet it, their
+  // sides compared as the doubles they are: a grid may answer a few such queries by a scan.
+  static constexpr bool kReportsMeetingBoxes = true;
+
   CSpatialIndex();
   // Box i under id i, packed in one go (faster to build and to query than inserts one by one).
   explicit CSpatialIndex(const std::vector<TIndexBox>& boxes);
