@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <typeinfo>
 #include <unordered_map>
 #include <vector>
@@ -289,6 +290,13 @@ void ImportFromView(CMachineDrawingContainer& target, std::uint8_t sourceView, F
   // The through questions of the source's regions read the target view, which the import only
   // adds copies to, each set up before the next question.
   const CSteadyOppositeViews steady;
+  // Those of a top or bottom face put their copies into the opposite view only, and the import
+  // writes to the target: the source stays as it is throughout, and its maps are compared with
+  // its lines once (the copies coming and going elsewhere move the common shape stamp, which
+  // would have them compared again at every question).
+  const std::uint8_t kind = source->GetViewKind();
+  std::optional<CMachineDrawingContainer::TSteadyGeometry> steadySource;
+  if (kind == vTop || kind == vBottom) steadySource.emplace(*source);
   import(*source, target.GetViewMachineTool());
 }
 
