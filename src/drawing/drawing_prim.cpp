@@ -1,6 +1,7 @@
 #include "drawing/drawing_prim.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <vector>
 
@@ -26,6 +27,11 @@ CDrawingPrim::~CDrawingPrim() = default;
 std::recursive_mutex& ItemOutlineLock() {
   static std::recursive_mutex lock;
   return lock;
+}
+
+std::uint64_t NewPolygonSerial() {
+  static std::atomic<std::uint64_t> last{0};
+  return ++last;
 }
 
 // The chamfer's lines cut back in place take these writes but for the stamp's move, made once for
@@ -116,6 +122,7 @@ CPolygon* CDrawingPrim::GetPolygon() {
     PolygonStale = true;
   }
   if (PolygonStale) {
+    PolygonSerial = NewPolygonSerial();
     Polygon->Step = ApproximationStep == -1.0 ? 1.0 : ApproximationStep;
     const std::int8_t code = BuildFromGroup(*Polygon, this, true);
     if (code != 0) {

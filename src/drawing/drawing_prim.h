@@ -21,6 +21,8 @@ class CItemPainter;
 // for an outline. A caller that goes on reading an item's own polygon while another thread may
 // mark it changed holds the lock meanwhile. Take a view's map lock before it, never after.
 std::recursive_mutex& ItemOutlineLock();
+// A new outline serial (CDrawingPrim::PolygonSerial), never 0.
+std::uint64_t NewPolygonSerial();
 
 // Positions of a point relative to a closed item.
 inline constexpr std::uint8_t ppInside = 0;
@@ -114,6 +116,10 @@ public:
   std::unique_ptr<CPolygon> CoarsePolygon;
   CDrawingPrim* Group = nullptr;
   double ApproximationStep = -1.0;
+  // A number no other outline made in the program's run has, given to Polygon whenever it is
+  // made or replaced (NewPolygonSerial): a region map copying the outline tells by it that the
+  // outline is the one it copied.
+  std::uint64_t PolygonSerial = 0;
   std::int32_t Serial = 0;
   bool Changed = true;
   bool FictPolygon = false;

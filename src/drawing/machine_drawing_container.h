@@ -56,6 +56,14 @@ public:
   std::uint8_t MachineType = 255;
   bool HasCurvedMembers = false;
   bool Closed = false;
+  // Whether the region was a side view's boundary (nesting with nothing) when the entry was made,
+  // and the serial of the item's outline the entry copied.
+  bool Boundary = false;
+  std::uint64_t PolygonSerial = 0;
+  // Where the map's nesting was found to be a tree (see the maps brought up to date): the entry
+  // directly around this one and every entry around it, in address order. Not copied by Clone.
+  CRegionMapItem* ParentEntry = nullptr;
+  std::vector<CRegionMapItem*> Ancestors;
 
   // A copy for another map of the same regions: the outline copied, the nesting as it is.
   std::unique_ptr<CRegionMapItem> Clone() const;
@@ -312,6 +320,15 @@ public:
   TListT<CDrawingPrim> MachineItemLists[kMachineToolTypeCount];
   bool MachineMapValid[kMachineToolTypeCount] = {};
   std::unique_ptr<CRegionMapItemList> MachineRegionItemList[kMachineToolTypeCount];
+  // The last map of each machine before its view changed, and whether each current map is known
+  // to nest as a tree (-1 unknown, 0 no, 1 yes): a query copy put in or taken out, or a region
+  // imported, makes the next map from the last one (UpdateMapFromPrevious).
+  struct TPreviousMap {
+    std::vector<std::unique_ptr<CRegionMapItem>> Entries;
+    int TreeNesting = -1;
+  };
+  std::unique_ptr<TPreviousMap> PreviousMaps[kMachineToolTypeCount];
+  int MapTreeNesting[kMachineToolTypeCount] = {};
   TMachineSettingsRecord MachineSettings[2];
   bool StoredHeights = false;
   std::uint8_t ViewKind = kViewKindNotSet;
@@ -381,6 +398,12 @@ protected:
   // that is current (compared with the geometry in this round) and holds closed regions only.
   // False when it is not, the map left as it was.
   bool CopyMapOfSameRegions(std::uint8_t map);
+  // Makes the map of the machine from its previous one where the regions that came and went are
+  // few and the nesting of both is a tree that holds the new ones in it, as the build would make
+  // it; false, the map left empty, otherwise. Asks every region's outline in the build's order.
+  bool UpdateMapFromPrevious(std::uint8_t mtt);
+  // Moves the entries of the machine's map, if any, to its previous map.
+  void KeepAsPrevious(std::uint8_t mtt);
   static bool IsValidMachineType(std::uint8_t mtt) { return mtt < kMachineToolTypeCount; }
   bool IsTopLevel(CDrawingPrim* item);
   bool IsLinkedOutlineCopy(CDrawingPrim* item);
@@ -420,6 +443,7 @@ protected:
   TMapAgreement MapAgreement[kMachineToolTypeCount + 1];
   std::unordered_map<CDrawingPrim*, CRegionMapItem*> MapIndex[kMachineToolTypeCount + 1];
   int SteadyDepth = 0;
+  std::uint64_t MapsFromPrevious = 0;
   std::atomic<int> ScratchDepth{0};
   std::unordered_set<const CDrawingPrim*> ScratchItems;
   bool IsScratch(const CDrawingPrim* item) const { return !ScratchItems.empty() && ScratchItems.count(item) != 0; }
@@ -428,6 +452,8 @@ public:
   // A number no other view of the program's run ever has, not even one made later at the same
   // address: answers kept beyond a view's life are filed under it, never under its address.
   std::uint64_t InstanceNumber() const { return instanceNumber_; }
+  // The number of machine maps made from their previous ones (for the tests and benchmarks).
+  std::uint64_t MapsUpdatedFromPrevious() const { return MapsFromPrevious; }
 
 private:
   std::uint64_t instanceNumber_;

@@ -1,5 +1,6 @@
 // The machine lists and region maps of a machine view.
 #include <algorithm>
+#include <functional>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -8,6 +9,8 @@
 #include <optional>
 #include <typeinfo>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "drawing/circular.h"
 #include "drawing/collection.h"
@@ -138,6 +141,12 @@ std::atomic<bool>& AgreementChecked() {
 }
 
 bool IsCurved(CDrawingPrim* member) { return ItemCast<CStraight>(member) == nullptr; }
+
+bool HasCurvedMember(CDrawingPrim* region) {
+  for (int i = region->GetItemsCount() - 1; i >= 0; --i)
+    if (IsCurved(region->GetItem(i))) return true;
+  return false;
+}
 
 void ScaleAboutBoxCentre(CPolygon& polygon, float factor) {
   if (polygon.PointCount <= 0) return;
@@ -321,6 +330,100 @@ private:
   std::unique_ptr<CBoxGrid> grid_;
 };
 
+// The entry of a closed item as a build makes it, from the item's outline asked just before
+// under the outline lock.
+std::unique_ptr<CRegionMapItem> ClosedEntry(CDrawingPrim* item, const CPolygon& polygon) {
+  auto entry = std::make_unique<CRegionMapItem>(item);
+  entry->Closed = true;
+  entry->Boundary = item->GetRegionRole() == 3;
+  entry->PolygonSerial = item->PolygonSerial;
+  entry->Polygon = std::make_unique<CPolygon>(polygon);
+  if (entry->Polygon->Area < 0.0) entry->Polygon->UpdateProperties();
+  T2DCoordDef min{}, max{};
+  entry->Polygon->GetBounds(min, max);
+  entry->Area = static_cast<float>(entry->Polygon->Area);
+  entry->MinX = min.x;
+  entry->MinY = min.y;
+  entry->MaxX = max.x;
+  entry->MaxY = max.y;
+  return entry;
+}
+
+// Whether the entry made of the item before is the one a build would make of it now: the same
+// outline (by its serial, and its points as a check), role and kind of members.
+bool EntryStillMadeOf(const CRegionMapItem& e, CDrawingPrim* item, const CPolygon& polygon) {
+  if (!e.Closed || e.Polygon == nullptr || e.PolygonSerial != item->PolygonSerial) return false;
+  if (e.Boundary != (item->GetRegionRole() == 3) || e.HasCurvedMembers != HasCurvedMember(item)) return false;
+  const CPolygon& kept = *e.Polygon;
+  if (kept.PointCount != polygon.PointCount || SoundCount(kept) < 0 || SoundCount(polygon) < 0) return false;
+  if (!std::equal(kept.Points.begin(), kept.Points.begin() + kept.PointCount, polygon.Points.begin(),
+                  [](const T2DCoordDef& a, const T2DCoordDef& b) { return a.x == b.x && a.y == b.y; }))
+    return false;
+  return polygon.Area < 0.0 || polygon.Area == kept.Area;
+}
+
+bool NestsWithOthers(const CRegionMapItem& e) { return e.Closed && !e.Boundary; }
+
+// Whether the entries around e are its parent and the entries around the parent.
+bool IsParentAndItsAncestors(const CRegionMapItem& e, CRegionMapItem& parent) {
+  if (e.Ancestors.size() != parent.Ancestors.size() + 1) return false;
+  std::vector<CRegionMapItem*> expected(parent.Ancestors);
+  expected.insert(std::upper_bound(expected.begin(), expected.end(), &parent, std::less<>()), &parent);
+  return expected == e.Ancestors;
+}
+
+// Whether w holds o as both searches of a build ask it; nullopt where they differ.
+std::optional<bool> HoldsEitherWay(const CRegionMapItem& w, const CRegionMapItem& o) {
+  const bool outward = Encloses(w, o, true), inward = Encloses(w, o, false);
+  if (outward != inward) return std::nullopt;
+  return outward;
+}
+
+// The nesting of a map's entries as a tree, found from their outlines: every entry held by the
+// same entries whichever search asks, each of them larger in area (so before it in any order
+// of the build), the smallest of them (its parent) held by all the others. The build then gives
+// every entry its parent as its outer region, whatever order it put equal areas in: the parent
+// holds the children before any other entry it holds, and the other entries around a child
+// hold the parent. And it gives every entry the last of its children in its order as its inner
+// region: the first is found by the entry's own search, each later one finds the entry. False
+// where the map is no such tree, or its outer regions are not the parents.
+bool FindTreeNesting(std::vector<std::unique_ptr<CRegionMapItem>>& entries) {
+  std::vector<TIndexBox> boxes;
+  boxes.reserve(entries.size());
+  for (const auto& e : entries) {
+    if (!e->Closed) return false;
+    boxes.push_back(TIndexBox{e->MinX, e->MinY, e->MaxX, e->MaxY});
+  }
+  const CBoxGrid grid(boxes);
+  std::vector<int> near;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    CRegionMapItem& o = *entries[i];
+    o.ParentEntry = nullptr;
+    o.Ancestors.clear();
+    if (o.Boundary) {
+      if (o.Outer != nullptr) return false;
+      continue;
+    }
+    grid.QuerySorted(boxes[i].Grown(kNestingBoxMargin + 0.001), near);
+    for (int k : near) {
+      CRegionMapItem& w = *entries[static_cast<std::size_t>(k)];
+      if (&w == &o || !NestsWithOthers(w) || !BoxMayHold(w, o)) continue;
+      const std::optional<bool> holds = HoldsEitherWay(w, o);
+      if (!holds) return false;
+      if (!*holds) continue;
+      if (!(w.Area > o.Area)) return false;
+      o.Ancestors.push_back(&w);
+    }
+    for (CRegionMapItem* a : o.Ancestors)
+      if (o.ParentEntry == nullptr || a->Area < o.ParentEntry->Area) o.ParentEntry = a;
+    if ((o.ParentEntry != nullptr ? o.ParentEntry->Region : nullptr) != o.Outer) return false;
+    std::sort(o.Ancestors.begin(), o.Ancestors.end(), std::less<>());
+  }
+  for (const auto& e : entries)
+    if (e->ParentEntry != nullptr && !IsParentAndItsAncestors(*e, *e->ParentEntry)) return false;
+  return true;
+}
+
 }  // namespace
 
 std::uint64_t RegionMapsStamp(const CMachineDrawingContainer& view) {
@@ -333,14 +436,7 @@ std::uint64_t RegionMapsStamp(const CMachineDrawingContainer& view) {
 
 // ---------------------------------------------------------------- CRegionMapItem
 
-CRegionMapItem::CRegionMapItem(CDrawingPrim* region) : Region(region) {
-  for (int i = region->GetItemsCount() - 1; i >= 0; --i) {
-    if (IsCurved(region->GetItem(i))) {
-      HasCurvedMembers = true;
-      break;
-    }
-  }
-}
+CRegionMapItem::CRegionMapItem(CDrawingPrim* region) : Region(region), HasCurvedMembers(HasCurvedMember(region)) {}
 
 CRegionMapItem::CRegionMapItem(CDrawingPrim* region, TBare) : Region(region) {}
 
@@ -363,6 +459,8 @@ std::unique_ptr<CRegionMapItem> CRegionMapItem::Clone() const {
   copy->MachineType = MachineType;
   copy->HasCurvedMembers = HasCurvedMembers;
   copy->Closed = Closed;
+  copy->Boundary = Boundary;
+  copy->PolygonSerial = PolygonSerial;
   return copy;
 }
 
@@ -498,8 +596,21 @@ void CMachineDrawingContainer::ClearMachineRegionMap(std::uint8_t mtt) {
   std::lock_guard<std::recursive_mutex> lock(GetMapLock());
   if (!MapIndex[mtt].empty()) MapIndex[mtt].clear();
   if (MachineMapValid[mtt]) NewStamp(this);
+  if (MachineMapValid[mtt]) KeepAsPrevious(mtt);
   if (MachineRegionItemList[mtt]) MachineRegionItemList[mtt]->FreeAll();
   MachineMapValid[mtt] = false;
+}
+
+void CMachineDrawingContainer::KeepAsPrevious(std::uint8_t mtt) {
+  if (!MachineRegionItemList[mtt] || MachineRegionItemList[mtt]->GetCount() == 0) return;
+  // The map as it stood is what the next one of the machine is made from.
+  CRegionMapItemList& list = *MachineRegionItemList[mtt];
+  auto previous = std::make_unique<TPreviousMap>();
+  previous->Entries.reserve(static_cast<std::size_t>(list.GetCount()));
+  for (CRegionMapItem* e : list) previous->Entries.emplace_back(e);
+  list.SetCount(0);
+  previous->TreeNesting = MapTreeNesting[mtt];
+  PreviousMaps[mtt] = std::move(previous);
 }
 
 void CMachineDrawingContainer::ClearAllMachineRegionMaps() {
@@ -829,8 +940,12 @@ bool CMachineDrawingContainer::CopyMapOfSameRegions(std::uint8_t map) {
     to = MachineRegionItemList[slot].get();
   }
   for (const CRegionMapItem* e : *from) to->Add(e->Clone().release());
-  if (slot == kAllMachinesSlot) RegionItemListValid = true;
-  else MachineMapValid[slot] = true;
+  if (slot == kAllMachinesSlot) {
+    RegionItemListValid = true;
+  } else {
+    MachineMapValid[slot] = true;
+    MapTreeNesting[slot] = -1;
+  }
   // The same items in the same order: the fingerprint and what it agrees with are the other map's.
   IndexMap(map, MapFingerprint[other], MapAgreement[other]);
   return true;
@@ -852,22 +967,20 @@ void CMachineDrawingContainer::BuildRegionMap(bool acceptOpen, CRegionMapItemLis
     CPolygon* polygon = item->GetPolygon();
     const bool closed = !item->FictPolygon;
     if (!closed && !acceptOpen) return;
-    auto entry = std::make_unique<CRegionMapItem>(item);
-    entry->Closed = closed;
-    T2DCoordDef min{}, max{};
     if (closed) {
-      entry->Polygon = std::make_unique<CPolygon>(*polygon);
-      if (entry->Polygon->Area < 0.0) entry->Polygon->UpdateProperties();
-      entry->Polygon->GetBounds(min, max);
-      entry->Area = static_cast<float>(entry->Polygon->Area);
-    } else {
-      if (dynamic_cast<CGroup*>(item) != nullptr) entry->Polygon = std::make_unique<CPolygon>(*polygon);
-      entry->MemberPolygons.reset(BuildItemPolygons(item, -1.0));
-      if (!entry->MemberPolygons) entry->MemberPolygons = std::make_unique<TListT<CPolygon>>(true, true);
-      for (CPolygon* p : *entry->MemberPolygons) ScaleAboutBoxCentre(*p, 0.99f);
-      GetPolygonListBounds(*entry->MemberPolygons, min, max);
-      entry->Area = 0.0f;
+      work.push_back(ClosedEntry(item, *polygon));
+      return;
     }
+    auto entry = std::make_unique<CRegionMapItem>(item);
+    entry->Closed = false;
+    entry->Boundary = item->GetRegionRole() == 3;
+    T2DCoordDef min{}, max{};
+    if (dynamic_cast<CGroup*>(item) != nullptr) entry->Polygon = std::make_unique<CPolygon>(*polygon);
+    entry->MemberPolygons.reset(BuildItemPolygons(item, -1.0));
+    if (!entry->MemberPolygons) entry->MemberPolygons = std::make_unique<TListT<CPolygon>>(true, true);
+    for (CPolygon* p : *entry->MemberPolygons) ScaleAboutBoxCentre(*p, 0.99f);
+    GetPolygonListBounds(*entry->MemberPolygons, min, max);
+    entry->Area = 0.0f;
     entry->MinX = min.x;
     entry->MinY = min.y;
     entry->MaxX = max.x;
@@ -939,10 +1052,131 @@ void CMachineDrawingContainer::UpdateMachineRegionMap(std::uint8_t mtt) {
   DerivedCleared = false;
   if (!MachineRegionItemList[mtt]) MachineRegionItemList[mtt] = std::make_unique<CRegionMapItemList>(true, true);
   MapIndex[mtt].clear();
-  MachineRegionItemList[mtt]->FreeAll();
+  // A map found to differ from the lines (moved without a notice) is as good a ground as any.
+  KeepAsPrevious(mtt);
+  if (UpdateMapFromPrevious(mtt)) {
+    ++MapsFromPrevious;
+    MachineMapValid[mtt] = true;
+    IndexMap(mtt);
+    if (AgreementChecked()) {
+      // Held to the map the build makes: the outlines are all made now, and none is open.
+      CRegionMapItemList whole(true, true);
+      BuildRegionMap(true, &whole, mtt);
+      const CRegionMapItemList& made = *MachineRegionItemList[mtt];
+      bool same = whole.GetCount() == made.GetCount();
+      for (std::int32_t i = 0; same && i < made.GetCount(); ++i) {
+        const CRegionMapItem &a = *whole[i], &b = *made[i];
+        same = a.Region == b.Region && a.Outer == b.Outer && a.Inner == b.Inner && a.Area == b.Area &&
+               a.MinX == b.MinX && a.MinY == b.MinY && a.MaxX == b.MaxX && a.MaxY == b.MaxY;
+      }
+      if (!same) Fail("a map made from the previous one differs from the one the build makes");
+    }
+    return;
+  }
+  PreviousMaps[mtt].reset();
   BuildRegionMap(true, MachineRegionItemList[mtt].get(), mtt);
+  MapTreeNesting[mtt] = -1;
   MachineMapValid[mtt] = true;
   IndexMap(mtt);
+}
+
+namespace {
+// The most regions that may come, and go, between a map and the one made from it.
+constexpr std::size_t kMostChangedRegions = 8;
+}  // namespace
+
+bool CMachineDrawingContainer::UpdateMapFromPrevious(std::uint8_t mtt) {
+  std::unique_ptr<TPreviousMap>& kept = PreviousMaps[mtt];
+  if (!kept) return false;
+  // The items as the build takes them, their outlines asked in its order (a circle's first
+  // outline draws its start). An open one stops here: the build asks the same outlines again,
+  // all made, and goes on from it as it would have.
+  std::vector<std::pair<CDrawingPrim*, CPolygon*>> items;
+  auto take = [&](CDrawingPrim* item) {
+    if (!IsTopLevel(item) || IsScratch(item) || item->GetLineMachineTool() != mtt) return true;
+    CPolygon* polygon = item->GetPolygon();
+    if (item->FictPolygon) return false;
+    items.emplace_back(item, polygon);
+    return true;
+  };
+  std::lock_guard<std::recursive_mutex> outlineGuard(ItemOutlineLock());
+  for (CGroup* g : *GroupObjList)
+    if (!take(g)) return false;
+  for (CGraphic* p : *GraphObjList)
+    if (!take(p)) return false;
+
+  TPreviousMap& previous = *kept;
+  if (previous.TreeNesting < 0) previous.TreeNesting = FindTreeNesting(previous.Entries) ? 1 : 0;
+  if (previous.TreeNesting == 0) return false;
+  std::unordered_map<const CDrawingPrim*, CRegionMapItem*> byRegion;
+  for (const auto& e : previous.Entries)
+    if (!byRegion.emplace(e->Region, e.get()).second) return false;
+
+  // Each item's entry: the previous one where the build would make the same, else a new one.
+  std::vector<CRegionMapItem*> order;
+  std::vector<std::unique_ptr<CRegionMapItem>> fresh;
+  std::unordered_map<const CRegionMapItem*, bool> taken;
+  for (const auto& [item, polygon] : items) {
+    const auto it = byRegion.find(item);
+    if (it != byRegion.end() && EntryStillMadeOf(*it->second, item, *polygon)) {
+      taken[it->second] = true;
+      order.push_back(it->second);
+      continue;
+    }
+    if (fresh.size() == kMostChangedRegions) return false;
+    fresh.push_back(ClosedEntry(item, *polygon));
+    order.push_back(fresh.back().get());
+  }
+  if (previous.Entries.size() - taken.size() > kMostChangedRegions) return false;
+  // A region gone held nothing that stays (the entries around one are its parent's chain).
+  for (CRegionMapItem* e : order)
+    if (e->ParentEntry != nullptr && taken.count(e->ParentEntry) == 0) return false;
+
+  // Each new region lies in the tree and holds nothing: it takes the place of a leaf.
+  for (const auto& n : fresh) {
+    n->ParentEntry = nullptr;
+    n->Ancestors.clear();
+    if (n->Boundary) continue;
+    for (CRegionMapItem* x : order) {
+      if (x == n.get() || !NestsWithOthers(*x)) continue;
+      if (BoxMayHold(*n, *x)) {
+        const std::optional<bool> holds = HoldsEitherWay(*n, *x);
+        if (!holds || *holds) return false;
+      }
+      if (!BoxMayHold(*x, *n)) continue;
+      const std::optional<bool> held = HoldsEitherWay(*x, *n);
+      if (!held) return false;
+      if (!*held) continue;
+      if (!(x->Area > n->Area) || taken.count(x) == 0) return false;
+      n->Ancestors.push_back(x);
+    }
+    for (CRegionMapItem* a : n->Ancestors)
+      if (n->ParentEntry == nullptr || a->Area < n->ParentEntry->Area) n->ParentEntry = a;
+    std::sort(n->Ancestors.begin(), n->Ancestors.end(), std::less<>());
+    if (n->ParentEntry != nullptr && !IsParentAndItsAncestors(*n, *n->ParentEntry)) return false;
+  }
+
+  // The build's order (its sort of the entries in the items' order), the parents as outer
+  // regions and each one's last child as its inner region.
+  std::vector<CRegionMapItem*> sorted(order);
+  if (sorted.size() > 1)
+    std::sort(sorted.begin(), sorted.end(), [](const auto* a, const auto* b) { return a->Area > b->Area; });
+  for (CRegionMapItem* e : sorted) {
+    e->Outer = e->ParentEntry != nullptr ? e->ParentEntry->Region : nullptr;
+    e->Inner = nullptr;
+  }
+  for (CRegionMapItem* e : sorted)
+    if (e->ParentEntry != nullptr) e->ParentEntry->Inner = e->Region;
+
+  CRegionMapItemList& list = *MachineRegionItemList[mtt];
+  for (auto& e : previous.Entries)
+    if (taken.count(e.get()) != 0) static_cast<void>(e.release());
+  for (auto& e : fresh) static_cast<void>(e.release());
+  for (CRegionMapItem* e : sorted) list.Add(e);
+  kept.reset();
+  MapTreeNesting[mtt] = 1;
+  DerivedCleared = false;
+  return true;
 }
 
 CRegionMapItemList* CMachineDrawingContainer::CurrentMap(std::uint8_t map) {

@@ -180,6 +180,7 @@ void TakeOutlineOfSameLines(CGroup* group, const CPolygon& outline) {
   // As GetPolygon leaves the group when it makes the outline.
   if (group->IsGeometryChanged()) group->MarkChanged();
   group->Polygon = std::make_unique<CPolygon>(outline);
+  group->PolygonSerial = NewPolygonSerial();
   // Not copied with the points: an item's outline keeps it when it is made again in place.
   group->Polygon->LimitSegments = false;
   group->FictPolygon = false;

@@ -639,6 +639,56 @@ TEST_F(RegionMaps, TheMapsServedAreFreshBuildsAfterEveryKindOfChange) {
   }
 }
 
+// A machine's map is made from the one before when a few regions came and went and the nesting
+// of both is a tree the new ones sit in as leaves: a query's copy put in and taken out, an
+// imported region. Whatever the step, the map served is the one the build makes, entry for entry
+// in its order (equal areas included: two dozen equal holes go through the build's sort as it
+// orders more than a few); a step the tree cannot take is left to the build.
+TEST_F(RegionMaps, MapsMadeFromThePreviousOneAreThoseTheBuildMakes) {
+  CMachineDrawingContainer v(nullptr);
+  const auto rect = [&](double x0, double y0, double x1, double y1) {
+    CGroup* g = v.AddRectangle(true, false, T2DPoint{x0, y0}, T2DPoint{x1, y1});
+    g->SetLineMachineTool(kLaser);
+    return g;
+  };
+  const auto circle = [&](double x, double y, double r) { return v.AddCircleForMachine(kLaser, true, x, y, r); };
+  rect(0, 0, 200, 120);
+  CGroup* pocket = rect(120, 20, 190, 100);
+  rect(140, 40, 170, 80);  // an island in the pocket
+  std::vector<CCircle*> holes;
+  for (int k = 0; k < 24; ++k) holes.push_back(circle(10 + 15 * (k % 6), 15 + 20 * (k / 6), 4));
+  CCircle* moved = holes[5];
+  const struct {
+    const char* What;
+    std::function<void()> Step;
+    bool FromPrevious;
+  } steps[] = {
+      {"the first map", [] {}, false},
+      {"a hole added among equal ones", [&] { holes.push_back(circle(10, 100, 4)); }, true},
+      {"a hole taken away", [&] { v.DeleteRegionGroup(holes[3]); }, true},
+      {"a hole in the pocket beside the island", [&] { circle(130, 30, 3); }, true},
+      {"a hole in the island", [&] { circle(155, 60, 2); }, true},
+      {"a square across the pocket's side", [&] { rect(110, 50, 125, 60); }, true},
+      {"a hole moved without a notice", [&] { moved->PositionY += 3; }, true},
+      {"a hole made a boundary", [&] { holes[7]->SetRegionRole(3); }, true},
+      {"a square around two holes", [&] { rect(3, 8, 32, 22); }, false},
+      {"the pocket holding the island taken away", [&] { v.DeleteRegionGroup(pocket); }, false},
+      {"after a build, a hole again", [&] { circle(100, 100, 4); }, true},
+      {"an open line", [&] { v.AddStraightForMachine(kLaser, true, 100, 5, 110, 8); }, false},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.What);
+    s.Step();
+    const std::uint64_t before = v.MapsUpdatedFromPrevious();
+    const CMachineDrawingContainer::TQueryBatch batch(v);
+    v.FindFirstRegion(kLaser);
+    EXPECT_EQ(v.MapsUpdatedFromPrevious() - before, s.FromPrevious ? 1u : 0u);
+    CRegionMapItemList built(true, true);
+    v.FillRegionList(true, &built, kLaser);
+    EXPECT_EQ(SameEntries(*v.MachineRegionItemList[kLaser], built), "");
+  }
+}
+
 TEST_F(RegionMaps, EntriesOwnTheirOutlines) {
   CGroup* plate = Rect(0, 0, 100, 100);
   CCircle* hole = Circle(50, 50, 10);
