@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "drawing/circular.h"
@@ -15,6 +16,7 @@
 #include "drawing/group.h"
 #include "drawing/machine_drawing_container.h"
 #include "drawing/mill_line_params.h"
+#include "drawing/opposite_views.h"
 #include "drawing/profile_regions.h"
 #include "machines/machine_owner.h"
 #include "mill/mill.h"
@@ -103,7 +105,15 @@ void CMill::ProcessRegions(CCollectionDrawingContainer* collection, std::uint8_t
 
   for (int v = 0; v < kViews; ++v)
     if (CMachineDrawingContainer* view = ViewOf(design, v))
-      for (std::uint8_t type : FMachineToolTypes) SettleHeights(*view, type);
+      for (std::uint8_t type : FMachineToolTypes) {
+        // The through questions of a top or bottom face's own regions read the opposite view
+        // only, which settling this one leaves as it is (an imported copy would ask its source,
+        // which reads this view as its opposite).
+        std::optional<CSteadyOppositeViews> steady;
+        const std::uint8_t kind = view->GetViewKind();
+        if ((kind == vTop || kind == vBottom) && !view->HasImportedCopies()) steady.emplace();
+        SettleHeights(*view, type);
+      }
   MarkSideViewBoundaries(design);
 
   for (int v = 0; v < kViews; ++v) {
