@@ -454,6 +454,11 @@ public:
   std::uint64_t InstanceNumber() const { return instanceNumber_; }
   // The number of machine maps made from their previous ones (for the tests and benchmarks).
   std::uint64_t MapsUpdatedFromPrevious() const { return MapsFromPrevious; }
+  // A fingerprint of all the view's top-level lines and their geometry, as the maps are compared
+  // with them: for the check that a run holding the view steady moved none of its lines.
+  std::uint64_t LinesFingerprint() { return GeometryFingerprint(mttAllMachines); }
+  // Whether the maps' checks are on (TESSALINE_CHECK_MAP_AGREEMENT set in the environment).
+  static bool MapChecksOn();
 
 private:
   std::uint64_t instanceNumber_;

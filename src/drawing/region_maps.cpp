@@ -426,6 +426,8 @@ bool FindTreeNesting(std::vector<std::unique_ptr<CRegionMapItem>>& entries) {
 
 }  // namespace
 
+bool CMachineDrawingContainer::MapChecksOn() { return AgreementChecked(); }
+
 std::uint64_t RegionMapsStamp(const CMachineDrawingContainer& view) {
   TStampTable& t = Stamps();
   std::lock_guard<std::mutex> guard(t.Lock);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <optional>
@@ -595,6 +596,14 @@ TMillSequenceTiming CMillOperationSequencer::CalculateTiming() {
     if (sequence == nullptr) continue;
     // The face's passes are built and timed in its own view: the opposite one stays as it is.
     const CSteadyOppositeViews steadyOpposite;
+    // Each pass's toolpath is built and taken away again, moving none of the view's lines: the
+    // view's maps are compared with them once for the face, not before every question the
+    // builders ask (their scratch lines move the common shape stamp). The maps' check holds the
+    // view to that.
+    std::optional<CMachineDrawingContainer::TSteadyGeometry> steadyView;
+    const bool checked = FContainer != nullptr && CMachineDrawingContainer::MapChecksOn();
+    const std::uint64_t linesBefore = checked ? FContainer->LinesFingerprint() : 0;
+    if (FContainer != nullptr) steadyView.emplace(*FContainer);
     sequence->ResetFixtures();
     double work = 0.0, idle = 0.0, change = 0.0, total = 0.0;
     for (int p = 0; p < sequence->GetPassCount(); ++p) {
@@ -617,6 +626,11 @@ TMillSequenceTiming CMillOperationSequencer::CalculateTiming() {
     timing.ToolChange += change;
     timing.Total += total;
     sequence->DecideStation(total);
+    if (checked && FContainer->LinesFingerprint() != linesBefore) {
+      std::fprintf(stderr, "%s\n", FormatAssertionText("a face's lines moved while its passes were timed", __FILE__, __LINE__).c_str());
+      std::fflush(stderr);
+      std::abort();
+    }
   }
   MarkReusedFixtures(CurrentFaces());
   return timing;
