@@ -447,6 +447,21 @@ protected:
   std::atomic<int> ScratchDepth{0};
   std::unordered_set<const CDrawingPrim*> ScratchItems;
   bool IsScratch(const CDrawingPrim* item) const { return !ScratchItems.empty() && ScratchItems.count(item) != 0; }
+  // Calls visit(item, type) for each item a map takes in (254: all machines), groups first, in
+  // the view's order; a visit answering false stops the walk, which then answers false.
+  template <typename F>
+  bool ForEachItemOfMap(std::uint8_t map, F&& visit) {
+    const auto one = [&](CDrawingPrim* item) {
+      if (!IsTopLevel(item) || IsScratch(item)) return true;
+      const std::uint8_t type = item->GetLineMachineTool();
+      return (map != mttAllMachines && type != map) || visit(item, type);
+    };
+    for (CGroup* g : *GroupObjList)
+      if (!one(g)) return false;
+    for (CGraphic* p : *GraphObjList)
+      if (!one(p)) return false;
+    return true;
+  }
 
 public:
   // A number no other view of the program's run ever has, not even one made later at the same

@@ -9,6 +9,7 @@
 #include <optional>
 #include <typeinfo>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -844,18 +845,14 @@ void CMachineDrawingContainer::DeleteRegionGroup(CDrawingPrim* item) {
 std::uint64_t CMachineDrawingContainer::GeometryFingerprint(std::uint8_t map, bool* followed) {
   Fingerprint f;
   bool all = true;
-  auto visit = [&](CDrawingPrim* item) {
-    if (!IsTopLevel(item) || IsScratch(item)) return;
-    const std::uint8_t mtt = item->GetLineMachineTool();
-    if (map != mttAllMachines && mtt != map) return;
+  ForEachItemOfMap(map, [&](CDrawingPrim* item, std::uint8_t mtt) {
     const int n = item->GetItemsCount();
     // Of the role the maps read only whether it is 3 (a side view's boundary nests with nothing).
     const std::int64_t boundary = item->GetRegionRole() == 3 ? 1 : 0;
     f.Add(static_cast<std::int64_t>(mtt) << 40 | boundary << 32 | n);
     for (int i = 0; i < n; ++i) all = AddGeometry(f, item->GetItem(i)) && all;
-  };
-  for (CGroup* g : *GroupObjList) visit(g);
-  for (CGraphic* p : *GraphObjList) visit(p);
+    return true;
+  });
   if (followed != nullptr) *followed = all;
   return f.Value;
 }
@@ -961,17 +958,15 @@ void CMachineDrawingContainer::BuildRegionMap(bool acceptOpen, CRegionMapItemLis
   if (returnList == nullptr && RegionItemListValid) ClearRegionItemList();
 
   std::vector<std::unique_ptr<CRegionMapItem>> work;
-  auto consider = [&](CDrawingPrim* item) {
-    if (!IsTopLevel(item) || IsScratch(item)) return;
-    if (m != mttAllMachines && item->GetLineMachineTool() != m) return;
+  ForEachItemOfMap(m, [&](CDrawingPrim* item, std::uint8_t) {
     // The entry copies the item's outline while no other thread can mark it changed.
     std::lock_guard<std::recursive_mutex> outlineGuard(ItemOutlineLock());
     CPolygon* polygon = item->GetPolygon();
     const bool closed = !item->FictPolygon;
-    if (!closed && !acceptOpen) return;
+    if (!closed && !acceptOpen) return true;
     if (closed) {
       work.push_back(ClosedEntry(item, *polygon));
-      return;
+      return true;
     }
     auto entry = std::make_unique<CRegionMapItem>(item);
     entry->Closed = false;
@@ -988,9 +983,8 @@ void CMachineDrawingContainer::BuildRegionMap(bool acceptOpen, CRegionMapItemLis
     entry->MaxX = max.x;
     entry->MaxY = max.y;
     work.push_back(std::move(entry));
-  };
-  for (CGroup* g : *GroupObjList) consider(g);
-  for (CGraphic* p : *GraphObjList) consider(p);
+    return true;
+  });
 
   if (work.size() > 1)
     std::sort(work.begin(), work.end(), [](const auto& a, const auto& b) { return a->Area > b->Area; });
@@ -1094,18 +1088,14 @@ bool CMachineDrawingContainer::UpdateMapFromPrevious(std::uint8_t mtt) {
   // outline draws its start). An open one stops here: the build asks the same outlines again,
   // all made, and goes on from it as it would have.
   std::vector<std::pair<CDrawingPrim*, CPolygon*>> items;
-  auto take = [&](CDrawingPrim* item) {
-    if (!IsTopLevel(item) || IsScratch(item) || item->GetLineMachineTool() != mtt) return true;
+  std::lock_guard<std::recursive_mutex> outlineGuard(ItemOutlineLock());
+  const bool allClosed = ForEachItemOfMap(mtt, [&](CDrawingPrim* item, std::uint8_t) {
     CPolygon* polygon = item->GetPolygon();
     if (item->FictPolygon) return false;
     items.emplace_back(item, polygon);
     return true;
-  };
-  std::lock_guard<std::recursive_mutex> outlineGuard(ItemOutlineLock());
-  for (CGroup* g : *GroupObjList)
-    if (!take(g)) return false;
-  for (CGraphic* p : *GraphObjList)
-    if (!take(p)) return false;
+  });
+  if (!allClosed) return false;
 
   TPreviousMap& previous = *kept;
   if (previous.TreeNesting < 0) previous.TreeNesting = FindTreeNesting(previous.Entries) ? 1 : 0;
@@ -1117,11 +1107,11 @@ bool CMachineDrawingContainer::UpdateMapFromPrevious(std::uint8_t mtt) {
   // Each item's entry: the previous one where the build would make the same, else a new one.
   std::vector<CRegionMapItem*> order;
   std::vector<std::unique_ptr<CRegionMapItem>> fresh;
-  std::unordered_map<const CRegionMapItem*, bool> taken;
+  std::unordered_set<const CRegionMapItem*> taken;
   for (const auto& [item, polygon] : items) {
     const auto it = byRegion.find(item);
     if (it != byRegion.end() && EntryStillMadeOf(*it->second, item, *polygon)) {
-      taken[it->second] = true;
+      taken.insert(it->second);
       order.push_back(it->second);
       continue;
     }

@@ -75,59 +75,34 @@ public:
     CDrawingPrim* Region;
     double Value;
   };
-  bool Find(const TKey& key, TAnswer& answer) {
-    std::lock_guard<std::mutex> guard(lock_);
-    const auto it = kept_.find(key);
-    if (it == kept_.end()) return false;
-    answer = it->second;
-    return true;
-  }
-  void Keep(const TKey& key, TAnswer answer) {
-    std::lock_guard<std::mutex> guard(lock_);
-    // A few views are planned at a time; stale stamps never match again.
-    if (kept_.size() >= 256) kept_.clear();
-    kept_[key] = answer;
-  }
-
-private:
-  std::mutex lock_;
-  std::map<TKey, TAnswer> kept_;
-};
-TSteadyAnswers& SteadyAnswers() {
-  static auto* answers = new TSteadyAnswers;
-  return *answers;
-}
-
-// The outermost regions found passing over linked copies outside a steady view, each with the
-// link marks of the view's regions it was found under: kept by the maps' stamp as well, and
-// given again only while every region is still marked as it was. The marks are read in one
-// pass; finding the region again walks every region's chain through the map.
-class TKeptVisibleOutermost {
-public:
-  bool Find(const TSteadyAnswers::TKey& key, const std::vector<std::uint8_t>& marks, CDrawingPrim*& region) {
+  // An answer that reads more than the lists and maps is kept with marks of what else it read
+  // (the outermost region past linked copies outside a steady view: the link marks of the
+  // view's regions), and given again only while the marks asked with are the same.
+  bool Find(const TKey& key, TAnswer& answer, const std::vector<std::uint8_t>& marks = {}) {
     std::lock_guard<std::mutex> guard(lock_);
     const auto it = kept_.find(key);
     if (it == kept_.end() || it->second.Marks != marks) return false;
-    region = it->second.Region;
+    answer = it->second.Answer;
     return true;
   }
-  void Keep(const TSteadyAnswers::TKey& key, std::vector<std::uint8_t> marks, CDrawingPrim* region) {
+  void Keep(const TKey& key, TAnswer answer, std::vector<std::uint8_t> marks = {}) {
     std::lock_guard<std::mutex> guard(lock_);
+    // A few views are planned at a time; stale stamps never match again.
     if (kept_.size() >= 256) kept_.clear();
-    kept_[key] = TKept{region, std::move(marks)};
+    kept_[key] = TKept{answer, std::move(marks)};
   }
 
 private:
   struct TKept {
-    CDrawingPrim* Region = nullptr;
+    TAnswer Answer{};
     std::vector<std::uint8_t> Marks;
   };
   std::mutex lock_;
-  std::map<TSteadyAnswers::TKey, TKept> kept_;
+  std::map<TKey, TKept> kept_;
 };
-TKeptVisibleOutermost& KeptVisibleOutermost() {
-  static auto* kept = new TKeptVisibleOutermost;
-  return *kept;
+TSteadyAnswers& SteadyAnswers() {
+  static auto* answers = new TSteadyAnswers;
+  return *answers;
 }
 enum : int { kSingleOutermost = 1, kMaxLineHeight = 2 };
 
@@ -360,17 +335,13 @@ CDrawingPrim* CMachineDrawingContainer::SingleOutermostRegion(std::uint8_t mtt, 
   if (SteadyDepth > 0 || n > 0) {
     CurrentMap(mtt);
     key = TSteadyAnswers::TKey{RegionMapsStamp(*this), kSingleOutermost, mtt, skipLinkedCopies ? 1 : 0};
-    bool found = false;
     if (withMarks) {
       marks.reserve(static_cast<std::size_t>(n));
       for (int i = 0; i < n; ++i) marks.push_back(IsLinkedOutlineCopy(GetRegion(mtt, i)) ? 1 : 0);
-      found = KeptVisibleOutermost().Find(*key, marks, keptRegion);
-    } else {
-      TSteadyAnswers::TAnswer kept{};
-      found = SteadyAnswers().Find(*key, kept);
-      keptRegion = kept.Region;
     }
-    if (found) {
+    TSteadyAnswers::TAnswer kept{};
+    if (SteadyAnswers().Find(*key, kept, marks)) {
+      keptRegion = kept.Region;
       if (SteadyDepth > 0 || !KeptOutermostChecked()) return keptRegion;
       recheck = true;
     }
@@ -379,13 +350,9 @@ CDrawingPrim* CMachineDrawingContainer::SingleOutermostRegion(std::uint8_t mtt, 
     if (recheck && region != keptRegion) Fail("a kept outermost region differs from the one the maps give");
     // Made under a stamp that moved meanwhile: answers this question only.
     if (key && RegionMapsStamp(*this) == key->Stamp) {
-      if (withMarks) {
-        KeptVisibleOutermost().Keep(*key, std::move(marks), region);
-      } else {
-        TSteadyAnswers::TAnswer kept{};
-        kept.Region = region;
-        SteadyAnswers().Keep(*key, kept);
-      }
+      TSteadyAnswers::TAnswer kept{};
+      kept.Region = region;
+      SteadyAnswers().Keep(*key, kept, std::move(marks));
     }
     return region;
   };
