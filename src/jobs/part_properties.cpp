@@ -474,6 +474,19 @@ TPartDataList& CPart::Get3DModel(bool showProgress) {
   if (!IsStateChanged(psPieces)) return FPartDataList;
   FPartDataList.clear();
   if (FDesign == nullptr) return FPartDataList;
+  // The part whole, as one piece.
+  const auto measureWhole = [&] {
+    auto record = std::make_unique<TPartData>(FDesign);
+    ComputeProperties(nullptr, *record, false, showProgress);
+    FPartDataList.push_back(std::move(record));
+  };
+  // A part that is not flat is one piece however many outlines its Top view holds: no copy is
+  // made and processed to count them.
+  if (HasMachineWithFlagCleared()) {
+    measureWhole();
+    MarkState(psPieces, false);
+    return FPartDataList;
+  }
   std::unique_ptr<CCollectionDrawingContainer> converted(FDesign->CreateManufacturingCopy(0, true));
   // Only made lines form pieces, whichever converter made the copy.
   if (converted != nullptr) {
@@ -486,10 +499,8 @@ TPartDataList& CPart::Get3DModel(bool showProgress) {
   std::unique_ptr<TListT<TListT<CDrawingPrim>>> families(
       convertedTop != nullptr ? convertedTop->GetClosedRegionsList() : nullptr);
 
-  if (HasMachineWithFlagCleared() || families == nullptr || families->GetCount() < 2) {
-    auto record = std::make_unique<TPartData>(FDesign);
-    ComputeProperties(nullptr, *record, false, showProgress);
-    FPartDataList.push_back(std::move(record));
+  if (families == nullptr || families->GetCount() < 2) {
+    measureWhole();
   } else {
     ProgressScope progress(*FProgress, showProgress);
     CDrawingContainer* designTop = GetFirstDesignView();
