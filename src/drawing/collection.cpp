@@ -276,11 +276,21 @@ bool CCollectionDrawingContainer::LoadFromFile(const AnsiString& fileName, bool 
 }
 
 CCollectionDrawingContainer* CCollectionDrawingContainer::CreateCopy(bool renumber) {
-  std::unique_ptr<CCollectionDrawingContainer> copy(NewCollection());
+  std::vector<std::uint8_t> written;
   try {
     TMemoryStream stream;
     SaveToStream(&stream, renumber);
-    stream.SetPosition(0);
+    written = stream.TakeBytes();
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+  return CopyFromWriting(written);
+}
+
+CCollectionDrawingContainer* CCollectionDrawingContainer::CopyFromWriting(const std::vector<std::uint8_t>& written) {
+  std::unique_ptr<CCollectionDrawingContainer> copy(NewCollection());
+  try {
+    TMemoryStream stream(written);
     copy->DryRunFirst = false;
     copy->LoadFromStream(&stream);
   } catch (const std::exception&) {

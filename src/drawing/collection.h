@@ -59,6 +59,9 @@ public:
   bool SaveToFile(const AnsiString& fileName);
   bool LoadFromFile(const AnsiString& fileName, bool showErrors);
   CCollectionDrawingContainer* CreateCopy(bool renumber);
+  // A design of this design's kind read from what SaveToStream wrote; null when it cannot be read.
+  // CreateCopy is this of the design's own writing.
+  CCollectionDrawingContainer* CopyFromWriting(const std::vector<std::uint8_t>& written);
 
   bool IsModified();
   void SetUnmodified();

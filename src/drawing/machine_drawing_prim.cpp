@@ -280,9 +280,13 @@ void CMachineDrawingPrim::LinkToCopySource(CMachineDrawingPrim* source) {
 }
 
 void CMachineDrawingPrim::LinkToOppositeItem(CMachineDrawingPrim* item, std::uint8_t role) {
-  LinkIdent = item->GetIdent();
   CMachineViewCallbacks* itemView = item->GetMachineView();
-  LinkView = itemView != nullptr ? itemView->GetViewKind() : 0;
+  LinkToOpposite(item->GetIdent(), itemView != nullptr ? itemView->GetViewKind() : 0, role);
+}
+
+void CMachineDrawingPrim::LinkToOpposite(std::int32_t ident, std::uint8_t viewKind, std::uint8_t role) {
+  LinkIdent = ident;
+  LinkView = viewKind;
   Auxiliary = true;
   Linked = true;
   CMachineWorks* works = GetMachineWorks();

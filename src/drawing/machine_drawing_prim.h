@@ -112,7 +112,10 @@ public:
   virtual void StoreRelativeHeight();
   virtual void StoreReferenceHeight();
   virtual void LinkToCopySource(CMachineDrawingPrim* source);
-  virtual void LinkToOppositeItem(CMachineDrawingPrim* item, std::uint8_t role);
+  // Generated from the item (role 2 an outline of material, 3 a recess): linked to its ident in
+  // its view, which is what LinkToOpposite keeps of it.
+  void LinkToOppositeItem(CMachineDrawingPrim* item, std::uint8_t role);
+  virtual void LinkToOpposite(std::int32_t ident, std::uint8_t viewKind, std::uint8_t role);
   virtual TMachineSettingsRecord* SaveMachineSettings(bool second, double height);
   virtual void RestoreMachineSettings(bool second);
   virtual void ApplyMachineSettings(CMachineViewCallbacks* view, bool second);

@@ -188,14 +188,13 @@ void CMachineGroup::LinkToCopySource(CMachineDrawingPrim* source) {
     GroupObj[j]->LinkToCopySource(src->GroupObj[j]);
 }
 
-void CMachineGroup::LinkToOppositeItem(CMachineDrawingPrim* item, std::uint8_t role) {
+void CMachineGroup::LinkToOpposite(std::int32_t ident, std::uint8_t viewKind, std::uint8_t role) {
   Auxiliary = true;
   Linked = true;
   SetRegionRole(role);
-  CMachineViewCallbacks* itemView = item->GetMachineView();
-  LinkView = itemView != nullptr ? itemView->GetViewKind() : 0;
-  LinkIdent = item->GetIdent();
-  Down([item, role](CMachineDrawingPrim* m) { m->LinkToOppositeItem(item, role); });
+  LinkView = viewKind;
+  LinkIdent = ident;
+  Down([ident, viewKind, role](CMachineDrawingPrim* m) { m->LinkToOpposite(ident, viewKind, role); });
 }
 
 TMachineSettingsRecord* CMachineGroup::SaveMachineSettings(bool second, double) {

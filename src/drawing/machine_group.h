@@ -33,7 +33,7 @@ public:
   void StoreRelativeHeight() override;
   void StoreReferenceHeight() override;
   void LinkToCopySource(CMachineDrawingPrim* source) override;
-  void LinkToOppositeItem(CMachineDrawingPrim* item, std::uint8_t role) override;
+  void LinkToOpposite(std::int32_t ident, std::uint8_t viewKind, std::uint8_t role) override;
   TMachineSettingsRecord* SaveMachineSettings(bool second, double height) override;
   void RestoreMachineSettings(bool second) override;
   void ApplyMachineSettings(CMachineViewCallbacks* view, bool second) override;

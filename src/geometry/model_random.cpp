@@ -17,4 +17,10 @@ TModelRandomScope::~TModelRandomScope() { currentRandom = outer_; }
 
 std::uint32_t NextSolidRandom() { return Current().Next(); }
 
+bool InModelRandomScope() { return currentRandom != nullptr; }
+
+std::uint32_t SolidRandomState() { return Current().State(); }
+
+void SetSolidRandomState(std::uint32_t state) { Current().SetState(state); }
+
 float SolidJitterAmount() { return 0.08888f + static_cast<float>(NextSolidRandom() % 1000) / 30000.0f; }

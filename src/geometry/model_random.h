@@ -20,6 +20,8 @@ public:
     state_ = state_ * 214013u + 2531011u;
     return (state_ >> 16) & 0x7fffu;
   }
+  std::uint32_t State() const { return state_; }
+  void SetState(std::uint32_t state) { state_ = state; }
 
 private:
   std::uint32_t state_;
@@ -41,5 +43,11 @@ private:
 
 // The next value, 0..32767, of the generator draws come from now.
 std::uint32_t NextSolidRandom();
+// The state of the generator draws come from now, and setting it: a computation whose result is
+// kept, and given again for the same state, leaves the generator as the computation did.
+std::uint32_t SolidRandomState();
+// Whether draws come from a build's generator now, not from the thread's own.
+bool InModelRandomScope();
+void SetSolidRandomState(std::uint32_t state);
 // 0.08888 + (next value mod 1000) / 30000: from 0.08888 to 0.12218.
 float SolidJitterAmount();

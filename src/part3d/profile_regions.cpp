@@ -4,8 +4,14 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <string_view>
+#include <typeindex>
+#include <typeinfo>
 #include <numbers>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -16,7 +22,9 @@
 #include "drawing/profile_regions.h"
 #include "drawing/straight.h"
 #include "foundation/assertion.h"
+#include "foundation/streams.h"
 #include "foundation/system_helpers.h"
+#include "geometry/model_random.h"
 #include "geometry/polygon.h"
 #include "model3d/design_copy.h"
 #include "part3d/rectangle_union.h"
@@ -437,13 +445,91 @@ bool UniteWhenCrossing(TMergedPolygon& merged, TProfileCandidate& c) {
   return true;
 }
 
+// A generated group as a build adds it: the polygon's outline, the item it comes from (by its
+// ident and view, which is all a link keeps) and its height.
+struct TGeneratedPiece {
+  std::vector<T2DCoordDef> Points;
+  bool Linked = false;
+  std::int32_t LinkIdent = -1;
+  std::uint8_t LinkView = 0;
+  std::uint8_t HeightMode = 0;
+  double Height = 0.0;
+
+  bool operator==(const TGeneratedPiece& o) const {
+    return Linked == o.Linked && LinkIdent == o.LinkIdent && LinkView == o.LinkView && HeightMode == o.HeightMode &&
+           std::memcmp(&Height, &o.Height, sizeof Height) == 0 && Points.size() == o.Points.size() &&
+           (Points.empty() || std::memcmp(Points.data(), o.Points.data(), Points.size() * sizeof(T2DCoordDef)) == 0);
+  }
+};
+
+TGeneratedPiece PieceOf(const CPolygon& polygon, std::uint8_t heightMode, double height) {
+  TGeneratedPiece piece;
+  const int n = polygon.PointCount;
+  if (n >= 2 && static_cast<int>(polygon.Points.size()) >= n) piece.Points.assign(polygon.Points.begin(), polygon.Points.begin() + n);
+  if (CDrawingPrim* source = polygon.SourceItem) {
+    piece.Linked = true;
+    piece.LinkIdent = source->GetIdent();
+    CMachineViewCallbacks* view = source->GetMachineView();
+    piece.LinkView = view != nullptr ? view->GetViewKind() : 0;
+  }
+  piece.HeightMode = heightMode;
+  piece.Height = height;
+  return piece;
+}
+
+// What one build gave its target, and how it left the generator of pseudo-random numbers.
+struct TBuildOutcome {
+  bool Generated = false;  // the target was opened for generated groups
+  std::vector<TGeneratedPiece> Pieces;
+  bool Drew = false;
+  std::uint32_t StateAfter = 0;
+
+  bool operator==(const TBuildOutcome&) const = default;
+};
+
+CGroup* AddGeneratedGroup(const TGeneratedPiece& piece, CMachineDrawingContainer& view, std::uint8_t mtt,
+                          std::uint8_t generatedKind) {
+  const std::size_t n = piece.Points.size();
+  if (n < 2) return nullptr;
+  std::vector<CGraphic*> lines;
+  bool valid = true;
+  for (std::size_t i = 0; i < n; ++i) {
+    const T2DCoordDef& a = piece.Points[i];
+    const T2DCoordDef& b = piece.Points[(i + 1) % n];
+    CStraight* s = view.AddStraightForMachine(mtt, true, a.x, a.y, b.x, b.y);
+    if (s == nullptr) {
+      valid = false;
+      break;
+    }
+    lines.push_back(s);
+    if (!s->IsValid()) valid = false;
+  }
+  if (!valid) {
+    view.DeleteGraphics(lines);
+    return nullptr;
+  }
+  CGroup* group = view.NewGroupFromItems(lines.data(), static_cast<int>(lines.size()));
+  if (piece.HeightMode == 1 || piece.HeightMode == 2) group->SetHeight(piece.HeightMode, piece.Height);
+  if (piece.Linked) {
+    group->LinkToOpposite(piece.LinkIdent, piece.LinkView, generatedKind);
+  } else {
+    group->SetAuxiliary(true);
+    group->Linked = true;
+    group->SetRegionRole(generatedKind);
+  }
+  view.SendToBack(group);
+  return group;
+}
+
 // The target's generating state while generated groups are added: no undo records, the modified
 // state kept, and on a failure the groups added so far taken out again.
 class TGeneratingScope {
 public:
-  explicit TGeneratingScope(CMachineDrawingContainer& target)
-      : target_(target), undoSuspended_(target.UndoSuspended), wasModified_(target.IsModified()) {
+  // With an outcome, what is added is written down in it as well.
+  TGeneratingScope(CMachineDrawingContainer& target, TBuildOutcome* outcome)
+      : target_(target), undoSuspended_(target.UndoSuspended), wasModified_(target.IsModified()), outcome_(outcome) {
     target_.UndoSuspended = true;
+    if (outcome_ != nullptr) outcome_->Generated = true;
   }
   ~TGeneratingScope() {
     if (!committed_)
@@ -456,7 +542,11 @@ public:
   TGeneratingScope& operator=(const TGeneratingScope&) = delete;
 
   void Add(const CPolygon& polygon, std::uint8_t mtt, std::uint8_t heightMode, double height) {
-    CGroup* g = AddPolygonAsGeneratedGroup(polygon, target_, mtt, heightMode, height, 2);
+    Add(PieceOf(polygon, heightMode, height), mtt);
+  }
+  void Add(const TGeneratedPiece& piece, std::uint8_t mtt) {
+    if (outcome_ != nullptr) outcome_->Pieces.push_back(piece);
+    CGroup* g = AddGeneratedGroup(piece, target_, mtt, 2);
     if (g != nullptr) added_.push_back(g);
   }
   void Commit() { committed_ = true; }
@@ -465,12 +555,13 @@ private:
   CMachineDrawingContainer& target_;
   bool undoSuspended_;
   bool wasModified_;
+  TBuildOutcome* outcome_;
   bool committed_ = false;
   std::vector<CGroup*> added_;
 };
 
 void BuildTopOrBottom(CCollectionDrawingContainer& copy, std::uint8_t view, CDrawingPrim* outline,
-                      CMachineDrawingContainer& target, std::uint8_t mtt) {
+                      CMachineDrawingContainer& target, std::uint8_t mtt, TBuildOutcome& outcome) {
   const TBox o = BoxOf(outline);
   const double t = outline->GetLineHeight();
   const double reference = view == vTop ? t : 0.0;
@@ -516,7 +607,7 @@ void BuildTopOrBottom(CCollectionDrawingContainer& copy, std::uint8_t view, CDra
   if (outlinePolygon == nullptr) return;
   TMergedPolygon merged{std::make_unique<CPolygon>(*outlinePolygon)};
   merged.Polygon->SourceItem = outline;
-  TGeneratingScope generating(target);
+  TGeneratingScope generating(target, &outcome);
   for (TProfileCandidate& c : candidates) UniteWhenCrossing(merged, c);
   generating.Add(*merged.Polygon, mtt, 0, 0.0);
   generating.Commit();
@@ -553,7 +644,7 @@ void MirrorViewContents(CMachineDrawingContainer* view, bool inX, double w, doub
 }
 
 void BuildSide(CCollectionDrawingContainer& copy, std::uint8_t view, CDrawingPrim* outline, bool merged,
-               CMachineDrawingContainer& target, std::uint8_t mtt) {
+               CMachineDrawingContainer& target, std::uint8_t mtt, TBuildOutcome& outcome) {
   CMachineDrawingContainer* top = GetMachineView(copy, vTop);
   const double w = top->Xmax - top->Xmin;
   const TFlankingViews f = GetFlankingViews(view);
@@ -607,7 +698,7 @@ void BuildSide(CCollectionDrawingContainer& copy, std::uint8_t view, CDrawingPri
   const double fullHeight = o.MaxX - o.MinX;
   TMergedPolygon united{std::make_unique<CPolygon>(*candidates.front().Rectangle)};
   united.Polygon->SourceItem = candidates.front().Item;
-  TGeneratingScope generating(target);
+  TGeneratingScope generating(target, &outcome);
   if (!merged) generating.Add(*candidates.front().Rectangle, mtt, 1, fullHeight);
   for (std::size_t i = 1; i < candidates.size(); ++i) {
     TProfileCandidate& c = candidates[i];
@@ -627,6 +718,112 @@ void BuildSide(CCollectionDrawingContainer& copy, std::uint8_t view, CDrawingPri
   generating.Commit();
 }
 
+// ---------------------------------------------------------------- builds kept
+//
+// One state of a design has its views' profiles built again and again: each manufacturing copy
+// prepares the design's side views and builds its own, and the checks project the views again. A
+// build reads nothing but a copy read from the design's writing, and draws from the generator of
+// pseudo-random numbers (the circles' start angles). What it gave its target is kept with the
+// writing, the design's kind, the view, the merged flag, the machine type and the generator's
+// state before, and given again for the same ones, leaving the generator as the build left it. A
+// build that drew nothing is given again whatever the generator's state: no value it could have
+// drawn steered it. A run with TESSALINE_CHECK_MAP_AGREEMENT set builds every time all the same
+// and fails where the kept outcome differs.
+
+struct TBuildKey {
+  std::shared_ptr<const std::vector<std::uint8_t>> Writing;
+  std::size_t Hash = 0;
+  std::type_index Kind = std::type_index(typeid(void));
+  std::uint8_t View = 0;
+  bool Merged = false;
+  std::uint8_t Mtt = 0;
+  std::uint32_t StateBefore = 0;
+};
+
+struct TKeptBuild {
+  TBuildKey Key;
+  TBuildOutcome Outcome;
+};
+
+bool SameWriting(const TBuildKey& a, const TBuildKey& b) {
+  return a.Hash == b.Hash && (a.Writing == b.Writing || *a.Writing == *b.Writing);
+}
+
+class CKeptBuilds {
+public:
+  std::shared_ptr<const TKeptBuild> Find(const TBuildKey& key) {
+    std::lock_guard<std::mutex> guard(lock_);
+    for (auto it = kept_.begin(); it != kept_.end(); ++it) {
+      const TKeptBuild& k = **it;
+      if (k.Key.View != key.View || k.Key.Merged != key.Merged || k.Key.Mtt != key.Mtt || k.Key.Kind != key.Kind ||
+          (k.Outcome.Drew && k.Key.StateBefore != key.StateBefore) || !SameWriting(k.Key, key))
+        continue;
+      std::shared_ptr<const TKeptBuild> found = *it;
+      kept_.erase(it);
+      kept_.push_back(found);
+      return found;
+    }
+    return nullptr;
+  }
+
+  void Keep(TBuildKey key, TBuildOutcome outcome) {
+    std::lock_guard<std::mutex> guard(lock_);
+    // The builds of one design share its writing.
+    for (const auto& k : kept_)
+      if (SameWriting(k->Key, key)) {
+        key.Writing = k->Key.Writing;
+        break;
+      }
+    if (kept_.size() >= kKept) kept_.erase(kept_.begin());
+    kept_.push_back(std::make_shared<const TKeptBuild>(TKeptBuild{std::move(key), std::move(outcome)}));
+    while (kept_.size() > 1 && WritingBytes() > kKeptBytes) kept_.erase(kept_.begin());
+  }
+
+private:
+  std::size_t WritingBytes() const {
+    std::vector<const std::vector<std::uint8_t>*> seen;
+    std::size_t bytes = 0;
+    for (const auto& k : kept_) {
+      const std::vector<std::uint8_t>* w = k->Key.Writing.get();
+      if (std::find(seen.begin(), seen.end(), w) != seen.end()) continue;
+      seen.push_back(w);
+      bytes += w->size();
+    }
+    return bytes;
+  }
+
+  // The builds of a few states of the design: one check or pricing asks for a dozen or two, of
+  // three or four writings.
+  static constexpr std::size_t kKept = 32;
+  static constexpr std::size_t kKeptBytes = std::size_t{64} << 20;
+  std::mutex lock_;
+  std::vector<std::shared_ptr<const TKeptBuild>> kept_;  // the last used last
+};
+
+CKeptBuilds& KeptBuilds() {
+  static CKeptBuilds* builds = new CKeptBuilds();  // never freed: builds may run while the program exits
+  return *builds;
+}
+
+// Whether anything was drawn from the generator while one lasts.
+class TDrawCounter {
+public:
+  TDrawCounter() : before_(SolidRandomState()) {}
+  bool Drew() const { return SolidRandomState() != before_; }
+
+private:
+  std::uint32_t before_;
+};
+
+void GiveAgain(const TBuildOutcome& outcome, CMachineDrawingContainer& target, std::uint8_t mtt) {
+  if (outcome.Generated) {
+    TGeneratingScope generating(target, nullptr);
+    for (const TGeneratedPiece& piece : outcome.Pieces) generating.Add(piece, mtt);
+    generating.Commit();
+  }
+  if (outcome.Drew) SetSolidRandomState(outcome.StateAfter);
+}
+
 void LogFailedBuild(std::uint8_t view, const std::exception& e) {
   try {
     AppendToExceptionLog("Profile regions of view " + std::to_string(view) + " not built: " + e.what());
@@ -639,36 +836,7 @@ void LogFailedBuild(std::uint8_t view, const std::exception& e) {
 
 CGroup* AddPolygonAsGeneratedGroup(const CPolygon& polygon, CMachineDrawingContainer& view, std::uint8_t mtt,
                                    std::uint8_t heightMode, double heightValue, std::uint8_t generatedKind) {
-  const int n = polygon.PointCount;
-  if (n < 2 || static_cast<int>(polygon.Points.size()) < n) return nullptr;
-  std::vector<CGraphic*> lines;
-  bool valid = true;
-  for (int i = 0; i < n; ++i) {
-    const T2DCoordDef& a = polygon.Points[i];
-    const T2DCoordDef& b = polygon.Points[(i + 1) % n];
-    CStraight* s = view.AddStraightForMachine(mtt, true, a.x, a.y, b.x, b.y);
-    if (s == nullptr) {
-      valid = false;
-      break;
-    }
-    lines.push_back(s);
-    if (!s->IsValid()) valid = false;
-  }
-  if (!valid) {
-    view.DeleteGraphics(lines);
-    return nullptr;
-  }
-  CGroup* group = view.NewGroupFromItems(lines.data(), static_cast<int>(lines.size()));
-  if (heightMode == 1 || heightMode == 2) group->SetHeight(heightMode, heightValue);
-  if (polygon.SourceItem != nullptr) {
-    group->LinkToOppositeItem(polygon.SourceItem, generatedKind);
-  } else {
-    group->SetAuxiliary(true);
-    group->Linked = true;
-    group->SetRegionRole(generatedKind);
-  }
-  view.SendToBack(group);
-  return group;
+  return AddGeneratedGroup(PieceOf(polygon, heightMode, heightValue), view, mtt, generatedKind);
 }
 
 void MakeViewProfileRegions(CCollectionDrawingContainer* design, std::uint8_t view, bool merged,
@@ -680,15 +848,52 @@ void MakeViewProfileRegions(CCollectionDrawingContainer* design, std::uint8_t vi
   if (target == nullptr) return;
   const std::uint8_t mtt = design->GetDesignMachineTool();
   try {
-    std::unique_ptr<CCollectionDrawingContainer> copy(design->CreateCopy(false));
-    if (copy == nullptr || copy->GetCount() < 6) return;
-    RemoveCommentAndExportLines(copy.get());
-    CMachineDrawingContainer* top = GetMachineView(*copy, vTop);
-    CDrawingPrim* outline = top != nullptr ? top->GetDesignOutermostRegion() : nullptr;
-    // Without the part's outline, or its thickness, there is nothing to project against.
-    if (outline == nullptr || !IsSet(outline->GetLineHeight())) return;
-    if (view <= vBottom) BuildTopOrBottom(*copy, view, outline, *target, mtt);
-    else BuildSide(*copy, view, outline, merged, *target, mtt);
+    // Asked outside every computation that owns a generator, the build draws from one of its own:
+    // nothing kept hangs on the thread's generator, and the same design then gives the same
+    // profile every time, which is kept.
+    std::optional<TModelRandomScope> own;
+    if (!InModelRandomScope()) own.emplace();
+    TBuildKey key;
+    try {
+      TMemoryStream stream;
+      design->SaveToStream(&stream, false);
+      key.Writing = std::make_shared<const std::vector<std::uint8_t>>(stream.TakeBytes());
+    } catch (const std::exception&) {
+      // No copy, nothing to build from.
+      return;
+    }
+    key.Hash = std::hash<std::string_view>()(
+        std::string_view(reinterpret_cast<const char*>(key.Writing->data()), key.Writing->size()));
+    key.Kind = std::type_index(typeid(*design));
+    key.View = view;
+    key.Merged = merged;
+    key.Mtt = mtt;
+    key.StateBefore = SolidRandomState();
+    const std::shared_ptr<const TKeptBuild> kept = KeptBuilds().Find(key);
+    if (kept != nullptr && !CMachineDrawingContainer::MapChecksOn()) {
+      GiveAgain(kept->Outcome, *target, mtt);
+      return;
+    }
+    TBuildOutcome outcome;
+    {
+      const TDrawCounter draws;
+      std::unique_ptr<CCollectionDrawingContainer> copy(design->CopyFromWriting(*key.Writing));
+      if (copy != nullptr && copy->GetCount() >= 6) {
+        RemoveCommentAndExportLines(copy.get());
+        CMachineDrawingContainer* top = GetMachineView(*copy, vTop);
+        CDrawingPrim* outline = top != nullptr ? top->GetDesignOutermostRegion() : nullptr;
+        // Without the part's outline, or its thickness, there is nothing to project against.
+        if (outline != nullptr && IsSet(outline->GetLineHeight())) {
+          if (view <= vBottom) BuildTopOrBottom(*copy, view, outline, *target, mtt, outcome);
+          else BuildSide(*copy, view, outline, merged, *target, mtt, outcome);
+        }
+      }
+      outcome.Drew = draws.Drew();
+    }
+    outcome.StateAfter = SolidRandomState();
+    if (kept != nullptr && !(kept->Outcome == outcome))
+      AssertionFailed(FormatAssertionText("a kept profile build differs from the build", __FILE__, __LINE__));
+    if (kept == nullptr) KeptBuilds().Keep(std::move(key), std::move(outcome));
   } catch (const EAssertionFailed&) {
     throw;
   } catch (const std::exception& e) {

@@ -13,7 +13,9 @@
 
 #include "common/python_output.h"
 #include "drawing/profile_regions.h"
+#include "drawing/machine_group.h"
 #include "foundation/streams.h"
+#include "geometry/model_random.h"
 #include "part3d/profile_regions.h"
 #include "support/milled_design.h"
 
@@ -264,6 +266,68 @@ TEST_F(ProfileRegions, ProjectionsWithinTheMergedOutlineAlongItsEdgeLeaveItAsItI
   // The block, the band up to 14 and three notches of 1 x 2 above it.
   EXPECT_NEAR(std::fabs(area) / 2, 600 + 40 * 4 + 3 * 2, 0.01);
   EXPECT_EQ(corners.size(), 8u + 3 * 4);
+}
+
+// One state of a design has its profiles asked for again and again, and what a build gave is
+// given again: the same groups, linked to the same items, and the generator of pseudo-random
+// numbers (which the build's circles draw from) left where the build left it. A design edited, or
+// a generator in another state, gets a build of its own.
+TEST_F(ProfileRegions, AProfileAskedAgainIsWhatTheBuildGaveAndLeavesTheGeneratorAsTheBuildDid) {
+  Block();
+  CGroup* boss = Rect(vFront, 20, 5, 40, 15, 5);
+  Rect(vTop, 60, 10, 80, 30, 7);
+  Circle(vTop, 30, 30, 4, 0);
+  CMachineCollectionDrawingContainer other;
+  for (int i = 0; i < 6; ++i) other.AddContainer();
+  // The generated groups of a view of the other design, described: corners, link and height.
+  const auto described = [&](int view) {
+    std::vector<std::string> lines;
+    CMachineDrawingContainer& v = *GetMachineView(other, view);
+    for (int i = 0; i < v.GetGroupObjCount(); ++i) {
+      auto* g = dynamic_cast<CMachineGroup*>(v.GetGroupObj(i));
+      if (g == nullptr || !g->Auxiliary || !g->Linked) continue;
+      std::ostringstream out;
+      out.precision(9);
+      out << g->LinkIdent << '/' << int(g->LinkView) << '/' << int(g->GetRegionRole()) << '/' << g->GetLineHeight();
+      for (const T2DPoint& p : Corners(g)) out << ' ' << p.x << ',' << p.y;
+      lines.push_back(out.str());
+    }
+    return lines;
+  };
+  struct TBuilt {
+    std::vector<std::string> Left, Top;
+    std::uint32_t Next = 0;  // the generator's next value after the builds
+  };
+  const auto build = [&](std::uint32_t seed) {
+    RemoveGeneratedViewLines(&other);
+    const TModelRandomScope random(seed);
+    MakeViewProfileRegions(&design, vLeft, false, GetMachineView(other, vLeft));
+    MakeViewProfileRegions(&design, vTop, true, GetMachineView(other, vTop));
+    return TBuilt{described(vLeft), described(vTop), NextSolidRandom()};
+  };
+
+  const TBuilt first = build(7);
+  ASSERT_EQ(first.Left.size(), 2u);
+  ASSERT_EQ(first.Top.size(), 1u);
+  const TBuilt again = build(7);
+  EXPECT_EQ(again.Left, first.Left);
+  EXPECT_EQ(again.Top, first.Top);
+  EXPECT_EQ(again.Next, first.Next);
+  // The build drew: from another state the generator ends elsewhere, and the rectangles are the
+  // same.
+  const TBuilt otherState = build(8);
+  EXPECT_EQ(otherState.Left, first.Left);
+  EXPECT_NE(otherState.Next, first.Next);
+
+  // The boss 3 deeper: the Left view's piece of it changes, the kept build is not given.
+  boss->SetHeight(1, 8);
+  const TBuilt edited = build(7);
+  ASSERT_EQ(edited.Left.size(), 2u);
+  EXPECT_NE(edited.Left, first.Left);
+  EXPECT_EQ(edited.Top, first.Top);
+  boss->SetHeight(1, 5);
+  EXPECT_EQ(build(7).Left, first.Left);
+  RemoveGeneratedViewLines(&other);
 }
 
 TEST_F(ProfileRegions, RemovingGeneratedLinesKeepsLinkedCopiesAndSavedItems) {
