@@ -9,7 +9,6 @@
 #include <optional>
 #include <typeinfo>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -1100,29 +1099,53 @@ bool CMachineDrawingContainer::UpdateMapFromPrevious(std::uint8_t mtt) {
   TPreviousMap& previous = *kept;
   if (previous.TreeNesting < 0) previous.TreeNesting = FindTreeNesting(previous.Entries) ? 1 : 0;
   if (previous.TreeNesting == 0) return false;
-  std::unordered_map<const CDrawingPrim*, CRegionMapItem*> byRegion;
-  for (const auto& e : previous.Entries)
-    if (!byRegion.emplace(e->Region, e.get()).second) return false;
+  // The previous entries by their regions and by themselves, in address order, and which of
+  // them the new map takes over: asked once per through question, in sorted arrays rather than
+  // hash tables of a node per entry.
+  const std::size_t count = previous.Entries.size();
+  std::vector<std::pair<const CDrawingPrim*, std::size_t>> byRegion;
+  std::vector<std::pair<const CRegionMapItem*, std::size_t>> byEntry;
+  byRegion.reserve(count);
+  byEntry.reserve(count);
+  for (std::size_t k = 0; k < count; ++k) {
+    byRegion.emplace_back(previous.Entries[k]->Region, k);
+    byEntry.emplace_back(previous.Entries[k].get(), k);
+  }
+  std::sort(byRegion.begin(), byRegion.end());
+  std::sort(byEntry.begin(), byEntry.end());
+  for (std::size_t k = 1; k < count; ++k)
+    if (byRegion[k].first == byRegion[k - 1].first) return false;
+  std::vector<char> takenAt(count, 0);
+  std::size_t takenCount = 0;
+  const auto taken = [&](const CRegionMapItem* e) {
+    const auto it = std::lower_bound(byEntry.begin(), byEntry.end(), std::pair<const CRegionMapItem*, std::size_t>(e, 0));
+    return it != byEntry.end() && it->first == e && takenAt[it->second] != 0;
+  };
 
   // Each item's entry: the previous one where the build would make the same, else a new one.
   std::vector<CRegionMapItem*> order;
   std::vector<std::unique_ptr<CRegionMapItem>> fresh;
-  std::unordered_set<const CRegionMapItem*> taken;
   for (const auto& [item, polygon] : items) {
-    const auto it = byRegion.find(item);
-    if (it != byRegion.end() && EntryStillMadeOf(*it->second, item, *polygon)) {
-      taken.insert(it->second);
-      order.push_back(it->second);
-      continue;
+    const auto it =
+        std::lower_bound(byRegion.begin(), byRegion.end(), std::pair<const CDrawingPrim*, std::size_t>(item, 0));
+    if (it != byRegion.end() && it->first == item) {
+      CRegionMapItem* e = previous.Entries[it->second].get();
+      if (EntryStillMadeOf(*e, item, *polygon)) {
+        // An item is walked once: its entry is taken once.
+        takenAt[it->second] = 1;
+        ++takenCount;
+        order.push_back(e);
+        continue;
+      }
     }
     if (fresh.size() == kMostChangedRegions) return false;
     fresh.push_back(ClosedEntry(item, *polygon));
     order.push_back(fresh.back().get());
   }
-  if (previous.Entries.size() - taken.size() > kMostChangedRegions) return false;
+  if (count - takenCount > kMostChangedRegions) return false;
   // A region gone held nothing that stays (the entries around one are its parent's chain).
   for (CRegionMapItem* e : order)
-    if (e->ParentEntry != nullptr && taken.count(e->ParentEntry) == 0) return false;
+    if (e->ParentEntry != nullptr && !taken(e->ParentEntry)) return false;
 
   // Each new region lies in the tree and holds nothing: it takes the place of a leaf.
   for (const auto& n : fresh) {
@@ -1139,7 +1162,7 @@ bool CMachineDrawingContainer::UpdateMapFromPrevious(std::uint8_t mtt) {
       const std::optional<bool> held = HoldsEitherWay(*x, *n);
       if (!held) return false;
       if (!*held) continue;
-      if (!(x->Area > n->Area) || taken.count(x) == 0) return false;
+      if (!(x->Area > n->Area) || !taken(x)) return false;
       n->Ancestors.push_back(x);
     }
     for (CRegionMapItem* a : n->Ancestors)
@@ -1161,8 +1184,8 @@ bool CMachineDrawingContainer::UpdateMapFromPrevious(std::uint8_t mtt) {
     if (e->ParentEntry != nullptr) e->ParentEntry->Inner = e->Region;
 
   CRegionMapItemList& list = *MachineRegionItemList[mtt];
-  for (auto& e : previous.Entries)
-    if (taken.count(e.get()) != 0) static_cast<void>(e.release());
+  for (std::size_t k = 0; k < count; ++k)
+    if (takenAt[k] != 0) static_cast<void>(previous.Entries[k].release());
   for (auto& e : fresh) static_cast<void>(e.release());
   for (CRegionMapItem* e : sorted) list.Add(e);
   kept.reset();
