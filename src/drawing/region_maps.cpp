@@ -1118,7 +1118,8 @@ bool CMachineDrawingContainer::UpdateMapFromPrevious(std::uint8_t mtt) {
   std::vector<char> takenAt(count, 0);
   std::size_t takenCount = 0;
   const auto taken = [&](const CRegionMapItem* e) {
-    const auto it = std::lower_bound(byEntry.begin(), byEntry.end(), std::pair<const CRegionMapItem*, std::size_t>(e, 0));
+    const auto it =
+        std::lower_bound(byEntry.begin(), byEntry.end(), std::pair<const CRegionMapItem*, std::size_t>(e, 0));
     return it != byEntry.end() && it->first == e && takenAt[it->second] != 0;
   };
 

@@ -465,7 +465,8 @@ struct TGeneratedPiece {
 TGeneratedPiece PieceOf(const CPolygon& polygon, std::uint8_t heightMode, double height) {
   TGeneratedPiece piece;
   const int n = polygon.PointCount;
-  if (n >= 2 && static_cast<int>(polygon.Points.size()) >= n) piece.Points.assign(polygon.Points.begin(), polygon.Points.begin() + n);
+  if (n >= 2 && static_cast<int>(polygon.Points.size()) >= n)
+    piece.Points.assign(polygon.Points.begin(), polygon.Points.begin() + n);
   if (CDrawingPrim* source = polygon.SourceItem) {
     piece.Linked = true;
     piece.LinkIdent = source->GetIdent();
