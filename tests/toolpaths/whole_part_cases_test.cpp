@@ -284,6 +284,18 @@ const TCase kCases[] = {
        CCircle* hole = d.Circle(41.85, 45.5, 59.0 / 2, 0);
        d.Groove(hole, 2.27, 3.5, 2);
      }},
+    // The grooves of two round pockets 5.3 mm apart reach into each other between the walls, at
+    // heights that overlap: one hollow there, which the larger pocket's disc passes through.
+    {"two round pockets whose grooves meet between their walls",
+     {109.29, 89.83, 17.10},
+     [](TDraw& d) {
+       d.Rect(0, 0, 109.29, 89.83, 17.10);
+       CCircle* small = d.Circle(72.40, 32.37, 13.38, 3.49);
+       d.Groove(small, 0.93, 3.76, 4.26);
+       CCircle* large = d.Circle(30.04, 29.04, 23.81, 2.00);
+       d.Groove(large, 4.14, 3.20, 3.16);
+       d.Circle(36.04, 23.04, 6.8 / 2, 0);
+     }},
 };
 
 TEST_F(WholePartCheck, PartsThatShowedAFaultArePlannedSoundlyOrRefused) {

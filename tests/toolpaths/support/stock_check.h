@@ -625,8 +625,17 @@ inline TPart PartOf(CMachineDrawingContainer& view, const CGrid& grid) {
                   }
                   for (const TGrooveParameters& g : edge.Grooves)
                     if (t <= g.Values[2] + kTolerance) {
-                      part.GapHigh[c] = static_cast<float>(top - g.Values[0]);
-                      part.GapLow[c] = static_cast<float>(top - g.Values[0] - g.Values[1]);
+                      float high = static_cast<float>(top - g.Values[0]);
+                      float low = static_cast<float>(top - g.Values[0] - g.Values[1]);
+                      // Grooves of two walls close together reach the same cells: where their
+                      // bands meet they are one hollow (a band apart keeps the last one).
+                      if (!std::isnan(part.GapHigh[c]) && low <= part.GapHigh[c] + kTolerance &&
+                          high >= part.GapLow[c] - kTolerance) {
+                        high = std::max(high, part.GapHigh[c]);
+                        low = std::min(low, part.GapLow[c]);
+                      }
+                      part.GapHigh[c] = high;
+                      part.GapLow[c] = low;
                     }
                 });
   }
