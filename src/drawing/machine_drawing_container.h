@@ -15,8 +15,8 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "drawing/drawing_container.h"
@@ -441,7 +441,9 @@ protected:
   std::uint64_t MapFingerprint[kMachineToolTypeCount + 1] = {};
   std::uint64_t MapCheckedRound[kMachineToolTypeCount + 1] = {};
   TMapAgreement MapAgreement[kMachineToolTypeCount + 1];
-  std::unordered_map<CDrawingPrim*, CRegionMapItem*> MapIndex[kMachineToolTypeCount + 1];
+  // Each map's entries by region, in address order, the first of a region's entries in the map
+  // first: made again with every map, which a through question makes once.
+  std::vector<std::pair<CDrawingPrim*, CRegionMapItem*>> MapIndex[kMachineToolTypeCount + 1];
   int SteadyDepth = 0;
   std::uint64_t MapsFromPrevious = 0;
   std::atomic<int> ScratchDepth{0};

@@ -887,7 +887,9 @@ void CMachineDrawingContainer::IndexMap(std::uint8_t map, std::uint64_t fingerpr
   index.clear();
   if (list == nullptr) return;
   DerivedCleared = false;
-  for (CRegionMapItem* e : *list) index.emplace(e->Region, e);
+  index.reserve(static_cast<std::size_t>(list->GetCount()));
+  for (CRegionMapItem* e : *list) index.emplace_back(e->Region, e);
+  std::stable_sort(index.begin(), index.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   NewStamp(this);
   MapFingerprint[slot] = fingerprint;
   MapAgreement[slot] = agreement;
@@ -1227,8 +1229,9 @@ CRegionMapItemList* CMachineDrawingContainer::CurrentMap(std::uint8_t map) {
 
 CRegionMapItem* CMachineDrawingContainer::FindEntry(std::uint8_t map, CDrawingPrim* region) {
   const auto& index = MapIndex[SlotOf(map)];
-  const auto it = index.find(region);
-  return it == index.end() ? nullptr : it->second;
+  const auto it = std::lower_bound(index.begin(), index.end(), region,
+                                   [](const auto& entry, const CDrawingPrim* r) { return entry.first < r; });
+  return it == index.end() || it->first != region ? nullptr : it->second;
 }
 
 CRegionMapItemList* CMachineDrawingContainer::GetRegionItemList() {
