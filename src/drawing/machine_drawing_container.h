@@ -16,11 +16,11 @@
 #include <memory>
 #include <mutex>
 #include <unordered_set>
-#include <utility>
 #include <vector>
 
 #include "drawing/drawing_container.h"
 #include "drawing/machine_drawing_prim.h"
+#include "drawing/pointer_index.h"
 #include "foundation/common.h"
 #include "foundation/lists.h"
 
@@ -443,7 +443,7 @@ protected:
   TMapAgreement MapAgreement[kMachineToolTypeCount + 1];
   // Each map's entries by region, in address order, the first of a region's entries in the map
   // first: made again with every map, which a through question makes once.
-  std::vector<std::pair<CDrawingPrim*, CRegionMapItem*>> MapIndex[kMachineToolTypeCount + 1];
+  TPointerIndex<CDrawingPrim, CRegionMapItem*> MapIndex[kMachineToolTypeCount + 1];
   int SteadyDepth = 0;
   std::uint64_t MapsFromPrevious = 0;
   std::atomic<int> ScratchDepth{0};

@@ -888,8 +888,8 @@ void CMachineDrawingContainer::IndexMap(std::uint8_t map, std::uint64_t fingerpr
   if (list == nullptr) return;
   DerivedCleared = false;
   index.reserve(static_cast<std::size_t>(list->GetCount()));
-  for (CRegionMapItem* e : *list) index.emplace_back(e->Region, e);
-  std::stable_sort(index.begin(), index.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (CRegionMapItem* e : *list) index.Add(e->Region, e);
+  index.Sort();
   NewStamp(this);
   MapFingerprint[slot] = fingerprint;
   MapAgreement[slot] = agreement;
@@ -1105,37 +1105,33 @@ bool CMachineDrawingContainer::UpdateMapFromPrevious(std::uint8_t mtt) {
   // them the new map takes over: asked once per through question, in sorted arrays rather than
   // hash tables of a node per entry.
   const std::size_t count = previous.Entries.size();
-  std::vector<std::pair<const CDrawingPrim*, std::size_t>> byRegion;
-  std::vector<std::pair<const CRegionMapItem*, std::size_t>> byEntry;
+  TPointerIndex<const CDrawingPrim, std::size_t> byRegion;
+  TPointerIndex<const CRegionMapItem, std::size_t> byEntry;
   byRegion.reserve(count);
   byEntry.reserve(count);
   for (std::size_t k = 0; k < count; ++k) {
-    byRegion.emplace_back(previous.Entries[k]->Region, k);
-    byEntry.emplace_back(previous.Entries[k].get(), k);
+    byRegion.Add(previous.Entries[k]->Region, k);
+    byEntry.Add(previous.Entries[k].get(), k);
   }
-  std::sort(byRegion.begin(), byRegion.end());
-  std::sort(byEntry.begin(), byEntry.end());
-  for (std::size_t k = 1; k < count; ++k)
-    if (byRegion[k].first == byRegion[k - 1].first) return false;
+  byRegion.Sort();
+  byEntry.Sort();
+  if (byRegion.HasRepeatedKey()) return false;
   std::vector<char> takenAt(count, 0);
   std::size_t takenCount = 0;
   const auto taken = [&](const CRegionMapItem* e) {
-    const auto it =
-        std::lower_bound(byEntry.begin(), byEntry.end(), std::pair<const CRegionMapItem*, std::size_t>(e, 0));
-    return it != byEntry.end() && it->first == e && takenAt[it->second] != 0;
+    const std::size_t* at = byEntry.Find(e);
+    return at != nullptr && takenAt[*at] != 0;
   };
 
   // Each item's entry: the previous one where the build would make the same, else a new one.
   std::vector<CRegionMapItem*> order;
   std::vector<std::unique_ptr<CRegionMapItem>> fresh;
   for (const auto& [item, polygon] : items) {
-    const auto it =
-        std::lower_bound(byRegion.begin(), byRegion.end(), std::pair<const CDrawingPrim*, std::size_t>(item, 0));
-    if (it != byRegion.end() && it->first == item) {
-      CRegionMapItem* e = previous.Entries[it->second].get();
+    if (const std::size_t* at = byRegion.Find(item)) {
+      CRegionMapItem* e = previous.Entries[*at].get();
       if (EntryStillMadeOf(*e, item, *polygon)) {
         // An item is walked once: its entry is taken once.
-        takenAt[it->second] = 1;
+        takenAt[*at] = 1;
         ++takenCount;
         order.push_back(e);
         continue;
@@ -1228,10 +1224,8 @@ CRegionMapItemList* CMachineDrawingContainer::CurrentMap(std::uint8_t map) {
 }
 
 CRegionMapItem* CMachineDrawingContainer::FindEntry(std::uint8_t map, CDrawingPrim* region) {
-  const auto& index = MapIndex[SlotOf(map)];
-  const auto it = std::lower_bound(index.begin(), index.end(), region,
-                                   [](const auto& entry, const CDrawingPrim* r) { return entry.first < r; });
-  return it == index.end() || it->first != region ? nullptr : it->second;
+  CRegionMapItem* const* entry = MapIndex[SlotOf(map)].Find(region);
+  return entry != nullptr ? *entry : nullptr;
 }
 
 CRegionMapItemList* CMachineDrawingContainer::GetRegionItemList() {

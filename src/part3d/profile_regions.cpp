@@ -482,10 +482,7 @@ TGeneratedPiece PieceOf(const CPolygon& polygon, std::uint8_t heightMode, double
 struct TBuildOutcome {
   bool Generated = false;  // the target was opened for generated groups
   std::vector<TGeneratedPiece> Pieces;
-  bool Drew = false;
   std::uint32_t StateAfter = 0;
-
-  bool operator==(const TBuildOutcome&) const = default;
 };
 
 CGroup* AddGeneratedGroup(const TGeneratedPiece& piece, CMachineDrawingContainer& view, std::uint8_t mtt,
@@ -744,6 +741,8 @@ struct TBuildKey {
 struct TKeptBuild {
   TBuildKey Key;
   TBuildOutcome Outcome;
+  // Whether the build drew from the generator: else it is given for any state.
+  bool Drew() const { return Outcome.StateAfter != Key.StateBefore; }
 };
 
 bool SameWriting(const TBuildKey& a, const TBuildKey& b) {
@@ -757,7 +756,7 @@ public:
     for (auto it = kept_.begin(); it != kept_.end(); ++it) {
       const TKeptBuild& k = **it;
       if (k.Key.View != key.View || k.Key.Merged != key.Merged || k.Key.Mtt != key.Mtt || k.Key.Kind != key.Kind ||
-          (k.Outcome.Drew && k.Key.StateBefore != key.StateBefore) || !SameWriting(k.Key, key))
+          (k.Drew() && k.Key.StateBefore != key.StateBefore) || !SameWriting(k.Key, key))
         continue;
       std::shared_ptr<const TKeptBuild> found = *it;
       kept_.erase(it);
@@ -806,23 +805,13 @@ CKeptBuilds& KeptBuilds() {
   return *builds;
 }
 
-// Whether anything was drawn from the generator while one lasts.
-class TDrawCounter {
-public:
-  TDrawCounter() : before_(SolidRandomState()) {}
-  bool Drew() const { return SolidRandomState() != before_; }
-
-private:
-  std::uint32_t before_;
-};
-
-void GiveAgain(const TBuildOutcome& outcome, CMachineDrawingContainer& target, std::uint8_t mtt) {
-  if (outcome.Generated) {
+void GiveAgain(const TKeptBuild& kept, CMachineDrawingContainer& target, std::uint8_t mtt) {
+  if (kept.Outcome.Generated) {
     TGeneratingScope generating(target, nullptr);
-    for (const TGeneratedPiece& piece : outcome.Pieces) generating.Add(piece, mtt);
+    for (const TGeneratedPiece& piece : kept.Outcome.Pieces) generating.Add(piece, mtt);
     generating.Commit();
   }
-  if (outcome.Drew) SetSolidRandomState(outcome.StateAfter);
+  if (kept.Drew()) SetSolidRandomState(kept.Outcome.StateAfter);
 }
 
 void LogFailedBuild(std::uint8_t view, const std::exception& e) {
@@ -872,12 +861,11 @@ void MakeViewProfileRegions(CCollectionDrawingContainer* design, std::uint8_t vi
     key.StateBefore = SolidRandomState();
     const std::shared_ptr<const TKeptBuild> kept = KeptBuilds().Find(key);
     if (kept != nullptr && !CMachineDrawingContainer::MapChecksOn()) {
-      GiveAgain(kept->Outcome, *target, mtt);
+      GiveAgain(*kept, *target, mtt);
       return;
     }
     TBuildOutcome outcome;
     {
-      const TDrawCounter draws;
       std::unique_ptr<CCollectionDrawingContainer> copy(design->CopyFromWriting(*key.Writing));
       if (copy != nullptr && copy->GetCount() >= 6) {
         RemoveCommentAndExportLines(copy.get());
@@ -889,11 +877,16 @@ void MakeViewProfileRegions(CCollectionDrawingContainer* design, std::uint8_t vi
           else BuildSide(*copy, view, outline, merged, *target, mtt, outcome);
         }
       }
-      outcome.Drew = draws.Drew();
     }
     outcome.StateAfter = SolidRandomState();
-    if (kept != nullptr && !(kept->Outcome == outcome))
-      AssertionFailed(FormatAssertionText("a kept profile build differs from the build", __FILE__, __LINE__));
+    if (kept != nullptr) {
+      // The same groups, and the generator moved as the kept build moved it (a build that drew
+      // nothing may have been kept under another state).
+      const bool drew = outcome.StateAfter != key.StateBefore;
+      if (kept->Outcome.Generated != outcome.Generated || !(kept->Outcome.Pieces == outcome.Pieces) ||
+          kept->Drew() != drew || (drew && kept->Outcome.StateAfter != outcome.StateAfter))
+        AssertionFailed(FormatAssertionText("a kept profile build differs from the build", __FILE__, __LINE__));
+    }
     if (kept == nullptr) KeptBuilds().Keep(std::move(key), std::move(outcome));
   } catch (const EAssertionFailed&) {
     throw;
