@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -356,8 +357,10 @@ bool EntryStillMadeOf(const CRegionMapItem& e, CDrawingPrim* item, const CPolygo
   if (e.Boundary != (item->GetRegionRole() == 3) || e.HasCurvedMembers != HasCurvedMember(item)) return false;
   const CPolygon& kept = *e.Polygon;
   if (kept.PointCount != polygon.PointCount || SoundCount(kept) < 0 || SoundCount(polygon) < 0) return false;
-  if (!std::equal(kept.Points.begin(), kept.Points.begin() + kept.PointCount, polygon.Points.begin(),
-                  [](const T2DCoordDef& a, const T2DCoordDef& b) { return a.x == b.x && a.y == b.y; }))
+  // Bit for bit, which is asked once per through question of every region of the view: points
+  // that differ only in the sign of a zero are taken for new ones, and the map is then built.
+  if (kept.PointCount > 0 && std::memcmp(kept.Points.data(), polygon.Points.data(),
+                                         static_cast<std::size_t>(kept.PointCount) * sizeof(T2DCoordDef)) != 0)
     return false;
   return polygon.Area < 0.0 || polygon.Area == kept.Area;
 }
