@@ -59,7 +59,19 @@ std::int32_t TMemoryStream::Read(void* buffer, std::int32_t count) {
 std::int32_t TMemoryStream::Write(const void* buffer, std::int32_t count) {
   if (count <= 0 || pos_ < 0) return 0;
   const std::int64_t end = pos_ + count;
-  if (end > static_cast<std::int64_t>(data_.size())) data_.resize(static_cast<std::size_t>(end));
+  if (end > static_cast<std::int64_t>(data_.size())) {
+    // A writing is made of many small values: appended bytes are copied once rather than zeroed
+    // first, into room that doubles as it fills.
+    if (static_cast<std::size_t>(end) > data_.capacity())
+      data_.reserve(std::max(static_cast<std::size_t>(end), data_.capacity() * 2));
+    if (pos_ == static_cast<std::int64_t>(data_.size())) {
+      const auto* from = static_cast<const std::uint8_t*>(buffer);
+      data_.insert(data_.end(), from, from + count);
+      pos_ = end;
+      return count;
+    }
+    data_.resize(static_cast<std::size_t>(end));
+  }
   std::memcpy(data_.data() + pos_, buffer, static_cast<std::size_t>(count));
   pos_ = end;
   return count;
