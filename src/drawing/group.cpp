@@ -935,7 +935,20 @@ int CGroup::Move(double dx, double dy) {
   return count;
 }
 
-int CGroup::Rotate(double cx, double cy, double angle) {
+int CGroup::Rotate(double cx, double cy, double angle) { return RotateWithin(cx, cy, angle, nullptr); }
+
+void CGroup::UpdateBoundsWithin(CGroup* caller) {
+  if (caller == nullptr) {
+    UpdateBounds(true);
+    return;
+  }
+  UpdateBounds(false);
+  if (!MeasuresBounds()) return;
+  CGroup* parent = GetParentGroup();
+  if (parent != nullptr && parent != caller) parent->UpdateBounds(true);
+}
+
+int CGroup::RotateWithin(double cx, double cy, double angle, CGroup* caller) {
   const double a = FoldAngle(angle);
   const double c = std::cos(a), s = std::sin(a);
   int count = 0;
@@ -950,14 +963,16 @@ int CGroup::Rotate(double cx, double cy, double angle) {
   }
   for (CGroup* g : GroupGr) {
     if (g->Linked) continue;
-    count += g->Rotate(cx, cy, a);
+    count += g->RotateWithin(cx, cy, a, this);
   }
-  UpdateBounds(true);
+  UpdateBoundsWithin(caller);
   NotifyChanged();
   return count;
 }
 
-int CGroup::Scale(std::uint8_t mode, double x0, double y0, double k) {
+int CGroup::Scale(std::uint8_t mode, double x0, double y0, double k) { return ScaleWithin(mode, x0, y0, k, nullptr); }
+
+int CGroup::ScaleWithin(std::uint8_t mode, double x0, double y0, double k, CGroup* caller) {
   int count = 0;
   for (CGraphic* p : GroupObj) {
     if (p->Linked) continue;
@@ -981,14 +996,20 @@ int CGroup::Scale(std::uint8_t mode, double x0, double y0, double k) {
     p->ApplyTransform();
     ++count;
   }
+  bool measuredBySubGroup = false;
   for (CGroup* g : GroupGr) {
     if (g->Linked) continue;
-    count += g->Scale(mode, x0, y0, k);
+    const int moved = g->ScaleWithin(mode, x0, y0, k, this);
+    count += moved;
+    // A sub-group's own measure (through UpdateBounds) went on to this group's.
+    if (moved != 0 && g->MeasuresBounds()) measuredBySubGroup = true;
   }
   if (count == 0) return 0;
+  // An unset centre is the middle of the box as the sub-groups' measures left it.
+  if (measuredBySubGroup) UpdateBounds(false);
   if (mode == 0 || mode == 1) SetCentreX(x0 + (GetCentreX() - x0) * k);
   if (mode == 0 || mode == 2) SetCentreY(y0 + (GetCentreY() - y0) * k);
-  UpdateBounds(true);
+  UpdateBoundsWithin(caller);
   NotifyChanged();
   return count;
 }

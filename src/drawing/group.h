@@ -235,6 +235,20 @@ protected:
   void DestroyMember(CDrawingPrim* item);
   void NotifyChanged();
   bool HasLockedAncestorOrSelf() const;
+
+private:
+  // Rotate and Scale of a sub-group within the transformation of caller (null for the group
+  // transformed): each sub-group measures its own box, and caller measures its own again where
+  // its transformation reads it, instead of every sub-group measuring all the groups above it
+  // (a group of many sub-groups would be measured once per sub-group, over all of them).
+  int RotateWithin(double cx, double cy, double angle, CGroup* caller);
+  int ScaleWithin(std::uint8_t mode, double x0, double y0, double factor, CGroup* caller);
+  // The box measured at the end of a transformation within caller's: this group's, then the
+  // groups above it unless caller is the next of them (it measures itself, and those above).
+  void UpdateBoundsWithin(CGroup* caller);
+  // Whether UpdateBounds measures the group at all (not loading, locked or empty), and so goes on
+  // to the group above it when asked to.
+  bool MeasuresBounds() const { return !BeingLoaded && !HasLockedAncestorOrSelf() && !IsEmpty(); }
 };
 
 // Whether a primitive is exactly one of the text classes and its string is empty (texts left

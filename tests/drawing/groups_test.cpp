@@ -1,5 +1,7 @@
 // Groups inside a view: membership rules, the selection group, bounds and centre, update
 // brackets, transforms, records, and the machine group's answers for a mixed selection.
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -303,6 +305,51 @@ TEST_F(GroupTest, TransformsOfTheSelection) {
   EXPECT_DOUBLE_EQ(arc->PositionX, 8.0);
   EXPECT_DOUBLE_EQ(arc->PositionY, 3.0);
   EXPECT_EQ(m->Scale(7, 0, 0, 2), 0);
+}
+
+// A group of sub-groups scaled or turned whole: every group's box is its members' after the
+// transform, and a centre left to the box follows the rule of the group's own transform: taken
+// from the box as its scaled sub-groups left it (so scaled again), or, in a group of lines only,
+// from the box before.
+TEST_F(GroupTest, NestedGroupsScaledOrTurnedWholeKeepEveryBoxAndTheCentresRule) {
+  // outer: a line and two sub-groups; one of them holds a sub-group of its own.
+  CGroup* leaves = Group({Line(0, 0, 1, 0), Line(1, 0, 1, 2)});
+  CGroup* deep = Group({Line(4, 4, 5, 4), Line(5, 4, 5, 6)});
+  CGroup* middle = Group({Line(3, 1, 3, 3), Line(3, 3, 2, 3)});
+  ASSERT_TRUE(middle->InsertGroup(deep));
+  CGroup* outer = Group({Line(-2, -1, -1, -1), Line(-1, -1, -1, 0)});
+  ASSERT_TRUE(outer->InsertGroup(leaves));
+  ASSERT_TRUE(outer->InsertGroup(middle));
+  const auto box = [](CGroup* g) { return std::vector<double>{g->MinX, g->MinY, g->MaxX, g->MaxY}; };
+  // Each group's box as its members give it, measured from the lines and sub-groups themselves.
+  const auto membersBox = [&](CGroup* g) {
+    std::vector<double> b{DBL_MAX, DBL_MAX, -DBL_MAX, -DBL_MAX};
+    for (int i = 0; i < g->GetObjCount(); ++i) {
+      double x0, y0, x1, y1;
+      g->GetObj(i)->GetBounds(x0, y0, x1, y1);
+      b = {std::min(b[0], x0), std::min(b[1], y0), std::max(b[2], x1), std::max(b[3], y1)};
+    }
+    for (int i = 0; i < g->GetGroupCount(); ++i) {
+      const std::vector<double> s = box(g->GroupGr[i]);
+      b = {std::min(b[0], s[0]), std::min(b[1], s[1]), std::max(b[2], s[2]), std::max(b[3], s[3])};
+    }
+    return b;
+  };
+  for (CGroup* g : {leaves, deep, middle, outer}) ASSERT_EQ(g->CentreX, DBL_MAX);
+  const std::vector<double> leavesBefore = box(leaves), deepBefore = box(deep);
+
+  EXPECT_EQ(outer->Scale(0, 1.0, -3.0, 2.0), 8);
+  for (CGroup* g : {leaves, deep, middle, outer}) EXPECT_EQ(box(g), membersBox(g));
+  const auto scaled = [](double v, double at) { return at + (v - at) * 2.0; };
+  // Groups of lines only: the middle of the box before, scaled once.
+  EXPECT_DOUBLE_EQ(leaves->CentreX, scaled((leavesBefore[0] + leavesBefore[2]) / 2, 1.0));
+  EXPECT_DOUBLE_EQ(deep->CentreY, scaled((deepBefore[1] + deepBefore[3]) / 2, -3.0));
+  // Groups with scaled sub-groups: the middle of the box after them, scaled again.
+  EXPECT_DOUBLE_EQ(middle->CentreX, scaled((box(middle)[0] + box(middle)[2]) / 2, 1.0));
+  EXPECT_DOUBLE_EQ(outer->CentreY, scaled((box(outer)[1] + box(outer)[3]) / 2, -3.0));
+
+  EXPECT_EQ(outer->Rotate(0.5, 0.5, 0.7), 8);
+  for (CGroup* g : {leaves, deep, middle, outer}) EXPECT_EQ(box(g), membersBox(g));
 }
 
 TEST_F(GroupTest, ReverseAreaAndDuplicate) {
