@@ -210,7 +210,10 @@ std::vector<TLoop> Crowd(TRandom& random) {
     const double size = std::exp(Uniform(random, std::log(0.5), std::log(20.0)));
     const bool clockwise = random() % 3 == 0;
     TLoop loop;
-    switch (UniformInt(random, 0, 9)) {
+    switch (UniformInt(random, 0, 10)) {
+      case 10:  // a square turned at random, of four long straights across much of the field
+        loop = Circle(cx, cy, 30 * Uniform(random, 0.5, 1), 4, clockwise, Uniform(random, 0, 1));
+        break;
       case 0:
         loop = Circle(cx, cy, size, UniformInt(random, 2000, 6000), clockwise, Uniform(random, 0, 1));
         break;
@@ -260,6 +263,35 @@ std::vector<TLoop> Lattice(TRandom& random) {
     }
     loops.push_back(RoundedRect(x0, y0, x0 + w, y0 + h, 0, 1, UniformInt(random, 1, 3) * 0.5, random() % 2 == 0));
   }
+  // Pins whose tips touch the lattice's edges, several at one point a fraction of the tolerance
+  // apart: an edge cut at one place by ends that are not quite one point.
+  for (int i = 0; i < 80; ++i) {
+    const double x = UniformInt(random, 2, 7), y = UniformInt(random, 2, 7);
+    const double off[] = {-0.4, -0.1, 0.2, 0.45};
+    const double tx = x + off[UniformInt(random, 0, 3)] * kTolerance, ty = y + off[UniformInt(random, 0, 3)] * kTolerance;
+    const double sx = UniformInt(random, 0, 1) == 0 ? -1 : 1, sy = UniformInt(random, 0, 1) == 0 ? -1 : 1;
+    loops.push_back({{static_cast<float>(tx), static_cast<float>(ty)},
+                     {static_cast<float>(tx + 0.3 * sx), static_cast<float>(ty + 0.7 * sy)},
+                     {static_cast<float>(tx - 0.2 * sx), static_cast<float>(ty + 0.6 * sy)}});
+  }
+  return loops;
+}
+
+// Triangles whose first edges run through one point, crossing there at odd places along one
+// another (the lines pass through it exactly, the crossings come out a little apart), some along
+// one another.
+std::vector<TLoop> Spokes(TRandom& random) {
+  std::vector<TLoop> loops;
+  const float cx = 10.0f, cy = 10.0f;
+  for (int i = 0; i < 60; ++i) {
+    int dx = UniformInt(random, -4, 4), dy = UniformInt(random, -4, 4);
+    if (dx == 0 && dy == 0) dx = 1;
+    const int a = UniformInt(random, 1, 5), b = UniformInt(random, 1, 5), w = UniformInt(random, 1, 3);
+    const float ax = cx - static_cast<float>(a * dx) * 0.5f, ay = cy - static_cast<float>(a * dy) * 0.5f;
+    const float bx = cx + static_cast<float>(b * dx) * 0.5f, by = cy + static_cast<float>(b * dy) * 0.5f;
+    loops.push_back(Turned({{ax, ay}, {bx, by}, {bx - static_cast<float>(w * dy) * 0.25f, by + static_cast<float>(w * dx) * 0.25f}},
+                           random() % 2 == 0));
+  }
   return loops;
 }
 
@@ -271,7 +303,8 @@ TEST(LoopArrangement, MatchesTheReferenceToTheBit) {
     std::vector<TLoop> (*Make)(TRandom&);
     unsigned Seeds;
   };
-  const TScene scenes[] = {{"pocket block", PocketBlock, 3}, {"crowd", Crowd, 3}, {"lattice", Lattice, 4}};
+  const TScene scenes[] = {
+      {"pocket block", PocketBlock, 3}, {"crowd", Crowd, 3}, {"lattice", Lattice, 4}, {"spokes", Spokes, 6}};
   for (const TScene& scene : scenes)
     for (unsigned seed = 1; seed <= scene.Seeds; ++seed) {
       SCOPED_TRACE(std::string(scene.Name) + " seed " + std::to_string(seed));
