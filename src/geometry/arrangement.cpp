@@ -189,10 +189,12 @@ struct TBoxPairs {
       nx = static_cast<std::int64_t>(std::floor(width / cell)) + 1;
       ny = static_cast<std::int64_t>(std::floor(height / cell)) + 1;
     }
-    // Monotone in the coordinate, so the cell of the larger of two sides is the larger cell.
-    auto cellOf = [cell](double v, double lo, std::int64_t count) -> std::int32_t {
+    // Monotone in the coordinate, so the cell of the larger of two sides is the larger cell (and
+    // truncated, as it is never negative, the floor).
+    const double inverse = 1.0 / cell;
+    auto cellOf = [inverse](double v, double lo, std::int64_t count) -> std::int32_t {
       if (count == 1) return 0;
-      const double c = std::floor((v - lo) / cell);
+      const double c = (v - lo) * inverse;
       return c <= 0.0 ? 0 : c >= static_cast<double>(count - 1) ? static_cast<std::int32_t>(count - 1) : static_cast<std::int32_t>(c);
     };
     const std::int64_t largeCells = std::clamp<std::int64_t>(static_cast<std::int64_t>(finite / 16), 64, 4096);
@@ -313,7 +315,11 @@ void CArrangementNodes::Prefetch(double x, double y) const {
   if (cells_.empty()) return;
   // The point's own cell, where a new node goes.
   const std::uint64_t key = Key(Cell(x), Cell(y));
-  __builtin_prefetch(&cells_[static_cast<std::size_t>(Scatter(key)) & (cells_.size() - 1)], 1);
+  const TCellSlot* slot = &cells_[static_cast<std::size_t>(Scatter(key)) & (cells_.size() - 1)];
+  __builtin_prefetch(slot, 1);
+  // The compiler takes a routine that only prefetches for one without effect and drops its
+  // calls: this empty statement is an effect it keeps.
+  asm volatile("" : : "r"(slot));
 }
 
 std::int32_t CArrangementNodes::Find(double x, double y) {
@@ -392,9 +398,10 @@ void CLoopArrangement::Build(double tolerance) {
     for (std::size_t k = 0; k < loop.size(); ++k) {
       const T2DCoordDef& p = loop[k];
       const T2DCoordDef& q = loop[(k + 1) % loop.size()];
-      if (std::hypot(static_cast<double>(q.x) - p.x, static_cast<double>(q.y) - p.y) <= tolerance) continue;
       const double ax = p.x, ay = p.y, bx = q.x, by = q.y, dx = bx - ax, dy = by - ay;
-      segments.push_back({ax, ay, bx, by, std::sqrt(dx * dx + dy * dy), std::hypot(dx, dy), static_cast<std::int32_t>(l)});
+      const double norm = std::hypot(dx, dy);
+      if (norm <= tolerance) continue;
+      segments.push_back({ax, ay, bx, by, std::sqrt(dx * dx + dy * dy), norm, static_cast<std::int32_t>(l)});
     }
   }
   if (segments.empty()) return;
@@ -402,7 +409,8 @@ void CLoopArrangement::Build(double tolerance) {
   boxes.resize(segments.size());
   for (std::size_t s = 0; s < segments.size(); ++s) {
     const TSegment& g = segments[s];
-    boxes[s] = TIndexBox{std::min(g.Ax, g.Bx), std::min(g.Ay, g.By), std::max(g.Ax, g.Bx), std::max(g.Ay, g.By)}.Grown(tolerance);
+    boxes[s] = TIndexBox{std::min(g.Ax, g.Bx) - tolerance, std::min(g.Ay, g.By) - tolerance, std::max(g.Ax, g.Bx) + tolerance,
+                         std::max(g.Ay, g.By) + tolerance};
   }
   // Where each edge is cut. An end lying on another edge (within the tolerance, strictly between
   // its ends) cuts it there.
@@ -421,9 +429,26 @@ void CLoopArrangement::Build(double tolerance) {
     const double dx = g.Bx - g.Ax, dy = g.By - g.Ay;
     return (dx * (py - g.Ay) - dy * (px - g.Ax)) / g.Norm;
   };
+  // Where one edge goes on from the other's end (the next edge of a loop) neither end they share
+  // cuts either edge (its parameter on them is 0 or 1, or NaN) and neither edge crosses the other
+  // (that end's distance from the other's line is 0): only the far ends are tried.
+  const bool sharedEndsCutNothing = tolerance >= 0.0;
+  auto sharedEnd = [&](const TSegment& g, const TSegment& h) {
+    return sharedEndsCutNothing && std::isfinite(g.Norm) && std::isfinite(h.Norm) && g.Norm > 0.0 && h.Norm > 0.0;
+  };
   store->Pairs.ForEach(boxes, [&](std::int32_t s, std::int32_t t) {
     const TSegment& g = segments[static_cast<std::size_t>(s)];
     const TSegment& h = segments[static_cast<std::size_t>(t)];
+    if (g.Bx == h.Ax && g.By == h.Ay && sharedEnd(g, h)) {
+      endOn(s, t, 1, h.Bx, h.By);
+      endOn(t, s, 0, g.Ax, g.Ay);
+      return;
+    }
+    if (g.Ax == h.Bx && g.Ay == h.By && sharedEnd(g, h)) {
+      endOn(s, t, 0, h.Ax, h.Ay);
+      endOn(t, s, 1, g.Bx, g.By);
+      return;
+    }
     endOn(s, t, 0, h.Ax, h.Ay);
     endOn(s, t, 1, h.Bx, h.By);
     endOn(t, s, 0, g.Ax, g.Ay);
@@ -473,7 +498,7 @@ void CLoopArrangement::Build(double tolerance) {
     if (s + kPrefetchAhead < segments.size()) nodes.Prefetch(segments[s + kPrefetchAhead].Bx, segments[s + kPrefetchAhead].By);
     auto found = [&](double x, double y) {
       const std::int32_t node = nodes.Find(x, y);
-      firstAtLower.resize(nodes.X.size(), -1);
+      if (static_cast<std::size_t>(node) == firstAtLower.size()) firstAtLower.push_back(-1);
       return node;
     };
     std::int32_t previous = found(g.Ax, g.Ay);

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <climits>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -40,7 +41,15 @@ private:
     return d == 0 || (d < 0 ? v - static_cast<double>(k) * size <= tolerance_
                             : static_cast<double>(k + 1) * size - v <= tolerance_);
   }
-  std::int64_t Cell(double v) const { return static_cast<std::int64_t>(std::floor(v / (4 * tolerance_))); }
+  // The floor of the quotient, without the library's floor (the base processor has no rounding
+  // instruction): the truncated quotient, one less where that lies above it. Beyond the integers'
+  // range (or NaN) the conversion gives the lowest integer, as it does for the floor.
+  std::int64_t Cell(double v) const {
+    const double q = v / (4 * tolerance_);
+    auto cell = static_cast<std::int64_t>(q);
+    if (static_cast<double>(cell) > q && cell != INT64_MIN) --cell;
+    return cell;
+  }
   static std::uint64_t Key(std::int64_t x, std::int64_t y) {
     return static_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint64_t>(y);
   }
