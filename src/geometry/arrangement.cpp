@@ -143,14 +143,15 @@ struct TSegment {
 };
 
 // The boxes that meet (touching counts), each pair once: a box that is not finite meets every
-// other, as the spatial index answers. The finite boxes go into a grid of cells about twice their
-// mean size (no more cells than about four per box), a pair told in the one cell that holds the
-// lower left corner of their overlap; a box over very many cells is tried against all instead.
+// other, as the spatial index answers. The finite boxes go into the cells of a grid about twice
+// their mean size that they cover, sorted by cell (only the cells that hold a box count), a pair
+// told in the one cell that holds the lower left corner of their overlap; a box over very many
+// cells is tried against all instead.
 struct TBoxPairs {
   std::vector<char> Kind;  // 0 in the grid, 1 tried against all, 2 not finite
-  std::vector<std::int32_t> CellX0, CellY0, CellX1, CellY1;
-  std::vector<std::size_t> CellEnd;
-  std::vector<std::int32_t> Entries, Large, Unbounded;
+  std::vector<std::int32_t> CellX0, CellY0;
+  std::vector<std::uint64_t> Entries, Sorted;  // a cell's number above, a box's below
+  std::vector<std::int32_t> Large, Unbounded;
 
   template <typename TVisit>
   void ForEach(const std::vector<TIndexBox>& boxes, TVisit&& visit) {
@@ -162,7 +163,9 @@ struct TBoxPairs {
     std::size_t finite = 0;
     for (std::size_t i = 0; i < n; ++i) {
       const TIndexBox& b = boxes[i];
-      if (!b.IsFinite()) {
+      // As TIndexBox::IsFinite.
+      if (!(std::isfinite(b.MinX) && std::isfinite(b.MinY) && std::isfinite(b.MaxX) && std::isfinite(b.MaxY) &&
+            b.MinX <= b.MaxX && b.MinY <= b.MaxY)) {
         Kind[i] = 2;
         Unbounded.push_back(static_cast<std::int32_t>(i));
         continue;
@@ -180,12 +183,12 @@ struct TBoxPairs {
       }
     if (finite < 2) return;
     const double width = maxX - minX, height = maxY - minY;
-    double cell = std::max(2 * extent / static_cast<double>(finite), std::sqrt(width * height / (2.0 * static_cast<double>(finite))));
+    double cell = 2 * extent / static_cast<double>(finite);
     std::int64_t nx = 1, ny = 1;
-    if (std::isfinite(width) && std::isfinite(height) && std::isfinite(cell)) {
-      if (cell <= 0.0) cell = std::max({width, height, 1.0});
-      const double most = 4.0 * static_cast<double>(finite) + 16;
-      while ((std::floor(width / cell) + 1) * (std::floor(height / cell) + 1) > most) cell *= 1.5;
+    if (std::isfinite(width) && std::isfinite(height)) {
+      if (!(cell > 0.0) || !std::isfinite(cell)) cell = std::max({width, height, 1.0});
+      // Cells numbered in 32 bits.
+      while ((std::floor(width / cell) + 1) * (std::floor(height / cell) + 1) > 4294967296.0) cell *= 2;
       nx = static_cast<std::int64_t>(std::floor(width / cell)) + 1;
       ny = static_cast<std::int64_t>(std::floor(height / cell)) + 1;
     }
@@ -197,40 +200,45 @@ struct TBoxPairs {
       const double c = (v - lo) * inverse;
       return c <= 0.0 ? 0 : c >= static_cast<double>(count - 1) ? static_cast<std::int32_t>(count - 1) : static_cast<std::int32_t>(c);
     };
-    const std::int64_t largeCells = std::clamp<std::int64_t>(static_cast<std::int64_t>(finite / 16), 64, 4096);
-    CellX0.resize(n), CellY0.resize(n), CellX1.resize(n), CellY1.resize(n);
-    CellEnd.assign(static_cast<std::size_t>(nx * ny), 0);
+    const std::int64_t largeCells = std::clamp<std::int64_t>(static_cast<std::int64_t>(finite / 64), 64, 1024);
+    CellX0.resize(n), CellY0.resize(n);
+    Entries.clear();
+    Entries.reserve(2 * finite);
     for (std::size_t i = 0; i < n; ++i) {
       if (Kind[i] != 0) continue;
       const TIndexBox& b = boxes[i];
-      CellX0[i] = cellOf(b.MinX, minX, nx), CellX1[i] = cellOf(b.MaxX, minX, nx);
-      CellY0[i] = cellOf(b.MinY, minY, ny), CellY1[i] = cellOf(b.MaxY, minY, ny);
-      if (static_cast<std::int64_t>(CellX1[i] - CellX0[i] + 1) * (CellY1[i] - CellY0[i] + 1) > largeCells) {
+      const std::int32_t x0 = cellOf(b.MinX, minX, nx), x1 = cellOf(b.MaxX, minX, nx);
+      const std::int32_t y0 = cellOf(b.MinY, minY, ny), y1 = cellOf(b.MaxY, minY, ny);
+      if (static_cast<std::int64_t>(x1 - x0 + 1) * (y1 - y0 + 1) > largeCells) {
         Kind[i] = 1;
         Large.push_back(static_cast<std::int32_t>(i));
         continue;
       }
-      for (std::int32_t cy = CellY0[i]; cy <= CellY1[i]; ++cy)
-        for (std::int32_t cx = CellX0[i]; cx <= CellX1[i]; ++cx) ++CellEnd[static_cast<std::size_t>(cy * nx + cx)];
+      CellX0[i] = x0, CellY0[i] = y0;
+      for (std::int32_t cy = y0; cy <= y1; ++cy)
+        for (std::int32_t cx = x0; cx <= x1; ++cx)
+          Entries.push_back(static_cast<std::uint64_t>(cy * nx + cx) << 32 | static_cast<std::uint32_t>(i));
     }
-    std::size_t sum = 0;
-    for (std::size_t& end : CellEnd) sum += std::exchange(end, sum);
-    Entries.resize(sum);
-    for (std::size_t i = 0; i < n; ++i) {
-      if (Kind[i] != 0) continue;
-      for (std::int32_t cy = CellY0[i]; cy <= CellY1[i]; ++cy)
-        for (std::int32_t cx = CellX0[i]; cx <= CellX1[i]; ++cx)
-          Entries[CellEnd[static_cast<std::size_t>(cy * nx + cx)]++] = static_cast<std::int32_t>(i);
+    // By cell, the boxes of a cell ascending as they came (a stable sort by digits of 11 bits).
+    Sorted.resize(Entries.size());
+    const int cellBits = std::bit_width(static_cast<std::uint64_t>(nx * ny - 1));
+    for (int shift = 32; shift < 32 + cellBits; shift += 11) {
+      std::size_t count[2049] = {};
+      for (const std::uint64_t e : Entries) ++count[(e >> shift & 2047) + 1];
+      for (std::size_t d = 1; d < 2049; ++d) count[d] += count[d - 1];
+      for (const std::uint64_t e : Entries) Sorted[count[e >> shift & 2047]++] = e;
+      Entries.swap(Sorted);
     }
-    std::size_t begin = 0;
-    for (std::size_t c = 0; c < CellEnd.size(); ++c) {
-      const std::size_t end = CellEnd[c];
-      const auto cx = static_cast<std::int32_t>(static_cast<std::int64_t>(c) % nx);
-      const auto cy = static_cast<std::int32_t>(static_cast<std::int64_t>(c) / nx);
-      for (std::size_t p = begin; p < end; ++p) {
-        const auto i = static_cast<std::size_t>(Entries[p]);
+    for (std::size_t begin = 0; begin < Entries.size();) {
+      const std::uint64_t number = Entries[begin] >> 32;
+      std::size_t end = begin + 1;
+      while (end < Entries.size() && Entries[end] >> 32 == number) ++end;
+      const auto cx = static_cast<std::int32_t>(static_cast<std::int64_t>(number) % nx);
+      const auto cy = static_cast<std::int32_t>(static_cast<std::int64_t>(number) / nx);
+      for (std::size_t p = begin; p + 1 < end; ++p) {
+        const auto i = static_cast<std::uint32_t>(Entries[p]);
         for (std::size_t q = p + 1; q < end; ++q) {
-          const auto j = static_cast<std::size_t>(Entries[q]);
+          const auto j = static_cast<std::uint32_t>(Entries[q]);
           if (std::max(CellX0[i], CellX0[j]) != cx || std::max(CellY0[i], CellY0[j]) != cy) continue;
           if (boxes[i].Meets(boxes[j])) visit(static_cast<std::int32_t>(i), static_cast<std::int32_t>(j));
         }
@@ -254,6 +262,8 @@ struct TBuildStore {
   std::vector<TSegment> Segments;
   std::vector<TIndexBox> Boxes;
   TBoxPairs Pairs;
+  std::vector<std::pair<std::int32_t, std::int32_t>> Found;
+  std::vector<std::int32_t> PairStart, Partners;
   std::vector<TCutRecord> Cuts;
   std::vector<TCut> SegmentCuts;
   std::vector<std::pair<std::int32_t, std::int32_t>> Edges;
@@ -298,63 +308,71 @@ void CArrangementNodes::GrowCells(std::size_t cells) {
   filterShift_ = 64 - std::countr_zero(bits);
   for (const TCellSlot& slot : old)
     if (slot.Head >= 0) {
-      cells_[SlotOf(slot.Key)] = slot;
-      const std::uint64_t bit = Scatter(slot.Key) >> filterShift_;
+      const std::uint64_t scattered = Scatter(slot.Key);
+      cells_[SlotOf(slot.Key, scattered)] = slot;
+      const std::uint64_t bit = FilterBit(scattered);
       filter_[bit >> 6] |= std::uint64_t{1} << (bit & 63);
     }
 }
 
-std::size_t CArrangementNodes::SlotOf(std::uint64_t key) const {
+std::size_t CArrangementNodes::SlotOf(std::uint64_t key, std::uint64_t scattered) const {
   const std::size_t mask = cells_.size() - 1;
-  std::size_t i = static_cast<std::size_t>(Scatter(key)) & mask;
+  std::size_t i = static_cast<std::size_t>(scattered) & mask;
   while (cells_[i].Head >= 0 && cells_[i].Key != key) i = (i + 1) & mask;
   return i;
 }
 
 void CArrangementNodes::Prefetch(double x, double y) const {
   if (cells_.empty()) return;
-  // The point's own cell, where a new node goes.
-  const std::uint64_t key = Key(Cell(x), Cell(y));
-  const TCellSlot* slot = &cells_[static_cast<std::size_t>(Scatter(key)) & (cells_.size() - 1)];
+  // The point's cell's bit of the filter, and its slot, where a new node goes.
+  const std::uint64_t scattered = Scatter(Key(Cell(x), Cell(y)));
+  const std::uint64_t* word = &filter_[FilterBit(scattered) >> 6];
+  const TCellSlot* slot = &cells_[static_cast<std::size_t>(scattered) & (cells_.size() - 1)];
+  __builtin_prefetch(word);
   __builtin_prefetch(slot, 1);
   // The compiler takes a routine that only prefetches for one without effect and drops its
   // calls: this empty statement is an effect it keeps.
-  asm volatile("" : : "r"(slot));
+  asm volatile("" : : "r"(word), "r"(slot));
 }
 
 std::int32_t CArrangementNodes::Find(double x, double y) {
   if (last_ >= 0 && x == lastX_ && y == lastY_) return last_;
   const std::int64_t cx = Cell(x), cy = Cell(y);
+  const std::uint64_t key = Key(cx, cy), scattered = Scatter(key);
   // The nearest within the tolerance, of equally near ones the lowest: whatever the order the
-  // nodes are met in.
+  // cells and their nodes are met in.
   std::int32_t best = -1;
   double bestDistance = tolerance_ * tolerance_;
-  if (!cells_.empty())
-    for (std::int64_t dx = -1; dx <= 1; ++dx)
-      for (std::int64_t dy = -1; dy <= 1; ++dy) {
-        if (!Reaches(x, cx, dx) || !Reaches(y, cy, dy)) continue;
-        const std::uint64_t key = Key(cx + dx, cy + dy);
-        if (!MayHold(key)) continue;
-        for (std::int32_t i = cells_[SlotOf(key)].Head; i >= 0; i = next_[static_cast<std::size_t>(i)]) {
-          const double ex = X[static_cast<std::size_t>(i)] - x, ey = Y[static_cast<std::size_t>(i)] - y;
-          const double d = ex * ex + ey * ey;
-          if (d <= bestDistance && (best < 0 || d < bestDistance || i < best)) best = i, bestDistance = d;
-        }
-      }
+  auto search = [&](std::uint64_t cellKey, std::uint64_t cellScattered) {
+    if (!MayHold(cellScattered)) return;
+    for (std::int32_t i = cells_[SlotOf(cellKey, cellScattered)].Head; i >= 0; i = next_[static_cast<std::size_t>(i)]) {
+      const double ex = X[static_cast<std::size_t>(i)] - x, ey = Y[static_cast<std::size_t>(i)] - y;
+      const double d = ex * ex + ey * ey;
+      if (d <= bestDistance && (best < 0 || d < bestDistance || i < best)) best = i, bestDistance = d;
+    }
+  };
+  if (!cells_.empty()) {
+    search(key, scattered);
+    const bool reach[2][3] = {{Reaches(x, cx, -1), true, Reaches(x, cx, 1)}, {Reaches(y, cy, -1), true, Reaches(y, cy, 1)}};
+    if (reach[0][0] || reach[0][2] || reach[1][0] || reach[1][2])
+      for (std::int64_t dx = -1; dx <= 1; ++dx)
+        for (std::int64_t dy = -1; dy <= 1; ++dy)
+          if ((dx != 0 || dy != 0) && reach[0][dx + 1] && reach[1][dy + 1]) {
+            const std::uint64_t near = Key(cx + dx, cy + dy);
+            search(near, Scatter(near));
+          }
+  }
   if (best < 0) {
     X.push_back(x);
     Y.push_back(y);
     best = static_cast<std::int32_t>(X.size() - 1);
     if (2 * (usedCells_ + 1) > cells_.size()) GrowCells(usedCells_ + 1);
-    const std::uint64_t key = Key(cx, cy);
-    TCellSlot& slot = cells_[SlotOf(key)];
-    if (slot.Head < 0) {
-      slot.Key = key, ++usedCells_;
-      const std::uint64_t bit = Scatter(key) >> filterShift_;
-      filter_[bit >> 6] |= std::uint64_t{1} << (bit & 63);
-    }
+    TCellSlot& slot = cells_[SlotOf(key, scattered)];
+    if (slot.Head < 0) slot.Key = key, ++usedCells_;
     next_.push_back(slot.Head);
     slot.Head = best;
+    const std::uint64_t bit = FilterBit(scattered);
+    filter_[bit >> 6] |= std::uint64_t{1} << (bit & 63);
   }
   lastX_ = x, lastY_ = y, last_ = best;
   return best;
@@ -416,10 +434,16 @@ void CLoopArrangement::Build(double tolerance) {
   // its ends) cuts it there.
   std::vector<TCutRecord>& cuts = store->Cuts;
   cuts.clear();
+  // A point whose projection does not fall strictly inside the edge is turned away before the
+  // division: its parameter would come out at most 0 or at least 1, an end within the
+  // tolerance of its foot.
+  const bool tolerancePositive = tolerance >= 0.0;
   auto endOn = [&](std::int32_t s, std::int32_t partner, std::int32_t order, double px, double py) {
     const TSegment& g = segments[static_cast<std::size_t>(s)];
     const double dx = g.Bx - g.Ax, dy = g.By - g.Ay, length2 = dx * dx + dy * dy;
-    const double t = ((px - g.Ax) * dx + (py - g.Ay) * dy) / length2;
+    const double along = (px - g.Ax) * dx + (py - g.Ay) * dy;
+    if (tolerancePositive && length2 > 0.0 && (along <= 0.0 || along >= length2)) return;
+    const double t = along / length2;
     const double l = g.Root;
     if (t * l <= tolerance || (1 - t) * l <= tolerance) return;
     if (std::hypot(g.Ax + t * dx - px, g.Ay + t * dy - py) <= tolerance) cuts.push_back({s, partner, order, t, px, py});
@@ -432,11 +456,23 @@ void CLoopArrangement::Build(double tolerance) {
   // Where one edge goes on from the other's end (the next edge of a loop) neither end they share
   // cuts either edge (its parameter on them is 0 or 1, or NaN) and neither edge crosses the other
   // (that end's distance from the other's line is 0): only the far ends are tried.
-  const bool sharedEndsCutNothing = tolerance >= 0.0;
   auto sharedEnd = [&](const TSegment& g, const TSegment& h) {
-    return sharedEndsCutNothing && std::isfinite(g.Norm) && std::isfinite(h.Norm) && g.Norm > 0.0 && h.Norm > 0.0;
+    return tolerancePositive && std::isfinite(g.Norm) && std::isfinite(h.Norm) && g.Norm > 0.0 && h.Norm > 0.0;
   };
-  store->Pairs.ForEach(boxes, [&](std::int32_t s, std::int32_t t) {
+  // The pairs come cell by cell; tried in the order of their first edges they read the edges
+  // one after another instead of all over.
+  std::vector<std::int32_t>& pairStart = store->PairStart;
+  std::vector<std::int32_t>& partners = store->Partners;
+  std::vector<std::pair<std::int32_t, std::int32_t>>& found = store->Found;
+  found.clear();
+  store->Pairs.ForEach(boxes, [&](std::int32_t s, std::int32_t t) { found.emplace_back(s, t); });
+  pairStart.assign(segments.size() + 1, 0);
+  for (const auto& [s, t] : found) ++pairStart[static_cast<std::size_t>(s)];
+  std::int32_t pairSum = 0;
+  for (std::int32_t& start : pairStart) pairSum += std::exchange(start, pairSum);
+  partners.resize(found.size());
+  for (const auto& [s, t] : found) partners[static_cast<std::size_t>(pairStart[static_cast<std::size_t>(s)]++)] = t;
+  auto tryPair = [&](std::int32_t s, std::int32_t t) {
     const TSegment& g = segments[static_cast<std::size_t>(s)];
     const TSegment& h = segments[static_cast<std::size_t>(t)];
     if (g.Bx == h.Ax && g.By == h.Ay && sharedEnd(g, h)) {
@@ -464,7 +500,9 @@ void CLoopArrangement::Build(double tolerance) {
     const double px = g.Ax + u * (g.Bx - g.Ax), py = g.Ay + u * (g.By - g.Ay);
     cuts.push_back({s, t, 2, u, px, py});
     cuts.push_back({t, s, 2, v, px, py});
-  });
+  };
+  for (std::size_t s = 0, k = 0; s < segments.size(); ++s)
+    for (; k < static_cast<std::size_t>(pairStart[s]); ++k) tryPair(static_cast<std::int32_t>(s), partners[k]);
   std::sort(cuts.begin(), cuts.end(), [](const TCutRecord& a, const TCutRecord& b) {
     return a.Segment != b.Segment ? a.Segment < b.Segment : a.Partner != b.Partner ? a.Partner < b.Partner : a.Order < b.Order;
   });
@@ -569,7 +607,11 @@ void CLoopArrangement::Build(double tolerance) {
       i = root[static_cast<std::size_t>(i)] = root[static_cast<std::size_t>(root[static_cast<std::size_t>(i)])];
     return i;
   };
-  for (const auto& [a, b] : edges) root[static_cast<std::size_t>(find(a))] = find(b);
+  // Each part's root its lowest node, so that the trees stay flat.
+  for (const auto& [a, b] : edges) {
+    const std::int32_t ra = find(a), rb = find(b);
+    root[static_cast<std::size_t>(std::max(ra, rb))] = std::min(ra, rb);
+  }
   std::vector<std::int32_t>& partOf = store->PartOf;
   partOf.resize(root.size());
   for (std::size_t v = 0; v < root.size(); ++v) partOf[v] = find(static_cast<std::int32_t>(v));

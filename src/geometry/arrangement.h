@@ -53,13 +53,14 @@ private:
   static std::uint64_t Key(std::int64_t x, std::int64_t y) {
     return static_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint64_t>(y);
   }
-  // The slot of the key: its own, or the free one where it would go.
-  std::size_t SlotOf(std::uint64_t key) const;
-  // Whether a cell of the key may hold nodes (false: surely none). Most points fall in empty
-  // cells, and this bit array, a sixteenth of the table's size, stays in the processor's cache
-  // where the table does not.
-  bool MayHold(std::uint64_t key) const {
-    const std::uint64_t bit = Scatter(key) >> filterShift_;
+  // The slot of the key (scattered: the key scattered): its own, or the free one where it would go.
+  std::size_t SlotOf(std::uint64_t key, std::uint64_t scattered) const;
+  // Whether the cell of the scattered key may hold nodes (false: surely none). Most points fall
+  // in empty cells, and this bit array, a sixteenth of the table's size, mostly stays in the
+  // processor's cache where the table does not.
+  std::uint64_t FilterBit(std::uint64_t scattered) const { return scattered >> filterShift_; }
+  bool MayHold(std::uint64_t scattered) const {
+    const std::uint64_t bit = FilterBit(scattered);
     return (filter_[bit >> 6] >> (bit & 63) & 1) != 0;
   }
   static std::uint64_t Scatter(std::uint64_t k) {
