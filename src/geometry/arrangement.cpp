@@ -322,23 +322,30 @@ std::size_t CArrangementNodes::SlotOf(std::uint64_t key, std::uint64_t scattered
   return i;
 }
 
-void CArrangementNodes::Prefetch(double x, double y) const {
-  if (cells_.empty()) return;
-  // The point's cell's bit of the filter, and its slot, where a new node goes.
-  const std::uint64_t scattered = Scatter(Key(Cell(x), Cell(y)));
-  const std::uint64_t* word = &filter_[FilterBit(scattered) >> 6];
-  const TCellSlot* slot = &cells_[static_cast<std::size_t>(scattered) & (cells_.size() - 1)];
-  __builtin_prefetch(word);
-  __builtin_prefetch(slot, 1);
-  // The compiler takes a routine that only prefetches for one without effect and drops its
-  // calls: this empty statement is an effect it keeps.
-  asm volatile("" : : "r"(word), "r"(slot));
+CArrangementNodes::TPlace CArrangementNodes::Locate(double x, double y) const {
+  TPlace place;
+  place.X = x, place.Y = y;
+  place.Cx = Cell(x), place.Cy = Cell(y);
+  place.Key = Key(place.Cx, place.Cy);
+  place.Scattered = Scatter(place.Key);
+  if (!cells_.empty()) {
+    // The cell's bit of the filter, and its slot, where a new node goes.
+    const std::uint64_t* word = &filter_[FilterBit(place.Scattered) >> 6];
+    const TCellSlot* slot = &cells_[static_cast<std::size_t>(place.Scattered) & (cells_.size() - 1)];
+    __builtin_prefetch(word);
+    __builtin_prefetch(slot, 1);
+    // The compiler may take the prefetches for work without effect: this empty statement is an
+    // effect it keeps.
+    asm volatile("" : : "r"(word), "r"(slot));
+  }
+  return place;
 }
 
-std::int32_t CArrangementNodes::Find(double x, double y) {
+std::int32_t CArrangementNodes::Find(const TPlace& place) {
+  const double x = place.X, y = place.Y;
   if (last_ >= 0 && x == lastX_ && y == lastY_) return last_;
-  const std::int64_t cx = Cell(x), cy = Cell(y);
-  const std::uint64_t key = Key(cx, cy), scattered = Scatter(key);
+  const std::int64_t cx = place.Cx, cy = place.Cy;
+  const std::uint64_t key = place.Key, scattered = place.Scattered;
   // The nearest within the tolerance, of equally near ones the lowest: whatever the order the
   // cells and their nodes are met in.
   std::int32_t best = -1;
@@ -521,7 +528,9 @@ void CLoopArrangement::Build(double tolerance) {
   firstAtLower.reserve(segments.size() + cuts.size());
   nextAtLower.clear();
   nextAtLower.reserve(segments.size() + cuts.size());
-  constexpr std::size_t kPrefetchAhead = 16;
+  constexpr std::size_t kPlacedAhead = 16;
+  CArrangementNodes::TPlace ahead[kPlacedAhead];
+  for (std::size_t s = 0; s < std::min(kPlacedAhead, segments.size()); ++s) ahead[s] = nodes.Locate(segments[s].Bx, segments[s].By);
   std::vector<std::pair<std::int32_t, std::int32_t>>& pieceLoops = store->PieceLoops;
   pieceLoops.clear();
   pieceLoops.reserve(segments.size() + cuts.size());
@@ -533,9 +542,12 @@ void CLoopArrangement::Build(double tolerance) {
     for (; nextCut < cuts.size() && cuts[nextCut].Segment == static_cast<std::int32_t>(s); ++nextCut)
       list.push_back({cuts[nextCut].T, cuts[nextCut].X, cuts[nextCut].Y});
     std::sort(list.begin(), list.end(), [](const TCut& a, const TCut& b) { return a.T < b.T; });
-    if (s + kPrefetchAhead < segments.size()) nodes.Prefetch(segments[s + kPrefetchAhead].Bx, segments[s + kPrefetchAhead].By);
-    auto found = [&](double x, double y) {
-      const std::int32_t node = nodes.Find(x, y);
+    // The edge's far end, placed ahead.
+    const CArrangementNodes::TPlace end = ahead[s % kPlacedAhead];
+    if (s + kPlacedAhead < segments.size())
+      ahead[s % kPlacedAhead] = nodes.Locate(segments[s + kPlacedAhead].Bx, segments[s + kPlacedAhead].By);
+    auto found = [&](const auto&... point) {
+      const std::int32_t node = nodes.Find(point...);
       if (static_cast<std::size_t>(node) == firstAtLower.size()) firstAtLower.push_back(-1);
       return node;
     };
@@ -555,7 +567,7 @@ void CLoopArrangement::Build(double tolerance) {
       previous = node;
     };
     for (const TCut& c : list) piece(found(c.X, c.Y));
-    piece(found(g.Bx, g.By));
+    piece(found(end));
   }
   // The loops along each piece, ascending; a loop along a piece twice (out and back) does not
   // part its sides.

@@ -21,10 +21,21 @@ public:
   explicit CArrangementNodes(double tolerance) : tolerance_(tolerance) {}
   // Room for about this many nodes, so that the arrays and the cells' table grow no more.
   void Reserve(std::size_t nodes);
-  std::int32_t Find(double x, double y);
-  // Asks the memory for the cells Find(x, y) will read: a caller that knows its points ahead
-  // hides the wait for them behind its work on the points before.
-  void Prefetch(double x, double y) const;
+  std::int32_t Find(double x, double y) {
+    if (last_ >= 0 && x == lastX_ && y == lastY_) return last_;
+    return Find(Locate(x, y));
+  }
+  // A point placed in the grid of cells: its cell and the cell's key.
+  struct TPlace {
+    double X = 0.0, Y = 0.0;
+    std::int64_t Cx = 0, Cy = 0;
+    std::uint64_t Key = 0, Scattered = 0;
+  };
+  // The point placed, with the memory asked for what Find will read of its cell: a caller that
+  // knows its points ahead places them early and hides the wait behind its work on the points
+  // before.
+  TPlace Locate(double x, double y) const;
+  std::int32_t Find(const TPlace& place);
   std::vector<double> X, Y;
 
 private:
