@@ -8,12 +8,11 @@
 #include <iterator>
 #include <numeric>
 
-#include "foundation/thread_store.h"
 #include "geometry/spatial_index.h"
 
 // A block of hundreds of pockets and holes, each outline cut into fine straights, makes an
 // arrangement of some 150,000 edges: every structure here is a flat array or an open-addressed
-// table, and the working arrays are kept by the thread between builds.
+// table.
 
 namespace {
 
@@ -200,7 +199,8 @@ struct TBoxPairs {
       const double c = (v - lo) * inverse;
       return c <= 0.0 ? 0 : c >= static_cast<double>(count - 1) ? static_cast<std::int32_t>(count - 1) : static_cast<std::int32_t>(c);
     };
-    const std::int64_t largeCells = std::clamp<std::int64_t>(static_cast<std::int64_t>(finite / 64), 64, 1024);
+    // A box over more cells than an eighth of the boxes costs less tried against all of them.
+    const auto largeCells = std::max<std::int64_t>(64, static_cast<std::int64_t>(finite / 8));
     CellX0.resize(n), CellY0.resize(n);
     Entries.clear();
     Entries.reserve(2 * finite);
@@ -258,7 +258,6 @@ struct TBoxPairs {
 
 // The working arrays of a build.
 struct TBuildStore {
-  bool InUse = false;
   std::vector<TSegment> Segments;
   std::vector<TIndexBox> Boxes;
   TBoxPairs Pairs;
@@ -411,7 +410,8 @@ void CLoopArrangement::Build(double tolerance) {
   faces_.clear();
   edges_.clear();
   around_.assign(loops_.size(), {});
-  const TThreadStoreLease<TBuildStore> store;
+  TBuildStore arrays;
+  TBuildStore* const store = &arrays;
   // The loops' edges.
   std::vector<TSegment>& segments = store->Segments;
   segments.clear();
