@@ -441,9 +441,10 @@ void CLoopArrangement::Build(double tolerance) {
   // its ends) cuts it there.
   std::vector<TCutRecord>& cuts = store->Cuts;
   cuts.clear();
-  // A point whose projection does not fall strictly inside the edge is turned away before the
-  // division: its parameter would come out at most 0 or at least 1, an end within the
-  // tolerance of its foot.
+  // A point whose foot on the edge's line does not fall strictly between its ends is turned away
+  // before the division: its parameter would come out at most 0 or at least 1, and the test of
+  // the ends' nearness turn it away as well (the tolerance not being negative; the loops' float
+  // points square to no overflow).
   const bool tolerancePositive = tolerance >= 0.0;
   auto endOn = [&](std::int32_t s, std::int32_t partner, std::int32_t order, double px, double py) {
     const TSegment& g = segments[static_cast<std::size_t>(s)];
