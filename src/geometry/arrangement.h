@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <cstddef>
-#include <climits>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -74,6 +73,7 @@ private:
     const std::uint64_t bit = FilterBit(scattered);
     return (filter_[bit >> 6] >> (bit & 63) & 1) != 0;
   }
+  // A key's bits spread over all 64 (the finaliser of MurmurHash3).
   static std::uint64_t Scatter(std::uint64_t k) {
     k ^= k >> 33;
     k *= 0xff51afd7ed558ccdull;
