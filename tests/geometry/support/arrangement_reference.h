@@ -1,3 +1,6 @@
+// The loop arrangement as it was first written (hash maps, a spatial index, a vector per node),
+// kept verbatim under names of its own as the tests' reference: the arrangement built for speed
+// must give the same faces, edges, loops, node numbers and cycles to the last bit.
 #pragma once
 
 #include <cmath>
@@ -8,8 +11,6 @@
 
 #include "geometry/point.h"
 
-// The loop arrangement as it was first written, kept verbatim as the tests' reference: the
-// arrangement built for speed must give the same faces, edges and loops to the last bit.
 namespace arrangement_reference {
 
 // The nodes of an arrangement: points within the tolerance of each other are one node. Find
