@@ -5,8 +5,8 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -18,44 +18,81 @@
 class CArrangementNodes {
 public:
   explicit CArrangementNodes(double tolerance) : tolerance_(tolerance) {}
+  // Room for about this many nodes, so that the arrays and the cells' table grow no more.
+  void Reserve(std::size_t nodes);
   std::int32_t Find(double x, double y) {
-    const std::int64_t cx = Cell(x), cy = Cell(y);
-    const double size = 4 * tolerance_;
-    // A neighbouring cell can hold a node within the tolerance only where the point lies that
-    // near its side.
-    auto reach = [&](double v, std::int64_t k, std::int64_t d) {
-      return d == 0 || (d < 0 ? v - static_cast<double>(k) * size <= tolerance_
-                              : static_cast<double>(k + 1) * size - v <= tolerance_);
-    };
-    std::int32_t best = -1;
-    double bestDistance = tolerance_ * tolerance_;
-    for (std::int64_t dx = -1; dx <= 1; ++dx)
-      for (std::int64_t dy = -1; dy <= 1; ++dy) {
-        if (!reach(x, cx, dx) || !reach(y, cy, dy)) continue;
-        const auto it = cells_.find(Key(cx + dx, cy + dy));
-        if (it == cells_.end()) continue;
-        for (std::int32_t i : it->second) {
-          const double ex = X[static_cast<std::size_t>(i)] - x, ey = Y[static_cast<std::size_t>(i)] - y;
-          const double d = ex * ex + ey * ey;
-          if (d <= bestDistance && (best < 0 || d < bestDistance || i < best)) best = i, bestDistance = d;
-        }
-      }
-    if (best >= 0) return best;
-    X.push_back(x);
-    Y.push_back(y);
-    const auto index = static_cast<std::int32_t>(X.size() - 1);
-    cells_[Key(cx, cy)].push_back(index);
-    return index;
+    if (last_ >= 0 && x == lastX_ && y == lastY_) return last_;
+    return Find(Locate(x, y));
   }
+  // A point placed in the grid of cells: its cell and the cell's key.
+  struct TPlace {
+    double X = 0.0, Y = 0.0;
+    std::int64_t Cx = 0, Cy = 0;
+    std::uint64_t Key = 0, Scattered = 0;
+  };
+  // The point placed, with the memory asked for what Find will read of its cell: a caller that
+  // knows its points ahead places them early and hides the wait behind its work on the points
+  // before.
+  TPlace Locate(double x, double y) const;
+  std::int32_t Find(const TPlace& place);
   std::vector<double> X, Y;
 
 private:
-  std::int64_t Cell(double v) const { return static_cast<std::int64_t>(std::floor(v / (4 * tolerance_))); }
+  // A cell of the grid of squares 4 tolerances wide that holds nodes: its key and its last node
+  // (the others chained through next_); Head -1 marks a free slot of the open-addressed table.
+  struct TCellSlot {
+    std::uint64_t Key = 0;
+    std::int32_t Head = -1;
+  };
+  // Whether the neighbouring cell d (-1, 0, 1) of cell k can hold a node within the tolerance of
+  // v: only where v lies that near its side.
+  bool Reaches(double v, std::int64_t k, std::int64_t d) const {
+    const double size = 4 * tolerance_;
+    return d == 0 || (d < 0 ? v - static_cast<double>(k) * size <= tolerance_
+                            : static_cast<double>(k + 1) * size - v <= tolerance_);
+  }
+  // The floor of the quotient, without the library's floor (the base processor has no rounding
+  // instruction): the truncated quotient, one less where that lies above it. Beyond the integers'
+  // range (or NaN) the conversion gives the lowest integer, as it does for the floor.
+  std::int64_t Cell(double v) const {
+    const double q = v / (4 * tolerance_);
+    auto cell = static_cast<std::int64_t>(q);
+    if (static_cast<double>(cell) > q && cell != INT64_MIN) --cell;
+    return cell;
+  }
   static std::uint64_t Key(std::int64_t x, std::int64_t y) {
     return static_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint64_t>(y);
   }
+  // The slot of the key (scattered: the key scattered): its own, or the free one where it would go.
+  std::size_t SlotOf(std::uint64_t key, std::uint64_t scattered) const;
+  // Whether the cell of the scattered key may hold nodes (false: surely none). Most points fall
+  // in empty cells, and this bit array, a sixteenth of the table's size, mostly stays in the
+  // processor's cache where the table does not.
+  std::uint64_t FilterBit(std::uint64_t scattered) const { return scattered >> filterShift_; }
+  bool MayHold(std::uint64_t scattered) const {
+    const std::uint64_t bit = FilterBit(scattered);
+    return (filter_[bit >> 6] >> (bit & 63) & 1) != 0;
+  }
+  // A key's bits spread over all 64 (the finaliser of MurmurHash3).
+  static std::uint64_t Scatter(std::uint64_t k) {
+    k ^= k >> 33;
+    k *= 0xff51afd7ed558ccdull;
+    k ^= k >> 33;
+    k *= 0xc4ceb9fe1a85ec53ull;
+    k ^= k >> 33;
+    return k;
+  }
+  void GrowCells(std::size_t cells);
   double tolerance_;
-  std::unordered_map<std::uint64_t, std::vector<std::int32_t>> cells_;
+  std::vector<TCellSlot> cells_;
+  std::size_t usedCells_ = 0;
+  std::vector<std::uint64_t> filter_;
+  int filterShift_ = 64;
+  std::vector<std::int32_t> next_;
+  // The last point asked and its answer: an outline's edge starts where the one before ended, and
+  // a point asked twice in a row gets the same answer.
+  double lastX_ = 0.0, lastY_ = 0.0;
+  std::int32_t last_ = -1;
 };
 
 // A cycle of a plane graph: the nodes it passes in order, its signed area and its first moments
