@@ -284,6 +284,18 @@ struct TBuildStore {
   std::vector<std::int32_t> Holding;
 };
 
+// The second of each pair listed under its first (below count), in the pairs' order: each
+// first's list ends at end[first] and starts where the list of the first before it ends.
+void ListByFirst(const std::vector<std::pair<std::int32_t, std::int32_t>>& pairs, std::size_t count,
+                 std::vector<std::int32_t>& end, std::vector<std::int32_t>& seconds) {
+  end.assign(count + 1, 0);
+  for (const auto& [first, second] : pairs) ++end[static_cast<std::size_t>(first)];
+  std::int32_t sum = 0;
+  for (std::int32_t& at : end) sum += std::exchange(at, sum);
+  seconds.resize(pairs.size());
+  for (const auto& [first, second] : pairs) seconds[static_cast<std::size_t>(end[static_cast<std::size_t>(first)]++)] = second;
+}
+
 }  // namespace
 
 void CArrangementNodes::Reserve(std::size_t nodes) {
@@ -474,12 +486,7 @@ void CLoopArrangement::Build(double tolerance) {
   std::vector<std::pair<std::int32_t, std::int32_t>>& found = store->Found;
   found.clear();
   store->Pairs.ForEach(boxes, [&](std::int32_t s, std::int32_t t) { found.emplace_back(s, t); });
-  pairStart.assign(segments.size() + 1, 0);
-  for (const auto& [s, t] : found) ++pairStart[static_cast<std::size_t>(s)];
-  std::int32_t pairSum = 0;
-  for (std::int32_t& start : pairStart) pairSum += std::exchange(start, pairSum);
-  partners.resize(found.size());
-  for (const auto& [s, t] : found) partners[static_cast<std::size_t>(pairStart[static_cast<std::size_t>(s)]++)] = t;
+  ListByFirst(found, segments.size(), pairStart, partners);
   auto tryPair = [&](std::int32_t s, std::int32_t t) {
     const TSegment& g = segments[static_cast<std::size_t>(s)];
     const TSegment& h = segments[static_cast<std::size_t>(t)];
@@ -574,12 +581,7 @@ void CLoopArrangement::Build(double tolerance) {
   // part its sides.
   std::vector<std::int32_t>& loopsStart = store->LoopsStart;
   std::vector<std::int32_t>& loopsAlong = store->Loops;
-  loopsStart.assign(edges.size() + 1, 0);
-  for (const auto& [e, l] : pieceLoops) ++loopsStart[static_cast<std::size_t>(e)];
-  std::int32_t sum = 0;
-  for (std::int32_t& start : loopsStart) sum += std::exchange(start, sum);
-  loopsAlong.resize(pieceLoops.size());
-  for (const auto& [e, l] : pieceLoops) loopsAlong[static_cast<std::size_t>(loopsStart[static_cast<std::size_t>(e)]++)] = l;
+  ListByFirst(pieceLoops, edges.size(), loopsStart, loopsAlong);
   std::vector<std::int32_t>& oddStart = store->OddStart;
   std::vector<std::int32_t>& oddLoops = store->OddLoops;
   oddStart.resize(edges.size() + 1);
