@@ -284,16 +284,25 @@ struct TBuildStore {
   std::vector<std::int32_t> Holding;
 };
 
-// The second of each pair listed under its first (below count), in the pairs' order: each
-// first's list ends at end[first] and starts where the list of the first before it ends.
-void ListByFirst(const std::vector<std::pair<std::int32_t, std::int32_t>>& pairs, std::size_t count,
-                 std::vector<std::int32_t>& end, std::vector<std::int32_t>& seconds) {
+// The values of items 0 to n - 1 listed under their keys (below count), in the items' order:
+// each key's list ends at end[key] and starts where the list of the key before it ends.
+template <typename KeyOf, typename ValueOf>
+void ListByKey(std::size_t n, KeyOf keyOf, ValueOf valueOf, std::size_t count, std::vector<std::int32_t>& end,
+               std::vector<std::int32_t>& values) {
   end.assign(count + 1, 0);
-  for (const auto& [first, second] : pairs) ++end[static_cast<std::size_t>(first)];
+  for (std::size_t i = 0; i < n; ++i) ++end[static_cast<std::size_t>(keyOf(i))];
   std::int32_t sum = 0;
   for (std::int32_t& at : end) sum += std::exchange(at, sum);
-  seconds.resize(pairs.size());
-  for (const auto& [first, second] : pairs) seconds[static_cast<std::size_t>(end[static_cast<std::size_t>(first)]++)] = second;
+  values.resize(n);
+  for (std::size_t i = 0; i < n; ++i) values[static_cast<std::size_t>(end[static_cast<std::size_t>(keyOf(i))]++)] = valueOf(i);
+}
+
+// The second of each pair listed under its first, as ListByKey lists them.
+void ListByFirst(const std::vector<std::pair<std::int32_t, std::int32_t>>& pairs, std::size_t count,
+                 std::vector<std::int32_t>& end, std::vector<std::int32_t>& seconds) {
+  ListByKey(
+      pairs.size(), [&](std::size_t i) { return pairs[i].first; }, [&](std::size_t i) { return pairs[i].second; },
+      count, end, seconds);
 }
 
 }  // namespace
@@ -669,13 +678,9 @@ void CLoopArrangement::Build(double tolerance) {
   // The half-edges of each cycle, ascending, to walk from a face to its neighbours.
   std::vector<std::int32_t>& halfEdgesStart = store->HalfEdgesStart;
   std::vector<std::int32_t>& halfEdges = store->HalfEdges;
-  halfEdgesStart.assign(cycles.size() + 1, 0);
-  for (const std::int32_t c : cycleOf) ++halfEdgesStart[static_cast<std::size_t>(c)];
-  sum = 0;
-  for (std::int32_t& start : halfEdgesStart) sum += std::exchange(start, sum);
-  halfEdges.resize(cycleOf.size());
-  for (std::size_t h = 0; h < cycleOf.size(); ++h)
-    halfEdges[static_cast<std::size_t>(halfEdgesStart[static_cast<std::size_t>(cycleOf[h])]++)] = static_cast<std::int32_t>(h);
+  ListByKey(
+      cycleOf.size(), [&](std::size_t h) { return cycleOf[h]; }, [](std::size_t h) { return static_cast<std::int32_t>(h); },
+      cycles.size(), halfEdgesStart, halfEdges);
   for (std::size_t c = cycles.size(); c > 0; --c) halfEdgesStart[c] = halfEdgesStart[c - 1];
   halfEdgesStart[0] = 0;
   faces_.resize(cycles.size());
