@@ -431,10 +431,9 @@ void CLoopArrangement::Build(double tolerance) {
   faces_.clear();
   edges_.clear();
   around_.assign(loops_.size(), {});
-  TBuildStore arrays;
-  TBuildStore* const store = &arrays;
+  TBuildStore store;
   // The loops' edges.
-  std::vector<TSegment>& segments = store->Segments;
+  std::vector<TSegment>& segments = store.Segments;
   segments.clear();
   std::size_t points = 0;
   for (const auto& loop : loops_) points += loop.size();
@@ -451,7 +450,7 @@ void CLoopArrangement::Build(double tolerance) {
     }
   }
   if (segments.empty()) return;
-  std::vector<TIndexBox>& boxes = store->Boxes;
+  std::vector<TIndexBox>& boxes = store.Boxes;
   boxes.resize(segments.size());
   for (std::size_t s = 0; s < segments.size(); ++s) {
     const TSegment& g = segments[s];
@@ -460,7 +459,7 @@ void CLoopArrangement::Build(double tolerance) {
   }
   // Where each edge is cut. An end lying on another edge (within the tolerance, strictly between
   // its ends) cuts it there.
-  std::vector<TCutRecord>& cuts = store->Cuts;
+  std::vector<TCutRecord>& cuts = store.Cuts;
   cuts.clear();
   // A point whose foot on the edge's line does not fall strictly between its ends is turned away
   // before the division: its parameter would come out at most 0 or at least 1, and the test of
@@ -490,11 +489,11 @@ void CLoopArrangement::Build(double tolerance) {
   };
   // The pairs come cell by cell; tried in the order of their first edges they read the edges
   // one after another instead of all over.
-  std::vector<std::int32_t>& pairStart = store->PairStart;
-  std::vector<std::int32_t>& partners = store->Partners;
-  std::vector<std::pair<std::int32_t, std::int32_t>>& found = store->Found;
+  std::vector<std::int32_t>& pairStart = store.PairStart;
+  std::vector<std::int32_t>& partners = store.Partners;
+  std::vector<std::pair<std::int32_t, std::int32_t>>& found = store.Found;
   found.clear();
-  store->Pairs.ForEach(boxes, [&](std::int32_t s, std::int32_t t) { found.emplace_back(s, t); });
+  store.Pairs.ForEach(boxes, [&](std::int32_t s, std::int32_t t) { found.emplace_back(s, t); });
   ListByFirst(found, segments.size(), pairStart, partners);
   auto tryPair = [&](std::int32_t s, std::int32_t t) {
     const TSegment& g = segments[static_cast<std::size_t>(s)];
@@ -534,13 +533,13 @@ void CLoopArrangement::Build(double tolerance) {
   // The pieces of the edges between their cuts, each piece once with the loops along it.
   CArrangementNodes nodes(tolerance);
   nodes.Reserve(segments.size() + cuts.size());
-  std::vector<std::pair<std::int32_t, std::int32_t>>& edges = store->Edges;
+  std::vector<std::pair<std::int32_t, std::int32_t>>& edges = store.Edges;
   edges.clear();
   edges.reserve(segments.size() + cuts.size());
   // A piece's edge is found among the edges of its lower node (a few, and at hand: the nodes
   // just met), each edge listed at its lower node.
-  std::vector<std::int32_t>& firstAtLower = store->FirstAtLower;
-  std::vector<std::int32_t>& nextAtLower = store->NextAtLower;
+  std::vector<std::int32_t>& firstAtLower = store.FirstAtLower;
+  std::vector<std::int32_t>& nextAtLower = store.NextAtLower;
   firstAtLower.clear();
   firstAtLower.reserve(segments.size() + cuts.size());
   nextAtLower.clear();
@@ -548,10 +547,10 @@ void CLoopArrangement::Build(double tolerance) {
   constexpr std::size_t kPlacedAhead = 16;
   CArrangementNodes::TPlace ahead[kPlacedAhead];
   for (std::size_t s = 0; s < std::min(kPlacedAhead, segments.size()); ++s) ahead[s] = nodes.Locate(segments[s].Bx, segments[s].By);
-  std::vector<std::pair<std::int32_t, std::int32_t>>& pieceLoops = store->PieceLoops;
+  std::vector<std::pair<std::int32_t, std::int32_t>>& pieceLoops = store.PieceLoops;
   pieceLoops.clear();
   pieceLoops.reserve(segments.size() + cuts.size());
-  std::vector<TCut>& list = store->SegmentCuts;
+  std::vector<TCut>& list = store.SegmentCuts;
   std::size_t nextCut = 0;
   for (std::size_t s = 0; s < segments.size(); ++s) {
     const TSegment& g = segments[s];
@@ -588,11 +587,11 @@ void CLoopArrangement::Build(double tolerance) {
   }
   // The loops along each piece, ascending; a loop along a piece twice (out and back) does not
   // part its sides.
-  std::vector<std::int32_t>& loopsStart = store->LoopsStart;
-  std::vector<std::int32_t>& loopsAlong = store->Loops;
+  std::vector<std::int32_t>& loopsStart = store.LoopsStart;
+  std::vector<std::int32_t>& loopsAlong = store.Loops;
   ListByFirst(pieceLoops, edges.size(), loopsStart, loopsAlong);
-  std::vector<std::int32_t>& oddStart = store->OddStart;
-  std::vector<std::int32_t>& oddLoops = store->OddLoops;
+  std::vector<std::int32_t>& oddStart = store.OddStart;
+  std::vector<std::int32_t>& oddLoops = store.OddLoops;
   oddStart.resize(edges.size() + 1);
   oddLoops.clear();
   oddLoops.reserve(loopsAlong.size());
@@ -614,16 +613,16 @@ void CLoopArrangement::Build(double tolerance) {
   };
 
   using TCycle = TBuildStore::TCycle;
-  std::vector<TCycle>& cycles = store->Cycles;
+  std::vector<TCycle>& cycles = store.Cycles;
   cycles.clear();
-  std::vector<std::int32_t>& cycleOf = store->CycleOf;
-  store->Links.Link(nodes.X, nodes.Y, edges);
-  store->Links.Trace(
+  std::vector<std::int32_t>& cycleOf = store.CycleOf;
+  store.Links.Link(nodes.X, nodes.Y, edges);
+  store.Links.Trace(
       nodes.X, nodes.Y, edges, cycleOf, [](std::int32_t) {},
       [&](std::int32_t first, double area, double mx, double my) { cycles.push_back({first, area, mx, my}); });
 
   // The connected parts of the graph, each with the cycle round its outside.
-  std::vector<std::int32_t>& root = store->Root;
+  std::vector<std::int32_t>& root = store.Root;
   root.resize(nodes.X.size());
   std::iota(root.begin(), root.end(), 0);
   auto find = [&](std::int32_t i) {
@@ -636,12 +635,12 @@ void CLoopArrangement::Build(double tolerance) {
     const std::int32_t ra = find(a), rb = find(b);
     root[static_cast<std::size_t>(std::max(ra, rb))] = std::min(ra, rb);
   }
-  std::vector<std::int32_t>& partOf = store->PartOf;
+  std::vector<std::int32_t>& partOf = store.PartOf;
   partOf.resize(root.size());
   for (std::size_t v = 0; v < root.size(); ++v) partOf[v] = find(static_cast<std::int32_t>(v));
-  std::vector<std::int32_t>& outerOf = store->OuterOf;  // part's root -> its outer cycle
+  std::vector<std::int32_t>& outerOf = store.OuterOf;  // part's root -> its outer cycle
   outerOf.assign(root.size(), -1);
-  std::vector<std::int32_t>& parts = store->Parts;
+  std::vector<std::int32_t>& parts = store.Parts;
   parts.clear();
   for (std::size_t c = 0; c < cycles.size(); ++c) {
     if (cycles[c].Area >= 0.0) continue;
@@ -655,7 +654,7 @@ void CLoopArrangement::Build(double tolerance) {
     }
   }
   // The loops of each part, ascending; a loop's edges all lie in one part.
-  std::vector<std::pair<std::int32_t, std::int32_t>>& partLoops = store->PartLoops;
+  std::vector<std::pair<std::int32_t, std::int32_t>>& partLoops = store.PartLoops;
   partLoops.clear();
   for (std::size_t e = 0; e < edges.size(); ++e) {
     const std::int32_t part = partOf[static_cast<std::size_t>(edges[e].first)];
@@ -676,19 +675,19 @@ void CLoopArrangement::Build(double tolerance) {
   }
   const CSpatialIndex loopIndex(loopBoxes);
   // The half-edges of each cycle, ascending, to walk from a face to its neighbours.
-  std::vector<std::int32_t>& halfEdgesStart = store->HalfEdgesStart;
-  std::vector<std::int32_t>& halfEdges = store->HalfEdges;
+  std::vector<std::int32_t>& halfEdgesStart = store.HalfEdgesStart;
+  std::vector<std::int32_t>& halfEdges = store.HalfEdges;
   ListByKey(
       cycleOf.size(), [&](std::size_t h) { return cycleOf[h]; }, [](std::size_t h) { return static_cast<std::int32_t>(h); },
       cycles.size(), halfEdgesStart, halfEdges);
   for (std::size_t c = cycles.size(); c > 0; --c) halfEdgesStart[c] = halfEdgesStart[c - 1];
   halfEdgesStart[0] = 0;
   faces_.resize(cycles.size());
-  std::vector<char>& known = store->Known;
+  std::vector<char>& known = store.Known;
   known.assign(cycles.size(), 0);
-  std::vector<std::int32_t>& queue = store->Queue;
-  std::vector<int>& near = store->Near;
-  std::vector<std::int32_t>& holding = store->Holding;
+  std::vector<std::int32_t>& queue = store.Queue;
+  std::vector<int>& near = store.Near;
+  std::vector<std::int32_t>& holding = store.Holding;
   // The parts apart from one another: the walk from one part's outside never reaches another's
   // faces, so the order of the parts changes nothing.
   for (const std::int32_t part : parts) {
@@ -738,7 +737,7 @@ void CLoopArrangement::Build(double tolerance) {
   }
   // A loop is held by the loops that hold every bounded face inside it: the others of the first
   // such face, narrowed by each further one (the loop itself is never among them).
-  std::vector<char>& seen = store->Known;
+  std::vector<char>& seen = store.Known;
   seen.assign(loops_.size(), 0);
   for (const TFace& f : faces_) {
     if (f.Area <= 0.0) continue;
