@@ -474,6 +474,33 @@ std::vector<std::unique_ptr<CPolygon>> UnreachedInsideRing(TClearing& c, CDrawin
   return pieces;
 }
 
+// A spot of the unreached pieces narrower than this (their area over their perimeter, half the
+// width of a long thin piece) is the seam between two tellings of one edge, the builder's arcs
+// against the polygons' chords, not metal the tool leaves.
+constexpr double kSeamHalfWidth = 0.005;
+
+// The trajectory builder walks each line of the ring in steps of up to half a millimetre and
+// steps over a spot that lies beyond the tool's reach of every line for less than that along
+// them: where an L pocket's arms meet, the inset's corner between the offsets of the ring's two
+// outer sides and the arc round its inner corner, a few tenths across, is lost, and the metal
+// under it stands the pocket's whole depth high. What the tool leaves inside the ring, told by
+// polygons, less the inset's pieces, is added to them where it is more than a seam between the
+// two.
+void AddSpotsTheInsetLost(TClearing& c, CDrawingPrim* ring, std::vector<std::unique_ptr<CPolygon>>& pieces) {
+  std::vector<std::unique_ptr<CPolygon>> lost = UnreachedInsideRing(c, ring);
+  for (const std::unique_ptr<CPolygon>& piece : pieces) {
+    if (lost.empty()) return;
+    CPolygon found(*piece);
+    SubtractReach(lost, found);
+  }
+  for (std::unique_ptr<CPolygon>& spot : lost) {
+    spot->UpdateProperties();
+    if (spot->PointCount < 3 || spot->Area < kLeftoverArea * c.D * c.D || spot->Area < kSeamHalfWidth * spot->Perimeter)
+      continue;
+    pieces.push_back(std::move(spot));
+  }
+}
+
 // Where a medial line of the pocket branches, the next ring may pull back further than the
 // ring's tool reaches: what lies more than D/2 inside the ring (its tool's reach) and more than
 // D/2 from every next loop (theirs, with what lies inside them) and from every cutting straight
@@ -490,6 +517,8 @@ void FindLeftovers(TClearing& c, CDrawingPrim* ring, const std::vector<CDrawingP
   if (insetBroken || pieces.empty()) {
     std::vector<std::unique_ptr<CPolygon>> unreached = UnreachedInsideRing(c, ring);
     if (!unreached.empty() || pieces.empty()) pieces = std::move(unreached);
+  } else {
+    AddSpotsTheInsetLost(c, ring, pieces);
   }
   if (pieces.empty()) return;
   for (CDrawingPrim* loop : next) {

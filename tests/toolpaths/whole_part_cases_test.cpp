@@ -145,6 +145,20 @@ const TCase kCases[] = {
        d.Rect(0, 0, 65.54, 87.10, 18.96);
        LPocket(d, 37.24, 45.97, 25.62 / 2, 10.94, 11.24, 1, 4.89, 2.89);
      }},
+    // The roughing mill's ring runs 3.20 to 3.27 mm from the spot where the arms meet, beyond its
+    // 3.175 mm reach of each of the ring's two outer sides and the arc round the inner corner:
+    // the spot is a few tenths across, a pin the pocket's depth high.
+    {"an L pocket with a corner radius of its own at each corner, its arms meeting in a spot a few tenths across",
+     {148.55, 128.38, 25.99},
+     [](TDraw& d) {
+       d.Rect(0, 0, 148.55, 128.38, 18.60);
+       d.Polygon({{15.33, 15.48}, {133.19, 15.48}, {133.19, 113.19}, {15.33, 113.19}}, 6.95, 25.99);
+       // The square of side 36.56 about (86.95, 67.04) turned half a turn: arm A, 10.6492 wide,
+       // along its top, arm B, 9.5794 wide, down its right side.
+       const double x0 = 105.23, y0 = 85.32, x1 = 68.67, y1 = 48.76, wa = 10.6492, wb = 9.5794;
+       d.RoundedOutline({{x0, y0}, {x1, y0}, {x1, y0 - wa}, {x0 - wb, y0 - wa}, {x0 - wb, y1}, {x0, y1}},
+                        {3.2449, 3.7610, 3.8666, 3.4486, 4.0818, 3.8500}, 22.72);
+     }},
     {"L pockets with arms just wider than the roughing end mill, narrower than it and its allowances",
      {65.3, 74.69, 12.48},
      [](TDraw& d) {

@@ -115,6 +115,37 @@ struct TDraw {
     }
     return Group(lines, height);
   }
+  // The outline through the corners p (anticlockwise), corner k rounded by r[k] (0: sharp), a
+  // reflex corner too (its arc about a centre in the metal); the straights between the arcs, a
+  // hair's too, but none where two arcs meet.
+  CGroup* RoundedOutline(const std::vector<T2DPoint>& p, const std::vector<double>& r, double height) {
+    const std::size_t n = p.size();
+    std::vector<T2DPoint> in(p), out(p);
+    std::vector<CGraphic*> arcs(n, nullptr);
+    for (std::size_t k = 0; k < n; ++k) {
+      if (r[k] <= 0) continue;
+      const T2DPoint& a = p[(k + n - 1) % n];
+      const T2DPoint& v = p[k];
+      const T2DPoint& b = p[(k + 1) % n];
+      const double cross = (v.x - a.x) * (b.y - v.y) - (v.y - a.y) * (b.x - v.x);
+      const TCornerArc c = RoundCorner(a, v, b, r[k]);
+      in[k] = c.In;
+      out[k] = c.Out;
+      const double a0 = std::atan2(c.In.y - c.Centre.y, c.In.x - c.Centre.x);
+      const double a1 = std::atan2(c.Out.y - c.Centre.y, c.Out.x - c.Centre.x);
+      double start = cross > 0 ? a0 : a1, sweep = cross > 0 ? a1 - a0 : a0 - a1;
+      while (sweep <= 0) sweep += 2 * kPi;
+      arcs[k] = View.AddArcForMachine(kMillLine, true, c.Centre.x, c.Centre.y, r[k], start, sweep);
+    }
+    std::vector<CGraphic*> lines;
+    for (std::size_t k = 0; k < n; ++k) {
+      if (arcs[k] != nullptr) lines.push_back(arcs[k]);
+      const T2DPoint& from = out[k];
+      const T2DPoint& to = in[(k + 1) % n];
+      if (std::hypot(to.x - from.x, to.y - from.y) > 1e-9) lines.push_back(View.AddStraight(true, from, to));
+    }
+    return Group(lines, height);
+  }
   // A half disc standing on its straight side.
   CGroup* HalfDisc(double cx, double cy, double r, double turn, double height) {
     const T2DPoint a{cx + r * std::cos(turn), cy + r * std::sin(turn)};

@@ -324,7 +324,7 @@ class CWholePartGenerator {
           std::vector<T2DPoint> p;
           for (int c = 0; c < 3; ++c) p.push_back({x + size * std::cos(turn + c * 2 * kPi / 3), y + size * std::sin(turn + c * 2 * kPi / 3)});
           const double corner = Uniform(0.3, size * 0.45);
-          RoundedOutline(p, std::vector<double>(3, corner), height);
+          D.RoundedOutline(p, std::vector<double>(3, corner), height);
           Note("  triangular island in R%.2f corners R%.2f turned %.0f at (%.2f, %.2f) up to %.2f, %.2f from the "
                "nearest wall or island",
                size, corner, turn * 180 / kPi, x, y, height, gap);
@@ -332,7 +332,7 @@ class CWholePartGenerator {
           // Its sides' straights no more than a hair between the corner arcs.
           const double hair = Hair();
           const double corner = size - hair / 2;
-          RoundedOutline({{x - size, y - size}, {x + size, y - size}, {x + size, y + size}, {x - size, y + size}},
+          D.RoundedOutline({{x - size, y - size}, {x + size, y - size}, {x + size, y + size}, {x - size, y + size}},
                          std::vector<double>(4, corner), height);
           Note("  rounded island %.2f corners R%.4f (sides %.3f between them) at (%.2f, %.2f) up to %.2f, %.2f from "
                "the nearest wall or island",
@@ -351,38 +351,6 @@ class CWholePartGenerator {
 
   // A straight between two corner arcs as imported drawings have them.
   double Hair() { return Chance(0.5) ? Uniform(0.01, 0.045) : Uniform(0.045, 0.2); }
-
-  // The outline through the corners p (anticlockwise), corner k rounded by r[k] (0: sharp), a
-  // reflex corner too (its arc about a centre in the metal); the straights between the arcs, a
-  // hair's too, but none where two arcs meet.
-  CGroup* RoundedOutline(const std::vector<T2DPoint>& p, const std::vector<double>& r, double height) {
-    const std::size_t n = p.size();
-    std::vector<T2DPoint> in(p), out(p);
-    std::vector<CGraphic*> arcs(n, nullptr);
-    for (std::size_t k = 0; k < n; ++k) {
-      if (r[k] <= 0) continue;
-      const T2DPoint& a = p[(k + n - 1) % n];
-      const T2DPoint& v = p[k];
-      const T2DPoint& b = p[(k + 1) % n];
-      const double cross = (v.x - a.x) * (b.y - v.y) - (v.y - a.y) * (b.x - v.x);
-      const stock_check_test::TCornerArc c = stock_check_test::RoundCorner(a, v, b, r[k]);
-      in[k] = c.In;
-      out[k] = c.Out;
-      const double a0 = std::atan2(c.In.y - c.Centre.y, c.In.x - c.Centre.x);
-      const double a1 = std::atan2(c.Out.y - c.Centre.y, c.Out.x - c.Centre.x);
-      double start = cross > 0 ? a0 : a1, sweep = cross > 0 ? a1 - a0 : a0 - a1;
-      while (sweep <= 0) sweep += 2 * kPi;
-      arcs[k] = D.View.AddArcForMachine(stock_check_test::kMillLine, true, c.Centre.x, c.Centre.y, r[k], start, sweep);
-    }
-    std::vector<CGraphic*> lines;
-    for (std::size_t k = 0; k < n; ++k) {
-      if (arcs[k] != nullptr) lines.push_back(arcs[k]);
-      const T2DPoint& from = out[k];
-      const T2DPoint& to = in[(k + 1) % n];
-      if (std::hypot(to.x - from.x, to.y - from.y) > 1e-9) lines.push_back(D.View.AddStraight(true, from, to));
-    }
-    return D.Group(lines, height);
-  }
 
   // A pocket's corner radius for its depth (Corner), no more than most; 0 when most is too small
   // for any.
@@ -408,7 +376,7 @@ class CWholePartGenerator {
     }
     double x = 0, y = 0;
     if (!Place(area, placed, std::hypot(a, b), gap, x, y)) return;
-    RoundedOutline({{x - a, y - b}, {x + a, y - b}, {x + a, y + b}, {x - a, y + b}}, {r[0], r[1], r[2], r[3]}, floor);
+    D.RoundedOutline({{x - a, y - b}, {x + a, y - b}, {x + a, y + b}, {x - a, y + b}}, {r[0], r[1], r[2], r[3]}, floor);
     Note("box pocket %.2f x %.4f corners R%.4f, R%.4f, R%.4f, R%.4f%s at (%.2f, %.2f) floor %.2f", 2 * a, 2 * b, r[0],
          r[1], r[2], r[3], hair > 0 ? (", right side " + Number(hair, 3) + " between its arcs").c_str() : "", x, y,
          floor);
@@ -442,7 +410,7 @@ class CWholePartGenerator {
     const double turn = Uniform(0, 2 * kPi);
     std::vector<T2DPoint> p;
     for (int k = 0; k < n; ++k) p.push_back({x + rho * std::cos(turn + k * 2 * kPi / n), y + rho * std::sin(turn + k * 2 * kPi / n)});
-    RoundedOutline(p, std::vector<double>(static_cast<std::size_t>(n), corner), floor);
+    D.RoundedOutline(p, std::vector<double>(static_cast<std::size_t>(n), corner), floor);
     Note("pocket of %d corners in R%.2f turned %.0f, corners R%.4f%s, at (%.2f, %.2f) floor %.2f", n, rho,
          turn * 180 / kPi, corner, hair > 0 ? (", sides " + Number(hair, 3) + " between the arcs").c_str() : "", x, y,
          floor);
@@ -517,7 +485,7 @@ class CWholePartGenerator {
     std::vector<T2DPoint> p = {{x0, y0}, {x1, y0}, {x1, y0 + wa}, {x0 + wb, y0 + wa}, {x0 + wb, y1}, {x0, y1}};
     for (T2DPoint& q : p)
       for (int t = 0; t < turn; ++t) q = {x - (q.y - y), y + (q.x - x)};
-    RoundedOutline(p, {r[0], r[1], r[2], r[3], r[4], r[5]}, floor);
+    D.RoundedOutline(p, {r[0], r[1], r[2], r[3], r[4], r[5]}, floor);
     Note("L pocket %.2f square, arms %.4f and %.4f wide, corners R%.4f, R%.4f, R%.4f, inner R%.4f, R%.4f, R%.4f%s, "
          "turned %d, at (%.2f, %.2f) floor %.2f",
          2 * a, wa, wb, r[0], r[1], r[2], r[3], r[4], r[5],
