@@ -5,9 +5,17 @@
 
 #include "foundation/angles.h"
 #include "foundation/exceptions.h"
+#include "geometry/polygon.h"
+#include "geometry/polygon_reach.h"
+#include "geometry/segment_distance.h"
 
 namespace {
 
+// A tool-centre point this much nearer a piece of the contour than the tool's radius shows a
+// run gone wrong: far above the walk's own errors and the joints JoinRun closes (kJoinGap).
+constexpr double kGougeSlack = 0.025;
+// The points of a run that RunsKeepClear looks at lie this far apart at most.
+constexpr double kCheckSpacing = 0.05;
 // A tool circle that comes this close to a piece touches it.
 constexpr double kTouchTolerance = 1e-9;
 // The finest step of the walk.
@@ -2009,5 +2017,126 @@ void CToolPathWalker::Walk() {
     JoinRun();
     if (run_->empty()) runs_.pop_back();
     run_ = nullptr;
+  }
+}
+
+// ---------------------------------------------------------------- the walk checked
+
+void CToolPathWalker::WalkKeepingClear() {
+  Walk();
+  // The walk follows the contour piece by piece; where a piece is a corner arc tighter than the
+  // tool, in a pocket or a slot hardly wider than the tool, it has been seen to follow the arc
+  // anyway or to roll about a joint that is no corner: a path that takes the tool through the
+  // walls. The inside is then had from polygons, which know nothing of the walk.
+  if (side_ && !runs_.empty() && !RunsKeepClear()) RunsFromPolygons();
+}
+
+namespace {
+
+// How far (x, y) lies from the piece.
+double DistanceToPiece(double x, double y, const TToolPathPiece& piece, const TPieceEnds& ends) {
+  if (!piece.IsArc) return PointSegmentDistance({x, y}, {piece.X0, piece.Y0}, {piece.X1, piece.Y1});
+  if (PointOnArcRange(x, y, piece, ends)) return std::fabs(std::hypot(x - piece.Cx, y - piece.Cy) - piece.R);
+  return std::min(Distance(x, y, ends.X0, ends.Y0), Distance(x, y, ends.X1, ends.Y1));
+}
+
+// The point at the share t of the piece's way from its end 0 to its end 1.
+void PointAlong(const TToolPathPiece& piece, double t, double& x, double& y) {
+  if (!piece.IsArc) {
+    x = piece.X0 + (piece.X1 - piece.X0) * t;
+    y = piece.Y0 + (piece.Y1 - piece.Y0) * t;
+    return;
+  }
+  const double a = piece.Start + piece.Sweep * t;
+  x = piece.Cx + piece.R * std::cos(a);
+  y = piece.Cy + piece.R * std::sin(a);
+}
+
+}  // namespace
+
+bool CToolPathWalker::RunsKeepClear() {
+  std::vector<int> near;
+  for (const TToolPathRun& run : runs_) {
+    if (run.empty()) continue;
+    double x = 0.0, y = 0.0;
+    run.front().Piece.EndPoint(0, x, y);
+    if (IsInside(x, y) != side_) return false;
+    for (const TToolPathSegment& segment : run) {
+      const TToolPathPiece& p = segment.Piece;
+      const int steps = std::max(1, static_cast<int>(std::ceil(p.Length() / kCheckSpacing)));
+      for (int i = 0; i <= steps; ++i) {
+        PointAlong(p, static_cast<double>(i) / steps, x, y);
+        ItemsMeeting(TIndexBox{x - r_, y - r_, x + r_, y + r_}, near);
+        for (const int item : near) {
+          const auto piece = static_cast<std::size_t>(seq_[static_cast<std::size_t>(item)].Piece);
+          if (DistanceToPiece(x, y, pieces_[piece], ends_[piece]) < r_ - kGougeSlack) return false;
+        }
+      }
+    }
+  }
+  return true;
+}
+
+void CToolPathWalker::RunsFromPolygons() {
+  // The points of each piece in walking order, arcs in chords.
+  const auto chords = [&](int j) {
+    const TSequenceItem& item = seq_[static_cast<std::size_t>(j)];
+    const TToolPathPiece& p = pieces_[static_cast<std::size_t>(item.Piece)];
+    std::vector<T2DPoint> points;
+    if (p.IsArc) {
+      points = ArcChordPoints(p.Cx, p.Cy, p.R, p.Start, p.Sweep);
+    } else {
+      points = {{p.X0, p.Y0}, {p.X1, p.Y1}};
+    }
+    if (item.Reversed) std::reverse(points.begin(), points.end());
+    return points;
+  };
+  std::vector<T2DPoint> outline;
+  for (int j = 0; j < count_; ++j) {
+    const std::vector<T2DPoint> points = chords(j);
+    outline.insert(outline.end(), points.begin(), points.end() - 1);
+  }
+  runs_.clear();
+  if (outline.size() < 3) return;
+  auto region = std::make_unique<CPolygon>();
+  region->AllocatePoints(static_cast<std::int32_t>(outline.size()));
+  for (std::size_t i = 0; i < outline.size(); ++i)
+    region->Points[i] = {static_cast<float>(outline[i].x), static_cast<float>(outline[i].y)};
+  region->UpdateProperties();
+  std::vector<std::unique_ptr<CPolygon>> left;
+  left.push_back(std::move(region));
+  // The reach's round ends are chords inside its circles: drawn finely on a circle that far out,
+  // they hold every point within the radius and a thousandth of the chords, and the chords lie
+  // within a thousandth of their arcs.
+  constexpr int kEndChords = 128;
+  const double reach = (r_ + 0.001) / std::cos(kPi / (2 * kEndChords));
+  for (int j = 0; j < count_ && !left.empty(); ++j) {
+    const std::vector<T2DPoint> points = chords(j);
+    for (std::size_t k = 1; k < points.size() && !left.empty(); ++k) {
+      CPolygon along = StraightReach(points[k - 1], points[k], reach, kEndChords);
+      SubtractReach(left, along);
+    }
+  }
+  for (const std::unique_ptr<CPolygon>& piece : left) {
+    piece->UpdateProperties();
+    if (piece->PointCount < 3) continue;
+    std::vector<T2DPoint> corners;
+    for (std::int32_t i = 0; i < piece->PointCount; ++i)
+      corners.push_back({piece->Points[static_cast<std::size_t>(i)].x, piece->Points[static_cast<std::size_t>(i)].y});
+    if (piece->Clockwise) std::reverse(corners.begin(), corners.end());
+    // Corners nearer the last one kept than the shortest piece are passed over.
+    std::vector<T2DPoint> kept{corners.front()};
+    for (std::size_t i = 1; i < corners.size(); ++i)
+      if (Distance(corners[i].x, corners[i].y, kept.back().x, kept.back().y) > kShortestPiece) kept.push_back(corners[i]);
+    while (kept.size() > 1 && Distance(kept.back().x, kept.back().y, kept.front().x, kept.front().y) <= kShortestPiece)
+      kept.pop_back();
+    if (kept.size() < 3) continue;
+    TToolPathRun run;
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+      const T2DPoint& a = kept[i];
+      const T2DPoint& b = kept[(i + 1) % kept.size()];
+      run.push_back({TToolPathPiece::Straight(a.x, a.y, b.x, b.y), -1, false});
+    }
+    runs_.push_back(std::move(run));
   }
 }

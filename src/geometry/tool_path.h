@@ -81,6 +81,9 @@ public:
   // touch, as corner arcs joined by a hair of a drawing give them once the hair is welded), a
   // straight's end moves onto the other piece's, or between two arcs a straight joins them.
   void Walk();
+  // Walk, its runs then checked: inside, where a run would take the tool into the contour or out
+  // of it (RunsKeepClear), the runs are made from polygons instead (RunsFromPolygons).
+  void WalkKeepingClear();
 
   const std::vector<TToolPathRun>& Runs() const { return runs_; }
   // The area the contour encloses (after BuildSequence; not signed).
@@ -194,6 +197,14 @@ private:
   void Emit(const TToolPathPiece& piece, int source, bool backward = false);
   // Makes the run in hand continuous (see Walk).
   void JoinRun();
+  // Whether every run keeps the tool on its side of the contour and off every piece by its
+  // radius, but for a slack far above the walk's own errors: looked at in points along each of
+  // its pieces, at most kCheckSpacing apart.
+  bool RunsKeepClear();
+  // The runs made again from polygons, for the inside: the region less what the tool reaches
+  // along the chords of every piece (a hair beyond its radius), each piece left one run of
+  // straights round it, counter-clockwise.
+  void RunsFromPolygons();
   int Cyclic(int n) const { return ((n % count_) + count_) % count_; }
   void MakeCurrent(int j);
   // Moves j on to the farthest item ahead whose piece the tool touches, and gives that contact's

@@ -25,6 +25,7 @@
 #include "foundation/angles.h"
 #include "foundation/assertion.h"
 #include "geometry/polygon.h"
+#include "geometry/polygon_reach.h"
 #include "geometry/segment_distance.h"
 #include "geometry/spatial_index.h"
 #include "millops/exact_lines_key.h"
@@ -349,28 +350,6 @@ std::vector<std::unique_ptr<CPolygon>> OffsetPolygons(CMachineDrawingContainer* 
   return polygons;
 }
 
-// What the tool reaches along a straight from a to b: the points within reach of it, as a polygon
-// inside that region (its round ends in chords), counter-clockwise.
-CPolygon StraightReach(const T2DPoint& a, const T2DPoint& b, double reach) {
-  constexpr int kEndChords = 32;
-  const double along = std::atan2(b.y - a.y, b.x - a.x);
-  CPolygon polygon;
-  polygon.AllocatePoints(2 * (kEndChords + 1));
-  int k = 0;
-  for (int side = 0; side < 2; ++side) {
-    // Half a turn round each end, b's then a's, from the right of the way it faces to its left.
-    const T2DPoint& end = side == 0 ? b : a;
-    const double from = along + side * kPi - kPi / 2;
-    for (int i = 0; i <= kEndChords; ++i) {
-      const double t = from + kPi * i / kEndChords;
-      polygon.Points[static_cast<std::size_t>(k++)] = {static_cast<float>(end.x + reach * std::cos(t)),
-                                                       static_cast<float>(end.y + reach * std::sin(t))};
-    }
-  }
-  polygon.UpdateProperties();
-  return polygon;
-}
-
 // A way from a to b across the piece that passes within reach of all its outline: the point of
 // the outline (its corners and points along its edges at most an eighth of the reach apart)
 // farthest from the way so far, when beyond reach, is put into the stretch nearest to it, and so
@@ -406,40 +385,14 @@ std::vector<T2DPoint> WayThroughPiece(const CPolygon& piece, const T2DPoint& a, 
   return way;
 }
 
-// The pieces less what the tool reaches from the reach polygon (a reach taking a piece whole
-// takes it away).
-void SubtractReach(std::vector<std::unique_ptr<CPolygon>>& pieces, CPolygon& reach) {
-  std::vector<std::unique_ptr<CPolygon>> rest;
-  for (std::unique_ptr<CPolygon>& piece : pieces) {
-    const std::int8_t relation = piece->GetRelation(reach, nullptr, false, true);
-    // Apart: untouched; inside the reach: cleared.
-    if (relation == 1) {
-      rest.push_back(std::move(piece));
-      continue;
-    }
-    if (relation == 4) continue;
-    std::unique_ptr<TListT<CPolygon>> left = piece->Subtract(reach, relation);
-    if (left == nullptr) continue;
-    for (int i = 0; i < left->GetCount(); ++i) rest.push_back(std::make_unique<CPolygon>(*left->GetItem(i)));
-  }
-  pieces = std::move(rest);
-}
-
 // The points along a move: a straight's ends, an arc's or a circle's in chords that stray from
 // it by at most a thousandth of a millimetre.
 std::vector<T2DPoint> ChordPoints(CGraphic* move) {
   if (IsExactly(move, typeid(CArc)) || IsExactly(move, typeid(CCircle))) {
     const auto* circular = static_cast<CCircular*>(move);
-    const double r = circular->Radius;
     const double start = IsExactly(move, typeid(CArc)) ? static_cast<CArc*>(move)->StartAngle : 0.0;
     const double sweep = IsExactly(move, typeid(CArc)) ? static_cast<CArc*>(move)->DeltaAngle : kTwoPi;
-    const double step = r > 1e-3 ? 2 * std::acos(1 - 1e-3 / r) : kPi;
-    const int n = std::clamp(static_cast<int>(std::ceil(std::fabs(sweep) / step)), 1, 10000);
-    std::vector<T2DPoint> points;
-    for (int k = 0; k <= n; ++k)
-      points.push_back({circular->PositionX + r * std::cos(start + sweep * k / n),
-                        circular->PositionY + r * std::sin(start + sweep * k / n)});
-    return points;
+    return ArcChordPoints(circular->PositionX, circular->PositionY, circular->Radius, start, sweep);
   }
   return {PointOf(move, 0), PointOf(move, 1)};
 }

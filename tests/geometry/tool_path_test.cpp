@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <random>
 #include <string>
 #include <unistd.h>
 #include <utility>
@@ -35,6 +37,14 @@ std::vector<TToolPathRun> Walk(Pieces pieces, double r, bool side) {
   CToolPathWalker walker(std::move(pieces), r, side);
   walker.BuildSequence();
   walker.Walk();
+  return walker.Runs();
+}
+
+// The walk as the trajectory builder takes it: checked, and made from polygons where it went wrong.
+std::vector<TToolPathRun> WalkKeepingClear(Pieces pieces, double r, bool side) {
+  CToolPathWalker walker(std::move(pieces), r, side);
+  walker.BuildSequence();
+  walker.WalkKeepingClear();
   return walker.Runs();
 }
 
@@ -362,6 +372,23 @@ TEST(ToolPath, ARunStartedAtTheEndOfALineClosesAlongIt) {
   EXPECT_NEAR(along, 0.2, 1e-6);
 }
 
+// A box about (x, y), a wide and b high either way, its corners rounded by r[0..3] from the lower
+// left on, counter-clockwise; no straight where two arcs meet.
+Pieces RoundedBox(double x, double y, double a, double b, const std::array<double, 4>& r) {
+  const double cx[4] = {x - a + r[0], x + a - r[1], x + a - r[2], x - a + r[3]};
+  const double cy[4] = {y - b + r[0], y - b + r[1], y + b - r[2], y + b - r[3]};
+  const double start[4] = {kPi, 1.5 * kPi, 0, 0.5 * kPi};
+  Pieces p;
+  for (std::size_t k = 0; k < 4; ++k) {
+    p.push_back(TToolPathPiece::Arc(cx[k], cy[k], r[k], start[k], kPi / 2));
+    const std::size_t n = (k + 1) % 4;
+    const double ex = cx[k] + r[k] * std::cos(start[k] + kPi / 2), ey = cy[k] + r[k] * std::sin(start[k] + kPi / 2);
+    const double sx = cx[n] + r[n] * std::cos(start[n]), sy = cy[n] + r[n] * std::sin(start[n]);
+    if (std::hypot(sx - ex, sy - ey) > 1e-9) p.push_back(TToolPathPiece::Straight(ex, ey, sx, sy));
+  }
+  return p;
+}
+
 // ---------------------------------------------------------------- against shapely
 
 struct ShapeCase {
@@ -454,6 +481,10 @@ TEST(ToolPath, PathsMatchShapelyOffsets) {
   cases.push_back({"hair_corner_inside", hairCorner, 1.5875, true});
   cases.push_back({"split_end_inside", splitEnd, 3.302, true});
   cases.push_back({"split_end_outside", splitEnd, 1.5875, false});
+  // A pocket hardly wider than the roughing mill and its allowance, its corners rounded tighter
+  // than the mill: the path is a small box in its middle.
+  cases.push_back({"box_hardly_wider_than_the_tool_inside",
+                   RoundedBox(22.23, 17.31, 3.36, 6.8577 / 2, {1.9252, 2.9108, 2.9847, 2.2272}), 3.302, true});
 
   char dirTemplate[] = "/tmp/tool_path_XXXXXX";
   ASSERT_NE(mkdtemp(dirTemplate), nullptr);
@@ -463,7 +494,7 @@ TEST(ToolPath, PathsMatchShapelyOffsets) {
     std::ofstream f(in);
     f.precision(12);
     for (const ShapeCase& c : cases) {
-      const auto runs = Walk(c.pieces, c.r, c.side);
+      const auto runs = WalkKeepingClear(c.pieces, c.r, c.side);
       ASSERT_EQ(runs.size(), 1u) << c.name;
       std::vector<TToolPathPiece> path;
       for (const TToolPathSegment& s : runs[0]) path.push_back(s.Piece);
@@ -724,6 +755,91 @@ TEST(ToolPath, TheWalkersCoarseGridAnswersAsTheIndex) {
     grid.QuerySorted({-100, -100, 100, 100}, fromGrid);
     EXPECT_EQ(fromGrid.size(), boxes.size()) << "cell " << leastCell;
   }
+}
+
+// How far the point lies from the nearest piece of the contour.
+double DistanceToContour(double x, double y, const Pieces& contour) {
+  double nearest = 1e300;
+  for (const TToolPathPiece& p : contour) {
+    double d = 0;
+    if (!p.IsArc) {
+      const double dx = p.X1 - p.X0, dy = p.Y1 - p.Y0;
+      const double t = std::clamp(((x - p.X0) * dx + (y - p.Y0) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+      d = std::hypot(x - p.X0 - t * dx, y - p.Y0 - t * dy);
+    } else {
+      const double a = std::atan2(y - p.Cy, x - p.Cx);
+      const double into = std::remainder(a - p.Start - p.Sweep / 2, kTwoPi);
+      double x0, y0, x1, y1;
+      p.EndPoint(0, x0, y0);
+      p.EndPoint(1, x1, y1);
+      d = std::fabs(into) <= p.Sweep / 2 ? std::fabs(std::hypot(x - p.Cx, y - p.Cy) - p.R)
+                                         : std::min(std::hypot(x - x0, y - y0), std::hypot(x - x1, y - y1));
+    }
+    nearest = std::min(nearest, d);
+  }
+  return nearest;
+}
+
+TEST(ToolPath, PocketsHardlyWiderThanTheToolGiveAPathOffTheirWalls) {
+  // Boxes a hair to a millimetre wider than the tool, their corners rounded tighter than it: the
+  // tool's path must keep the tool off every wall (no point nearer a piece than its radius, but
+  // for a thousandth) and run round the box of centres that keep it so (the corner arcs,
+  // tighter than the tool, take nothing of it). The first is a pocket of a customer's part, for
+  // which the walk once rolled the tool about the joint of an arc and a straight, three
+  // millimetres into the wall.
+  struct TBoxCase {
+    double X, Y, A, B, R;
+    std::array<double, 4> Corners;
+  };
+  std::vector<TBoxCase> cases{{22.23, 17.31, 3.36, 6.8577 / 2, 3.302, {1.9252, 2.9108, 2.9847, 2.2272}}};
+  std::mt19937 random(20261218);
+  const auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
+  for (int i = 0; i < 300; ++i) {
+    const double r = uniform(0.8, 6.5);
+    const double a = r + (i % 3 == 0 ? uniform(0.002, 0.05) : uniform(0.002, 1.0));
+    const double b = r + (i % 4 == 0 ? uniform(0.002, 0.05) : uniform(0.002, 2.0));
+    TBoxCase c{uniform(-50, 50), uniform(-50, 50), a, b, r, {}};
+    for (double& corner : c.Corners) corner = uniform(0.3, 0.99) * std::min({r, a, b});
+    cases.push_back(c);
+  }
+  int walked = 0;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const TBoxCase& c = cases[i];
+    char text[200];
+    std::snprintf(text, sizeof text, "box %zu about (%.6f, %.6f), %.6f by %.6f either way, tool %.6f, corners %.6f %.6f %.6f %.6f", i,
+                  c.X, c.Y, c.A, c.B, c.R, c.Corners[0], c.Corners[1], c.Corners[2], c.Corners[3]);
+    SCOPED_TRACE(text);
+    const Pieces contour = RoundedBox(c.X, c.Y, c.A, c.B, c.Corners);
+    const auto runs = WalkKeepingClear(contour, c.R, true);
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    for (const TToolPathRun& run : runs)
+      for (const TToolPathSegment& s : run) {
+        const int n = std::max(2, static_cast<int>(std::ceil(s.Piece.Length() / 0.01)));
+        for (int k = 0; k <= n; ++k) {
+          double x, y;
+          if (s.Piece.IsArc) {
+            const double t = s.Piece.Start + s.Piece.Sweep * k / n;
+            x = s.Piece.Cx + s.Piece.R * std::cos(t), y = s.Piece.Cy + s.Piece.R * std::sin(t);
+          } else {
+            x = s.Piece.X0 + (s.Piece.X1 - s.Piece.X0) * k / n, y = s.Piece.Y0 + (s.Piece.Y1 - s.Piece.Y0) * k / n;
+          }
+          ASSERT_GE(DistanceToContour(x, y, contour), c.R - 0.001) << "(" << x << ", " << y << ")";
+          ASSERT_TRUE(std::fabs(x - c.X) < c.A && std::fabs(y - c.Y) < c.B) << "(" << x << ", " << y << ")";
+          x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+        }
+      }
+    // A walk may find no room where there is a few hundredths of it (the tool is then not
+    // taken for the pocket); where it finds some, the path runs round that box, unless a side of
+    // the box is shorter than a path's shortest piece.
+    if (runs.empty() || c.A - c.R < 0.005 || c.B - c.R < 0.005) continue;
+    ASSERT_EQ(runs.size(), 1u);
+    ++walked;
+    EXPECT_NEAR(x0, c.X - c.A + c.R, 0.002);
+    EXPECT_NEAR(x1, c.X + c.A - c.R, 0.002);
+    EXPECT_NEAR(y0, c.Y - c.B + c.R, 0.002);
+    EXPECT_NEAR(y1, c.Y + c.B - c.R, 0.002);
+  }
+  EXPECT_GT(walked, 150);
 }
 
 }  // namespace

@@ -159,6 +159,18 @@ const TCase kCases[] = {
        d.RoundedOutline({{x0, y0}, {x1, y0}, {x1, y0 - wa}, {x0 - wb, y0 - wa}, {x0 - wb, y1}, {x0, y1}},
                         {3.2449, 3.7610, 3.8666, 3.4486, 4.0818, 3.8500}, 22.72);
      }},
+    // 0.37 mm wider than the roughing mill, its corners rounded tighter than the mill: the mill's
+    // path is a box a tenth of a millimetre across in its middle. The walk round the outline once
+    // rolled the mill about the joint of a corner arc and the right side, 1.5 mm deep into the
+    // block beside the pocket.
+    {"a box pocket hardly wider than the roughing end mill, its corners tighter than the mill",
+     {39.81, 36.33, 25.64},
+     [](TDraw& d) {
+       d.Polygon({{0, 0}, {39.81, 0}, {39.81, 36.33}, {0, 36.33}}, 6.58, 25.64);
+       const double x = 22.23, y = 17.31, a = 6.72 / 2, b = 6.8577 / 2;
+       d.RoundedOutline({{x - a, y - b}, {x + a, y - b}, {x + a, y + b}, {x - a, y + b}}, {1.9252, 2.9108, 2.9847, 2.2272},
+                        24.12);
+     }},
     {"L pockets with arms just wider than the roughing end mill, narrower than it and its allowances",
      {65.3, 74.69, 12.48},
      [](TDraw& d) {

@@ -1064,7 +1064,7 @@ void CInstrumentTrajectoryBuilder::Build(CDrawingPrim* region, double toolRadius
     if (auto* arc = dynamic_cast<CArc*>(sources[static_cast<std::size_t>(index)])) FInnerArcList->Add(arc);
   for (int index : walker.OuterArcs())
     if (auto* arc = dynamic_cast<CArc*>(sources[static_cast<std::size_t>(index)])) FOuterArcList->Add(arc);
-  walker.Walk();
+  walker.WalkKeepingClear();
 
   FContainer->ftmpGroup->Clear();
   for (const TToolPathRun& run : walker.Runs()) {
