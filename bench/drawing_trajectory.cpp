@@ -48,6 +48,18 @@ void BM_WalkContour(benchmark::State& state) {
 }
 BENCHMARK(BM_WalkContour)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
+// The walk inside as the trajectory builder takes it: its runs checked against the contour.
+void BM_WalkContourKeepingClear(benchmark::State& state) {
+  const std::vector<TToolPathPiece> contour = Contour();
+  for (auto _ : state) {
+    CToolPathWalker walker(contour, 1.0, true);
+    walker.BuildSequence();
+    walker.WalkKeepingClear();
+    benchmark::DoNotOptimize(walker.Runs().data());
+  }
+}
+BENCHMARK(BM_WalkContourKeepingClear)->Unit(benchmark::kMillisecond);
+
 void BM_BuildTrajectoryInView(benchmark::State& state) {
   RegisterDrawingClasses();
   const std::vector<TToolPathPiece> contour = Contour();

@@ -7,15 +7,12 @@
 #include "foundation/exceptions.h"
 #include "geometry/polygon.h"
 #include "geometry/polygon_reach.h"
-#include "geometry/segment_distance.h"
 
 namespace {
 
 // A tool-centre point this much nearer a piece of the contour than the tool's radius shows a
 // run gone wrong: far above the walk's own errors and the joints JoinRun closes (kJoinGap).
 constexpr double kGougeSlack = 0.025;
-// The points of a run that RunsKeepClear looks at lie this far apart at most.
-constexpr double kCheckSpacing = 0.05;
 // A tool circle that comes this close to a piece touches it.
 constexpr double kTouchTolerance = 1e-9;
 // The finest step of the walk.
@@ -2033,23 +2030,91 @@ void CToolPathWalker::WalkKeepingClear() {
 
 namespace {
 
-// How far (x, y) lies from the piece.
-double DistanceToPiece(double x, double y, const TToolPathPiece& piece, const TPieceEnds& ends) {
-  if (!piece.IsArc) return PointSegmentDistance({x, y}, {piece.X0, piece.Y0}, {piece.X1, piece.Y1});
-  if (PointOnArcRange(x, y, piece, ends)) return std::fabs(std::hypot(x - piece.Cx, y - piece.Cy) - piece.R);
-  return std::min(Distance(x, y, ends.X0, ends.Y0), Distance(x, y, ends.X1, ends.Y1));
+// The checks below need no more than a plain square root's accuracy.
+double Span(double x0, double y0, double x1, double y1) {
+  const double dx = x1 - x0, dy = y1 - y0;
+  return std::sqrt(dx * dx + dy * dy);
 }
 
-// The point at the share t of the piece's way from its end 0 to its end 1.
-void PointAlong(const TToolPathPiece& piece, double t, double& x, double& y) {
-  if (!piece.IsArc) {
-    x = piece.X0 + (piece.X1 - piece.X0) * t;
-    y = piece.Y0 + (piece.Y1 - piece.Y0) * t;
-    return;
+// How far (x, y) lies from the straight from (x0, y0) to (x1, y1).
+double DistanceToStraight(double x, double y, double x0, double y0, double x1, double y1) {
+  const double dx = x1 - x0, dy = y1 - y0, length2 = dx * dx + dy * dy;
+  const double t = length2 > 0.0 ? std::clamp(((x - x0) * dx + (y - y0) * dy) / length2, 0.0, 1.0) : 0.0;
+  return Span(x, y, x0 + t * dx, y0 + t * dy);
+}
+
+// How far (x, y) lies from the piece.
+double DistanceToPiece(double x, double y, const TToolPathPiece& piece, const TPieceEnds& ends) {
+  if (!piece.IsArc) return DistanceToStraight(x, y, piece.X0, piece.Y0, piece.X1, piece.Y1);
+  if (PointOnArcRange(x, y, piece, ends)) return std::fabs(Span(x, y, piece.Cx, piece.Cy) - piece.R);
+  return std::min(Span(x, y, ends.X0, ends.Y0), Span(x, y, ends.X1, ends.Y1));
+}
+
+// Which side of the line from a to b the point p lies on: 1 left, -1 right, 0 on it.
+int SideOf(double ax, double ay, double bx, double by, double px, double py) {
+  const double cross = (bx - ax) * (py - ay) - (by - ay) * (px - ax);
+  return cross > 0.0 ? 1 : cross < 0.0 ? -1 : 0;
+}
+
+// The least distance between two pieces, 0 where they meet: the least of each one's ends from
+// the other and of the pairs of inner points where the distance can be least, which lie on a
+// straight's foot from an arc's centre, or on the line through two arcs' centres.
+double PiecesDistance(const TToolPathPiece& a, const TPieceEnds& ea, const TToolPathPiece& b, const TPieceEnds& eb) {
+  if (!a.IsArc && !b.IsArc) {
+    // Straights that cross meet; else one comes nearest the other at an end.
+    const int a0 = SideOf(b.X0, b.Y0, b.X1, b.Y1, a.X0, a.Y0), a1 = SideOf(b.X0, b.Y0, b.X1, b.Y1, a.X1, a.Y1);
+    const int b0 = SideOf(a.X0, a.Y0, a.X1, a.Y1, b.X0, b.Y0), b1 = SideOf(a.X0, a.Y0, a.X1, a.Y1, b.X1, b.Y1);
+    if (a0 * a1 < 0 && b0 * b1 < 0) return 0.0;
+    return std::min({DistanceToStraight(a.X0, a.Y0, b.X0, b.Y0, b.X1, b.Y1), DistanceToStraight(a.X1, a.Y1, b.X0, b.Y0, b.X1, b.Y1),
+                     DistanceToStraight(b.X0, b.Y0, a.X0, a.Y0, a.X1, a.Y1), DistanceToStraight(b.X1, b.Y1, a.X0, a.Y0, a.X1, a.Y1)});
   }
-  const double a = piece.Start + piece.Sweep * t;
-  x = piece.Cx + piece.R * std::cos(a);
-  y = piece.Cy + piece.R * std::sin(a);
+  double least = std::min({DistanceToPiece(ea.X0, ea.Y0, b, eb), DistanceToPiece(ea.X1, ea.Y1, b, eb),
+                           DistanceToPiece(eb.X0, eb.Y0, a, ea), DistanceToPiece(eb.X1, eb.Y1, a, ea)});
+  if (a.IsArc != b.IsArc) {
+    const TToolPathPiece& line = a.IsArc ? b : a;
+    const TToolPathPiece& arc = a.IsArc ? a : b;
+    const TPieceEnds& arcEnds = a.IsArc ? ea : eb;
+    const double length = Span(line.X0, line.Y0, line.X1, line.Y1);
+    if (!(length > 0.0)) return least;
+    const double dx = (line.X1 - line.X0) / length, dy = (line.Y1 - line.Y0) / length;
+    const double t = (arc.Cx - line.X0) * dx + (arc.Cy - line.Y0) * dy;
+    const double fx = line.X0 + t * dx, fy = line.Y0 + t * dy;
+    const double h = Span(fx, fy, arc.Cx, arc.Cy);
+    // The arc's point nearest the straight's line, across from the centre's foot.
+    if (t >= 0.0 && t <= length && h > 0.0) {
+      const double qx = arc.Cx + (fx - arc.Cx) / h * arc.R, qy = arc.Cy + (fy - arc.Cy) / h * arc.R;
+      if (PointOnArcRange(qx, qy, arc, arcEnds)) least = std::min(least, std::fabs(h - arc.R));
+    }
+    // Where the straight crosses the arc.
+    if (h < arc.R) {
+      const double s = std::sqrt(arc.R * arc.R - h * h);
+      for (const double along : {t - s, t + s})
+        if (along >= 0.0 && along <= length && PointOnArcRange(line.X0 + along * dx, line.Y0 + along * dy, arc, arcEnds))
+          return 0.0;
+    }
+    return least;
+  }
+  const double d = Span(a.Cx, a.Cy, b.Cx, b.Cy);
+  // Concentric arcs come nearest at an end of one within the other's range, where they come near.
+  if (!(d > 0.0)) return least;
+  const double ux = (b.Cx - a.Cx) / d, uy = (b.Cy - a.Cy) / d;
+  for (const double sa : {-1.0, 1.0})
+    for (const double sb : {-1.0, 1.0}) {
+      const double px = a.Cx + sa * a.R * ux, py = a.Cy + sa * a.R * uy;
+      const double qx = b.Cx + sb * b.R * ux, qy = b.Cy + sb * b.R * uy;
+      if (PointOnArcRange(px, py, a, ea) && PointOnArcRange(qx, qy, b, eb)) least = std::min(least, Span(px, py, qx, qy));
+    }
+  // Where the arcs cross.
+  if (d <= a.R + b.R && d >= std::fabs(a.R - b.R)) {
+    const double along = (d * d + a.R * a.R - b.R * b.R) / (2.0 * d);
+    const double across = std::sqrt(std::max(0.0, a.R * a.R - along * along));
+    const double mx = a.Cx + along * ux, my = a.Cy + along * uy;
+    for (const double side : {-1.0, 1.0}) {
+      const double x = mx - side * across * uy, y = my + side * across * ux;
+      if (PointOnArcRange(x, y, a, ea) && PointOnArcRange(x, y, b, eb)) return 0.0;
+    }
+  }
+  return least;
 }
 
 }  // namespace
@@ -2062,15 +2127,11 @@ bool CToolPathWalker::RunsKeepClear() {
     run.front().Piece.EndPoint(0, x, y);
     if (IsInside(x, y) != side_) return false;
     for (const TToolPathSegment& segment : run) {
-      const TToolPathPiece& p = segment.Piece;
-      const int steps = std::max(1, static_cast<int>(std::ceil(p.Length() / kCheckSpacing)));
-      for (int i = 0; i <= steps; ++i) {
-        PointAlong(p, static_cast<double>(i) / steps, x, y);
-        ItemsMeeting(TIndexBox{x - r_, y - r_, x + r_, y + r_}, near);
-        for (const int item : near) {
-          const auto piece = static_cast<std::size_t>(seq_[static_cast<std::size_t>(item)].Piece);
-          if (DistanceToPiece(x, y, pieces_[piece], ends_[piece]) < r_ - kGougeSlack) return false;
-        }
+      const TPieceEnds ends = EndsOf(segment.Piece);
+      ItemsMeeting(ReachOf(segment.Piece).Grown(r_), near);
+      for (const int item : near) {
+        const auto piece = static_cast<std::size_t>(seq_[static_cast<std::size_t>(item)].Piece);
+        if (PiecesDistance(segment.Piece, ends, pieces_[piece], ends_[piece]) < r_ - kGougeSlack) return false;
       }
     }
   }

@@ -198,8 +198,7 @@ private:
   // Makes the run in hand continuous (see Walk).
   void JoinRun();
   // Whether every run keeps the tool on its side of the contour and off every piece by its
-  // radius, but for a slack far above the walk's own errors: looked at in points along each of
-  // its pieces, at most kCheckSpacing apart.
+  // radius, but for a slack far above the walk's own errors.
   bool RunsKeepClear();
   // The runs made again from polygons, for the inside: the region less what the tool reaches
   // along the chords of every piece (a hair beyond its radius), each piece left one run of

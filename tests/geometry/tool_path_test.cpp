@@ -574,6 +574,9 @@ TEST(ToolPath, TheIndexedWalkIsThePlainScansWalk) {
     Pieces Contour;
     double Radius;
     bool Inside;
+    // Whether the walk goes wrong: in a slot within a hair of the tool's width it rolls the tool
+    // round a corner of the slot, through its end.
+    bool GoesWrong = false;
   };
   const TCase cases[] = {
       {"gear outside, gaps narrower than the tool", CutGear(12, 12.0, 3.0, 5), 1.0, false},
@@ -595,10 +598,10 @@ TEST(ToolPath, TheIndexedWalkIsThePlainScansWalk) {
       // less: the tool walking along one wall touches, all but touches or crosses the other
       // along its whole length, where the candidates kept along its path and the stretches'
       // looks at the straights beside their line are at their bounds.
-      {"slot as wide as the tool", CutSlot(2.0), 1.0, true},
-      {"slot a hair wider than the tool", CutSlot(2.0 + 1e-9), 1.0, true},
-      {"slot a hair narrower than the tool", CutSlot(2.0 - 1e-9), 1.0, true},
-      {"slot wider than the tool by the touch tolerance", CutSlot(2.0 + 2.5e-9), 1.0, true},
+      {"slot as wide as the tool", CutSlot(2.0), 1.0, true, true},
+      {"slot a hair wider than the tool", CutSlot(2.0 + 1e-9), 1.0, true, true},
+      {"slot a hair narrower than the tool", CutSlot(2.0 - 1e-9), 1.0, true, true},
+      {"slot wider than the tool by the touch tolerance", CutSlot(2.0 + 2.5e-9), 1.0, true, true},
   };
   auto same = [](const TToolPathPiece& a, const TToolPathPiece& b) {
     return a.IsArc == b.IsArc && a.X0 == b.X0 && a.Y0 == b.Y0 && a.X1 == b.X1 && a.Y1 == b.Y1 && a.Cx == b.Cx &&
@@ -620,6 +623,19 @@ TEST(ToolPath, TheIndexedWalkIsThePlainScansWalk) {
         EXPECT_TRUE(same(indexed[r][k].Piece, plain[r][k].Piece)) << "run " << r << " piece " << k;
         EXPECT_EQ(indexed[r][k].Source, plain[r][k].Source) << "run " << r << " piece " << k;
       }
+    }
+    // The check of the runs leaves a sound walk as it is, to the last bit; a walk gone wrong in
+    // such a slot is made from polygons, which find no room for the tool there.
+    const auto checked = WalkKeepingClear(c.Contour, c.Radius, c.Inside);
+    if (c.GoesWrong) {
+      EXPECT_TRUE(checked.empty());
+      continue;
+    }
+    ASSERT_EQ(checked.size(), indexed.size());
+    for (std::size_t r = 0; r < indexed.size(); ++r) {
+      ASSERT_EQ(checked[r].size(), indexed[r].size()) << "run " << r;
+      for (std::size_t k = 0; k < indexed[r].size(); ++k)
+        EXPECT_TRUE(same(checked[r][k].Piece, indexed[r][k].Piece)) << "run " << r << " piece " << k;
     }
   }
 }
