@@ -286,8 +286,11 @@ private:
   std::unique_ptr<CMaterialsList> FMaterialsList;
   std::unique_ptr<TShapedMaterial> FShapedMaterial;
   std::unique_ptr<IPartPieces> FPieces;
-  TPartProperties FProperties;
-  TFactsInputs FPropertiesInputs;
+  // The part's own facts, kept apart for the machine's stock sizes [0] and the outline's [1];
+  // FPropertiesKept tells which slots hold the facts of the design as it stands.
+  TPartProperties FProperties[2];
+  TFactsInputs FPropertiesInputs[2];
+  bool FPropertiesKept[2] = {false, false};
   // The drawings' facts, the one asked last at the back.
   std::vector<TDrawingFacts> FDrawingFacts;
   std::mutex FDrawingFactsLock;

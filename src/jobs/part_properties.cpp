@@ -263,8 +263,12 @@ void CPart::ComputeProperties(CCollectionDrawingContainer* drawing, TPartPropert
                               bool showProgress) {
   const TFactsInputs inputs = CurrentFactsInputs();
   if (drawing == nullptr) {
-    if (!IsStateChanged(psProperties) && FPropertiesInputs == inputs) {
-      out = FProperties;
+    // The stock sizes come from the machine or from the outline, as the caller asks: each kind
+    // is kept apart, or a caller would be given the other's sizes.
+    const std::size_t slot = sizesFromOutline ? 1 : 0;
+    if (IsStateChanged(psProperties)) FPropertiesKept[0] = FPropertiesKept[1] = false;
+    if (FPropertiesKept[slot] && FPropertiesInputs[slot] == inputs) {
+      out = FProperties[slot];
       return;
     }
     ProgressScope progress(*FProgress, showProgress);
@@ -281,8 +285,9 @@ void CPart::ComputeProperties(CCollectionDrawingContainer* drawing, TPartPropert
     }
     TPartProperties r;
     MeasureProperties(copy.get(), r, sizesFromOutline);
-    FProperties = r;
-    FPropertiesInputs = inputs;
+    FProperties[slot] = r;
+    FPropertiesInputs[slot] = inputs;
+    FPropertiesKept[slot] = true;
     MarkState(psProperties, false);
     out = r;
     return;

@@ -432,6 +432,35 @@ TEST_F(PartFacts, TheFactsAreKeptUntilTheDesignChanges) {
   EXPECT_EQ(builder.MachinedBuilds, 5);
 }
 
+// The part's own facts are asked with the machine's stock sizes (the boundary check, the
+// statistics) and with the outline's (the price breakdown's dimensions): whichever is asked
+// first, each caller gets its own sizes, and each is kept until the design changes.
+TEST_F(PartFacts, TheOwnFactsKeepTheMachinesAndTheOutlinesSizesApart) {
+  SetPartSolidBuilder(&builder);
+  UseMachines({mtMill});
+  Part().SetThickness(3);
+  Rect(0, 0, 20, 10, mtMill, true);
+  const auto sizes = [&](bool fromOutline) {
+    TPartProperties p;
+    Part().ComputeProperties(nullptr, p, fromOutline, false);
+    return std::vector<float>{p.StockSize[0], p.StockSize[1], p.StockSize[2]};
+  };
+  const std::vector<float> machine{10, 20, 3}, outline{20, 10, 3};
+  for (const bool outlineFirst : {false, true}) {
+    SCOPED_TRACE(outlineFirst ? "the outline's asked first" : "the machine's asked first");
+    Part().SetAllOutdated(true);
+    EXPECT_EQ(sizes(outlineFirst), outlineFirst ? outline : machine);
+    EXPECT_EQ(sizes(!outlineFirst), outlineFirst ? machine : outline);
+    const int builds = builder.MachinedBuilds;
+    EXPECT_EQ(sizes(false), machine);
+    EXPECT_EQ(sizes(true), outline);
+    EXPECT_EQ(builder.MachinedBuilds, builds) << "both are kept";
+  }
+  Rect(30, 0, 40, 10, mtMill, true);
+  EXPECT_EQ(sizes(true), (std::vector<float>{40, 10, 3}));
+  EXPECT_EQ(sizes(false), machine);
+}
+
 TEST_F(PartFacts, TheSolidsRoadForEachKindOfPart) {
   SetPartSolidBuilder(&builder);
   const double box = 40 * 30 * 20, boxArea = 2 * (40 * 30 + 30 * 20 + 40 * 20);
