@@ -119,8 +119,10 @@ void CJob::WritePricingInfo() {
     info.AddTotalRow("Part:", AnsiString());
     Row(info, "Quantity", part.GetQuantityText());
     if (part.GetPiecesCount() == 1) {
+      // The dimensions the main machine reports for the part (its stock sizes), as every other
+      // reader of the part's own facts takes them.
       TPartProperties properties;
-      part.ComputeProperties(nullptr, properties, true, false);
+      part.ComputeProperties(nullptr, properties, false, false);
       Row(info, "Dimensions",
           FormatLengthForKind(properties.StockSize[0], 0) + " x " + FormatLengthForKind(properties.StockSize[1], 0) +
               " x " + FormatLengthForKind(properties.StockSize[2], 0));

@@ -47,6 +47,7 @@
 #include "forming/vacuum_mold.h"
 #include "forming/vacuum_mold_die_cut.h"
 #include "foundation/number_text.h"
+#include "foundation/unit_text.h"
 #include "jobs/fab_price_calculator.h"
 #include "jobs/job.h"
 #include "jobs/fabricator_properties.h"
@@ -617,6 +618,10 @@ TEST(PriceReferenceInTheProgram, AMilledBlockAgreesWithTheDecimalReferenceAtOneA
           job, "milled-block" + (machine.empty() ? "" : "-" + machine), 240000,
           [&job](std::ostream& out) { WriteMillFacts(job, out); }, machine);
       for (const auto& [home, status] : suspended) home->Status = status;
+      // The breakdown's dimensions are those the mill reports for the part: the block's 60 x 40 x
+      // 10 mm, not the bar's 25.4 mm.
+      EXPECT_EQ(BreakdownValue(job.GetInfoCollection(), "Dimensions"),
+                FormatLengthForKind(60, 0) + " x " + FormatLengthForKind(40, 0) + " x " + FormatLengthForKind(10, 0));
     }
   });
 }

@@ -58,4 +58,14 @@ inline bool DumpBreakdown(const CInfoCollection* info, std::ostream& out) {
   return true;
 }
 
+// The value of the first grid row of the collection whose first cell is the caption; empty when
+// there is none.
+inline std::string BreakdownValue(const CInfoCollection* info, const std::string& caption) {
+  for (std::int32_t i = 0; info != nullptr && i < info->ControlCount(); ++i)
+    if (const CInfoGrid* grid = info->GetControl(i)->Grid())
+      for (std::int32_t row = 0; row < grid->GetRowCount(); ++row)
+        if (grid->GetColCount() > 1 && std::string(grid->GetCell(0, row)) == caption) return grid->GetCell(1, row);
+  return std::string();
+}
+
 }  // namespace program_test
