@@ -371,7 +371,8 @@ std::int32_t CArrangementNodes::Find(const TPlace& place) {
   std::int32_t best = -1;
   double bestDistance = tolerance_ * tolerance_;
   auto search = [&](std::uint64_t cellKey, std::uint64_t cellScattered) {
-    if (!MayHold(cellScattered)) return;
+    const std::uint64_t bit = FilterBit(cellScattered);
+    if ((filter_[bit >> 6] >> (bit & 63) & 1) == 0) return;
     for (std::int32_t i = cells_[SlotOf(cellKey, cellScattered)].Head; i >= 0; i = next_[static_cast<std::size_t>(i)]) {
       const double ex = X[static_cast<std::size_t>(i)] - x, ey = Y[static_cast<std::size_t>(i)] - y;
       const double d = ex * ex + ey * ey;

@@ -65,14 +65,10 @@ private:
   }
   // The slot of the key (scattered: the key scattered): its own, or the free one where it would go.
   std::size_t SlotOf(std::uint64_t key, std::uint64_t scattered) const;
-  // Whether the cell of the scattered key may hold nodes (false: surely none). Most points fall
-  // in empty cells, and this bit array, a sixteenth of the table's size, mostly stays in the
-  // processor's cache where the table does not.
+  // The bit of the scattered key in the filter of cells that may hold nodes (clear: surely none).
+  // Most points fall in empty cells, and this bit array, a sixteenth of the table's size, mostly
+  // stays in the processor's cache where the table does not.
   std::uint64_t FilterBit(std::uint64_t scattered) const { return scattered >> filterShift_; }
-  bool MayHold(std::uint64_t scattered) const {
-    const std::uint64_t bit = FilterBit(scattered);
-    return (filter_[bit >> 6] >> (bit & 63) & 1) != 0;
-  }
   // A key's bits spread over all 64 (the finaliser of MurmurHash3).
   static std::uint64_t Scatter(std::uint64_t k) {
     k ^= k >> 33;
