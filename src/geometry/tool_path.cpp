@@ -2126,6 +2126,16 @@ bool CToolPathWalker::RunsKeepClear() {
     double x = 0.0, y = 0.0;
     run.front().Piece.EndPoint(0, x, y);
     if (IsInside(x, y) != side_) return false;
+    // A run that jumps within itself has lost its way (two corner arcs that all but touch, a
+    // hair of the drawing welded between them, have been seen to give one): what lies between
+    // is nobody's, and the kernel's clean-up may leave the loop open, which then encloses
+    // nothing for the passes that stay within it.
+    for (std::size_t k = 1; k < run.size(); ++k) {
+      double ex = 0.0, ey = 0.0, sx = 0.0, sy = 0.0;
+      run[k - 1].Piece.EndPoint(run[k - 1].Backward ? 0 : 1, ex, ey);
+      run[k].Piece.EndPoint(run[k].Backward ? 1 : 0, sx, sy);
+      if (Span(ex, ey, sx, sy) > kJoinGap) return false;
+    }
     for (const TToolPathSegment& segment : run) {
       const TPieceEnds ends = EndsOf(segment.Piece);
       ItemsMeeting(ReachOf(segment.Piece).Grown(r_), near);

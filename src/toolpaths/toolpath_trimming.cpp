@@ -823,6 +823,13 @@ CDrawingPrim* TrimToolpathToBoundary(CMachineDrawingContainer* view, CDrawingPri
 CDrawingPrim* TrimToolpathToBoundaryRing(CMachineDrawingContainer* view, CDrawingPrim* toolpath,
                                          CDrawingPrim* boundary, double toolDiameter, TColorRef workColour,
                                          TColorRef slewColour) {
+  // A ring that does not close encloses nothing: no stretch of the path can be told to lie
+  // within it, and kept whole the path would cut wherever it runs. Nothing is left.
+  if (view != nullptr && toolpath != nullptr && !IsClosedContour(boundary)) {
+    CToolpathBuildScope scope(view);
+    DeleteMoves(view, TakeMoves(view, toolpath));
+    return nullptr;
+  }
   return Trim(view, toolpath, {boundary}, false, toolDiameter, workColour, slewColour, false);
 }
 

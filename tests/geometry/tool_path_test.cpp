@@ -858,4 +858,54 @@ TEST(ToolPath, PocketsHardlyWiderThanTheToolGiveAPathOffTheirWalls) {
   EXPECT_GT(walked, 150);
 }
 
+
+TEST(ToolPath, AnArmsEndOfTwoCornerArcsAHairApartGivesOneUnbrokenRun) {
+  // The contour of a customer's L pocket as the trajectory builder hands it to the walker: the
+  // end of its 6.74 mm arm is two corner arcs of 3.3563 mm whose straight of 0.031 mm between
+  // them has been welded into the first. The walk once jumped 0.024 mm between two of the tiny
+  // arcs it made there, and the run, cleaned up, came out open: the line across the pocket's
+  // middle then counted nothing as outside the ring and ran through the wall.
+  const Pieces contour{
+      TToolPathPiece::Arc(22.604800, 56.325200, 3.034800, 1.570796, 1.570796),
+      TToolPathPiece::Straight(19.570000, 56.325200, 19.570000, 42.156300),
+      TToolPathPiece::Arc(22.926300, 42.156300, 3.356300, 3.141593, 1.580152),
+      TToolPathPiece::Arc(22.957700, 42.156300, 3.356300, 4.712389, 1.570796),
+      TToolPathPiece::Straight(26.314000, 42.156300, 26.314000, 50.934500),
+      TToolPathPiece::Straight(26.314000, 50.934500, 37.079800, 50.934500),
+      TToolPathPiece::Arc(37.079800, 53.984700, 3.050200, 4.712389, 1.570796),
+      TToolPathPiece::Straight(40.130000, 53.984700, 40.130000, 56.467900),
+      TToolPathPiece::Arc(37.237900, 56.467900, 2.892100, 0.000000, 1.570796),
+      TToolPathPiece::Straight(37.237900, 59.360000, 22.604800, 59.360000)};
+  const double r = 3.302;
+  const auto runs = WalkKeepingClear(contour, r, true);
+  ASSERT_EQ(runs.size(), 1u);
+  const TToolPathRun& run = runs.front();
+  ASSERT_GE(run.size(), 4u);
+  const auto end = [](const TToolPathSegment& s, bool last, double& x, double& y) {
+    s.Piece.EndPoint(s.Backward == last ? 0 : 1, x, y);
+  };
+  double lowest = 1e300;
+  for (std::size_t k = 0; k < run.size(); ++k) {
+    double ex, ey, sx, sy;
+    end(run[k], true, ex, ey);
+    end(run[(k + 1) % run.size()], false, sx, sy);
+    EXPECT_LE(std::hypot(ex - sx, ey - sy), 0.02) << "after piece " << k << " at (" << ex << ", " << ey << ")";
+    const TToolPathPiece& p = run[k].Piece;
+    for (int i = 0; i <= 100; ++i) {
+      double x, y;
+      if (p.IsArc) {
+        const double t = p.Start + p.Sweep * i / 100;
+        x = p.Cx + p.R * std::cos(t), y = p.Cy + p.R * std::sin(t);
+      } else {
+        x = p.X0 + (p.X1 - p.X0) * i / 100, y = p.Y0 + (p.Y1 - p.Y0) * i / 100;
+      }
+      EXPECT_GE(DistanceToContour(x, y, contour), r - 0.001) << "(" << x << ", " << y << ")";
+      lowest = std::min(lowest, y);
+    }
+  }
+  // It still reaches down into the arm's end: the centres there lie 0.054 mm above its bottom
+  // arcs' lowest points, so within a few hundredths of 38.80 + r.
+  EXPECT_NEAR(lowest, 38.80 + r, 0.01);
+}
+
 }  // namespace

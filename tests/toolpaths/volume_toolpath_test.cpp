@@ -689,6 +689,24 @@ TEST_F(ToolpathTrimming, AtABoundaryBowedInwardThePieceBeyondTheBowLifts) {
               "across the bow");
 }
 
+TEST_F(ToolpathTrimming, WithinARingThatDoesNotCloseNothingIsKept) {
+  // A pocket's ring whose loop came out open encloses nothing: a line across its box that is to
+  // stay within it has no stretch known to lie inside, and was once kept whole, cutting through
+  // the wall beside a thin ring. The same ring closed keeps the stretch inside.
+  const auto ring = [&](bool closed) {
+    std::vector<CGraphic*> lines{view.AddStraight(true, T2DPoint{0, 0}, T2DPoint{20, 0}),
+                                 view.AddStraight(true, T2DPoint{20, 0}, T2DPoint{20, 2}),
+                                 view.AddStraight(true, T2DPoint{20, 2}, T2DPoint{2, 2}),
+                                 view.AddStraight(true, T2DPoint{2, 2}, T2DPoint{2, 20}),
+                                 view.AddStraight(true, T2DPoint{2, 20}, T2DPoint{0, 20}),
+                                 view.AddStraight(true, T2DPoint{0, 20}, T2DPoint{0, closed ? 0 : 0.05})};
+    return view.NewGroupFromItems(lines.data(), static_cast<int>(lines.size()));
+  };
+  EXPECT_EQ(TrimToolpathToBoundaryRing(&view, Path({{1, 10}, {20, 10}}), ring(false), 2, kWork, kSlew), nullptr);
+  ExpectMoves(TrimToolpathToBoundaryRing(&view, Path({{1, 10}, {20, 10}}), ring(true), 2, kWork, kSlew),
+              {{{1, 10}, {2, 10}, kWork}, {{2, 10}, {20, 10}, kSlew}}, "within the closed ring");
+}
+
 TEST_F(VolumeToolpath, APocketOfFineLinesWithTwoTinyOnesIsClearedAsTheSameSquareOfFourSides) {
   // A 21 x 21 square pocket drawn with 0.05 long straights, two of them (0.02 and 0.035) short
   // enough for the clean-up to remove, leaving a gap a little wider than the straights about

@@ -35,6 +35,17 @@ void LPocket(TDraw& d, double x, double y, double a, double wa, double wb, int t
   d.Polygon(p, corner, floor);
 }
 
+// An L pocket as the whole-part generator draws it now: a corner radius of its own at each
+// corner, from (x - a, y - a) on (1 and 2 end arm A, 4 and 5 arm B, 3 the inner one).
+void LPocket(TDraw& d, double x, double y, double a, double wa, double wb, int turn, const std::vector<double>& radii,
+             double floor) {
+  const double x0 = x - a, y0 = y - a, x1 = x + a, y1 = y + a;
+  std::vector<T2DPoint> p = {{x0, y0}, {x1, y0}, {x1, y0 + wa}, {x0 + wb, y0 + wa}, {x0 + wb, y1}, {x0, y1}};
+  for (T2DPoint& q : p)
+    for (int t = 0; t < turn; ++t) q = {x - (q.y - y), y + (q.x - x)};
+  d.RoundedOutline(p, radii, floor);
+}
+
 // One line of an outline drawn as a drawing gives it: a straight from a point to a point, a
 // straight on from where the last line ended, or an arc about a centre from an angle through a
 // sweep (degrees, anticlockwise; the outline may run it either way).
@@ -319,6 +330,14 @@ const TCase kCases[] = {
        d.Groove(d.Circle(72.40, 32.37, 13.38, 3.49), 0.93, 3.76, 4.26);
        d.Groove(d.Circle(30.04, 29.04, 23.81, 2.00), 4.14, 3.20, 3.16);
        d.Circle(36.04, 23.04, 6.8 / 2, 0);
+     }},
+    // Its roughing ring is an L a seventh of a millimetre wide; the line across the ring's box
+    // that finishes its middle must lift where it leaves the ring, not run through the wall.
+    {"an L pocket whose roughing ring is a thin L, its middle finished by a line across its box",
+     {58.18, 131.13, 14.80},
+     [](TDraw& d) {
+       d.Rect(0, 0, 58.18, 131.13, 14.80);
+       LPocket(d, 29.85, 49.08, 20.56 / 2, 6.7440, 8.4255, 3, {3.0348, 3.3563, 3.3563, 0.0, 3.0502, 2.8921}, 3.13);
      }},
 };
 
