@@ -488,6 +488,58 @@ TEST_F(GroupAssistantTest, AnArcsEndThatCannotReachAStraightsEndHasTheStraightsE
   }
 }
 
+TEST_F(GroupAssistantTest, TwoArcsAStraightTooShortJoinedMeetWhereTheirCirclesCrossWhenNeitherEndReachesTheOther) {
+  // A slot's end: arcs of radius r about (0, h) and (0, 0), joined by h in straights that the
+  // strict clean-up removes as too short (one, or two: a gap wider than the snap, bridged). An
+  // arc's end moved along its circle onto the other's stops sqrt(r^2 + h^2) - r short of it: a
+  // hair for a corner arc, too far for the outline's joints once the arcs are a tool's offsets,
+  // a tenth of a millimetre in radius.
+  struct TCase {
+    double R, H;
+    int Straights;
+    bool Crossing;  // whether the two ends must meet where the circles cross
+  } const cases[] = {{0.12, 0.024, 1, true},
+                     {0.05, 0.012, 1, true},
+                     {0.3, 0.039, 1, true},
+                     {0.06, 0.045, 2, true},
+                     {3.5, 0.024, 1, false}};
+  for (const TCase& c : cases)
+    for (const std::size_t turn : {std::size_t{0}, std::size_t{3}, std::size_t{5}}) {
+      SCOPED_TRACE(::testing::Message() << "r " << c.R << ", h " << c.H << " in " << c.Straights
+                                        << " straights, the lines turned by " << turn);
+      const double r = c.R, h = c.H;
+      CArc* upper = A(0, h, r, kPi / 2, kPi / 2);
+      CArc* lower = A(0, 0, r, kPi, kPi / 2);
+      std::vector<CGraphic*> lines = {S(0, -r, 10, -r), S(10, -r, 10, h + r), S(10, h + r, 0, h + r), upper};
+      for (int k = 0; k < c.Straights; ++k)
+        lines.push_back(S(-r, h - h * k / c.Straights, -r, h - h * (k + 1) / c.Straights));
+      lines.push_back(lower);
+      std::rotate(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(turn), lines.end());
+      CGroup* g = Group(lines);
+      ASSERT_TRUE(RepairGroupContour(g, true, 0.5));
+      EXPECT_EQ(g->GetItemsCount(), 5);
+      // The lines chain (the outline's joints hold ends within a thousandth).
+      std::unique_ptr<TListT<CGraphic>> chain(OrderGroupAsChain(g, false));
+      ASSERT_NE(chain, nullptr);
+      EXPECT_EQ(chain->GetCount(), 5);
+      // The arcs keep their circles.
+      EXPECT_EQ(upper->PositionY, h);
+      EXPECT_EQ(lower->PositionY, 0.0);
+      EXPECT_EQ(upper->Radius, r);
+      EXPECT_EQ(lower->Radius, r);
+      const T2DPoint a = CGraphic::GetEndPoint(upper, 1), b = CGraphic::GetEndPoint(lower, 0);
+      if (c.Crossing) {
+        ExpectClosedChain(g, "slot");
+        EXPECT_NEAR(a.x, -std::sqrt(r * r - h * h / 4), 1e-12);
+        EXPECT_NEAR(a.y, h / 2, 1e-12);
+      } else {
+        // One end moved along its circle onto the other, as a corner arc's always was.
+        EXPECT_TRUE((std::fabs(a.x + r) <= 1e-12 && std::fabs(a.y - h) <= 1e-12) ||
+                    (std::fabs(b.x + r) <= 1e-12 && std::fabs(b.y) <= 1e-12));
+      }
+    }
+}
+
 // The strict repair's short way for an outline stored end to end whose neighbours leave gaps
 // too wide for the outline's joints: taken only where it does what the whole repair does, end
 // for end to the last bit, and where the outline indeed does not close.

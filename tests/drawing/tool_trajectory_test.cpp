@@ -975,4 +975,43 @@ TEST_F(TrajectoryTest, CornerArcsJoinedByAHairGiveAPathWithoutGapsThatKeepsOffTh
       }
 }
 
+// The ring a tool leaves round an L pocket whose narrow arm ends in a half circle split by a
+// hair: in the arm the ring is a strip a few tenths wide, its end two arcs of a tenth of a
+// millimetre about centres a hair apart, joined by a straight of thousandths. The next ring,
+// built round it, lies in the wide arm.
+TEST_F(TrajectoryTest, ARingWhoseArmEndsInTinyArcsAHairApartIsOffsetAgain) {
+  for (const double hair : {0.01, 0.024, 0.039})
+    for (const double left : {0.06, 0.12, 0.25}) {
+      SCOPED_TRACE(::testing::Message() << "a hair of " << hair << ", arcs of " << left << " left in the ring");
+      // Arm A 20 wide up the left, arm B 7 and the hair wide along the bottom, to x = 50.
+      const double w = 7 + hair;
+      std::vector<CGraphic*> lines = {Line(0, 0, 46.5, 0),
+                                      view.AddArc(46.5, 3.5, 3.5, -kPi / 2, kPi / 2),
+                                      Line(50, 3.5, 50, 3.5 + hair),
+                                      view.AddArc(46.5, 3.5 + hair, 3.5, 0, kPi / 2),
+                                      Line(46.5, w, 20, w),
+                                      Line(20, w, 20, 40),
+                                      Line(20, 40, 0, 40),
+                                      Line(0, 40, 0, 0)};
+      CGroup* pocket = view.NewGroupFromItems(lines.data(), static_cast<int>(lines.size()));
+      CInstrumentTrajectoryBuilder first(pocket, 3.5 - left, true, kRegionLineSettings, false);
+      ASSERT_NE(first.FTrajectories, nullptr);
+      ASSERT_EQ(first.FTrajectories->GetCount(), 1);
+      CDrawingPrim* ring = first.FTrajectories->GetItem(0);
+      double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+      ring->GetBounds(x0, y0, x1, y1);
+      // Into the arm's end, round the centres of its arcs.
+      ASSERT_GT(x1, 46.5);
+      const double r = 4.7625;
+      CInstrumentTrajectoryBuilder next(ring, r, true, kRegionLineSettings, false);
+      ASSERT_NE(next.FTrajectories, nullptr);
+      ASSERT_EQ(next.FTrajectories->GetCount(), 1);
+      // The ring's offset in the wide arm: the arm less both tools on either side.
+      next.FTrajectories->GetItem(0)->GetBounds(x0, y0, x1, y1);
+      EXPECT_NEAR(x0, 3.5 - left + r, 1e-6);
+      EXPECT_NEAR(x1, 20 - (3.5 - left) - r, 1e-6);
+      EXPECT_NEAR(y1, 40 - (3.5 - left) - r, 1e-6);
+    }
+}
+
 }  // namespace

@@ -25,25 +25,26 @@ struct TCase {
   const char* Refusal = nullptr;
 };
 
-// An L pocket of the whole-part generator: a square of half side a at (x, y), arms wa and wb
-// wide, turned by quarter turns.
-void LPocket(TDraw& d, double x, double y, double a, double wa, double wb, int turn, double corner, double floor) {
+// The corners of an L pocket of the whole-part generator: a square of half side a at (x, y), arms
+// wa and wb wide, turned by quarter turns; from (x0, y0) on, 1 and 2 end arm A, 4 and 5 arm B,
+// 3 is the inner one.
+std::vector<T2DPoint> LCorners(double x, double y, double a, double wa, double wb, int turn) {
   const double x0 = x - a, y0 = y - a, x1 = x + a, y1 = y + a;
   std::vector<T2DPoint> p = {{x0, y0}, {x1, y0}, {x1, y0 + wa}, {x0 + wb, y0 + wa}, {x0 + wb, y1}, {x0, y1}};
   for (T2DPoint& q : p)
     for (int t = 0; t < turn; ++t) q = {x - (q.y - y), y + (q.x - x)};
-  d.Polygon(p, corner, floor);
+  return p;
 }
 
-// An L pocket as the whole-part generator draws it now: a corner radius of its own at each
-// corner, from (x - a, y - a) on (1 and 2 end arm A, 4 and 5 arm B, 3 the inner one).
-void LPocket(TDraw& d, double x, double y, double a, double wa, double wb, int turn, const std::vector<double>& radii,
+// The L pocket with one radius at every corner.
+void LPocket(TDraw& d, double x, double y, double a, double wa, double wb, int turn, double corner, double floor) {
+  d.Polygon(LCorners(x, y, a, wa, wb, turn), corner, floor);
+}
+
+// The L pocket with a radius of its own at each corner, in the order of LCorners (0: sharp).
+void LPocket(TDraw& d, double x, double y, double a, double wa, double wb, int turn, const std::vector<double>& r,
              double floor) {
-  const double x0 = x - a, y0 = y - a, x1 = x + a, y1 = y + a;
-  std::vector<T2DPoint> p = {{x0, y0}, {x1, y0}, {x1, y0 + wa}, {x0 + wb, y0 + wa}, {x0 + wb, y1}, {x0, y1}};
-  for (T2DPoint& q : p)
-    for (int t = 0; t < turn; ++t) q = {x - (q.y - y), y + (q.x - x)};
-  d.RoundedOutline(p, radii, floor);
+  d.RoundedOutline(LCorners(x, y, a, wa, wb, turn), r, floor);
 }
 
 // One line of an outline drawn as a drawing gives it: a straight from a point to a point, a
@@ -320,6 +321,20 @@ const TCase kCases[] = {
        d.Rect(0, 0, 83.7, 91, 8);
        CCircle* hole = d.Circle(41.85, 45.5, 59.0 / 2, 0);
        d.Groove(hole, 2.27, 3.5, 2);
+     }},
+    // Arm B, 6.87 mm wide, just holds the roughing mill with its allowances: the first ring is a
+    // strip a quarter of a millimetre wide there, ending in two arcs of 0.12 mm about centres
+    // 0.024 apart, joined by a straight of two thousandths. The next ring's build once dropped
+    // that straight as too short and could not join the arcs again (an arc's end moves along
+    // its circle): it made no ring, and arm A's middle, 10.4 by 52 mm, was left to one way
+    // through it, which ran out of turns a few hundredths short of a wall.
+    {"an L pocket whose first ring ends in its narrow arm in two tiny arcs a hair apart",
+     {119.22, 126.86, 22.45},
+     [](TDraw& d) {
+       d.Rect(0, 0, 119.22, 126.86, 22.45);
+       LPocket(d, 57.16, 59.69, 65.32 / 2, 23.3755, 6.8712, 1, {2.8810, 4.5760, 6.1755, 0, 3.4238, 3.4238}, 21.87);
+       CCircle* hole = d.Circle(77.72, 50.43, 6.689 / 2, 19.68);
+       dynamic_cast<CMillParams*>(hole->GetMachineParams())->FNearSide.WallFlag = kHoleBottomFlat;
      }},
     // The grooves of two round pockets 5.3 mm apart reach into each other between the walls, at
     // heights that overlap: one hollow there, which the larger pocket's disc passes through.

@@ -61,6 +61,39 @@ T2DPoint End(CGraphic* line, int end) {
 
 bool IsArc(CGraphic* line) { return ItemCast<CArc>(line) != nullptr; }
 
+// The point where the circles of two arcs cross nearest to near, when it lies within reach of
+// it; false where they do not cross (or touch) there.
+bool CirclesCrossNear(const CArc& a, const CArc& b, const T2DPoint& near, double reach, T2DPoint& crossing) {
+  const double ax = a.PositionX, ay = a.PositionY, bx = b.PositionX, by = b.PositionY;
+  const double dx = bx - ax, dy = by - ay;
+  const double d = std::hypot(dx, dy);
+  if (!(d > 0.0) || !std::isfinite(d)) return false;
+  // Along the line of the centres from a's, then across it.
+  const double along = (a.Radius * a.Radius - b.Radius * b.Radius + d * d) / (2.0 * d);
+  const double across2 = a.Radius * a.Radius - along * along;
+  if (!(across2 >= 0.0)) return false;
+  const double across = std::sqrt(across2);
+  const T2DPoint foot{ax + along * dx / d, ay + along * dy / d};
+  const T2DPoint one{foot.x - across * dy / d, foot.y + across * dx / d};
+  const T2DPoint other{foot.x + across * dy / d, foot.y - across * dx / d};
+  crossing = Dist(one, near) <= Dist(other, near) ? one : other;
+  return Dist(crossing, near) <= reach;
+}
+
+// Whether the arc's end (as End and MoveEndPoint take it), moved onto the point of its circle,
+// goes at most reach along the circle and leaves the arc at least minLength long, short of a
+// whole turn.
+bool ArcEndMovesShort(const CArc& arc, int end, const T2DPoint& to, double reach, double minLength) {
+  const double r = arc.Radius;
+  if (!(r > 0.0)) return false;
+  const bool second = (end == 1) != arc.Reversed;
+  const double at = arc.GetStartAngle() + (second ? arc.GetDeltaAngle() : 0.0);
+  const double turn = std::remainder(std::atan2(to.y - arc.PositionY, to.x - arc.PositionX) - at, kTwoPi);
+  if (!(r * std::fabs(turn) <= reach)) return false;
+  const double sweep = arc.GetDeltaAngle() + (second ? turn : -turn);
+  return sweep < kTwoPi && r * sweep >= minLength;
+}
+
 // Points under integer ids in square cells about twice as wide as the boxes asked, the cells
 // hashed into slots that list their points, for a repair that asks many small boxes and moves
 // points now and then: a move takes the point out of its slot's list and puts it in another.
@@ -514,7 +547,8 @@ bool RemoveShortLines(CGroup* group, double minLength) {
 // A strict repair puts a run of tiny lines that closes on itself, or runs longer than the gap
 // tolerance between longer lines, back as straights of at least 0.04 through its points. An end
 // snaps or is bridged only while it is joined to nothing; an arc's end that cannot reach a
-// straight's has the straight's come to it.
+// straight's has the straight's come to it, and two arcs' ends that cannot reach each other
+// meet where the circles cross.
 bool RepairGroupContour(CGroup* group, bool strict, double gapTolerance) {
   // The removed-lines list stays for the caller, which may only compare its entries: the
   // lines themselves are gone.
@@ -606,6 +640,23 @@ bool RepairGroupContour(CGroup* group, bool strict, double gapTolerance) {
       if (endIndex != nullptr) endIndex->Move(static_cast<int>(id), endBoxes[id]);
     }
   };
+  // Two arcs' ends left apart, one of them moved along its circle onto the other: both go to
+  // where the two circles cross between them, when that lies within the distance of both and
+  // leaves each arc no shorter than the short lines the repair removes, and short of a whole turn.
+  auto meetWhereCirclesCross = [&](CGraphic* a, int aEnd, CGraphic* b, int bEnd, double within) {
+    const CArc* arcA = ItemCast<CArc>(a);
+    const CArc* arcB = ItemCast<CArc>(b);
+    if (arcA == nullptr || arcB == nullptr) return;
+    const T2DPoint p = End(a, aEnd), q = End(b, bEnd);
+    if (!(Dist(p, q) > 0.001)) return;
+    T2DPoint crossing;
+    if (!CirclesCrossNear(*arcA, *arcB, T2DPoint{(p.x + q.x) / 2, (p.y + q.y) / 2}, within, crossing) ||
+        !ArcEndMovesShort(*arcA, aEnd, crossing, within, minLength) ||
+        !ArcEndMovesShort(*arcB, bEnd, crossing, within, minLength))
+      return;
+    moveEnd(a, aEnd, crossing);
+    moveEnd(b, bEnd, crossing);
+  };
   const double reach = std::fmax(0.04, gapTolerance);
   const double boxReach = reach * (1.0 + 1e-9) + 1e-12;
   // The later lines a line's scan may look through one by one, in all, before the grid is made
@@ -639,12 +690,20 @@ bool RepairGroupContour(CGroup* group, bool strict, double gapTolerance) {
       const bool near0 = !isJoinedAt(itemAt, 0) && (d00 <= 0.04 || d01 <= 0.04);
       const bool near1 = !isJoinedAt(itemAt, 1) && (d10 <= 0.04 || d11 <= 0.04);
       // An arc's end moves only along its circle and may stop short of the other line's end:
-      // then that end (a straight's, free until now) comes to the arc's instead.
+      // then that end (a straight's, free until now) comes to the arc's instead. Another arc's
+      // end cannot come to it either (two small arcs whose centres lie a hair apart, as the
+      // offsets of corner arcs joined by a hair are, once the straight between them has gone as
+      // too short): both ends go to where the two circles cross.
       const bool wasFree0 = !isJoinedAt(otherAt, 0), wasFree1 = !isJoinedAt(otherAt, 1);
       auto land = [&](int ownEnd, int otherEnd, const T2DPoint& target) {
-        if (!IsArc(item) || IsArc(other) || !(otherEnd == 0 ? wasFree0 : wasFree1)) return;
+        if (!IsArc(item) || !(otherEnd == 0 ? wasFree0 : wasFree1)) return;
         const T2DPoint landed = End(item, ownEnd);
-        if (Dist(landed, target) > 0.001) moveEnd(other, otherEnd, landed);
+        if (!(Dist(landed, target) > 0.001)) return;
+        if (!IsArc(other)) {
+          moveEnd(other, otherEnd, landed);
+          return;
+        }
+        meetWhereCirclesCross(item, ownEnd, other, otherEnd, 0.04);
       };
       if (near0 || near1) {
         ++m;
@@ -778,8 +837,13 @@ bool RepairGroupContour(CGroup* group, bool strict, double gapTolerance) {
       join(item, partner);
       markJoined(item, ownEnd);
       markJoined(partner, partnerEnd);
-      if (IsArc(partner) && !IsArc(item)) moveEnd(item, ownEnd, End(partner, partnerEnd));
-      else moveEnd(partner, partnerEnd, own);
+      if (IsArc(partner) && !IsArc(item)) {
+        moveEnd(item, ownEnd, End(partner, partnerEnd));
+      } else {
+        moveEnd(partner, partnerEnd, own);
+        // Two arcs: a move no longer than the gap.
+        meetWhereCirclesCross(partner, partnerEnd, item, ownEnd, best);
+      }
     };
     // Both ends nearest to one end of one line: the end may close one gap only, the nearer one
     // (the other end of this line is then most likely joined to a line before it already).

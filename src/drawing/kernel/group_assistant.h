@@ -37,8 +37,9 @@ struct TGapClosingResult {
 // members remain.
 bool RemoveShortLines(CGroup* group, double minLength);
 // Removes tiny lines (0.04 strict, 1e-5 otherwise; the group's removed-lines list names them
-// afterwards), snaps ends within 0.04, bridges nearer gaps below gapTolerance by moving an end,
-// and replaces needle-thin arcs by straights (deleting the arcs).
+// afterwards), snaps ends within 0.04, bridges nearer gaps below gapTolerance by moving an end
+// (an arc's along its circle; two arcs' ends that stay apart so both to where the circles cross,
+// when that lies near), and replaces needle-thin arcs by straights (deleting the arcs).
 bool RepairGroupContour(CGroup* group, bool strict, double gapTolerance);
 
 // A flat group of three or more straights and arcs, none shorter than the strict clean-up's
