@@ -1,5 +1,6 @@
 #include "drawing/collection.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -285,6 +286,38 @@ CCollectionDrawingContainer* CCollectionDrawingContainer::CreateCopy(bool renumb
     return nullptr;
   }
   return CopyFromWriting(written);
+}
+
+std::vector<std::uint8_t> CCollectionDrawingContainer::WriteWithLeastCounters() {
+  struct TCounters {
+    CDrawingContainer* View;
+    std::int32_t Items, Groups;
+  };
+  std::vector<TCounters> kept;
+  // The views get their own counters back however the writing ends.
+  struct TRestore {
+    std::vector<TCounters>& Kept;
+    ~TRestore() {
+      for (const TCounters& c : Kept) {
+        c.View->NextObjIdent = c.Items;
+        c.View->NextGroupIdent = c.Groups;
+      }
+    }
+  } restore{kept};
+  kept.reserve(static_cast<std::size_t>(Views.GetCount()));
+  for (CDrawingContainer* view : Views) {
+    kept.push_back({view, view->NextObjIdent, view->NextGroupIdent});
+    std::int32_t items = 1, groups = kFirstGroupIdent;
+    for (CGraphic* p : *view->GraphObjList)
+      if (!p->Auxiliary) items = std::max(items, p->GetIdent() + 1);
+    for (CGroup* g : *view->GroupObjList)
+      if (!g->Auxiliary) groups = std::max(groups, g->GetIdent() + 1);
+    view->NextObjIdent = items;
+    view->NextGroupIdent = groups;
+  }
+  TMemoryStream stream;
+  SaveToStream(&stream, false);
+  return stream.TakeBytes();
 }
 
 CCollectionDrawingContainer* CCollectionDrawingContainer::CopyFromWriting(const std::vector<std::uint8_t>& written) {

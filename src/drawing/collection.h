@@ -59,6 +59,11 @@ public:
   bool SaveToFile(const AnsiString& fileName);
   bool LoadFromFile(const AnsiString& fileName, bool showErrors);
   CCollectionDrawingContainer* CreateCopy(bool renumber);
+  // What SaveToStream(stream, false) writes, but each view's ident counters written as one past
+  // the largest ident it writes (the least a reader takes): drawings alike but for the idents
+  // handed out and dropped on their way write the same bytes, and the copies read from them
+  // give what is made in them the same idents. The drawing itself keeps its counters.
+  std::vector<std::uint8_t> WriteWithLeastCounters();
   // A design of this design's kind read from what SaveToStream wrote; null when it cannot be read.
   // CreateCopy is this of the design's own writing.
   CCollectionDrawingContainer* CopyFromWriting(const std::vector<std::uint8_t>& written);

@@ -124,10 +124,10 @@ void CPart::SetPlansOutdated(bool outdated) {
 void CPart::SetAllOutdated(bool outdated) {
   SetPriceOutdated(outdated);
   if (FDrawingStates != nullptr) FDrawingStates->SetAllChanged(outdated);
-  // The drawings' facts are kept beside the slots: they go with the part's own.
+  // The copies' measures are kept beside the slots: they go with the part's own facts.
   if (outdated) {
-    std::lock_guard<std::mutex> guard(FDrawingFactsLock);
-    FDrawingFacts.clear();
+    std::lock_guard<std::mutex> guard(FMeasuresLock);
+    FMeasures.clear();
   }
 }
 

@@ -202,13 +202,14 @@ public:
   std::uint8_t ReadPartBlock(TStream& stream);
 
   // ---- the part's physical facts (part_properties.cpp), kept until the design changes
-  // The facts of a drawing (a piece's copy, the manufacturing copy the price calculators read;
-  // the part's own cache is never touched), or without one the part's own, computed when the
-  // design changed. With sizesFromOutline the stock sizes are the main machine's outline in the
-  // drawing's Top view and the part's thickness. Both are kept: the part's own until the design
-  // or what the part makes it of (its machines, material, thickness) changes; a drawing's, for
-  // the few drawings asked last, while the drawing writes the same bytes, the design is
-  // unchanged and the part makes it of the same.
+  // The facts of a drawing (a piece's copy, the manufacturing copy the price calculators read),
+  // or without one the part's own, computed when the design changed. With sizesFromOutline the
+  // stock sizes are the main machine's outline in the drawing's Top view and the part's
+  // thickness. The part's own facts are kept until the design or what the part makes it of (its
+  // machines, material, thickness) changes. What the processing and the solid builder make of a
+  // working copy is kept for the few copies measured last, the part's own among them, while the
+  // design is unchanged and the part makes it of the same: a drawing that writes as the part's
+  // own copy does (but for the idents once handed out) is measured once for both.
   void ComputeProperties(CCollectionDrawingContainer* drawing, TPartProperties& out, bool sizesFromOutline,
                          bool showProgress);
   double GetWeight();
@@ -258,18 +259,35 @@ private:
     bool GrainVertical = false;
     bool operator==(const TFactsInputs&) const = default;
   };
-  // The facts of a drawing as it was written when they were measured, with the design as it
-  // stood then (the contour length sums the design's lines).
-  struct TDrawingFacts {
+  // What the machines' processing and the solid builder made of a working copy, and the
+  // design's contour length: the facts but for the stock sizes, which each caller picks.
+  struct TCopyMeasure {
+    TPartProperties Model;  // the solid's figures; without a solid all zero
+    TPartProperties Flat;   // the flat computation's, of a part made flat
+    bool ModelBuilt = false;
+    bool IsFlat = false;
+    bool Molded = false;
+    double OutlineSize[2] = {0.0, 0.0};  // the main machine's outline in the processed Top view
+    double ContourLength = 0.0;
+  };
+  // A measure kept with what it was measured from: the working copy as written with the least
+  // ident counters, what the part made it of, and the design as it stood.
+  struct TKeptMeasure {
     std::vector<std::uint8_t> Drawing;
-    bool SizesFromOutline = false;
     TFactsInputs Inputs;
     CDrawingState Design;
-    TPartProperties Facts;
+    TCopyMeasure Measure;
   };
   TFactsInputs CurrentFactsInputs();
-  // The facts of the working drawing (processed by the machines on the way), without the cache.
-  void MeasureProperties(CCollectionDrawingContainer* working, TPartProperties& out, bool sizesFromOutline);
+  // The measure of a working copy read from the drawing's writing with the least ident counters
+  // (the drawing itself is left as it is): equal writings, the same design and the same inputs
+  // are one computation, whichever caller asked first.
+  TCopyMeasure MeasureDrawing(CCollectionDrawingContainer& drawing, const TFactsInputs& inputs);
+  // The working copy processed by the machines and measured, without the cache; without a copy
+  // only the design's contour length.
+  TCopyMeasure MeasureWorkingCopy(CCollectionDrawingContainer* working);
+  // The facts of a measure with the stock sizes asked for.
+  TPartProperties FinishProperties(const TCopyMeasure& measure, bool sizesFromOutline);
 
   std::unique_ptr<CCollectionDrawingContainer> MakeManufacturingDrawing();
   void MarkState(TPartStateSlot slot, bool outdated);
@@ -291,9 +309,10 @@ private:
   TPartProperties FProperties[2];
   TFactsInputs FPropertiesInputs[2];
   bool FPropertiesKept[2] = {false, false};
-  // The drawings' facts, the one asked last at the back.
-  std::vector<TDrawingFacts> FDrawingFacts;
-  std::mutex FDrawingFactsLock;
+  // The working copies' measures (the part's own copy's, the given drawings'), the one asked
+  // last at the back.
+  std::vector<TKeptMeasure> FMeasures;
+  std::mutex FMeasuresLock;
   TPartDataList FPartDataList;
   std::int32_t FMachineMaterialCode = -1;
   double FThickness = 0.0;

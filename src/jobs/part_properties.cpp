@@ -254,91 +254,96 @@ CPart::TFactsInputs CPart::CurrentFactsInputs() {
 }
 
 namespace {
-// The drawings whose facts a part keeps: the manufacturing copy and the pieces' copies of the
-// last measure at most.
-constexpr std::size_t kKeptDrawingFacts = 4;
+// The working copies whose measures a part keeps: its own copy and the manufacturing copy (one
+// measure when they write alike), and the pieces' copies of the last measure.
+constexpr std::size_t kKeptMeasures = 6;
 }  // namespace
 
 void CPart::ComputeProperties(CCollectionDrawingContainer* drawing, TPartProperties& out, bool sizesFromOutline,
                               bool showProgress) {
   const TFactsInputs inputs = CurrentFactsInputs();
-  if (drawing == nullptr) {
-    // The stock sizes come from the machine or from the outline, as the caller asks: each kind
-    // is kept apart, or a caller would be given the other's sizes.
-    const std::size_t slot = sizesFromOutline ? 1 : 0;
-    if (IsStateChanged(psProperties)) FPropertiesKept[0] = FPropertiesKept[1] = false;
-    if (FPropertiesKept[slot] && FPropertiesInputs[slot] == inputs) {
-      out = FProperties[slot];
-      return;
-    }
-    ProgressScope progress(*FProgress, showProgress);
-    // What the working copy and its processing draw (the circles' start angles) comes from a
-    // generator of this computation: the same design always gives the same facts.
-    const TModelRandomScope random;
-    std::unique_ptr<CCollectionDrawingContainer> copy;
-    if (FDesign != nullptr) {
-      copy.reset(FDesign->CreateManufacturingCopy(0, true));
-      if (copy != nullptr) {
-        copy->ClearMachineFromViews(mttComment);
-        copy->ClearMachineFromViews(mttExport);
-      }
-    }
-    TPartProperties r;
-    MeasureProperties(copy.get(), r, sizesFromOutline);
-    FProperties[slot] = r;
-    FPropertiesInputs[slot] = inputs;
-    FPropertiesKept[slot] = true;
-    MarkState(psProperties, false);
-    out = r;
+  if (drawing != nullptr) {
+    // A drawing the caller keeps (the part's manufacturing copy, which every price calculator
+    // passes) is read only through a copy made from what it writes.
+    out = FinishProperties(MeasureDrawing(*drawing, inputs), sizesFromOutline);
     return;
   }
+  // The stock sizes come from the machine or from the outline, as the caller asks: each kind
+  // is kept apart, or a caller would be given the other's sizes.
+  const std::size_t slot = sizesFromOutline ? 1 : 0;
+  if (IsStateChanged(psProperties)) FPropertiesKept[0] = FPropertiesKept[1] = false;
+  if (FPropertiesKept[slot] && FPropertiesInputs[slot] == inputs) {
+    out = FProperties[slot];
+    return;
+  }
+  ProgressScope progress(*FProgress, showProgress);
+  std::unique_ptr<CCollectionDrawingContainer> copy;
+  if (FDesign != nullptr) {
+    // What the conversion draws (the circles' start angles) comes from a generator of its own:
+    // the same design always gives the same copy.
+    const TModelRandomScope random;
+    copy.reset(FDesign->CreateManufacturingCopy(0, true));
+    if (copy != nullptr) {
+      copy->ClearMachineFromViews(mttComment);
+      copy->ClearMachineFromViews(mttExport);
+    }
+  }
+  const TPartProperties r =
+      FinishProperties(copy != nullptr ? MeasureDrawing(*copy, inputs) : MeasureWorkingCopy(nullptr), sizesFromOutline);
+  FProperties[slot] = r;
+  FPropertiesInputs[slot] = inputs;
+  FPropertiesKept[slot] = true;
+  MarkState(psProperties, false);
+  out = r;
+}
 
-  // A drawing the caller keeps (the part's manufacturing copy, which every price calculator
-  // passes) is measured once as it stands: the computation reads it only through a copy made
-  // from what it writes, so the same bytes, the same design (whose lines the contour length
-  // sums) and the same part give the same facts.
+CPart::TCopyMeasure CPart::MeasureDrawing(CCollectionDrawingContainer& drawing, const TFactsInputs& inputs) {
+  // The working copy is read from these bytes, and all the rest the computation reads is the
+  // design (its lines, the heights its machines take from it) and the part: the same bytes, the
+  // same design and the same part give the same measure. The ident counters are written at
+  // their least, so that a drawing that made and dropped items on its way (the manufacturing
+  // copy after the plan runs) writes as the part's own fresh copy does.
   std::vector<std::uint8_t> written;
   try {
-    TMemoryStream stream;
-    drawing->SaveToStream(&stream, false);
-    written = stream.TakeBytes();
+    written = drawing.WriteWithLeastCounters();
   } catch (const std::exception&) {
+    // A drawing that cannot be written gives no working copy: the part is measured by its stock.
     written.clear();
   }
   // Kept only beside a design whose states tell its edits.
   const bool keep = !written.empty() && FDrawingStates != nullptr;
   if (keep) {
-    std::lock_guard<std::mutex> guard(FDrawingFactsLock);
-    for (auto it = FDrawingFacts.begin(); it != FDrawingFacts.end(); ++it) {
-      if (it->SizesFromOutline != sizesFromOutline || !(it->Inputs == inputs) || it->Drawing != written ||
-          !FDrawingStates->Stands(it->Design))
-        continue;
-      out = it->Facts;
-      std::rotate(it, it + 1, FDrawingFacts.end());
-      return;
+    std::lock_guard<std::mutex> guard(FMeasuresLock);
+    for (auto it = FMeasures.begin(); it != FMeasures.end(); ++it) {
+      if (!(it->Inputs == inputs) || it->Drawing != written || !FDrawingStates->Stands(it->Design)) continue;
+      const TCopyMeasure measure = it->Measure;
+      std::rotate(it, it + 1, FMeasures.end());
+      return measure;
     }
   }
   const CDrawingState design = keep ? FDrawingStates->Current() : CDrawingState();
-  TPartProperties r;
+  TCopyMeasure measure;
   {
+    // What the working copy and its processing draw (the circles' start angles) comes from a
+    // generator of this computation.
     const TModelRandomScope random;
     // The machines' processing changes the drawing it works on (heights, roles, regions added
     // and taken away): a drawing the caller keeps, such as the part's manufacturing copy, is
     // processed as a copy of its own, so that the next computation does not process it again.
-    std::unique_ptr<CCollectionDrawingContainer> copy(drawing->CreateCopy(false));
-    MeasureProperties(copy.get(), r, sizesFromOutline);
+    std::unique_ptr<CCollectionDrawingContainer> copy(written.empty() ? nullptr : drawing.CopyFromWriting(written));
+    measure = MeasureWorkingCopy(copy.get());
   }
   if (keep) {
-    std::lock_guard<std::mutex> guard(FDrawingFactsLock);
+    std::lock_guard<std::mutex> guard(FMeasuresLock);
     // Those of another state of the design will not be asked for again.
-    std::erase_if(FDrawingFacts, [&](const TDrawingFacts& kept) { return !FDrawingStates->Stands(kept.Design); });
-    if (FDrawingFacts.size() >= kKeptDrawingFacts) FDrawingFacts.erase(FDrawingFacts.begin());
-    FDrawingFacts.push_back(TDrawingFacts{std::move(written), sizesFromOutline, inputs, design, r});
+    std::erase_if(FMeasures, [&](const TKeptMeasure& kept) { return !FDrawingStates->Stands(kept.Design); });
+    if (FMeasures.size() >= kKeptMeasures) FMeasures.erase(FMeasures.begin());
+    FMeasures.push_back(TKeptMeasure{std::move(written), inputs, design, measure});
   }
-  out = r;
+  return measure;
 }
 
-void CPart::MeasureProperties(CCollectionDrawingContainer* working, TPartProperties& out, bool sizesFromOutline) {
+CPart::TCopyMeasure CPart::MeasureWorkingCopy(CCollectionDrawingContainer* working) {
   CFabricationMachine* machine = GetMainFabricationMachine();
   const bool bent = UsesBender();
   const bool flat = !HasMachineWithFlagCleared();
@@ -347,17 +352,19 @@ void CPart::MeasureProperties(CCollectionDrawingContainer* working, TPartPropert
   // Only a bent part asks for its bend lines: without a bender nobody could give them.
   if (working != nullptr) ProcessRegionsForMachines(working, bent ? &bendLines : nullptr);
 
-  TPartProperties r;
-  TPartProperties f;
+  TCopyMeasure m;
+  m.IsFlat = flat;
+  m.Molded = molded;
+  TPartProperties& r = m.Model;
+  TPartProperties& f = m.Flat;
   if (flat) f = ComputeFlatProperties(working);
-  bool modelBuilt = false;
   IPartSolidBuilder* builder = GetPartSolidBuilder();
   if (builder != nullptr && working != nullptr) {
     std::unique_ptr<IPartSolid> solid = bent                ? builder->BuildBentPart(*this, *working, bendLines)
                                         : flat && !molded ? builder->BuildFlatPart(*this, *working)
                                                           : builder->BuildMachinedPart(*this, *working);
     if (solid != nullptr) {
-      modelBuilt = true;
+      m.ModelBuilt = true;
       if (bent) solid->ApplyPendingTransformations();
       double minimum[3], maximum[3], center[3];
       solid->GetBounds(minimum, maximum);
@@ -391,11 +398,25 @@ void CPart::MeasureProperties(CCollectionDrawingContainer* working, TPartPropert
       }
     }
   }
+  // The outline's sizes are read last, as they always were: the build reads the copy first.
+  if (machine != nullptr)
+    if (CMachineDrawingContainer* top = MachineView(working, 0))
+      top->GetMachineSize(machine->GetMTT(), m.OutlineSize[0], m.OutlineSize[1]);
+  if (machine != nullptr && FDesign != nullptr) {
+    for (int i = 0; i < FDesign->GetCount(); ++i)
+      if (CMachineDrawingContainer* view = MachineView(FDesign, i)) m.ContourLength += view->GetTotalLengthOfMachine(machine->GetMTT());
+  }
+  return m;
+}
 
+TPartProperties CPart::FinishProperties(const TCopyMeasure& m, bool sizesFromOutline) {
+  CFabricationMachine* machine = GetMainFabricationMachine();
+  TPartProperties r = m.Model;
   if (machine != nullptr) {
     double x = 0.0, y = 0.0, z = 0.0;
     if (sizesFromOutline) {
-      if (CMachineDrawingContainer* top = MachineView(working, 0)) top->GetMachineSize(machine->GetMTT(), x, y);
+      x = m.OutlineSize[0];
+      y = m.OutlineSize[1];
       z = GetThickness();
     } else {
       machine->GetExtents(x, y, z);
@@ -403,28 +424,25 @@ void CPart::MeasureProperties(CCollectionDrawingContainer* working, TPartPropert
     r.StockSize[0] = static_cast<float>(x);
     r.StockSize[1] = static_cast<float>(y);
     r.StockSize[2] = static_cast<float>(z);
-    if (!modelBuilt) {
+    if (!m.ModelBuilt) {
       r.Volume = x * y * z;
       r.SurfaceArea = 2.0 * x * y + 2.0 * x * z + 2.0 * y * z;
     }
   }
-  if (!modelBuilt && flat && f.Volume > 0.0) {
+  if (!m.ModelBuilt && m.IsFlat && m.Flat.Volume > 0.0) {
     // Without a model the outlines still place the part: its centre is theirs, not the origin.
     // A molded sheet is then the sheet over its outlines, as the draped faces of a mold of one
     // height are, not a solid block of the mold's height.
-    for (int i = 0; i < 3; ++i) r.CenterOfMass[i] = f.CenterOfMass[i];
-    if (molded) {
-      r.Volume = f.Volume;
-      r.SurfaceArea = f.SurfaceArea;
+    for (int i = 0; i < 3; ++i) r.CenterOfMass[i] = m.Flat.CenterOfMass[i];
+    if (m.Molded) {
+      r.Volume = m.Flat.Volume;
+      r.SurfaceArea = m.Flat.SurfaceArea;
     }
   }
   TRawMaterial* material = GetRawMaterial();
   r.Weight = material != nullptr ? CubicMmToCubicInch(r.Volume) * material->Density : 0.0;
-  if (machine != nullptr && FDesign != nullptr) {
-    for (int i = 0; i < FDesign->GetCount(); ++i)
-      if (CMachineDrawingContainer* view = MachineView(FDesign, i)) r.ContourLength += view->GetTotalLengthOfMachine(machine->GetMTT());
-  }
-  out = r;
+  r.ContourLength = m.ContourLength;
+  return r;
 }
 
 double CPart::GetWeight() {

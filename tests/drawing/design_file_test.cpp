@@ -419,3 +419,52 @@ TEST_F(DesignFileTest, CopiesCarryTheWholeDesign) {
   }
   EXPECT_EQ(Save(*dynamic_cast<CMachineCollectionDrawingContainer*>(copy.get())), Save(design));
 }
+
+// Two designs alike but for items made and dropped on the way (and an auxiliary item, which is
+// never written) write the same bytes with the least counters: each view's counters one past the
+// largest ident it writes. The designs keep their own counters, and copies read from the bytes
+// give the next item and group the same idents.
+TEST_F(DesignFileTest, WritingWithTheLeastCountersLeavesOutTheIdentsDroppedOnTheWay) {
+  CMachineCollectionDrawingContainer plain, worked;
+  Fill(plain);
+  Fill(worked);
+  CDrawingContainer* top = worked.GetContainer(vTop);
+  for (int k = 0; k < 5; ++k) {
+    CStraight* a = top->AddStraight(true, T2DPoint{20, 0}, T2DPoint{30, 0});
+    CStraight* b = top->AddStraight(true, T2DPoint{30, 0}, T2DPoint{30, 5});
+    CGraphic* pair[2] = {a, b};
+    CGroup* made = top->NewGroupFromItems(pair, 2);
+    made->DeleteContents(false);
+    top->DeleteItem(made);
+  }
+  CDrawingContainer* left = worked.GetContainer(vLeft);
+  left->DeleteGraphics({left->AddCircle(true, T2DPoint{8, 8}, 2.0)});
+  CGraphic* auxiliary = top->AddCircle(true, T2DPoint{50, 50}, 4.0);
+  auxiliary->Auxiliary = true;
+  const std::int32_t items = top->NextObjIdent, groups = top->NextGroupIdent;
+  ASSERT_GT(items, 4);
+  ASSERT_GT(groups, plain.GetContainer(vTop)->NextGroupIdent);
+  ASSERT_NE(Save(plain), Save(worked)) << "the counters tell the designs apart";
+
+  const std::vector<std::uint8_t> bytes = worked.WriteWithLeastCounters();
+  EXPECT_EQ(bytes, plain.WriteWithLeastCounters());
+  EXPECT_EQ(top->NextObjIdent, items);
+  EXPECT_EQ(top->NextGroupIdent, groups);
+  EXPECT_TRUE(auxiliary->Auxiliary);
+
+  const std::int32_t nextGroup = plain.GetContainer(vTop)->GetGroupObj(0)->GetIdent() + 1;
+  for (CCollectionDrawingContainer* design : {static_cast<CCollectionDrawingContainer*>(&plain),
+                                              static_cast<CCollectionDrawingContainer*>(&worked)}) {
+    std::unique_ptr<CCollectionDrawingContainer> copy(design->CopyFromWriting(bytes));
+    ASSERT_NE(copy, nullptr);
+    CDrawingContainer* copyTop = copy->GetContainer(vTop);
+    EXPECT_EQ(copyTop->GetGraphObjCount(), 3);
+    CStraight* a = copyTop->AddStraight(true, T2DPoint{20, 0}, T2DPoint{30, 0});
+    CStraight* b = copyTop->AddStraight(true, T2DPoint{30, 0}, T2DPoint{30, 5});
+    EXPECT_EQ(a->GetIdent(), 4);
+    EXPECT_EQ(b->GetIdent(), 5);
+    CGraphic* pair[2] = {a, b};
+    EXPECT_EQ(copyTop->NewGroupFromItems(pair, 2)->GetIdent(), nextGroup);
+    EXPECT_EQ(copy->GetContainer(vLeft)->AddCircle(true, T2DPoint{8, 8}, 2.0)->GetIdent(), 4);
+  }
+}

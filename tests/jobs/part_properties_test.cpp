@@ -410,26 +410,38 @@ TEST_F(PartFacts, TheFactsAreKeptUntilTheDesignChanges) {
   Properties();
   Properties();
   EXPECT_EQ(builder.MachinedBuilds, 1);
-  // A drawing of its own is measured apart and never touches the part's facts; asked again as
-  // it stands, its facts are kept too.
+  // A drawing that writes as the part's own copy does (here the design itself) is the same
+  // computation: it is not measured again, whichever stock sizes it is asked with, and it has
+  // its own sizes.
   TPartProperties given;
-  builder.Maximum[0] = 80;
   Part().ComputeProperties(&Design(), given, false, false);
+  EXPECT_DOUBLE_EQ(given.Volume, 40 * 30 * 20);
+  Part().ComputeProperties(&Design(), given, true, false);
+  EXPECT_DOUBLE_EQ(given.Volume, 40 * 30 * 20);
+  EXPECT_EQ(given.StockSize[0], 20.0f);
+  EXPECT_EQ(builder.MachinedBuilds, 1);
+  // A drawing of its own is measured apart and never touches the part's facts; asked again as
+  // it stands, with either stock sizes, its facts are kept too.
+  std::unique_ptr<CCollectionDrawingContainer> other(Design().CreateCopy(false));
+  dynamic_cast<CMachineDrawingContainer*>(other->GetContainer(0))->AddStraightForMachine(mtMill, true, 0, 0, 0, 40);
+  builder.Maximum[0] = 80;
+  Part().ComputeProperties(other.get(), given, false, false);
   EXPECT_DOUBLE_EQ(given.Volume, 80 * 30 * 20);
   EXPECT_EQ(builder.MachinedBuilds, 2);
   EXPECT_DOUBLE_EQ(Properties().Volume, 40 * 30 * 20);
   EXPECT_EQ(builder.MachinedBuilds, 2);
-  Part().ComputeProperties(&Design(), given, false, false);
+  Part().ComputeProperties(other.get(), given, false, false);
+  Part().ComputeProperties(other.get(), given, true, false);
+  EXPECT_DOUBLE_EQ(given.Volume, 80 * 30 * 20);
   EXPECT_EQ(builder.MachinedBuilds, 2);
-  // Asked for other stock sizes, it is measured again.
-  Part().ComputeProperties(&Design(), given, true, false);
-  EXPECT_EQ(builder.MachinedBuilds, 3);
 
   Rect(30, 0, 40, 10, mtMill, true);
   EXPECT_DOUBLE_EQ(Properties().Volume, 80 * 30 * 20);
+  EXPECT_EQ(builder.MachinedBuilds, 3);
+  Part().ComputeProperties(other.get(), given, false, false);
   EXPECT_EQ(builder.MachinedBuilds, 4);
   Part().ComputeProperties(&Design(), given, false, false);
-  EXPECT_EQ(builder.MachinedBuilds, 5);
+  EXPECT_EQ(builder.MachinedBuilds, 4);
 }
 
 // The part's own facts are asked with the machine's stock sizes (the boundary check, the
