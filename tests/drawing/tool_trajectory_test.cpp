@@ -1006,11 +1006,13 @@ TEST_F(TrajectoryTest, ARingWhoseArmEndsInTinyArcsAHairApartIsOffsetAgain) {
       CInstrumentTrajectoryBuilder next(ring, r, true, kRegionLineSettings, false);
       ASSERT_NE(next.FTrajectories, nullptr);
       ASSERT_EQ(next.FTrajectories->GetCount(), 1);
-      // The ring's offset in the wide arm: the arm less both tools on either side.
+      // The ring's offset in the wide arm: the arm less both tools on either side. A first walk
+      // that lost its way at the arm's end is made from polygons, which keep a thousandth
+      // beyond the tool's reach: the second ring then lies that much further in.
       next.FTrajectories->GetItem(0)->GetBounds(x0, y0, x1, y1);
-      EXPECT_NEAR(x0, 3.5 - left + r, 1e-6);
-      EXPECT_NEAR(x1, 20 - (3.5 - left) - r, 1e-6);
-      EXPECT_NEAR(y1, 40 - (3.5 - left) - r, 1e-6);
+      EXPECT_NEAR(x0, 3.5 - left + r, 2e-3);
+      EXPECT_NEAR(x1, 20 - (3.5 - left) - r, 2e-3);
+      EXPECT_NEAR(y1, 40 - (3.5 - left) - r, 2e-3);
     }
 }
 
