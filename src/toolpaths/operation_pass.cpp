@@ -277,6 +277,14 @@ bool COperationPass::GrooveLeadPoint(CBaseTreatmentZone* zone, const T2DPoint& a
   return true;
 }
 
+double COperationPass::RaisedTopIn(const CBaseTreatmentZone* zone) const {
+  const auto known = RaisedTops.find(zone);
+  if (known != RaisedTops.end()) return known->second;
+  const double top = Owner != nullptr ? Owner->GetRaisedTopIn(zone) : -DBL_MAX;
+  RaisedTops.emplace(zone, top);
+  return top;
+}
+
 void COperationPass::RiseFrom(CBaseTreatmentZone* zone, bool home) {
   // A toolpath that ends with a move above the metal has left the tool at the clearance plane.
   if (CurZ >= ClearanceZ - kSamePoint) return;
@@ -337,6 +345,7 @@ CGroup* COperationPass::BuildToolpath(CMachineDrawingContainer* container) {
   SpindleSpeed = 0.0;
   Home = Owner->GetHomePoint();
   StockTop = Owner->GetStockTop(*this);
+  RaisedTops.clear();
   ClearanceZ = std::max(Home.Z + kClearanceAboveHome, StockTop + kRapidClearance);
   SetCurrent(Home.X, Home.Y, Home.Z);
   Collected.clear();

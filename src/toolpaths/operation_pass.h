@@ -14,6 +14,7 @@
 #include <cfloat>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/lists.h"
@@ -59,6 +60,10 @@ public:
   // Whether the passes before this one took the metal away at the point down to z, within the
   // radius round it.
   virtual bool IsMetalGoneAt(const COperationPass&, double, double, double, double) { return false; }
+  // The top of the highest region raised inside the zone's line above the line's top, -DBL_MAX
+  // when none is: metal round such an island or boss may stand as high as it until the line is
+  // cut, where the passes round it at the levels above could not reach its wall.
+  virtual double GetRaisedTopIn(const CBaseTreatmentZone*) { return -DBL_MAX; }
 };
 
 // The fabricator machine entry of the mill with the mill's current machine ID, else its first
@@ -188,10 +193,13 @@ private:
   // The top of the zone's line (CBaseTreatmentZone::GetLineTopZ, which the price takes too).
   double LineTop(const CBaseTreatmentZone* zone) const { return zone->GetLineTopZ(); }
   // The lowest a fast move may bring the tool down onto the zone: kRapidClearance
-  // (toolpath_lines.h) above its line's top, or above the blank's top while that stands higher.
+  // (toolpath_lines.h) above its line's top, or above the blank's top while that stands higher,
+  // or above an island or boss inside the line that rises higher (RaisedTopIn).
   double EntryLevel(const CBaseTreatmentZone* zone) const {
-    return std::max(LineTop(zone), StockTop) + kRapidClearance;
+    return std::max({LineTop(zone), StockTop, RaisedTopIn(zone)}) + kRapidClearance;
   }
+  // IOperationPassOwner::GetRaisedTopIn of the zone, asked once a build.
+  double RaisedTopIn(const CBaseTreatmentZone* zone) const;
   // How far the tool may come down fast onto the zone where a line of it begins: to the level the
   // run's layer before cut there, else to the zone's entry level.
   double DescentLevel(const CBaseTreatmentZone* zone) const;
@@ -230,6 +238,8 @@ private:
   double ClearanceZ = 0.0;
   // The blank's top while the pass runs (IOperationPassOwner::GetStockTop).
   double StockTop = -DBL_MAX;
+  // The owner's raised tops of the zones the build asked about.
+  mutable std::unordered_map<const CBaseTreatmentZone*, double> RaisedTops;
   // The spindle speed of the last cutting move (0 before the first), which a slow retract keeps.
   double SpindleSpeed = 0.0;
   // Within a run of layers, the level the layer before cut down to (plus kPlungeClearance);

@@ -226,6 +226,20 @@ double COperationSequence::GetStockTop(const COperationPass& pass) {
   return Blank.Top;
 }
 
+double COperationSequence::GetRaisedTopIn(const CBaseTreatmentZone* zone) {
+  if (zone == nullptr || Container == nullptr) return -DBL_MAX;
+  CDrawingPrim* region = zone->GetGroup();
+  if (region == nullptr) return -DBL_MAX;
+  Container->GetOutermostSelectable(region);
+  const double top = zone->GetLineTopZ();
+  double raised = -DBL_MAX;
+  // The search may fall back to regions nested deeper, each at its own height: only those above
+  // the line's top count.
+  for (CDrawingPrim* island : CollectRaisedRegionsInside(Container, region, false, top, Machine->GetLineTypes()))
+    if (island->GetLineHeight() > top + 1e-9) raised = std::max(raised, island->GetLineHeight());
+  return raised;
+}
+
 bool COperationSequence::IsMetalGoneAt(const COperationPass& pass, double x, double y, double z, double radius) {
   constexpr double kSamePlace = 0.01;
   for (COperationPass* earlier : *Passes) {

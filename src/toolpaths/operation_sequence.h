@@ -189,6 +189,9 @@ public:
   // An earlier pass drilled a hole of at least the radius at the point down to z (a drill, a
   // helper drill or a spot), or roughed a pocket round it down to z.
   bool IsMetalGoneAt(const COperationPass& pass, double x, double y, double z, double radius) override;
+  // The highest own region raised inside the zone's line above the line's top (an island or boss
+  // standing over a shallow pocket's rim): its height; -DBL_MAX when none stands so high.
+  double GetRaisedTopIn(const CBaseTreatmentZone* zone) override;
 
   // The sequencer that holds the sequence; not owned.
   IMillOperationSequence* Sequencer = nullptr;

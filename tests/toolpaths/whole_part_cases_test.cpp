@@ -354,6 +354,22 @@ const TCase kCases[] = {
        d.Rect(0, 0, 58.18, 131.13, 14.80);
        LPocket(d, 29.85, 49.08, 20.56 / 2, 6.7440, 8.4255, 3, {3.0348, 3.3563, 3.3563, 0.0, 3.0502, 2.8921}, 3.13);
      }},
+    // The pocket is half a millimetre deep and its boss and island stand above the outline: the
+    // passes that lower the outline round them leave a ring of metal as high as the boss beside
+    // it, above the pocket's rim, where the small mill the island calls for comes down.
+    {"a boss and an island standing above the outline in a shallow round pocket",
+     {143.91, 107.54, 29.48},
+     [](TDraw& d) {
+       d.Polygon({{0, 0}, {143.91, 0}, {143.91, 107.54}, {0, 107.54}}, 6.85, 29.48);
+       d.Circle(53.54, 49.25, 32.46, 28.97);
+       d.Circle(53.54, 49.25, 7.32, 29.77);
+       std::vector<T2DPoint> corners;
+       for (int c = 0; c < 3; ++c) {
+         const double a = (161 + 120 * c) * kPi / 180;
+         corners.push_back({46.97 + 1.61 * std::cos(a), 31.21 + 1.61 * std::sin(a)});
+       }
+       d.RoundedOutline(corners, {0.39, 0.39, 0.39}, 29.85);
+     }},
 };
 
 TEST_F(WholePartCheck, PartsThatShowedAFaultArePlannedSoundlyOrRefused) {
