@@ -20,6 +20,8 @@
 #include "drawing/kernel/view_edits.h"
 #include "drawing/spline.h"
 #include "drawing/straight.h"
+#include "geometry/circle_intersect.h"
+#include "geometry/intersect.h"
 #include "foundation/angles.h"
 #include "foundation/streams.h"
 #include "geometry/polygon.h"
@@ -62,22 +64,21 @@ T2DPoint End(CGraphic* line, int end) {
 bool IsArc(CGraphic* line) { return ItemCast<CArc>(line) != nullptr; }
 
 // The point where the circles of two arcs cross nearest to near, when it lies within reach of
-// it; false where they do not cross (or touch) there.
+// it; false where they do not cross (or touch) there, or share a centre.
 bool CirclesCrossNear(const CArc& a, const CArc& b, const T2DPoint& near, double reach, T2DPoint& crossing) {
-  const double ax = a.PositionX, ay = a.PositionY, bx = b.PositionX, by = b.PositionY;
-  const double dx = bx - ax, dy = by - ay;
-  const double d = std::hypot(dx, dy);
-  if (!(d > 0.0) || !std::isfinite(d)) return false;
-  // Along the line of the centres from a's, then across it.
-  const double along = (a.Radius * a.Radius - b.Radius * b.Radius + d * d) / (2.0 * d);
-  const double across2 = a.Radius * a.Radius - along * along;
-  if (!(across2 >= 0.0)) return false;
-  const double across = std::sqrt(across2);
-  const T2DPoint foot{ax + along * dx / d, ay + along * dy / d};
-  const T2DPoint one{foot.x - across * dy / d, foot.y + across * dx / d};
-  const T2DPoint other{foot.x + across * dy / d, foot.y - across * dx / d};
-  crossing = Dist(one, near) <= Dist(other, near) ? one : other;
-  return Dist(crossing, near) <= reach;
+  TIntersectionList points;
+  // The clean-up asks no intersection of its own callers: the flag they read stays as it was.
+  const bool overlap = IntersectionOverlapFlag;
+  IntersectCircles(a.PositionX, a.PositionY, a.Radius, 0.0, kTwoPi, true, b.PositionX, b.PositionY, b.Radius, 0.0,
+                   kTwoPi, true, points, true);
+  IntersectionOverlapFlag = overlap;
+  bool found = false;
+  for (const TIntersectPoint2DStruct& point : points) {
+    const T2DPoint p{point.X, point.Y};
+    if (!found || Dist(p, near) < Dist(crossing, near)) crossing = p;
+    found = true;
+  }
+  return found && Dist(crossing, near) <= reach;
 }
 
 // Whether the arc's end (as End and MoveEndPoint take it), moved onto the point of its circle,
