@@ -298,6 +298,14 @@ struct TClearing {
 // pocket is deep.
 constexpr double kLeftoverArea = 0.00001;
 
+// A smaller piece still holds a pin of metal where a disc a hundredth of a millimetre across fits
+// in it (the program's coordinates are written to a hundredth): a piece's area over its perimeter
+// is half the radius of the disc that fits in a triangle or any shape round a circle, and far less
+// for the long thin slivers of the polygons' rounding. At an L pocket's junction, a spot of 0.03 by
+// 0.02 mm, under the share of D squared for the roughing mill, stood as a pin as deep as the
+// pocket.
+constexpr double kPinHalfRadius = 0.0025;
+
 // Whether the item is a top-level group of the view holding only untransformed straights, arcs
 // and circles: the trajectory builder then remakes each line from its geometry and works on
 // those, leaving the item as it is.
@@ -500,7 +508,8 @@ void FindLeftovers(TClearing& c, CDrawingPrim* ring, const std::vector<CDrawingP
   }
   for (std::unique_ptr<CPolygon>& piece : pieces) {
     piece->UpdateProperties();
-    if (piece->Area < kLeftoverArea * d * d || piece->PointCount < 3) continue;
+    if (piece->PointCount < 3) continue;
+    if (piece->Area < kLeftoverArea * d * d && piece->Area < kPinHalfRadius * piece->Perimeter) continue;
     // The farthest two of the piece's extreme points.
     std::vector<T2DPoint> extremes(4, T2DPoint{piece->Points[0].x, piece->Points[0].y});
     for (const T2DCoordDef& p : piece->Points) {

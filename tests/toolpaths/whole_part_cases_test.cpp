@@ -370,6 +370,16 @@ const TCase kCases[] = {
        }
        d.RoundedOutline(corners, {0.39, 0.39, 0.39}, 29.85);
      }},
+    // Where the arms meet, the roughing mill's ring misses a spot 0.03 by 0.02 mm between its two
+    // outer sides and the arc round the inner corner: less than the share of the mill's diameter
+    // squared that the leftover search passes over as a sliver, yet a pin of metal as deep as the
+    // pocket.
+    {"an L pocket whose ring misses a spot 0.03 by 0.02 mm where its arms meet",
+     {135.47, 100.45, 21.89},
+     [](TDraw& d) {
+       d.Polygon({{0, 0}, {135.47, 0}, {135.47, 100.45}, {0, 100.45}}, 5.64, 21.89);
+       LPocket(d, 86.94, 37.42, 28.71 / 2, 9.5960, 10.5859, 1, {3.7424, 1.9724, 3.9327, 3.2789, 2.0502, 1.6584}, 19.24);
+     }},
 };
 
 TEST_F(WholePartCheck, PartsThatShowedAFaultArePlannedSoundlyOrRefused) {
