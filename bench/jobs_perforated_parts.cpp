@@ -21,6 +21,8 @@
 // folder unless TESSALINE_CONFIG_DIR and XDG_DATA_HOME are set. Run from the build folder.
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
+
 #include <unistd.h>
 
 #include <chrono>
@@ -309,6 +311,9 @@ void Run(benchmark::State& state, TDesign kind, TStage stage) {
   solidTime = TSolidTime();
   for (auto _ : state) {
     Edit(*hole, round++);
+    // The editor draws the moved hole before the customer reaches for the key, as the running
+    // program does between the drag and the key: that drawing is not the command's time.
+    QCoreApplication::processEvents();
     const auto start = Clock::now();
     switch (stage) {
       case TStage::Analyze:
