@@ -627,10 +627,11 @@ bool ChosenStockServes(double chosen, double needed) { return chosen > 0.0 && ch
 CMaterialShape CMill::AdjustBlank(const CMaterialShape& blank) {
   CMaterialShape adjusted;
   AdjustStockShape(adjusted, blank);
-  // The blank is cut from the stock bought: as thick as it, not as thick as the margins alone.
+  // The blank is cut from the stock bought: as thick as it, not as thick as the margins alone,
+  // nor thicker than it where the chooser took a stock a hair thinner than the margins ask.
   if (!IsTurned() && FMTI == FMachineTypeId) {
     const double chosen = MmToInch(FOwner->GetPartThickness());
-    if (ChosenStockServes(chosen, adjusted.Z)) adjusted.Z = std::max(adjusted.Z, chosen);
+    if (ChosenStockServes(chosen, adjusted.Z)) adjusted.Z = chosen;
   }
   return adjusted;
 }
@@ -642,7 +643,7 @@ TMillBlank CMill::GetPartBlank() {
   // A mold lent to the mill is cut from a block the part's stock does not tell.
   if (!IsTurned() && FMTI == FMachineTypeId) {
     const double chosen = MmToInch(FOwner->GetPartThickness());
-    if (ChosenStockServes(chosen, thickness)) thickness = std::max(thickness, chosen);
+    if (ChosenStockServes(chosen, thickness)) thickness = chosen;
   }
   TMillBlank blank;
   blank.X = InchToMm(stock.X);
