@@ -402,10 +402,43 @@ def shared_cut(outer_sizes, sides, quantity, width=D(1000), height=D(1000)):
     return ZERO
 
 
+def outline_sides(shown, size):
+    """The lengths of the outline's straight lines on the bottom, right, top and left of the outlines' box (mm):
+    a line lies on a side when both its ends lie on the side's line and it runs along the side. Without
+    the outline's lines among the facts, the box's own sides."""
+    boxes, edges = fact_numbers(shown, "bounds"), fact_numbers(shown, "edge")
+    if not boxes:
+        return (size[0], size[1], size[0], size[1])
+    x0, y0 = min(b[0] for b in boxes), min(b[1] for b in boxes)
+    x1, y1 = max(b[2] for b in boxes), max(b[3] for b in boxes)
+    near = D("0.0001")
+    corners = {"bottom": ((x0, y0), (x1, y0)), "right": ((x1, y0), (x1, y1)),
+               "top": ((x0, y1), (x1, y1)), "left": ((x0, y0), (x0, y1))}
+    sums = {k: ZERO for k in corners}
+
+    def along(side, e):
+        (ax, ay), (bx, by) = side
+        horizontal = ay == by
+        fixed = ay if horizontal else ax
+        ends = [(e[0], e[1]), (e[2], e[3])]
+        if any(abs((p[1] if horizontal else p[0]) - fixed) > near for p in ends):
+            return False
+        lo, hi = (ax, bx) if horizontal else (ay, by)
+        s0, s1 = sorted(p[0] if horizontal else p[1] for p in ends)
+        return min(hi, s1) - max(lo, s0) > near
+
+    for e in edges:
+        for side in ("top", "bottom", "left", "right"):
+            if along(corners[side], e):
+                sums[side] += ((e[2] - e[0]) ** 2 + (e[3] - e[1]) ** 2).sqrt()
+                break
+    return (sums["bottom"], sums["right"], sums["top"], sums["left"])
+
+
 class LaserRun:
     """The laser's run time of one part, minutes."""
 
-    def __init__(self, prices, machine, raw, thickness, regions, corners, quantity, rect):
+    def __init__(self, prices, machine, raw, thickness, regions, corners, quantity, rect, sides=None):
         self.slew_speed = machine.p(38) * MM_PER_INCH / 1000
         self.speed = laser_speed(prices, machine.code, raw, thickness)
         self.pierce_seconds = ZERO if machine.missing(48) else machine.p(48)
@@ -426,7 +459,7 @@ class LaserRun:
             if region["has_last"]:
                 previous = region["last"]
         self.cut = self.cut_length / 1000 / self.speed
-        self.shared = shared_cut(rect, (rect[0], rect[1], rect[0], rect[1]), quantity)
+        self.shared = shared_cut(rect, sides or (rect[0], rect[1], rect[0], rect[1]), quantity)
         self.saving = ZERO
         if self.shared > 1:
             metres = self.shared / 1000
@@ -608,7 +641,9 @@ class Material:
         self.q = q
         per_in3 = price_per_cubic_inch(prices, fab_id, raw, stock)
         self.per_in3 = per_in3
-        self.uncut = uncut_volume_mm3 / CUBIC_MM_PER_INCH * per_in3
+        # The blank is measured in inches (its sides as the material line states them), so its cubic
+        # inches are exact: the shop's 16387 cubic millimetres to the cubic inch take it there and back.
+        self.uncut = uncut_volume_mm3 / MM_PER_INCH ** 3 * per_in3
         part = self.uncut + sawing
         p = machine.p(43)
         b = D("0.01") * p * part
@@ -901,7 +936,8 @@ def laser_record(prices, shown, checks, record, bent=False):
     regions = sheet_regions(shown)
     outer = [r for r in regions if r["outer"]]
     corners = int(fact_numbers(shown, "corners")[0][0])
-    run = LaserRun(prices, m, raw, thickness, regions, corners, pieces, outer[0]["size"])
+    run = LaserRun(prices, m, raw, thickness, regions, corners, pieces, outer[0]["size"],
+                   outline_sides(shown, outer[0]["size"]))
     rec = Record(prices, m, 8, pieces)
     rec.preparation(pieces=len(outer))
     views = 1

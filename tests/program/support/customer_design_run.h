@@ -75,15 +75,16 @@ using solid_mesh_export::TMesh;
 // 0.2 %: see the head comment.
 inline constexpr double kTolerance = 0.002;
 
-// The seeds a test runs: its own range, or what TESS_CUSTOMER_DESIGNS asks ("N": N designs from
-// the range's first seed; "A-B": seeds A to B; "S": the one seed S).
+// The seeds a test runs: its own range, or what the variable (TESS_CUSTOMER_DESIGNS unless
+// another is named) asks ("nN": N designs from the range's first seed; "A-B": seeds A to B; "S":
+// the one seed S).
 struct TSeeds {
   std::uint64_t First = 0, Last = 0;
 };
 
-inline TSeeds SeedsToRun(std::uint64_t first, std::uint64_t count) {
+inline TSeeds SeedsToRun(std::uint64_t first, std::uint64_t count, const char* variable = "TESS_CUSTOMER_DESIGNS") {
   TSeeds s{first, first + count - 1};
-  const char* asked = std::getenv("TESS_CUSTOMER_DESIGNS");
+  const char* asked = std::getenv(variable);
   if (asked == nullptr || *asked == '\0') return s;
   const std::string text(asked);
   const std::size_t dash = text.find('-');
