@@ -637,7 +637,8 @@ class Material:
     """The material step of the material machine (uncut blanks, the fabricator's share, the tolerance
     discount, the rejection allowance) and its recycling credit."""
 
-    def __init__(self, prices, shown, fab_id, machine, mti, raw, stock, uncut_volume_mm3, scrap_mm3, q, sawing=ZERO):
+    def __init__(self, prices, shown, fab_id, machine, mti, raw, stock, uncut_volume_mm3, scrap_mm3, q, sawing=ZERO,
+                 rejection_multiplier=D(1)):
         self.q = q
         per_in3 = price_per_cubic_inch(prices, fab_id, raw, stock)
         self.per_in3 = per_in3
@@ -651,7 +652,8 @@ class Material:
         t = tolerance_discount(prices, dec(shown.fact("tolerance")[0]))
         self.tolerance = D("0.01") * t * b
         part = b - self.tolerance
-        self.rejection = part * rejection_fraction(prices, mti, q)
+        # The machine's rejection multiplier (the mill's grows with its program's words) counts here too.
+        self.rejection = part * rejection_fraction(prices, mti, q, rejection_multiplier)
         part += self.rejection
         self.part = part
         group = raw["Group"]
@@ -1191,7 +1193,8 @@ def mill_record(prices, shown, checks, record):
     sawn = (a * c + b * c) / SQ_MM_PER_INCH
     sawing = sawn * prices.general("SawingCost") * dec(raw["Density"]) * D("10.2040816326530608")
     scrap = blank_mm3 - sum((pc[0] for pc in fact_numbers(shown, "piece")), ZERO)
-    mat = Material(prices, shown, fab_id, m, 1, raw, stock, uncut_mm3, scrap, q, sawing)
+    mat = Material(prices, shown, fab_id, m, 1, raw, stock, uncut_mm3, scrap, q, sawing,
+                   fact_numbers(shown, "mill machine")[0][4])
     checks.row_money(fab, "Uncut cost", "Value", mat.uncut)
     checks.row_money(fab, "2 sawings", "Value", sawing)
     checks.row_money(fab, "Material cost total", "Cost", mat.total)
@@ -1213,8 +1216,11 @@ def mill_record(prices, shown, checks, record):
         expect(f"{fab}: the Top's first pass faces the blank's excess off (first pass {kinds[:1]})",
                bool(kinds) and kinds[0][0] == 0 and kinds[0][1] > 0)
     if width * length > part_size[0] * part_size[1] + D("1e-6"):
+        # A pass names its first zone only: the outline's contour may run in the pass of its tool
+        # that starts on another zone.
+        outline_tools = {int(z[2]) for z in fact_numbers(shown, "mill zone") if int(z[0]) == 0 and int(z[1]) == 3}
         expect(f"{fab}: a pass of the run contours the part's outline out of the blank",
-               any(kind == 3 and seconds > 0 for kind, seconds in kinds))
+               any((int(p[8]) == 3 or int(p[1]) in outline_tools) and p[6] > 0 for p in top))
     return rec.total(), m.p(65), mat
 
 

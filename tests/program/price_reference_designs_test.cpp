@@ -86,7 +86,8 @@ void PriceDesign(const TPricedDesign& d, TOutcome& outcome) {
     // The stock the customer would choose: the thinnest the mill takes for the design's height.
     const auto chooseStock = [&](double stock) {
       GiveJobCustomerAndMaterial(job, stock, 1);
-      ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
+      // The machines change with the first stock only: the answer tells whether they changed.
+      MainForm->Works()->UpdateUsedMachines();
       if (d.Milled) {
         ASSERT_EQ(TakeMillTolerances(), "");
       }
@@ -201,10 +202,11 @@ TEST(PriceReferenceOfCustomerDesigns, WholeMilledParts0To11) {
 
 // Whole milled parts whose margins above the design ask a hair more than the 31.75 mm bar (139)
 // or the 25.4 mm bar (153) holds, which the mill's stock chooser takes within its tolerance: the
-// blank is the bar, charged and recycled as such, not the margins' hair thicker block. And a
-// part whose total lies a twentieth of a cent from the half cent (52).
-TEST(PriceReferenceOfCustomerDesigns, WholeMilledPartsOnTheEdgeOfTheirBar) {
+// blank is the bar, charged and recycled as such, not the margins' hair thicker block. A part
+// whose total lies a twentieth of a cent from the half cent (52), and one whose material's
+// rejection allowance, grown by the mill's multiplier, tips its price by a cent (914).
+TEST(PriceReferenceOfCustomerDesigns, WholeMilledPartsWhosePricesOnceDisagreed) {
   if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
   ToBuildFolder();
-  PriceDesigns("whole milled parts on the edge of their bar", {52, 139, 153}, WholeMilledPart);
+  PriceDesigns("whole milled parts whose prices once disagreed", {52, 139, 153, 914}, WholeMilledPart);
 }

@@ -315,6 +315,12 @@ inline void WriteMillFacts(CJob& job, std::ostream& out) {
             << (params != nullptr ? params->NearEdge().Grooves.size() : 0) << '\t' << region->GetLineHeight() << '\t'
             << (operations != nullptr ? operations->GetZoneCount() : 0) << '\t'
             << (region->CopySourceIdent == -1 && !(region->Linked && region->Auxiliary)) << '\n';
+        // Its zones' kinds and tools: a pass names only its first zone, and one tool's pass may
+        // run several kinds.
+        for (int z = 0; operations != nullptr && z < operations->GetZoneCount(); ++z) {
+          const TMillZone zone = operations->GetZone(z);
+          out << "F\tmill zone\t" << v << '\t' << int(zone.Kind) << '\t' << zone.ToolCode << '\n';
+        }
       }
   }
   const CMill::TArcCensus arcs = mill->CountArcs();
