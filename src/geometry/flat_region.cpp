@@ -206,6 +206,24 @@ public:
         if (r != 0) continue;
         Notch(o, opening, pieces[i]);
       }
+      // An opening within the outline as given may cross the outline a notch left: one that
+      // meets the notch's cut by a hair the cuts' own test of crossing did not see. It is a notch
+      // too, or no piece would hold it and its cut would take out nothing. Each notch taken may
+      // reach another such opening.
+      for (bool notched = true; notched && !pieces[i].empty() && pieces[i].front().Ring.Given < 0;) {
+        notched = false;
+        for (const std::size_t id : withinOutline[i]) {
+          TOpening& opening = openings[id];
+          if (opening.Notch) continue;
+          const bool crosses = std::any_of(pieces[i].begin(), pieces[i].end(), [&](const TPiece& piece) {
+            return piece.Box.Meets(opening.Box) &&
+                   PieceShape(piece).GetRelation(OpeningShape(opening), nullptr, false, false) == 0;
+          });
+          if (!crosses) continue;
+          Notch(o, opening, pieces[i]);
+          notched = notched || opening.Notch;
+        }
+      }
     }
     // Islands: material an opening closes round, a piece of the outline that holds it.
     std::vector<TPiece> islands;

@@ -91,6 +91,23 @@ TDesign ThickPlateWithAGrid() {
   return d;
 }
 
+// A notched 145 x 60 x 20 plate: a hole 0.05 from its top edge that meets a hole over the edge
+// and, by 0.006 mm, one of two crossing holes. The two crossing holes were no notch and no hole
+// of what the notch left: the facts took out nothing for them (5.9 % too heavy).
+TDesign NotchedPlateWithHolesMeetingByAHair() {
+  TDesign d = Plate(5, "plate: holes near and over the edge", 20);
+  d.Outlines.push_back(Polygon({{0, 0}, {40.5, 0}, {40.5, 15.5}, {64, 15.5}, {64, 0}, {145, 0}, {145, 60}, {0, 60}}, 0,
+                               "notched plate"));
+  d.Outlines.push_back(Circle(33.5688253, 51.2, 8.75, 0, "hole near the edge"));
+  d.Outlines.push_back(Circle(26.45816082, 28.91302174, 10.25, 0, "hole"));
+  d.Outlines.push_back(Circle(134.7, 46.43763111, 10, 0, "hole near the edge"));
+  d.Outlines.push_back(Circle(28.43313686, 33.433293, 9.75, 0, "hole"));
+  d.Outlines.push_back(Circle(107.2151075, 42.5923464, 10, 0, "hole"));
+  d.Outlines.push_back(Circle(27.47211386, 60.63905062, 4.75, 0, "hole over the edge"));
+  d.Outlines.push_back(Circle(142.7790067, 58.53495892, 4.5, 0, "hole over a corner"));
+  return d;
+}
+
 }  // namespace
 
 TEST(CustomerPlateSolids, PlatesGivenByTheirCoordinates) {
@@ -100,6 +117,7 @@ TEST(CustomerPlateSolids, PlatesGivenByTheirCoordinates) {
   program_test::RunProgram([] {
     customer_check::CheckDesignList("GivenPlates", "plates given by their coordinates",
                                     {ChamferedPlateWithAGrid(), PlateWithHolesNearTheEdgesAndARow(),
-                                     PerforatedThinPlate(), ThickPlateWithAGrid()});
+                                     PerforatedThinPlate(), ThickPlateWithAGrid(),
+                                     NotchedPlateWithHolesMeetingByAHair()});
   });
 }
