@@ -1017,3 +1017,116 @@ TEST_F(TrajectoryTest, ARingWhoseArmEndsInTinyArcsAHairApartIsOffsetAgain) {
 }
 
 }  // namespace
+
+// A pocket of five corners whose arcs are a hair wider than the tool, joined by straights of a
+// hair (a customer's imported pentagon, R7.90 about (33.75, 22.18), turned 308 degrees): the
+// tool's centre has a loop of a few hundredths to run. The loop's every move starts where the one
+// before it ends, no arc turns the long way round, and every point of it keeps the tool's radius
+// from the lines (the clean-up, asked to mend such a loop, rebuilt it of arcs of 350 degrees with
+// ends 0.02 to 0.08 mm apart).
+TEST_F(TrajectoryTest, ATinyLoopInAPocketAHairWiderThanTheToolIsRunWithoutGaps) {
+  const double r = 6.35;
+  for (const double hair : {0.021, 0.012, 0.04})
+    for (const double wider : {0.0243, 0.01, 0.05}) {
+      SCOPED_TRACE(::testing::Message() << "sides of " << hair << ", corners " << wider << " wider than the tool");
+      const int n = 5;
+      const double cx = 33.75, cy = 22.18, turn = 308 * kPi / 180, half = kPi / 2 - kPi / n;
+      const double corner = r + wider;
+      // The circumradius whose sides leave the hair between the corner arcs.
+      const double side = 2 * corner / std::tan(half) + hair;
+      const double rho = side / (2 * std::sin(kPi / n));
+      std::vector<T2DPoint> p;
+      for (int k = 0; k < n; ++k) {
+        const double angle = turn + k * 2 * kPi / n;
+        p.push_back({cx + rho * std::cos(angle), cy + rho * std::sin(angle)});
+      }
+      // Each corner's arc (about a centre along the bisector) and the straight to the next.
+      std::vector<CGraphic*> lines;
+      std::vector<std::array<double, 5>> arcs;  // centre, radius, start and sweep, for the clearance below
+      std::vector<std::array<T2DPoint, 2>> straights;
+      std::vector<T2DPoint> in(n), out(n);
+      std::vector<T2DPoint> centres(n);
+      for (int k = 0; k < n; ++k) {
+        const T2DPoint a = p[(k + n - 1) % n], v = p[k], b = p[(k + 1) % n];
+        const double la = std::hypot(a.x - v.x, a.y - v.y), lb = std::hypot(b.x - v.x, b.y - v.y);
+        const double ux = (a.x - v.x) / la, uy = (a.y - v.y) / la, wx = (b.x - v.x) / lb, wy = (b.y - v.y) / lb;
+        const double along = corner / std::tan(half);
+        in[k] = {v.x + ux * along, v.y + uy * along};
+        out[k] = {v.x + wx * along, v.y + wy * along};
+        const double bx = ux + wx, by = uy + wy, bl = std::hypot(bx, by);
+        const double toCentre = corner / std::sin(half);
+        centres[k] = {v.x + bx / bl * toCentre, v.y + by / bl * toCentre};
+      }
+      for (int k = 0; k < n; ++k) {
+        const double start = std::atan2(in[k].y - centres[k].y, in[k].x - centres[k].x);
+        const double end = std::atan2(out[k].y - centres[k].y, out[k].x - centres[k].x);
+        double sweep = end - start;
+        while (sweep <= 0) sweep += 2 * kPi;
+        lines.push_back(view.AddArc(centres[k].x, centres[k].y, corner, start, sweep));
+        arcs.push_back({centres[k].x, centres[k].y, corner, start, sweep});
+        lines.push_back(Line(out[k].x, out[k].y, in[(k + 1) % n].x, in[(k + 1) % n].y));
+        straights.push_back({out[k], in[(k + 1) % n]});
+      }
+      CGroup* region = view.NewGroupFromItems(lines.data(), static_cast<int>(lines.size()));
+      CInstrumentTrajectoryBuilder builder(region, r, true, kRegionLineSettings, false);
+      ASSERT_NE(builder.FTrajectories, nullptr);
+      ASSERT_GT(builder.FTrajectories->GetCount(), 0);
+      for (CDrawingPrim* loop : *builder.FTrajectories) {
+        const int m = loop->GetItemsCount();
+        // A loop the clean-up emptied (corners a hundredth wider than the tool) the wall's builder
+        // passes over: the others are the path.
+        if (m == 0) continue;
+        // The moves in order: each one's ends, whichever way it runs, one of them at the last one's end.
+        T2DPoint at = CGraphic::GetEndPoint(static_cast<CGraphic*>(loop->GetItem(0)), 0);
+        {
+          // The first move runs from the end it shares with the last.
+          auto* first = static_cast<CGraphic*>(loop->GetItem(0));
+          auto* last = static_cast<CGraphic*>(loop->GetItem(m - 1));
+          double best = DBL_MAX;
+          for (int e = 0; e < 2; ++e)
+            for (int f = 0; f < 2; ++f) {
+              const T2DPoint a = CGraphic::GetEndPoint(first, e), b = CGraphic::GetEndPoint(last, f);
+              if (std::hypot(a.x - b.x, a.y - b.y) < best) best = std::hypot(a.x - b.x, a.y - b.y), at = a;
+            }
+        }
+        for (int i = 0; i < m; ++i) {
+          auto* move = static_cast<CGraphic*>(loop->GetItem(i));
+          const T2DPoint a = CGraphic::GetEndPoint(move, 0), b = CGraphic::GetEndPoint(move, 1);
+          const double da = std::hypot(a.x - at.x, a.y - at.y), db = std::hypot(b.x - at.x, b.y - at.y);
+          EXPECT_LE(std::min(da, db), 1.5e-3) << "move " << i << " starts where the one before ends";
+          at = da <= db ? b : a;
+          if (auto* arc = dynamic_cast<CArc*>(move)) {
+            EXPECT_LT(std::fabs(arc->DeltaAngle), kPi) << "arc " << i;
+          }
+          // Points along it keep the tool's radius from the pocket's lines (to a thousandth).
+          for (int k = 0; k <= 10; ++k) {
+            T2DPoint q{0, 0};
+            if (auto* arc = dynamic_cast<CArc*>(move)) {
+              const double t = arc->StartAngle + arc->DeltaAngle * k / 10;
+              q = {arc->PositionX + arc->Radius * std::cos(t), arc->PositionY + arc->Radius * std::sin(t)};
+            } else {
+              q = {a.x + (b.x - a.x) * k / 10, a.y + (b.y - a.y) * k / 10};
+            }
+            double distance = DBL_MAX;
+            for (const auto& c : arcs) {
+              // Within the arc's turn, the distance to its circle; beyond it, to its nearer end.
+              const double along = std::remainder(std::atan2(q.y - c[1], q.x - c[0]) - c[3] - c[4] / 2, 2 * kPi);
+              if (std::fabs(along) <= c[4] / 2) {
+                distance = std::min(distance, std::fabs(c[2] - std::hypot(q.x - c[0], q.y - c[1])));
+              } else {
+                for (const double t : {c[3], c[3] + c[4]})
+                  distance =
+                      std::min(distance, std::hypot(q.x - c[0] - c[2] * std::cos(t), q.y - c[1] - c[2] * std::sin(t)));
+              }
+            }
+            for (const auto& s : straights) {
+              const double ex = s[1].x - s[0].x, ey = s[1].y - s[0].y, l2 = ex * ex + ey * ey;
+              const double t = l2 > 0 ? std::clamp(((q.x - s[0].x) * ex + (q.y - s[0].y) * ey) / l2, 0.0, 1.0) : 0.0;
+              distance = std::min(distance, std::hypot(q.x - s[0].x - t * ex, q.y - s[0].y - t * ey));
+            }
+            EXPECT_GT(distance, r - 1e-3) << "move " << i << " at " << q.x << ", " << q.y;
+          }
+        }
+      }
+    }
+}

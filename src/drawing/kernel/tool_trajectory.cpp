@@ -153,6 +153,52 @@ bool LeavesGap(const TToolPathRun& run) {
   return false;
 }
 
+// The clean-up drops lines shorter than 0.04 and snaps ends nearer than that: a run whose box is
+// not three such lengths across (the centre's loop in a pocket whose corners are a hair wider than
+// the tool) it would rebuild from snaps alone, leaving arcs that turn the long way round and ends
+// apart. Such a run is kept as the walk made it, its ends joined by straights where the walk left
+// them apart: its arcs lie on the offsets of the contour's arcs, which in so small a loop are
+// the whole room the tool has, and a straight between two of their points stays within it.
+// False for a run of any other size (bridged is then left alone).
+bool BridgeTinyRun(const TToolPathRun& run, TToolPathRun& bridged) {
+  constexpr double kTinyRun = 0.12;
+  constexpr double kJoint = 0.0011;
+  if (run.size() < 3) return false;
+  double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+  const auto take = [&](double x, double y) {
+    x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+  };
+  for (const TToolPathSegment& segment : run) {
+    const TToolPathPiece& p = segment.Piece;
+    if (p.IsArc) {
+      take(p.Cx - p.R, p.Cy - p.R);
+      take(p.Cx + p.R, p.Cy + p.R);
+    } else {
+      take(p.X0, p.Y0);
+      take(p.X1, p.Y1);
+    }
+  }
+  if (x1 - x0 >= kTinyRun || y1 - y0 >= kTinyRun) return false;
+  const auto endOf = [](const TToolPathSegment& segment, bool last) {
+    T2DPoint e{0.0, 0.0};
+    segment.Piece.EndPoint(last != segment.Backward ? 1 : 0, e.x, e.y);
+    return e;
+  };
+  bridged.clear();
+  T2DPoint previous = endOf(run.back(), true);
+  for (const TToolPathSegment& segment : run) {
+    const T2DPoint start = endOf(segment, false);
+    if (std::fabs(start.x - previous.x) > kJoint || std::fabs(start.y - previous.y) > kJoint) {
+      TToolPathSegment link;
+      link.Piece = TToolPathPiece::Straight(previous.x, previous.y, start.x, start.y);
+      bridged.push_back(link);
+    }
+    bridged.push_back(segment);
+    previous = endOf(segment, true);
+  }
+  return true;
+}
+
 // Orders pieces end to end (ends within 0.001 meet); false when they do not form one chain.
 // With the pieces before it placed, each next piece is the first unused one when an end of it
 // meets the far end of the last (the first piece may face the other way).
@@ -1067,7 +1113,10 @@ void CInstrumentTrajectoryBuilder::Build(CDrawingPrim* region, double toolRadius
   walker.WalkKeepingClear();
 
   FContainer->ftmpGroup->Clear();
-  for (const TToolPathRun& run : walker.Runs()) {
+  TToolPathRun bridged;
+  for (const TToolPathRun& walked : walker.Runs()) {
+    const bool tiny = BridgeTinyRun(walked, bridged);
+    const TToolPathRun& run = tiny ? bridged : walked;
     std::vector<CGraphic*> lines;
     const int runFirstPiece = FTrajectoryPieces->GetCount();
     for (const TToolPathSegment& segment : run) {
@@ -1092,7 +1141,7 @@ void CInstrumentTrajectoryBuilder::Build(CDrawingPrim* region, double toolRadius
     TChainedContour chain;
     if (SpatialIndexingEnabled() && LeavesGap(run) && ReadOpenChainedContour(group, chain)) {
       RepairChainedContour(group, chain);
-    } else if (group->GetPolygon(); group->FictPolygon) {
+    } else if (group->GetPolygon(); group->FictPolygon && !tiny) {
       RepairGroupContour(group, true, 0.5);
       // No piece may name a line the clean-up deleted: the short ones it lists, and the
       // needle-thin arcs it replaced by straights.
