@@ -49,6 +49,16 @@ protected:
     return view.NewGroupFromItems(lines.data(), static_cast<int>(lines.size()));
   }
 
+  // The point a share t of the way along a line (an arc's along its sweep).
+  static T2DPoint PointAlong(CGraphic* line, double t) {
+    if (auto* a = dynamic_cast<CArc*>(line)) {
+      const double angle = a->StartAngle + a->DeltaAngle * t;
+      return {a->PositionX + a->Radius * std::cos(angle), a->PositionY + a->Radius * std::sin(angle)};
+    }
+    const T2DPoint a0 = CGraphic::GetEndPoint(line, 0), a1 = CGraphic::GetEndPoint(line, 1);
+    return {a0.x + (a1.x - a0.x) * t, a0.y + (a1.y - a0.y) * t};
+  }
+
   CMachineDrawingContainer view{nullptr};
   ScopedThrowingAssertions assertions;
 };
@@ -952,14 +962,7 @@ TEST_F(TrajectoryTest, CornerArcsJoinedByAHairGiveAPathWithoutGapsThatKeepsOffTh
             EXPECT_LE(nearest, 1.5e-4) << "line " << i << " and the next";
             // Points along the line (an arc's along its sweep) keep the tool's radius from the lines.
             for (int k = 0; k <= 20; ++k) {
-              T2DPoint p{0, 0};
-              if (auto* a = dynamic_cast<CArc*>(line)) {
-                const double t = a->StartAngle + a->DeltaAngle * k / 20;
-                p = {a->PositionX + a->Radius * std::cos(t), a->PositionY + a->Radius * std::sin(t)};
-              } else {
-                const T2DPoint a0 = CGraphic::GetEndPoint(line, 0), a1 = CGraphic::GetEndPoint(line, 1);
-                p = {a0.x + (a1.x - a0.x) * k / 20, a0.y + (a1.y - a0.y) * k / 20};
-              }
+              const T2DPoint p = PointAlong(line, k / 20.0);
               double distance = DBL_MAX;
               for (const std::vector<T2DPoint>& points : drawn)
                 for (std::size_t m = 0; m + 1 < points.size(); ++m) {
@@ -1100,13 +1103,7 @@ TEST_F(TrajectoryTest, ATinyLoopInAPocketAHairWiderThanTheToolIsRunWithoutGaps) 
           }
           // Points along it keep the tool's radius from the pocket's lines (to a thousandth).
           for (int k = 0; k <= 10; ++k) {
-            T2DPoint q{0, 0};
-            if (auto* arc = dynamic_cast<CArc*>(move)) {
-              const double t = arc->StartAngle + arc->DeltaAngle * k / 10;
-              q = {arc->PositionX + arc->Radius * std::cos(t), arc->PositionY + arc->Radius * std::sin(t)};
-            } else {
-              q = {a.x + (b.x - a.x) * k / 10, a.y + (b.y - a.y) * k / 10};
-            }
+            const T2DPoint q = PointAlong(move, k / 10.0);
             double distance = DBL_MAX;
             for (const auto& c : arcs) {
               // Within the arc's turn, the distance to its circle; beyond it, to its nearer end.
