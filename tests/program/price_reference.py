@@ -1089,6 +1089,9 @@ class MillSteps:
         # The part's faces: each milled face's fixings, the first part once more.
         self.fix = fix = [mill(f"TimeToFixInFixture{c}") / 3600 for c in range(6)]
         mill_time = ZERO
+        # The setups of one part: each milled face's fixtures (less one it reuses from the opposite
+        # face, which stays set up), and its extra fixing.
+        setups = 0
         for face in range(6):
             face_fixtures = [f for f in fixtures if int(f[0]) == face]
             milled = faces.get(face) is not None and faces[face][1] == 1
@@ -1100,7 +1103,10 @@ class MillSteps:
             mill_time += fixing
             if extra and face_fixtures:
                 mill_time += fix[int(face_fixtures[0][1])]
+            reused = sum(1 for f in face_fixtures if int(f[3]) == 1 and int(f[4]) == face ^ 1)
+            setups += max(0, len(face_fixtures) - reused) + (1 if extra else 0)
         self.mill_time = mill_time
+        self.setups = setups
         first_extra = (fix[0] if abs(mill_time) > D("1e-9") else ZERO) + mill_time
         next_extra = mill_time
         keypad = moves * mill("PrimitiveKeyEntryTime") / 3600 if p58 == 1 else ZERO
@@ -1174,7 +1180,7 @@ def mill_record(prices, shown, checks, record):
     checks.time(f"{fab} / Part faces setup/remove [time]", checks.cell(fab, "Part faces setup/remove", "Time"),
                 q * mill_time + fix[0])
     checks.number(f"{fab} / Part faces setup/remove [quantity]", (checks.cell(fab, "Part faces setup/remove", "Qty") or "").split(" ")[0],
-                  D(q + 1 if mill_time else 0), D(0))
+                  D(steps.setups * q + 1 if mill_time else 0), D(0))
     checks.time(f"{fab} / Run time total", checks.cell(fab, "Run time total", "Time"), c5.time_without_job())
     checks.row_money(fab, "Iron", "Cost", c5.total())
     checks.row_money(fab, "Inspection", "Cost", rec.components[6].total())
