@@ -204,9 +204,11 @@ TEST(PriceReferenceOfCustomerDesigns, WholeMilledParts0To11) {
 // or the 25.4 mm bar (153) holds, which the mill's stock chooser takes within its tolerance: the
 // blank is the bar, charged and recycled as such, not the margins' hair thicker block. A part
 // whose total lies a twentieth of a cent from the half cent (52), and one whose material's
-// rejection allowance, grown by the mill's multiplier, tips its price by a cent (914).
-TEST(PriceReferenceOfCustomerDesigns, WholeMilledPartsWhosePricesOnceDisagreed) {
+// rejection allowance, grown by the mill's multiplier, tips its price by a cent (914). And a
+// customer's block whose faces are set up twice a part (2260).
+TEST(PriceReferenceOfCustomerDesigns, DesignsWhosePricesOnceDisagreed) {
   if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
   ToBuildFolder();
   PriceDesigns("whole milled parts whose prices once disagreed", {52, 139, 153, 914}, WholeMilledPart);
+  PriceDesigns("customer designs whose prices once disagreed", {2260}, CustomerDesign);
 }
