@@ -199,29 +199,31 @@ public:
         for (std::size_t k = 0; k < openings.size(); ++k)
           if (box.Meets(openingBoxes[k])) near.push_back(static_cast<int>(k));
       }
+      // The boxes of the notches taken (grown by the growth a difference may take the cut by).
+      std::vector<TIndexBox> notches;
       for (const int id : near) {
         TOpening& opening = openings[static_cast<std::size_t>(id)];
         const std::int8_t r = Shape(o).GetRelation(OpeningShape(opening), nullptr, false, false);
         if (r == 2) withinOutline[i].push_back(static_cast<std::size_t>(id));
         if (r != 0) continue;
         Notch(o, opening, pieces[i]);
+        if (opening.Notch) notches.push_back(opening.Box.Grown(kGrowth));
       }
-      // An opening within the outline as given may cross the outline a notch left: one that
-      // meets the notch's cut by a hair the cuts' own test of crossing did not see. It is a notch
-      // too, or no piece would hold it and its cut would take out nothing. Each notch taken may
-      // reach another such opening.
-      for (bool notched = true; notched && !pieces[i].empty() && pieces[i].front().Ring.Given < 0;) {
-        notched = false;
+      // An opening within the outline as given may cross what a notch left of it: one that meets
+      // the notch's cut by a hair the cuts' own test of crossing did not see. It is a notch too,
+      // or no piece would hold it and its cut would take out nothing. Only an opening beside a
+      // notch can: elsewhere the pieces' edge is the outline's. Each notch taken may reach another.
+      for (std::size_t reached = 0; reached < notches.size(); ++reached) {
         for (const std::size_t id : withinOutline[i]) {
           TOpening& opening = openings[id];
-          if (opening.Notch) continue;
+          if (opening.Notch || !opening.Box.Meets(notches[reached])) continue;
           const bool crosses = std::any_of(pieces[i].begin(), pieces[i].end(), [&](const TPiece& piece) {
             return piece.Box.Meets(opening.Box) &&
                    PieceShape(piece).GetRelation(OpeningShape(opening), nullptr, false, false) == 0;
           });
           if (!crosses) continue;
           Notch(o, opening, pieces[i]);
-          notched = notched || opening.Notch;
+          if (opening.Notch) notches.push_back(opening.Box.Grown(kGrowth));
         }
       }
     }

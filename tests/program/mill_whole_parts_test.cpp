@@ -5,7 +5,13 @@
 // replayed from the blank the price charges for with every tool's real shape
 // (support/whole_part_replay.h): the blank stated in its header, no rapid into metal, no cut into
 // the part or below it, nothing left standing nor round the outline, no empty pass.
+//
+// A larger run by hand, of seeds the suite does not check: WHOLE_PART_FIRST=<seed> and
+// WHOLE_PART_COUNT=<n> check every one of those seeds the shop's mill plans, e.g.
+//   WHOLE_PART_FIRST=5000 WHOLE_PART_COUNT=200 TESS_TEST_HANG_SECONDS=3000 ctest -R de_DE_mill_whole_parts
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 
 #include <cstdint>
@@ -72,7 +78,12 @@ TEST(MillWholePartsInTheProgram, SeededPartsPlannedByTheMillAreSavedAsProgramsTh
     ASSERT_NE(top, nullptr);
     const std::string folder = ScratchFolder("nc-program", "whole-parts");
     int checked = 0;
-    for (std::uint32_t seed = 0; seed <= kLastSeed && checked < kChecked; ++seed) {
+    const char* first = std::getenv("WHOLE_PART_FIRST");
+    const char* count = std::getenv("WHOLE_PART_COUNT");
+    const bool byHand = first != nullptr && count != nullptr;
+    const std::uint32_t from = byHand ? static_cast<std::uint32_t>(std::strtoul(first, nullptr, 10)) : 0;
+    const std::uint32_t last = byHand ? from + static_cast<std::uint32_t>(std::strtoul(count, nullptr, 10)) - 1 : kLastSeed;
+    for (std::uint32_t seed = from; seed <= last && (byHand || checked < kChecked); ++seed) {
       double height = 0;
       const std::vector<std::string> description = DrawPart(*top, seed, height);
       std::string told;
@@ -124,6 +135,7 @@ TEST(MillWholePartsInTheProgram, SeededPartsPlannedByTheMillAreSavedAsProgramsTh
       for (const auto& [kind, detail] : outcome.Faults) ADD_FAILURE() << kind << ": " << detail;
       ++checked;
     }
-    EXPECT_EQ(checked, kChecked) << "the shop's mill plans enough of the seeded parts to check";
+    if (byHand) std::printf("seeds %u to %u: %d planned, saved and replayed\n", from, last, checked);
+    else EXPECT_EQ(checked, kChecked) << "the shop's mill plans enough of the seeded parts to check";
   });
 }

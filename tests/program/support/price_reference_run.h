@@ -91,35 +91,28 @@ struct TReferencePrice {
 // &Coor | Info... for the plan whose machines include the one given (the first plan when none
 // is): whether the pricing information showed.
 inline bool ExplainPlanWithMachine(const std::string& machine) {
-  bool shown = false;
-  ModalSteps info([&](QWidget* window) {
-    if (auto* plans = qobject_cast<TChooseMfgPlanForm*>(window)) {
-      QTreeWidgetItem* chosen = plans->PriceOptionsLV->topLevelItemCount() > 0 ? plans->PriceOptionsLV->topLevelItem(0) : nullptr;
-      bool found = machine.empty();
-      std::vector<std::string> rows;
-      for (int i = 0; !machine.empty() && i < plans->PriceOptionsLV->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* item = plans->PriceOptionsLV->topLevelItem(i);
-        rows.push_back(item->text(1).toStdString() + " | " + item->text(2).toStdString());
-        for (const QString& id : item->text(2).split(QRegularExpression("[^0-9]+"), Qt::SkipEmptyParts))
-          if (id.toStdString() == machine) {
-            chosen = item;
-            found = true;
-          }
-      }
-      // A plan asked for by its machine is that plan, not the cheapest one in its stead.
-      EXPECT_TRUE(found) << "no plan with machine " << machine << ": " << ::testing::PrintToString(rows);
-      if (chosen != nullptr) plans->PriceOptionsLV->setCurrentItem(chosen);
-      QTimer::singleShot(0, plans, [plans] { plans->OkBtn->click(); });
-      return;
+  const auto choose = [&machine](QWidget* window) {
+    auto* plans = qobject_cast<TChooseMfgPlanForm*>(window);
+    if (plans == nullptr) return false;
+    QTreeWidgetItem* chosen = plans->PriceOptionsLV->topLevelItemCount() > 0 ? plans->PriceOptionsLV->topLevelItem(0) : nullptr;
+    bool found = machine.empty();
+    std::vector<std::string> rows;
+    for (int i = 0; !machine.empty() && i < plans->PriceOptionsLV->topLevelItemCount(); ++i) {
+      QTreeWidgetItem* item = plans->PriceOptionsLV->topLevelItem(i);
+      rows.push_back(item->text(1).toStdString() + " | " + item->text(2).toStdString());
+      for (const QString& id : item->text(2).split(QRegularExpression("[^0-9]+"), Qt::SkipEmptyParts))
+        if (id.toStdString() == machine) {
+          chosen = item;
+          found = true;
+        }
     }
-    if (qobject_cast<TPricingInfoForm*>(window) != nullptr) shown = true;
-    CloseModal(window);
-  });
-  QAction* item = MainForm->FindAction("PricingInfoItem");
-  if (item == nullptr) return false;
-  item->trigger();
-  (void)QTest::qWaitFor([&] { return shown; }, 60000);
-  return shown;
+    // A plan asked for by its machine is that plan, not the cheapest one in its stead.
+    EXPECT_TRUE(found) << "no plan with machine " << machine << ": " << ::testing::PrintToString(rows);
+    if (chosen != nullptr) plans->PriceOptionsLV->setCurrentItem(chosen);
+    QTimer::singleShot(0, plans, [plans] { plans->OkBtn->click(); });
+    return true;
+  };
+  return ShowPricingInfo([](TPricingInfoForm*) {}, choose);
 }
 
 // Job | Price (F9) at the quantity, then &Coor | Info... for a plan (with the machine, else the

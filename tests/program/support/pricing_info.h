@@ -60,23 +60,33 @@ inline std::vector<std::string> InfoRowCaptions(const CInfoCollection* info) {
   return captions;
 }
 
-// Runs &Coor | Info... and gives the captions of the pricing information's rows; shown says
-// whether the window came within the deadline.
-inline std::vector<std::string> PricingInfoCaptions(CJob& job, bool& shown) {
-  std::vector<std::string> captions;
-  shown = false;
+// Runs &Coor | Info...: the plan chooser answered by choose (with its first plan unless another
+// answer is given; choose tells whether the window was the chooser), the pricing information
+// window handed to seen, any other window closed. Whether the pricing information came within
+// the deadline.
+inline bool ShowPricingInfo(const std::function<void(TPricingInfoForm* form)>& seen,
+                            const std::function<bool(QWidget*)>& choose = ChooseFirstPlan, int deadlineMs = 60000) {
+  bool shown = false;
   ModalSteps info([&](QWidget* window) {
-    if (ChooseFirstPlan(window)) return;
-    if (qobject_cast<TPricingInfoForm*>(window) != nullptr) {
+    if (choose(window)) return;
+    if (auto* form = qobject_cast<TPricingInfoForm*>(window)) {
       shown = true;
-      captions = InfoRowCaptions(job.GetInfoCollection());
+      seen(form);
     }
     CloseModal(window);
   });
   QAction* item = MainForm->FindAction("PricingInfoItem");
-  if (item == nullptr) return captions;
+  if (item == nullptr) return false;
   item->trigger();
-  (void)QTest::qWaitFor([&] { return shown; }, 60000);
+  (void)QTest::qWaitFor([&] { return shown; }, deadlineMs);
+  return shown;
+}
+
+// Runs &Coor | Info... and gives the captions of the pricing information's rows; shown says
+// whether the window came within the deadline.
+inline std::vector<std::string> PricingInfoCaptions(CJob& job, bool& shown) {
+  std::vector<std::string> captions;
+  shown = ShowPricingInfo([&](TPricingInfoForm*) { captions = InfoRowCaptions(job.GetInfoCollection()); });
   return captions;
 }
 
