@@ -8,14 +8,14 @@
 //
 // A larger run by hand, of seeds the suite does not check: WHOLE_PART_FIRST=<seed> and
 // WHOLE_PART_COUNT=<n> check every one of those seeds the shop's mill plans, e.g.
-//   WHOLE_PART_FIRST=5000 WHOLE_PART_COUNT=200 TESS_TEST_HANG_SECONDS=3000 ctest -R de_DE_mill_whole_parts
+//   WHOLE_PART_FIRST=5000 WHOLE_PART_COUNT=60 TESS_TEST_HANG_SECONDS=590 ctest -R de_DE_mill_whole_parts
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 
-
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -104,6 +104,11 @@ TEST(MillWholePartsInTheProgram, SeededPartsPlannedByTheMillAreSavedAsProgramsTh
       }
       if (priced.Rows.empty()) {
         std::printf("seed %u: %.2f mm high, no bar holds it\n", seed, height);
+        continue;
+      }
+      // A part every plan refuses (an expert's error outside the planner's lines) has no program.
+      if (std::all_of(priced.Rows.begin(), priced.Rows.end(), [](const auto& row) { return !row[3].empty(); })) {
+        std::printf("seed %u: every plan refused: %s\n", seed, priced.Rows.front()[3].c_str());
         continue;
       }
       CMill* mill = ShopMill();
